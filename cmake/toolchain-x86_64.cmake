@@ -1,0 +1,17 @@
+# Cross build for 64-bit Windows with the MinGW-w64 compilers (posix thread model).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(SUITE_TRIPLE x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER   ${SUITE_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${SUITE_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER  ${SUITE_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${SUITE_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Test binaries run under 64-bit Wine.
+find_program(SUITE_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib/wine64 NO_DEFAULT_PATH)
+if(NOT SUITE_WINE64)
+  find_program(SUITE_WINE64 NAMES wine64 wine)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${SUITE_WINE64})

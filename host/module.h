@@ -1,0 +1,52 @@
+// A loaded filter module and the filters it registers (PiPL, or PiMI + _8BFM + ENTRYPOINTn).
+#ifndef FHOST_MODULE_H
+#define FHOST_MODULE_H
+
+#include "filter_api.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fhost {
+
+struct FilterInfo {
+    int index = 0;              // position in the module's list, from 0
+    std::string category;
+    std::string name;           // menu name
+    std::string entryName;      // exported entry point
+    uint32_t imageModes = 0;    // bit (1 << image mode) per accepted mode; 0 when not declared
+    bool fromPipl = false;
+    int resourceId = 0;         // PiPL id, or the PiMI number n of ENTRYPOINTn
+    FilterEntryProc entry = nullptr;
+    intptr_t data = 0;          // the data word the host keeps for the filter while the module is loaded
+    Handle parameters = nullptr;  // the filter's parameters handle, kept between runs
+};
+
+class PluginModule {
+public:
+    ~PluginModule();
+    PluginModule(const PluginModule&) = delete;
+    PluginModule& operator=(const PluginModule&) = delete;
+
+    // Loads the module and reads its registration; null with a one-line reason on failure.
+    static std::unique_ptr<PluginModule> Load(const std::string& path, std::string& error);
+
+    const std::string& path() const { return path_; }
+    void* handle() const { return module_; }
+    std::vector<FilterInfo>& filters() { return filters_; }
+
+    // By menu name (exact, or without a trailing "..."), or by index; null when there is none.
+    FilterInfo* Find(const std::string& nameOrIndex);
+
+private:
+    PluginModule() = default;
+    std::string path_;
+    void* module_ = nullptr;
+    std::vector<FilterInfo> filters_;
+};
+
+}  // namespace fhost
+
+#endif

@@ -1,0 +1,529 @@
+#include "run.h"
+
+#include "files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace fhost {
+namespace {
+
+// ---- Handles: a pointer to the data pointer, as the interface defines them ----------------------
+struct HandleRec {
+    char* data;   // first: a Handle points here
+    int32 size;
+    int32 locks;
+};
+
+std::set<Handle>& LiveHandles() {
+    static std::set<Handle> live;
+    return live;
+}
+
+HandleRec* RecOf(Handle h) {
+    if (!h || !LiveHandles().count(h)) return nullptr;
+    return reinterpret_cast<HandleRec*>(h);
+}
+
+Handle NewHandleProc(int32 size) {
+    if (size < 0) return nullptr;
+    auto* rec = static_cast<HandleRec*>(std::calloc(1, sizeof(HandleRec)));
+    if (!rec) return nullptr;
+    rec->data = static_cast<char*>(std::calloc(1, size_t(size) + 1));
+    if (!rec->data) { std::free(rec); return nullptr; }
+    rec->size = size;
+    Handle h = &rec->data;
+    LiveHandles().insert(h);
+    return h;
+}
+
+void DisposeHandleProc(Handle h) {
+    HandleRec* rec = RecOf(h);
+    if (!rec) return;  // not one of ours: leave it alone
+    LiveHandles().erase(h);
+    std::free(rec->data);
+    std::free(rec);
+}
+
+int32 GetHandleSizeProc(Handle h) {
+    HandleRec* rec = RecOf(h);
+    return rec ? rec->size : 0;
+}
+
+OSErr SetHandleSizeProc(Handle h, int32 size) {
+    HandleRec* rec = RecOf(h);
+    if (!rec || size < 0) return filterBadParameters;
+    char* p = static_cast<char*>(std::realloc(rec->data, size_t(size) + 1));
+    if (!p) return memFullErr;
+    if (size > rec->size) std::memset(p + rec->size, 0, size_t(size - rec->size));
+    rec->data = p;
+    rec->size = size;
+    return noErr;
+}
+
+Ptr LockHandleProc(Handle h, Boolean) {
+    HandleRec* rec = RecOf(h);
+    if (!rec) return h ? *h : nullptr;
+    rec->locks++;
+    return rec->data;
+}
+
+void UnlockHandleProc(Handle h) {
+    if (HandleRec* rec = RecOf(h))
+        if (rec->locks > 0) rec->locks--;
+}
+
+void RecoverSpaceProc(int32) {}
+
+HandleProcs g_handleProcs = {1, 8, NewHandleProc, DisposeHandleProc, GetHandleSizeProc, SetHandleSizeProc,
+                             LockHandleProc, UnlockHandleProc, RecoverSpaceProc, DisposeHandleProc};
+
+// ---- The run in progress (the callbacks carry no context) -------------------------------------
+struct Buffer {
+    std::vector<uint8_t> bytes;
+    Rect16 rect{};
+    int lo = 0, hi = -1;
+    int32 rowBytes = 0;
+};
+
+struct RunState {
+    FilterRecord rec{};
+    PlatformData platform{};
+    BufferProcs bufferProcs{};
+    PluginModule* module = nullptr;
+    FilterInfo* filter = nullptr;
+    Image* image = nullptr;
+    Image source;  // the pixels before the run: what inData shows
+    const RunOptions* options = nullptr;
+    RunResult* result = nullptr;
+    Buffer in, out, mask;
+    int buffersHanded = 0;
+    int64_t bufferBytes = 0;
+    bool failed = false;
+};
+
+RunState* g_run = nullptr;
+volatile LONG g_ctrlC = 0;
+
+BOOL WINAPI CtrlHandler(DWORD type) {
+    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
+        InterlockedExchange(&g_ctrlC, 1);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool EmptyRect(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+Boolean AbortProc() {
+    if (g_ctrlC) return 1;
+    if (g_run && g_run->options->abort && g_run->options->abort()) return 1;
+    return 0;
+}
+
+void ProgressProcImpl(int32 done, int32 total) {
+    if (!g_run) return;
+    g_run->result->progressCalls++;
+    if (g_run->options->progress) g_run->options->progress(done, total);
+    if (g_run->options->terminalProgress && total > 0) {
+        int pct = int(std::clamp<int64_t>(int64_t(done) * 100 / total, 0, 100));
+        char bar[41];
+        int filled = pct * 40 / 100;
+        for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
+        bar[40] = 0;
+        std::fprintf(stderr, "\r[%s] %3d%%", bar, pct);
+        std::fflush(stderr);
+    }
+}
+
+// Copies the requested rectangle and planes out of `img` into a plug-in buffer.
+bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask) {
+    b.rect = r;
+    b.lo = lo;
+    b.hi = hi;
+    b.bytes.clear();
+    if (EmptyRect(r)) return true;
+    if (r.left < 0 || r.top < 0 || r.right > img.width || r.bottom > img.height) return false;
+    int planes = isMask ? 1 : hi - lo + 1;
+    if (!isMask && (lo < 0 || hi >= img.planes() || planes < 1)) return false;
+    if (isMask) lo = 0;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    int pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
+    s.buffersHanded++;
+    b.rowBytes = w * planes + pad;
+    b.bytes.assign(size_t(b.rowBytes) * h + 1, 0);
+    const int ip = img.planes();
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* src = img.row(r.top + y) + size_t(r.left) * ip + lo;
+        uint8_t* dst = b.bytes.data() + size_t(y) * b.rowBytes;
+        if (planes == ip) {
+            std::memcpy(dst, src, size_t(w) * ip);
+        } else {
+            for (int x = 0; x < w; ++x)
+                for (int p = 0; p < planes; ++p) dst[x * planes + p] = src[size_t(x) * ip + p];
+        }
+    }
+    return true;
+}
+
+void WriteBack(RunState& s) {
+    Buffer& b = s.out;
+    if (b.bytes.empty() || EmptyRect(b.rect)) return;
+    Image& img = *s.image;
+    int planes = b.hi - b.lo + 1, ip = img.planes();
+    int w = b.rect.right - b.rect.left, h = b.rect.bottom - b.rect.top;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* dst = img.row(b.rect.top + y) + size_t(b.rect.left) * ip + b.lo;
+        const uint8_t* src = b.bytes.data() + size_t(y) * b.rowBytes;
+        if (planes == ip) {
+            std::memcpy(dst, src, size_t(w) * ip);
+        } else {
+            for (int x = 0; x < w; ++x)
+                for (int p = 0; p < planes; ++p) dst[size_t(x) * ip + p] = src[x * planes + p];
+        }
+    }
+}
+
+// Hands the plug-in the pixels its rectangles ask for. False (with hostError set) when a request
+// is outside the image or names planes the image does not have.
+bool SupplyBuffers(RunState& s) {
+    FilterRecord& r = s.rec;
+    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false)) {
+        s.result->hostError = "the plug-in asked for input pixels outside the image or its planes";
+        return false;
+    }
+    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false)) {
+        s.result->hostError = "the plug-in asked for output pixels outside the image or its planes";
+        return false;
+    }
+    if (s.options->mask) {
+        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true)) {
+            s.result->hostError = "the plug-in asked for mask pixels outside the image";
+            return false;
+        }
+    } else {
+        s.mask.bytes.clear();
+    }
+    r.inData = s.in.bytes.empty() ? nullptr : s.in.bytes.data();
+    r.inRowBytes = s.in.bytes.empty() ? 0 : s.in.rowBytes;
+    r.outData = s.out.bytes.empty() ? nullptr : s.out.bytes.data();
+    r.outRowBytes = s.out.bytes.empty() ? 0 : s.out.rowBytes;
+    r.maskData = s.mask.bytes.empty() ? nullptr : s.mask.bytes.data();
+    r.maskRowBytes = s.mask.bytes.empty() ? 0 : s.mask.rowBytes;
+    return true;
+}
+
+OSErr AdvanceStateProc() {
+    if (!g_run) return filterBadParameters;
+    RunState& s = *g_run;
+    s.result->advanceCalls++;
+    WriteBack(s);
+    if (!SupplyBuffers(s)) {
+        s.failed = true;
+        return filterBadParameters;
+    }
+    return noErr;
+}
+
+// ---- Buffer suite ----
+OSErr AllocateBufferProc(int32 size, void** id) {
+    if (!id) return filterBadParameters;
+    *id = nullptr;
+    if (size < 0) return filterBadParameters;
+    if (g_run && g_run->bufferBytes + size > int64_t(g_run->options->maxSpace)) return memFullErr;
+    auto* p = static_cast<int64_t*>(std::calloc(1, size_t(size) + 16));
+    if (!p) return memFullErr;
+    p[0] = size;
+    if (g_run) g_run->bufferBytes += size;
+    *id = p;
+    return noErr;
+}
+Ptr LockBufferProc(void* id, Boolean) { return id ? reinterpret_cast<Ptr>(static_cast<int64_t*>(id) + 2) : nullptr; }
+void UnlockBufferProc(void*) {}
+void FreeBufferProc(void* id) {
+    if (!id) return;
+    if (g_run) g_run->bufferBytes -= static_cast<int64_t*>(id)[0];
+    std::free(id);
+}
+int32 BufferSpaceProcImpl() {
+    if (!g_run) return 0;
+    int64_t left = int64_t(g_run->options->maxSpace) - g_run->rec.bufferSpace - g_run->bufferBytes;
+    return int32(std::max<int64_t>(0, left));
+}
+
+// ---- displayPixels: draws a pixel map into the device context the plug-in passes ----
+OSErr DisplayPixelsProc(const PSPixelMap* src, const VRect* srcRect, int32 dstRow, int32 dstCol, void* context) {
+    if (!src || !srcRect || !context || !src->baseAddr) return filterBadParameters;
+    int w = srcRect->right - srcRect->left, h = srcRect->bottom - srcRect->top;
+    if (w <= 0 || h <= 0) return noErr;
+    if (srcRect->left < src->bounds.left || srcRect->top < src->bounds.top || srcRect->right > src->bounds.right ||
+        srcRect->bottom > src->bounds.bottom)
+        return filterBadParameters;
+    int dibRow = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> dib(size_t(dibRow) * h);
+    const uint8_t* base = static_cast<const uint8_t*>(src->baseAddr);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = base + int64_t(srcRect->top - src->bounds.top + y) * src->rowBytes +
+                             int64_t(srcRect->left - src->bounds.left) * src->colBytes;
+        uint8_t* d = dib.data() + size_t(y) * dibRow;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = row + int64_t(x) * src->colBytes;
+            uint8_t r, g, b;
+            switch (src->imageMode) {
+            case plugInModeGrayScale: r = g = b = p[0]; break;
+            case plugInModeCMYKColor: {
+                int k = p[3 * src->planeBytes];
+                r = uint8_t(255 - std::min(255, p[0] + k));
+                g = uint8_t(255 - std::min(255, p[src->planeBytes] + k));
+                b = uint8_t(255 - std::min(255, p[2 * src->planeBytes] + k));
+                break;
+            }
+            default:
+                r = p[0]; g = p[src->planeBytes]; b = p[2 * src->planeBytes];
+                break;
+            }
+            d[3 * x] = b; d[3 * x + 1] = g; d[3 * x + 2] = r;
+        }
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 24;
+    bi.bmiHeader.biCompression = BI_RGB;
+    int lines = SetDIBitsToDevice(static_cast<HDC>(context), dstCol, dstRow, w, h, 0, 0, 0, h, dib.data(), &bi, DIB_RGB_COLORS);
+    return lines == h ? noErr : filterBadParameters;
+}
+
+LRESULT CALLBACK HostWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcA(hwnd, msg, wp, lp); }
+
+double Now() {
+    static LARGE_INTEGER freq = [] { LARGE_INTEGER f; QueryPerformanceFrequency(&f); return f; }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / double(freq.QuadPart);
+}
+
+Fixed ToFixed(double v) { return Fixed(v * 65536.0 + 0.5); }
+
+// Calls the entry point, timing the call and catching nothing: a plug-in must not throw across it.
+int16 Call(RunState& s, int16 selector, void* record) {
+    int16 result = 0;
+    double t0 = Now();
+    s.result->selectorCalls++;
+    if (selector == filterSelectorContinue) s.result->continueCalls++;
+    s.filter->entry(selector, record, &s.filter->data, &result);
+    s.result->seconds += Now() - t0;
+    return result;
+}
+
+}  // namespace
+
+intptr_t HostWindow() {
+    static HWND hwnd = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HostWndProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "FhostMainWindow";
+        RegisterClassA(&wc);
+        return CreateWindowExA(0, "FhostMainWindow", "fhost", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 640,
+                               480, nullptr, nullptr, wc.hInstance, nullptr);
+    }();
+    return reinterpret_cast<intptr_t>(hwnd);
+}
+
+RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options) {
+    RunResult result;
+    if (!filter.entry) {
+        result.result = filterBadParameters;
+        result.hostError = "the module does not export the entry point " + filter.entryName;
+        return result;
+    }
+    static bool ctrlHandler = SetConsoleCtrlHandler(CtrlHandler, TRUE) != 0;
+    (void)ctrlHandler;
+    InterlockedExchange(&g_ctrlC, 0);
+
+    auto state = std::make_unique<RunState>();
+    RunState& s = *state;
+    s.module = &module;
+    s.filter = &filter;
+    s.image = &image;
+    s.options = &options;
+    s.result = &result;
+    s.platform.hwnd = options.window ? options.window : HostWindow();
+
+    if (options.fresh) DropParameters(filter);
+
+    RunState* outer = g_run;
+    g_run = &s;
+    struct Restore { RunState* outer; ~Restore() { g_run = outer; } } restore{outer};
+
+    if (options.about) {
+        AboutRecord about{};
+        about.platformData = &s.platform;
+        result.result = Call(s, filterSelectorAbout, &about);
+        return result;
+    }
+
+    if (options.mask && (options.mask->width != image.width || options.mask->height != image.height)) {
+        result.result = filterBadParameters;
+        result.hostError = "the mask is not the size of the image";
+        return result;
+    }
+    if (image.width > 32767 || image.height > 32767) {
+        result.result = filterBadParameters;
+        result.hostError = "the image is larger than this interface can describe (32767 pixels a side)";
+        return result;
+    }
+
+    s.source = image;
+    FilterRecord& r = s.rec;
+    r.serialNumber = 0;
+    r.abortProc = AbortProc;
+    r.progressProc = ProgressProcImpl;
+    r.parameters = filter.parameters;
+    r.imageSize.h = int16(image.width);
+    r.imageSize.v = int16(image.height);
+    r.planes = int16(image.planes());
+    if (options.haveRect) {
+        int L = std::clamp(options.rect[0], 0, image.width), T = std::clamp(options.rect[1], 0, image.height);
+        int R = std::clamp(options.rect[2], 0, image.width), B = std::clamp(options.rect[3], 0, image.height);
+        if (R <= L || B <= T) {
+            result.result = filterBadParameters;
+            result.hostError = "the filter rectangle lies outside the image or is empty";
+            return result;
+        }
+        r.filterRect = Rect16{int16(T), int16(L), int16(B), int16(R)};
+    } else {
+        r.filterRect = Rect16{0, 0, int16(image.height), int16(image.width)};
+    }
+    auto to16 = [](uint8_t v) { return uint16(v * 257); };
+    r.foreground = RGBColor{to16(options.foreground[0]), to16(options.foreground[1]), to16(options.foreground[2])};
+    r.background = RGBColor{to16(options.background[0]), to16(options.background[1]), to16(options.background[2])};
+    auto setColor = [&](FilterColor& c, const uint8_t rgb[3]) {
+        uint8_t px[4] = {0, 0, 0, 0};
+        Image one;
+        MakeImage(1, 1, Mode::RGB, one);
+        std::memcpy(one.pixels.data(), rgb, 3);
+        Image conv = ConvertImage(one, image.mode);
+        std::memcpy(px, conv.pixels.data(), size_t(conv.planes()));
+        std::memcpy(c, px, 4);
+    };
+    setColor(r.foreColor, options.foreground);
+    setColor(r.backColor, options.background);
+    r.maxSpace = options.maxSpace;
+    r.bufferSpace = 0;
+    r.isFloating = 0;
+    r.haveMask = options.mask ? 1 : 0;
+    r.autoMask = 1;
+    r.hostSig = options.hostSig;
+    r.hostProc = options.hostProc;
+    r.imageMode = int16(image.mode);
+    r.imageHRes = ToFixed(image.hres);
+    r.imageVRes = ToFixed(image.vres);
+    r.wholeSize = r.imageSize;
+    r.monitor.gamma = ToFixed(1.8);
+    r.platformData = &s.platform;
+    s.bufferProcs = BufferProcs{2, 5, AllocateBufferProc, LockBufferProc, UnlockBufferProc, FreeBufferProc, BufferSpaceProcImpl};
+    r.bufferProcs = &s.bufferProcs;
+    r.displayPixels = DisplayPixelsProc;
+    r.handleProcs = &g_handleProcs;
+    r.advanceState = options.advanceState ? AdvanceStateProc : nullptr;
+    r.filterCase = 0;
+    r.inputRate = r.maskRate = 1 << 16;
+    r.depth = 8;
+
+    auto finishParams = [&] { filter.parameters = r.parameters; };
+
+    if (options.showDialog) {
+        result.result = Call(s, filterSelectorParameters, &r);
+        finishParams();
+        if (result.result != 0) return result;
+    }
+    result.result = Call(s, filterSelectorPrepare, &r);
+    finishParams();
+    if (result.result != 0) return result;
+    if (r.bufferSpace < 0 || r.bufferSpace > r.maxSpace) {
+        result.result = memFullErr;
+        result.hostError = "the plug-in asks for more buffer memory than the host offers";
+        return result;
+    }
+    result.result = Call(s, filterSelectorStart, &r);
+    finishParams();
+    if (result.result != 0) return result;
+
+    while (!EmptyRect(r.inRect) || !EmptyRect(r.outRect) || (options.mask && !EmptyRect(r.maskRect))) {
+        if (!SupplyBuffers(s)) {
+            result.result = filterBadParameters;
+            return result;
+        }
+        result.result = Call(s, filterSelectorContinue, &r);
+        if (s.failed) {
+            if (result.result == 0) result.result = filterBadParameters;
+            return result;
+        }
+        WriteBack(s);
+        if (result.result != 0) {
+            finishParams();
+            return result;
+        }
+    }
+    r.inData = r.outData = r.maskData = nullptr;
+    result.result = Call(s, filterSelectorFinish, &r);
+    finishParams();
+    if (options.terminalProgress && result.progressCalls) std::fputc('\n', stderr);
+    return result;
+}
+
+bool SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error) {
+    HandleRec* rec = RecOf(filter.parameters);
+    if (!rec) return true;  // nothing the host can keep as bytes
+    return WriteFileAtomically(path, rec->data, size_t(rec->size), error);
+}
+
+bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& error) {
+    std::vector<unsigned char> bytes;
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;  // none yet
+    if (!ReadFileBytes(path, bytes, 64u << 20, error)) return false;
+    Handle h = NewHandleProc(int32(bytes.size()));
+    if (!h) {
+        error = "out of memory";
+        return false;
+    }
+    if (!bytes.empty()) std::memcpy(*h, bytes.data(), bytes.size());
+    DropParameters(filter);
+    filter.parameters = h;
+    return true;
+}
+
+void DropParameters(FilterInfo& filter) {
+    if (RecOf(filter.parameters)) DisposeHandleProc(filter.parameters);
+    filter.parameters = nullptr;
+}
+
+std::string DescribeResult(int16_t result) {
+    switch (result) {
+    case 0: return "done";
+    case 1: return "cancelled (by the user, or the image is too small for the filter)";
+    case -108: return "out of memory (-108)";
+    case -128: return "cancelled by the user (-128)";
+    case -30100: return "bad parameters (-30100)";
+    case -30101: return "the filter does not work in this image mode (-30101)";
+    case -43: return "a file the filter needs could not be opened (-43)";
+    case -9987: return "the filter's request failed (-9987)";
+    case -19: return "the filter cannot handle this image mode (-19)";
+    case 9987: return "the filter needs a selection mask (9987)";
+    default:
+        if (result > 0) return "stopped; the filter has already told the user why (" + std::to_string(result) + ")";
+        return "failed with error " + std::to_string(result);
+    }
+}
+
+}  // namespace fhost

@@ -1,0 +1,62 @@
+// Running one filter of a loaded module over an image: the host side of the selector protocol.
+#ifndef FHOST_RUN_H
+#define FHOST_RUN_H
+
+#include "image.h"
+#include "module.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace fhost {
+
+struct RunOptions {
+    bool about = false;          // selector 0 only
+    bool showDialog = false;     // selector 1 before the run
+    bool advanceState = true;    // offer advanceState (false: the host withholds it)
+    bool fresh = false;          // start from empty parameters
+    bool haveRect = false;       // filter rectangle (left, top, right, bottom; right/bottom exclusive)
+    int rect[4] = {0, 0, 0, 0};
+    const Image* mask = nullptr; // selection mask, one byte a pixel, same size as the image
+    uint8_t foreground[3] = {0, 0, 0};
+    uint8_t background[3] = {255, 255, 255};
+    int32_t maxSpace = 512 * 1024 * 1024;
+    uint32_t hostSig = 0x46484F53;  // 'FHOS'
+    HostProc hostProc = nullptr;
+    intptr_t window = 0;         // host window; 0: a hidden top-level window of the host
+    // Extra bytes at the end of each row of the n-th buffer handed to the plug-in (tests vary it).
+    std::function<int(int n)> rowPadding;
+    std::function<bool()> abort;                        // true: ask the plug-in to stop
+    std::function<void(int32_t done, int32_t total)> progress;
+    bool terminalProgress = false;                      // draw a bar on stderr
+};
+
+struct RunResult {
+    int16_t result = 0;          // the plug-in's result code (or the host's own, see hostError)
+    std::string hostError;       // set when the host stopped the run itself
+    int selectorCalls = 0;
+    int continueCalls = 0;
+    int advanceCalls = 0;
+    long progressCalls = 0;
+    double seconds = 0;          // wall time inside the selector calls
+};
+
+// Runs the filter over `image` (changed in place). The filter's parameters handle and data word live
+// in `filter` between runs while the module stays loaded.
+RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options);
+
+// The parameters handle as bytes: saved after a run, restored before one.
+bool SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error);
+bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& error);
+void DropParameters(FilterInfo& filter);
+
+// A clear one-line text for a result code.
+std::string DescribeResult(int16_t result);
+
+// The host's hidden top-level window (made once).
+intptr_t HostWindow();
+
+}  // namespace fhost
+
+#endif

@@ -1,0 +1,203 @@
+// The host's side of the selector protocol, end to end against the test filter.
+#include "host.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+using namespace fhost;
+using fhost_test::BinPath;
+
+namespace {
+
+struct SteeringGuard {
+    explicit SteeringGuard(const char* text) { SetEnvironmentVariableA("FHOST_TESTPLUGIN", text); }
+    ~SteeringGuard() { SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr); }
+};
+
+std::unique_ptr<PluginModule> LoadTestModule(const char* name = "TestInvert.8bf") {
+    std::string error;
+    auto m = PluginModule::Load(BinPath(name), error);
+    EXPECT_TRUE(m) << error;
+    return m;
+}
+
+Image Inverted(const Image& in) {
+    Image out = in;
+    for (auto& b : out.pixels) b = uint8_t(255 - b);
+    return out;
+}
+
+}  // namespace
+
+TEST(Module, ListsFiltersFromPiplAndFromNumberedRecords) {
+    auto pipl = LoadTestModule();
+    ASSERT_TRUE(pipl);
+    ASSERT_EQ(pipl->filters().size(), 1u);  // the second PiPL is not a filter
+    const FilterInfo& f = pipl->filters()[0];
+    EXPECT_EQ(f.category, "Host Tests");
+    EXPECT_EQ(f.name, "Invert...");
+    EXPECT_EQ(f.entryName, "TestPluginMain");
+    EXPECT_EQ(f.imageModes, (1u << 1) | (1u << 3) | (1u << 4));
+    EXPECT_NE(f.entry, nullptr);
+
+    auto numbered = LoadTestModule("TestInvertNumbered.8bf");
+    ASSERT_TRUE(numbered);
+    ASSERT_EQ(numbered->filters().size(), 2u);
+    EXPECT_EQ(numbered->filters()[0].name, "Invert Numbered...");
+    EXPECT_EQ(numbered->filters()[0].entryName, "ENTRYPOINT1");
+    EXPECT_EQ(numbered->filters()[1].name, "Invert RGB Only...");
+    EXPECT_EQ(numbered->filters()[1].entryName, "ENTRYPOINT2");
+    EXPECT_EQ(numbered->filters()[1].imageModes, 0x0008u);
+    EXPECT_EQ(numbered->Find("1"), &numbered->filters()[1]);
+    EXPECT_EQ(numbered->Find("Invert RGB Only"), &numbered->filters()[1]);
+    EXPECT_EQ(numbered->Find("Nothing"), nullptr);
+    EXPECT_EQ(numbered->Find("7"), nullptr);
+}
+
+TEST(Module, RefusesWhatIsNotAPlugin) {
+    std::string error;
+    EXPECT_FALSE(PluginModule::Load(BinPath("no-such-module.8bf"), error));
+    EXPECT_NE(error.find("no such module"), std::string::npos);
+    // A module with no registration at all.
+    EXPECT_FALSE(PluginModule::Load(BinPath("fhost.exe"), error));
+    EXPECT_NE(error.find("registers no filter"), std::string::npos) << error;
+    // A file that is not a module.
+    std::string dir = fhost_test::TempDir("notmodule");
+    std::string text = dir + "\\fake.8bf";
+    ASSERT_TRUE(WriteFileAtomically(text, "hello", 5, error));
+    EXPECT_FALSE(PluginModule::Load(text, error));
+    EXPECT_NE(error.find("not a loadable plug-in module"), std::string::npos) << error;
+}
+
+// Every image mode, banded through advanceState or through the host's loop, with row strides that
+// differ from band to band: the whole area comes out inverted.
+TEST(Run, InvertsEveryModeWithAndWithoutAdvanceState) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    for (Mode mode : {Mode::Grey, Mode::RGB, Mode::CMYK}) {
+        for (bool advance : {true, false}) {
+            SCOPED_TRACE(std::string(ModeName(mode)) + (advance ? " advanceState" : " host loop"));
+            Image img = GenerateSample(53, 41, mode);
+            Image expect = Inverted(img);
+            RunOptions opt;
+            opt.advanceState = advance;
+            opt.fresh = true;
+            opt.rowPadding = [](int n) { return (n % 3) * 4 + 1; };
+            RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+            EXPECT_EQ(r.result, 0) << r.hostError;
+            EXPECT_EQ(img.pixels, expect.pixels);
+            // 41 rows in bands of 16: three bands, one call each through the loop, or one call.
+            EXPECT_EQ(r.continueCalls, advance ? 1 : 3);
+            EXPECT_EQ(r.advanceCalls, advance ? 2 : 0);
+            EXPECT_EQ(r.progressCalls, 3);
+        }
+    }
+}
+
+TEST(Run, MaskAndRectangleLimitTheChange) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    Image img = GenerateSample(40, 30, Mode::RGB);
+    Image original = img;
+    Image mask;
+    ASSERT_TRUE(MakeImage(40, 30, Mode::Grey, mask));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) mask.row(y)[x] = x < 20 ? 255 : 0;
+    RunOptions opt;
+    opt.mask = &mask;
+    opt.haveRect = true;
+    opt.rect[0] = 5; opt.rect[1] = 3; opt.rect[2] = 35; opt.rect[3] = 25;
+    RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+    ASSERT_EQ(r.result, 0) << r.hostError;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int p = 0; p < 3; ++p) {
+                uint8_t before = original.row(y)[3 * x + p], after = img.row(y)[3 * x + p];
+                bool inside = x >= 5 && x < 35 && y >= 3 && y < 25 && x < 20;
+                ASSERT_EQ(after, inside ? 255 - before : before) << x << "," << y;
+            }
+}
+
+TEST(Run, ResultCodesOfEverySelectorReachTheCaller) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    struct Case { const char* steer; int16_t result; bool changed; };
+    const Case cases[] = {
+        {"result=-108@2", -108, false},
+        {"result=-30100@3", -30100, false},
+        {"result=-30101@3", -30101, false},
+        {"result=1@4", 1, false},
+        {"result=5@5", 5, true},   // the pixels were already written when finish failed
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        SteeringGuard steer(c.steer);
+        Image img = GenerateSample(20, 20, Mode::RGB), before = img;
+        RunResult r = RunFilter(*m, m->filters()[0], img, RunOptions());
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(img.pixels != before.pixels, c.changed);
+        EXPECT_FALSE(DescribeResult(r.result).empty());
+    }
+}
+
+TEST(Run, AbortStopsBetweenBandsAndKeepsWhatWasWritten) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    for (bool advance : {true, false}) {
+        Image img = GenerateSample(10, 64, Mode::Grey), before = img;
+        RunOptions opt;
+        opt.advanceState = advance;
+        int polls = 0;
+        opt.abort = [&] { return ++polls > 2; };  // two bands get done
+        RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+        EXPECT_EQ(r.result, 1);
+        for (int y = 0; y < 64; ++y)
+            EXPECT_EQ(img.row(y)[0], y < 32 ? 255 - before.row(y)[0] : before.row(y)[0]) << y;
+    }
+}
+
+TEST(Run, ParametersPersistInMemoryAndThroughAFile) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    FilterInfo& f = m->filters()[0];
+    Image img = GenerateSample(8, 8, Mode::Grey);
+    RunOptions opt;
+    opt.fresh = true;
+    ASSERT_EQ(RunFilter(*m, f, img, opt).result, 0);
+    opt.fresh = false;
+    ASSERT_EQ(RunFilter(*m, f, img, opt).result, 0);
+    ASSERT_NE(f.parameters, nullptr);
+    EXPECT_EQ(reinterpret_cast<int32_t*>(*f.parameters)[1], 2);  // two runs counted
+
+    std::string dir = fhost_test::TempDir("params"), error;
+    std::string path = dir + "\\p.params";
+    ASSERT_TRUE(SaveParameters(f, path, error)) << error;
+    DropParameters(f);
+    EXPECT_EQ(f.parameters, nullptr);
+    ASSERT_TRUE(LoadParameters(f, path, error)) << error;
+    ASSERT_EQ(RunFilter(*m, f, img, opt).result, 0);
+    EXPECT_EQ(reinterpret_cast<int32_t*>(*f.parameters)[1], 3);
+    // Starting fresh forgets them.
+    opt.fresh = true;
+    ASSERT_EQ(RunFilter(*m, f, img, opt).result, 0);
+    EXPECT_EQ(reinterpret_cast<int32_t*>(*f.parameters)[1], 1);
+}
+
+TEST(Run, HostRefusesRequestsItCannotServe) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    Image img = GenerateSample(20, 20, Mode::RGB), other = GenerateSample(10, 10, Mode::Grey);
+    RunOptions opt;
+    opt.mask = &other;
+    RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+    EXPECT_EQ(r.result, -30100);
+    EXPECT_NE(r.hostError.find("mask"), std::string::npos);
+    RunOptions outside;
+    outside.haveRect = true;
+    outside.rect[0] = 30; outside.rect[1] = 0; outside.rect[2] = 40; outside.rect[3] = 10;
+    r = RunFilter(*m, m->filters()[0], img, outside);
+    EXPECT_EQ(r.result, -30100);
+    EXPECT_NE(r.hostError.find("rectangle"), std::string::npos);
+}

@@ -1,0 +1,61 @@
+#include "test_support.h"
+
+#include <windows.h>
+
+#include <atomic>
+
+namespace fhost_test {
+
+std::string BinDir() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p(path, n);
+    return p.substr(0, p.find_last_of("\\/"));
+}
+
+std::string BinPath(const std::string& name) { return BinDir() + "\\" + name; }
+
+std::string TempDir(const std::string& tag) {
+    static std::atomic<int> counter{0};
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    std::string dir = std::string(base) + "fhost-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                      std::to_string(counter++);
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+ProcessResult RunProcess(const std::string& commandLine) {
+    ProcessResult result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readPipe, writePipe;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
+    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = writePipe;
+    si.hStdError = writePipe;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(readPipe);
+        CloseHandle(writePipe);
+        return result;
+    }
+    CloseHandle(writePipe);
+    char buf[4096];
+    DWORD got;
+    while (ReadFile(readPipe, buf, sizeof buf, &got, nullptr) && got) result.output.append(buf, got);
+    CloseHandle(readPipe);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exitCode = int(code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return result;
+}
+
+}  // namespace fhost_test

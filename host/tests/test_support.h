@@ -1,0 +1,23 @@
+#ifndef FHOST_TEST_SUPPORT_H
+#define FHOST_TEST_SUPPORT_H
+
+#include <string>
+
+namespace fhost_test {
+
+// The folder of the running test executable (the build's bin folder, where the modules are).
+std::string BinDir();
+std::string BinPath(const std::string& name);
+// A fresh empty folder under the system's temporary folder.
+std::string TempDir(const std::string& tag);
+
+struct ProcessResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+// Runs a command line and waits for it.
+ProcessResult RunProcess(const std::string& commandLine);
+
+}  // namespace fhost_test
+
+#endif
