@@ -1,0 +1,267 @@
+// Host entry and filter run: the record behind the data word, the selector switch, the start,
+// continue and finish selectors, and the host services the engine uses.
+#include "enhance_host.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <new>
+
+#include "enhance_pass.h"
+#include "filter_api.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int16_t kResultOk = 0;
+constexpr int16_t kResultCancel = 1;
+constexpr int16_t kResultOutOfMemory = -108;
+constexpr int16_t kResultBadParameters = -30100;
+constexpr int16_t kResultBadMode = -30101;
+
+// Smallest filter area (in each direction) worth enhancing.
+constexpr int32_t kMinFilterSide = 16;
+// Images of at least this many bytes are processed in bands when the host offers advanceState.
+constexpr uint32_t kBandedBytes = 300000;
+
+// Set at the prepare selector, read at the finish selector.
+bool g_dialogsRequested = false;
+
+bool KeyDownAsync(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
+
+void SetRect16(Rect16& r, int16_t top, int16_t left, int16_t bottom, int16_t right) {
+    r.top = top;
+    r.left = left;
+    r.bottom = bottom;
+    r.right = right;
+}
+
+// The filter has finished: empty input and output rectangles.
+void ClearRects(FilterRecord* fr) {
+    SetRect16(fr->inRect, 0, 0, 0, 0);
+    SetRect16(fr->outRect, 0, 0, 0, 0);
+}
+
+bool HostAborts(const FilterRecord* fr) { return fr->abortProc && fr->abortProc(); }
+
+// Until the dialogs join the module, the chain takes Quick Enhance's path: the remembered hint
+// settings are reloaded and the full pass runs as after "Enhance Image".
+int QuickEnhanceChain(EnhanceParams* params) {
+    SettingsLoadRegistry(params);
+    params->processing = 1;
+    RunAutoEnhance(nullptr, params);
+    return 1;
+}
+
+}  // namespace
+
+KeyDownFn g_keyDown = KeyDownAsync;
+DialogChainFn g_dialogChain = QuickEnhanceChain;
+
+void* AllocWorkMemory(size_t bytes) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
+    if (!h) return nullptr;
+    void* p = GlobalLock(h);
+    if (!p) GlobalFree(h);
+    return p;
+}
+
+void FreeWorkMemory(void* memory) {
+    if (!memory) return;
+    HGLOBAL h = GlobalHandle(memory);
+    if (!h) return;
+    GlobalUnlock(h);
+    GlobalFree(h);
+}
+
+bool ReportProgress(EnhanceParams* params) {
+    FilterRecord* fr = params->filterRecord;
+    if (params->processing == 1) {
+        if (fr->progressProc) fr->progressProc(params->progressDone, params->progressTotal);
+        ++params->progressDone;
+    }
+    return HostAborts(fr);
+}
+
+int16_t HostAdvanceState(EnhanceParams* params) {
+    FilterRecord* fr = params->filterRecord;
+    if (!fr->advanceState) return kResultBadParameters;
+    return fr->advanceState();
+}
+
+bool IsRestrictedHost() {
+    if constexpr (enhance_build::kIsRGB) {
+        return false;
+    } else {
+        char path[MAX_PATH + 1] = {};
+        const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        if (n == 0) return false;
+        path[n < MAX_PATH ? n : MAX_PATH] = '\0';
+        return std::strstr(path, "XRES20.EXE") != nullptr;
+    }
+}
+
+void EnhanceParamsSetInitial(EnhanceParams* p) {
+    FilterRecord* keep = p->filterRecord;
+    std::memset(p, 0, sizeof(*p));
+    p->filterRecord = keep;
+    p->contrast = kInitialContrast;
+    p->brightness = kInitialBrightness;
+    p->sharpness = kInitialSharpness;
+    p->saturation = kInitialSaturation;
+    p->despeckle = kInitialDespeckle;
+    p->hintFlag = kInitialHintFlag;
+    p->gamma = 100;
+    p->saturationGamma = 100;
+    p->sharpenRadius = 1;
+    p->levels = 0xFF00;
+    p->despeckleUpper = 255;
+    p->currentBand = -1;
+}
+
+void EnhanceParamsInit(EnhanceParams* params) {
+    EnhanceParamsSetInitial(params);
+    SettingsLoadRegistry(params);
+}
+
+void EnhanceStart(EnhanceParams* p) {
+    FilterRecord* fr = p->filterRecord;
+    // Every run starts with no band in the host buffer, so the first access always fetches.
+    p->currentBand = -1;
+    p->bandTop = 0;
+    p->banded = 0;
+    p->startResult = kResultOk;
+
+    if (fr->imageMode != enhance_build::kImageMode)
+        p->result = kResultBadMode;
+    else
+        fr->inHiPlane = enhance_build::kHiPlane;
+    fr->outHiPlane = fr->inHiPlane;
+    fr->inLoPlane = 0;
+    fr->outLoPlane = 0;
+    SetRect16(fr->inRect, 0, 0, 1, 1);
+
+    const int32_t width = fr->filterRect.right - fr->filterRect.left;
+    const int32_t height = fr->filterRect.bottom - fr->filterRect.top;
+    if (width < kMinFilterSide || height < kMinFilterSide) {
+        p->result = kResultCancel;
+        ClearRects(fr);
+        p->startResult = p->result;
+        return;
+    }
+
+    const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) *
+                           static_cast<uint64_t>(enhance_build::kBytesPerPixel);
+    if (bytes >= kBandedBytes && fr->advanceState) {
+        // A placeholder: the engine requests the real bands itself.
+        SetRect16(fr->outRect, 0, 0, 1, 1);
+        p->bandShift = kBandShift;
+        p->banded = 1;
+    } else {
+        fr->outRect = fr->filterRect;
+        p->bandShift = 0;
+        p->banded = 0;
+    }
+    // A refused start is remembered: a continue the host still sends must not touch pixels.
+    p->startResult = p->result;
+}
+
+void EnhanceContinue(EnhanceParams* p) {
+    FilterRecord* fr = p->filterRecord;
+    if (p->startResult != kResultOk) {
+        p->result = p->startResult;
+        ClearRects(fr);
+        return;
+    }
+    if (HostAborts(fr)) {
+        p->result = kResultCancel;
+        return;
+    }
+    if (p->showDialog == 1) {
+        const int code = g_dialogChain ? g_dialogChain(p) : 2;
+        if (code != 1 && p->result == kResultOk) p->result = kResultCancel;
+        p->showDialog = 0;
+    } else {
+        p->processing = 1;
+        RunAutoEnhance(nullptr, p);
+    }
+    if (HostAborts(fr)) {
+        p->result = kResultCancel;
+        return;
+    }
+    ClearRects(fr);
+}
+
+void EnhanceFinish(EnhanceParams* p) {
+    (void)p;
+    if (g_dialogsRequested && g_keyDown(VK_CONTROL)) {
+        // The Report dialog (owned by the window of platformData) shows here.
+    }
+}
+
+int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16_t* result) {
+    if (result) *result = kResultOk;
+    if (!data) {
+        if (result) *result = kResultBadParameters;
+        return kResultBadParameters;
+    }
+    try {
+        EnhanceParams* p = reinterpret_cast<EnhanceParams*>(*data);
+        if (!p) {
+            p = static_cast<EnhanceParams*>(AllocWorkMemory(sizeof(EnhanceParams)));
+            if (!p) {
+                if (result) *result = kResultOutOfMemory;
+                return kResultOutOfMemory;
+            }
+            *data = reinterpret_cast<intptr_t>(p);
+            EnhanceParamsInit(p);
+        }
+        p->filterRecord = static_cast<FilterRecord*>(filterRecord);
+        p->result = kResultOk;
+        // Every selector but "about" works on the host's filter record.
+        if (selector != 0 && !filterRecord) {
+            p->result = kResultBadParameters;
+        } else {
+            switch (selector) {
+                case 0:
+                    // The about box, owned by the active window, shows here.
+                    break;
+                case 1:
+                    p->showDialog = 1;
+                    break;
+                case 2: {
+                    if (p->showDialog == 0 && g_keyDown(VK_MENU)) p->showDialog = 1;
+                    if (p->showDialog == 0) {
+                        // A run without the parameters selector starts from the remembered hint
+                        // settings and the initial fine-tune values, not the previous run's.
+                        EnhanceParamsInit(p);
+                        p->filterRecord = static_cast<FilterRecord*>(filterRecord);
+                    }
+                    g_dialogsRequested = p->showDialog != 0;
+                    p->filterRecord->bufferSpace = 0;
+                    break;
+                }
+                case 3:
+                    EnhanceStart(p);
+                    break;
+                case 4:
+                    EnhanceContinue(p);
+                    break;
+                case 5:
+                    EnhanceFinish(p);
+                    break;
+                default:
+                    p->result = kResultBadParameters;
+                    break;
+            }
+        }
+        if (result) *result = p->result;
+        return p->result;
+    } catch (const std::bad_alloc&) {
+        if (result) *result = kResultOutOfMemory;
+        return kResultOutOfMemory;
+    } catch (...) {
+        if (result) *result = kResultBadParameters;
+        return kResultBadParameters;
+    }
+}

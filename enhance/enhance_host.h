@@ -1,0 +1,42 @@
+// Host services and the selector handlers of the enhancement filter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "enhance_params.h"
+
+struct FilterRecord;
+
+// Reports progress (only while params->processing is 1) and then asks abortProc.
+// Returns true when the host asks to stop.
+bool ReportProgress(EnhanceParams* params);
+
+// Asks the host for the rectangles now set in the filter record; answers the host's result
+// (0 success). A host without advanceState answers -30100.
+int16_t HostAdvanceState(EnhanceParams* params);
+
+// Zero-filled movable global memory, locked while held; null when it cannot be had.
+void* AllocWorkMemory(size_t bytes);
+void FreeWorkMemory(void* memory);
+
+// True when the host program's path contains "XRES20.EXE" (grey and CMYK builds only).
+bool IsRestrictedHost();
+
+// Selector handlers.
+void EnhanceStart(EnhanceParams* params);
+void EnhanceContinue(EnhanceParams* params);
+void EnhanceFinish(EnhanceParams* params);
+
+// The entry point's body, without the export: the selector switch on a record kept behind *data.
+int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16_t* result);
+
+// Seam for the keyboard state (Alt at prepare, Control at finish). Returns true while the
+// virtual key is down. Tests replace it; the product reads GetAsyncKeyState.
+typedef bool (*KeyDownFn)(int virtualKey);
+extern KeyDownFn g_keyDown;
+
+// Seam for the dialog chain, which runs at the continue selector when the host asked for
+// parameters (or Alt was held). Returns the code that ended the chain.
+typedef int (*DialogChainFn)(EnhanceParams* params);
+extern DialogChainFn g_dialogChain;

@@ -1,0 +1,155 @@
+// Pixel access layer: host image (whole or in 64-row bands) or a MemoryImage.
+#include "pixel_access.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "enhance_host.h"
+#include "filter_api.h"
+
+namespace {
+
+constexpr int kBpp = enhance_build::kBytesPerPixel;
+
+int32_t FilterWidth(const FilterRecord* fr) { return fr->filterRect.right - fr->filterRect.left; }
+int32_t FilterHeight(const FilterRecord* fr) { return fr->filterRect.bottom - fr->filterRect.top; }
+
+void DescribeHost(const FilterRecord* fr, uint8_t** pixels, int32_t* rowGap, int32_t* rowBytes) {
+    *pixels = static_cast<uint8_t*>(fr->outData);
+    *rowBytes = fr->outRowBytes;
+    *rowGap = fr->outRowBytes - kBpp * FilterWidth(fr);
+}
+
+// Asks the host for `band` with `rowsAbove` rows above and `rowsBelow` below (cut at the filter
+// rectangle) and remembers which image row the buffer now starts at.
+int RequestBand(int32_t band, int rowsAbove, int rowsBelow, EnhanceParams* params) {
+    FilterRecord* fr = params->filterRecord;
+    const int32_t bandRows = int32_t(1) << params->bandShift;
+    const int32_t bandStart = band * bandRows;
+    // Band 0 has no rows above it; never ask for rows outside the filter rectangle.
+    const int32_t above = std::min<int32_t>(rowsAbove, bandStart);
+    const int32_t top = fr->filterRect.top + bandStart - above;
+    const int32_t bottom = std::min<int32_t>(fr->filterRect.top + bandStart + bandRows + rowsBelow,
+                                             fr->filterRect.bottom);
+    fr->outRect.top = static_cast<int16_t>(top);
+    fr->outRect.left = fr->filterRect.left;
+    fr->outRect.bottom = static_cast<int16_t>(bottom);
+    fr->outRect.right = fr->filterRect.right;
+    params->currentBand = band;
+    params->bandTop = bandStart - above;
+    params->result = HostAdvanceState(params);
+    if (params->result != 0) {
+        params->currentBand = -1;  // the buffer holds nothing usable
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int BeginImageAccess(uint8_t** pixels, int32_t* rowGap, int32_t* height, uint32_t* width,
+                     int32_t* rowBytes, int extraRowsBelow, const MemoryImage* image,
+                     EnhanceParams* params) {
+    if (image) {
+        *pixels = image->pixels;
+        *rowGap = image->rowGap;
+        *height = image->height;
+        *width = image->width;
+        *rowBytes = image->rowBytes;
+        return 0;
+    }
+    FilterRecord* fr = params->filterRecord;
+    if (params->banded && RequestBand(0, 0, extraRowsBelow, params) != 0) return 1;
+    DescribeHost(fr, pixels, rowGap, rowBytes);
+    *height = FilterHeight(fr);
+    *width = static_cast<uint32_t>(FilterWidth(fr));
+    return 0;
+}
+
+int FetchBand(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
+              int rowsBelow, const MemoryImage* image, EnhanceParams* params) {
+    if (image || !params->banded) return 0;
+    const int32_t band = row >> params->bandShift;
+    if (band == params->currentBand) return 0;
+    if (RequestBand(band, rowsAbove, rowsBelow, params) != 0) return 1;
+    uint8_t* pixels;
+    DescribeHost(params->filterRecord, &pixels, rowGap, rowBytes);
+    // The band's first row, even when `row` lies further down the band.
+    *rowPtr = pixels + static_cast<intptr_t>((band << params->bandShift) - params->bandTop) * *rowBytes;
+    return 0;
+}
+
+int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
+               int rowsBelow, EnhanceParams* params) {
+    FilterRecord* fr = params->filterRecord;
+    if (!params->banded) {
+        *rowPtr = static_cast<uint8_t*>(fr->outData) + static_cast<intptr_t>(row) * fr->outRowBytes;
+        return 0;
+    }
+    const int32_t band = row >> params->bandShift;
+    if (band != params->currentBand) {
+        if (RequestBand(band, rowsAbove, rowsBelow, params) != 0) return 1;
+        uint8_t* pixels;
+        DescribeHost(fr, &pixels, rowGap, rowBytes);
+    }
+    *rowPtr = static_cast<uint8_t*>(fr->outData) +
+              static_cast<intptr_t>(row - params->bandTop) * fr->outRowBytes;
+    return 0;
+}
+
+int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhanceParams* params) {
+    std::fill(counts, counts + 256, uint64_t(0));
+    uint8_t* row;
+    int32_t rowGap, height, rowBytes;
+    uint32_t width;
+    if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
+    for (int32_t y = 0; y < height; ++y) {
+        if (ReportProgress(params)) return 1;
+        if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) return 1;
+        const uint8_t* p = row;
+        for (uint32_t x = 0; x < width; ++x, p += kBpp) ++counts[Luminance(p)];
+        row = const_cast<uint8_t*>(p) + rowGap;
+    }
+    return 0;
+}
+
+int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,
+                  const MemoryImage* image, EnhanceParams* params) {
+    const int r = radius;
+    uint8_t* pixels;
+    int32_t rowGap, height, rowBytes;
+    uint32_t width;
+    if (BeginImageAccess(&pixels, &rowGap, &height, &width, &rowBytes, std::max(extraRowsBelow, r),
+                         image, params) != 0)
+        return 1;
+    // Nothing lies inside the border that keeps its values.
+    if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return 0;
+
+    const size_t slotBytes = static_cast<size_t>(width) * kBpp;
+    const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
+    uint8_t* ring = static_cast<uint8_t*>(AllocWorkMemory(slotBytes * (r + 1)));
+    if (!ring) return 1;
+    auto slot = [&](int32_t y) { return ring + static_cast<size_t>(y % (r + 1)) * slotBytes; };
+
+    for (int32_t y = 0; y < r; ++y) std::memcpy(slot(y), pixels + static_cast<intptr_t>(y) * rowBytes, slotBytes);
+
+    uint8_t* rowPtr = pixels + static_cast<intptr_t>(r) * rowBytes;
+    for (int32_t y = r; y <= height - r - 1; ++y) {
+        if (ReportProgress(params) || FetchBand(&rowPtr, &rowGap, &rowBytes, y, r + 1, r, image, params) != 0) {
+            FreeWorkMemory(ring);
+            return 1;
+        }
+        uint8_t* out = slot(y);
+        std::memcpy(out, rowPtr, edgeBytes);
+        std::memcpy(out + slotBytes - edgeBytes, rowPtr + slotBytes - edgeBytes, edgeBytes);
+        computeRow(context, out, rowPtr, rowBytes, width, y);
+        // Slot (y + 1) mod (r + 1) holds row y - r, whose neighbourhood is no longer needed.
+        std::memcpy(rowPtr - static_cast<intptr_t>(r) * rowBytes, slot(y + 1), slotBytes);
+        rowPtr += rowBytes;
+    }
+    // rowPtr is at row height - r; rows height - 2r .. height - r - 1 are still in the ring.
+    for (int32_t y = height - 2 * r; y <= height - r - 1; ++y)
+        std::memcpy(rowPtr + static_cast<intptr_t>(y - (height - r)) * rowBytes, slot(y), slotBytes);
+    FreeWorkMemory(ring);
+    return 0;
+}

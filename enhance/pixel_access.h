@@ -1,0 +1,74 @@
+// Pixel access layer of the enhancement engine.
+//
+// Every step walks the image row by row through these functions. They hide whether the pixels
+// are the host's (the filter rectangle in the host's output buffer, delivered whole or in bands
+// of 64 rows through advanceState) or a MemoryImage (the preview copy). Rows are numbered from 0
+// at the top of the filter rectangle.
+//
+// Results: 0 success, 1 failure (a refused band; the host's own code is then in params->result).
+#pragma once
+
+#include <cstdint>
+
+#include "build_mode.h"
+#include "enhance_params.h"
+
+// An image in memory that the engine works on instead of the host's image.
+struct MemoryImage {
+    uint8_t* pixels;   // first byte of the first row
+    int32_t rowGap;    // bytes from the end of one row's pixels to the start of the next
+    int32_t height;    // rows
+    uint32_t width;    // pixels per row
+    int32_t rowBytes;  // distance between the starts of two rows
+};
+
+// Describes the image (host image when `image` is null). In banded mode requests the first band,
+// with `extraRowsBelow` rows beyond its 64.
+int BeginImageAccess(uint8_t** pixels, int32_t* rowGap, int32_t* height, uint32_t* width,
+                     int32_t* rowBytes, int extraRowsBelow, const MemoryImage* image,
+                     EnhanceParams* params);
+
+// Called before each row a step handles. In banded mode makes sure the band that holds `row`,
+// with `rowsAbove` rows above and `rowsBelow` below it, is in the host buffer. After a band change
+// *rowPtr points at the band's first row (not necessarily `row`), and rowGap/rowBytes are
+// refreshed. With a MemoryImage or in whole-image mode nothing happens.
+int FetchBand(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
+              int rowsBelow, const MemoryImage* image, EnhanceParams* params);
+
+// Pointer to any row of the host image, fetching its band in banded mode.
+int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
+               int rowsBelow, EnhanceParams* params);
+
+// Luminance 0..255 of one pixel of the build.
+//   RGB:  (77 R + 151 G + 28 B) >> 8
+//   grey: g
+//   CMYK: (((77 c0 + 151 c1 + 28 c2) >> 8) x c3) >> 8
+inline int LuminanceRGB(const uint8_t* p) { return (77 * p[0] + 151 * p[1] + 28 * p[2]) >> 8; }
+inline int LuminanceGrey(const uint8_t* p) { return p[0]; }
+inline int LuminanceCMYK(const uint8_t* p) { return (LuminanceRGB(p) * p[3]) >> 8; }
+inline int Luminance(const uint8_t* p) {
+    if constexpr (enhance_build::kIsGrey) return LuminanceGrey(p);
+    else if constexpr (enhance_build::kIsRGB) return LuminanceRGB(p);
+    else return LuminanceCMYK(p);
+}
+
+// Counts the luminance of every pixel into 256 counters. A histogram stopped by an abort or a
+// refused band keeps the counts gathered so far. Returns 0 when every row was counted.
+int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhanceParams* params);
+
+// Write-back ring of radius r for the neighbourhood steps. Every output pixel is computed from the
+// unchanged (2r + 1) x (2r + 1) neighbourhood; rows r .. height - r - 1 and columns r .. width - r - 1
+// are processed, the r outermost rows and columns keep their values.
+//
+// `computeRow` builds output row y: it gets the row's output slot (its first and last r pixels
+// already copied from the image), a pointer to image row y in the host buffer or memory image
+// (rows y - r .. y + r are reachable at +/- k x rowBytes and hold their unchanged values), the row
+// bytes, the width in pixels, and y. It writes the pixels of columns r .. width - r - 1.
+//
+// `extraRowsBelow` is what the step asks of the first band (at least r). Returns 0 when the
+// step ran to the end, 1 when it stopped early (abort or refused band) or could not get its
+// work memory (then nothing changed).
+typedef void (*RingRowFn)(void* context, uint8_t* out, const uint8_t* row, int32_t rowBytes,
+                          uint32_t width, int32_t y);
+int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,
+                  const MemoryImage* image, EnhanceParams* params);

@@ -1,0 +1,270 @@
+// The entry point and the selectors, driven through the in-process fake host.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "enhance_host.h"
+#include "enhance_test_host.h"
+#include "levels.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int kBpp = enhance_build::kBytesPerPixel;
+constexpr int16_t kOtherMode = enhance_build::kIsRGB ? 1 : 3;
+
+// Key state for tests: the keys listed are "down".
+int g_downKey = 0;
+bool FakeKeyDown(int vk) { return vk == g_downKey; }
+
+class EntryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        g_downKey = 0;
+        g_keyDown = FakeKeyDown;
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, enhance_build::kRegistryKey);  // initial values
+    }
+    void TearDown() override { g_keyDown = FakeKeyDown; }
+};
+
+}  // namespace
+
+TEST_F(EntryTest, FirstCallAtAboutAllocatesAndInitialisesTheRecord) {
+    TestImage img = MakeTestImage(20, 20);
+    FakeHost host(&img);
+    AboutRecord about{};
+    int16_t result = 77;
+    EXPECT_EQ(EnhanceEntry(0, &about, &host.data, &result), 0);
+    EXPECT_EQ(result, 0);
+    ASSERT_NE(host.data, 0);
+    const EnhanceParams* p = host.Params();
+    EXPECT_EQ(p->contrast, 3);
+    EXPECT_EQ(p->brightness, 4);
+    EXPECT_EQ(p->sharpness, 3);
+    EXPECT_EQ(p->saturation, 4);
+    EXPECT_EQ(p->despeckle, 1);
+    EXPECT_EQ(p->gamma, 100);
+    EXPECT_EQ(p->saturationGamma, 100);
+    EXPECT_EQ(p->sharpenRadius, 1);
+    EXPECT_EQ(p->levels, 0xFF00);
+    EXPECT_EQ(p->despeckleUpper, 255);
+    EXPECT_EQ(p->defaultDialog, 0);
+}
+
+TEST_F(EntryTest, SelectorsAnswerTheirCodes) {
+    TestImage img = MakeTestImage(40, 40);
+    FakeHost host(&img);
+    EXPECT_EQ(host.Call(1), 0);
+    EXPECT_EQ(host.Params()->showDialog, 1);
+    host.record.bufferSpace = 999;
+    EXPECT_EQ(host.Call(2), 0);
+    EXPECT_EQ(host.record.bufferSpace, 0);
+    EXPECT_EQ(host.Call(5), 0);
+    // Selector 6 and negative selectors: bad parameters, the record otherwise unchanged.
+    const int16_t contrast = host.Params()->contrast;
+    for (int16_t s : {6, 7, -1, 100}) {
+        EXPECT_EQ(host.Call(s), -30100) << s;
+        EXPECT_EQ(host.Params()->contrast, contrast);
+    }
+    // No data word, or no filter record where one is needed.
+    int16_t result = 0;
+    EXPECT_EQ(EnhanceEntry(2, &host.record, nullptr, &result), -30100);
+    EXPECT_EQ(result, -30100);
+    EXPECT_EQ(EnhanceEntry(3, nullptr, &host.data, &result), -30100);
+    EXPECT_EQ(result, -30100);
+}
+
+TEST_F(EntryTest, StartSetsPlanesAndRejectsSmallAreas) {
+    struct Case { int w, h; int16_t expected; };
+    const Case cases[] = {{15, 400, 1}, {400, 15, 1}, {16, 16, 0}, {0, 0, 1}, {16, 15, 1}};
+    for (const Case& c : cases) {
+        TestImage img = MakeTestImage(400, 400);
+        FakeHost host(&img);
+        host.SetFilterRect(3, 5, 3 + c.h, 5 + c.w);
+        ASSERT_EQ(host.Call(2), 0);
+        host.record.inHiPlane = 9;
+        EXPECT_EQ(host.Call(3), c.expected) << c.w << "x" << c.h;
+        EXPECT_EQ(host.record.inLoPlane, 0);
+        EXPECT_EQ(host.record.outLoPlane, 0);
+        EXPECT_EQ(host.record.inHiPlane, enhance_build::kHiPlane);
+        EXPECT_EQ(host.record.outHiPlane, enhance_build::kHiPlane);
+        const Rect16 in = host.record.inRect, out = host.record.outRect;
+        if (c.expected == 1) {
+            EXPECT_TRUE(in.top == 0 && in.left == 0 && in.bottom == 0 && in.right == 0);
+            EXPECT_TRUE(out.top == 0 && out.left == 0 && out.bottom == 0 && out.right == 0);
+        } else {
+            EXPECT_TRUE(in.top == 0 && in.left == 0 && in.bottom == 1 && in.right == 1);
+            EXPECT_TRUE(out.top == 3 && out.left == 5 && out.bottom == 19 && out.right == 21);
+        }
+    }
+}
+
+TEST_F(EntryTest, BandedModeFromThreeHundredThousandBytes) {
+    // RGB: 400 x 250 x 3 = 300,000 bytes; grey 300,000 pixels; CMYK 75,000 pixels.
+    const int w = enhance_build::kIsGrey ? 1200 : (enhance_build::kIsRGB ? 400 : 300);
+    struct Case { int h; bool advance; int16_t banded; };
+    const Case cases[] = {{250, true, 1}, {249, true, 0}, {250, false, 0}, {400, false, 0}};
+    for (const Case& c : cases) {
+        TestImage img(w, c.h);
+        FakeHost host(&img);
+        host.offerAdvanceState = c.advance;
+        ASSERT_EQ(host.Call(2), 0);
+        ASSERT_EQ(host.Call(3), 0);
+        const EnhanceParams* p = host.Params();
+        EXPECT_EQ(p->banded, c.banded) << w << "x" << c.h << " advance " << c.advance;
+        EXPECT_EQ(p->currentBand, -1);
+        const Rect16 out = host.record.outRect;
+        if (c.banded) {
+            EXPECT_EQ(p->bandShift, 6);
+            EXPECT_TRUE(out.top == 0 && out.left == 0 && out.bottom == 1 && out.right == 1);
+        } else {
+            EXPECT_TRUE(out.top == 0 && out.left == 0 && out.bottom == c.h && out.right == w);
+        }
+    }
+}
+
+TEST_F(EntryTest, WrongModeFailsTheStartAndTheContinueTouchesNothing) {
+    {
+        TestImage img = MakeTestImage(10, 10);
+        FakeHost host(&img, kOtherMode);
+        ASSERT_EQ(host.Call(2), 0);
+        EXPECT_EQ(host.Call(3), 1);  // the small-area rule replaces the code
+    }
+    TestImage img = MakeTestImage(200, 100, 10, 120);
+    const TestImage before = img;
+    FakeHost host(&img, kOtherMode);
+    ASSERT_EQ(host.Call(2), 0);
+    EXPECT_EQ(host.Call(3), -30101);
+    // A host that sends continue anyway gets the start's code back and the image stays.
+    host.record.outRect = host.record.filterRect;
+    host.Deliver();
+    EXPECT_EQ(host.Call(4), -30101);
+    host.TakeBack();
+    EXPECT_TRUE(img == before);
+    EXPECT_EQ(host.advanceCalls, 0);
+    EXPECT_EQ(host.record.outRect.bottom, 0);
+    EXPECT_EQ(host.Call(5), 0);
+
+    // The same for a refused small area.
+    TestImage small = MakeTestImage(12, 12);
+    const TestImage smallBefore = small;
+    FakeHost host2(&small);
+    ASSERT_EQ(host2.Call(2), 0);
+    EXPECT_EQ(host2.Call(3), 1);
+    host2.record.outRect = host2.record.filterRect;
+    host2.Deliver();
+    EXPECT_EQ(host2.Call(4), 1);
+    host2.TakeBack();
+    EXPECT_TRUE(small == smallBefore);
+}
+
+TEST_F(EntryTest, BandedAndWholeRunsGiveTheSamePixels) {
+    const int w = enhance_build::kIsGrey ? 1300 : (enhance_build::kIsRGB ? 450 : 340);
+    const TestImage src = MakeTestImage(w + 30, 280, 25, 210, 21);
+    TestImage whole = src, banded = src;
+    {
+        FakeHost host(&whole);
+        host.SetFilterRect(7, 11, 277, 11 + w);
+        host.offerAdvanceState = false;
+        ASSERT_EQ(host.Run(), 0);
+        EXPECT_EQ(host.advanceCalls, 0);
+    }
+    {
+        FakeHost host(&banded);
+        host.SetFilterRect(7, 11, 277, 11 + w);
+        ASSERT_EQ(host.Run(), 0);
+        EXPECT_GT(host.advanceCalls, 4);
+        EXPECT_EQ(host.Params()->banded, 1);
+    }
+    EXPECT_FALSE(whole == src);
+    EXPECT_TRUE(whole == banded);
+    // Outside the filter rectangle nothing changed.
+    for (int y = 0; y < 7; ++y) EXPECT_EQ(std::memcmp(whole.At(0, y), src.At(0, y), (w + 30) * kBpp), 0);
+    for (int y = 7; y < 277; ++y) {
+        ASSERT_EQ(std::memcmp(whole.At(0, y), src.At(0, y), 11 * kBpp), 0);
+        ASSERT_EQ(std::memcmp(whole.At(11 + w, y), src.At(11 + w, y), 19 * kBpp), 0);
+    }
+}
+
+TEST_F(EntryTest, ContinueRunsTheToneStepAndReportsProgress) {
+    TestImage img = MakeTestImage(120, 90, 30, 200, 4);
+    const TestImage before = img;
+    FakeHost host(&img);
+    ASSERT_EQ(host.Run(), 0);
+    const EnhanceParams* p = host.Params();
+    EXPECT_EQ(p->processing, 1);
+    uint8_t t[256];
+    BuildLevelsLut(p->levels & 0xFF, p->levels >> 8, static_cast<uint16_t>(p->gamma), t);
+    if (p->sharpness <= 1 && p->despeckle <= 1 && (!enhance_build::kHasSaturation || p->saturation <= 1)) {
+        TestImage expected = before;
+        for (uint8_t& v : expected.pixels) v = t[v];
+        EXPECT_TRUE(img == expected);
+    }
+    EXPECT_FALSE(img == before);
+    ASSERT_FALSE(host.progress.empty());
+    EXPECT_EQ(host.progress.front().first, 0);
+    EXPECT_EQ(host.progress.front().second, p->progressTotal);
+    EXPECT_EQ(host.record.inRect.bottom, 0);
+    EXPECT_EQ(host.record.outRect.bottom, 0);
+}
+
+TEST_F(EntryTest, AbortAtContinueCancels) {
+    TestImage img = MakeTestImage(40, 40);
+    const TestImage before = img;
+    FakeHost host(&img);
+    host.abortAfterPolls = 0;
+    EXPECT_EQ(host.Run(), 1);
+    EXPECT_TRUE(img == before);
+}
+
+TEST_F(EntryTest, PrepareReinitialisesUnlessTheDialogIsAsked) {
+    TestImage img = MakeTestImage(40, 40);
+    FakeHost host(&img);
+    ASSERT_EQ(host.Run(), 0);
+    EnhanceParams* p = host.Params();
+    p->contrast = 6;
+    p->gamma = 222;
+    p->sharpenAmount = 55;
+    ASSERT_EQ(host.Call(2), 0);
+    EXPECT_EQ(p->contrast, 3) << "registry or initial hint settings";
+    EXPECT_EQ(p->gamma, 100);
+    EXPECT_EQ(p->sharpenAmount, 0);
+    EXPECT_EQ(p->showDialog, 0);
+
+    // Alt at prepare asks for the dialog chain and keeps the record.
+    p->contrast = 6;
+    g_downKey = VK_MENU;
+    ASSERT_EQ(host.Call(2), 0);
+    EXPECT_EQ(p->showDialog, 1);
+    EXPECT_EQ(p->contrast, 6);
+
+    // With the parameters selector the record is kept too.
+    g_downKey = 0;
+    p->showDialog = 0;
+    ASSERT_EQ(host.Call(1), 0);
+    ASSERT_EQ(host.Call(2), 0);
+    EXPECT_EQ(p->contrast, 6);
+}
+
+TEST_F(EntryTest, DialogChainResultReachesTheHost) {
+    struct Chain {
+        static int Cancel(EnhanceParams*) { return 2; }
+        static int Ok(EnhanceParams* p) {
+            p->processing = 1;
+            return 1;
+        }
+    };
+    TestImage img = MakeTestImage(40, 40);
+    const TestImage before = img;
+    FakeHost host(&img);
+    const DialogChainFn saved = g_dialogChain;
+    g_dialogChain = Chain::Cancel;
+    EXPECT_EQ(host.Run(true), 1);
+    EXPECT_EQ(host.Params()->showDialog, 0);
+    g_dialogChain = Chain::Ok;
+    EXPECT_EQ(host.Run(true), 0);
+    g_dialogChain = saved;
+    EXPECT_TRUE(img == before);
+}
