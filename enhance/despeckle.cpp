@@ -1,0 +1,63 @@
+// Despeckle step.
+#include "despeckle.h"
+
+#include "despeckle_kernels.h"
+#include "engines.h"
+#include "enhance_host.h"
+#include "filter_api.h"
+
+namespace {
+
+using Layout = BuildLayout;
+constexpr int kBpp = Layout::kBytes;
+
+struct DespeckleContext {
+    int lower, upper;
+    int32_t flatLimit;
+    uint16_t* colSums;
+    uint32_t* colSquares;
+    uint64_t replaced;
+};
+
+void DespeckleRingRow(void* context, uint8_t* out, const uint8_t* row, int32_t rowBytes, uint32_t width,
+                      int32_t) {
+    auto* ctx = static_cast<DespeckleContext*>(context);
+    const uint8_t* rows[3] = {row - rowBytes, row, row + rowBytes};
+    ctx->replaced += DespeckleRow<Layout>(rows, out, width, ctx->lower, ctx->upper, ctx->flatLimit,
+                                          ctx->colSums, ctx->colSquares);
+}
+
+}  // namespace
+
+uint32_t Despeckle(uint16_t lower, uint16_t upper, int16_t amount, const MemoryImage* image,
+                   EnhanceParams* params) {
+    int32_t width, height;
+    if (image) {
+        width = static_cast<int32_t>(image->width);
+        height = image->height;
+    } else {
+        const FilterRecord* fr = params->filterRecord;
+        width = fr->filterRect.right - fr->filterRect.left;
+        height = fr->filterRect.bottom - fr->filterRect.top;
+    }
+    if (width < 3 || height < 3) return 0;  // no pixel has a whole neighbourhood
+
+    DespeckleContext ctx;
+    ctx.lower = lower;
+    ctx.upper = upper;
+    ctx.flatLimit = static_cast<int32_t>(amount) * amount;
+    ctx.replaced = 0;
+    const size_t bytes = static_cast<size_t>(width) * kBpp;
+    ctx.colSums = static_cast<uint16_t*>(AllocWorkMemory(bytes * sizeof(uint16_t)));
+    ctx.colSquares = static_cast<uint32_t*>(AllocWorkMemory(bytes * sizeof(uint32_t)));
+    uint32_t answer = 0;
+    if (ctx.colSums && ctx.colSquares) {
+        if (WriteBackRing(1, 1, &DespeckleRingRow, &ctx, image, params) != 0)
+            answer = 1;
+        else
+            answer = DespecklePercent(ctx.replaced, static_cast<uint32_t>(width), height);
+    }
+    FreeWorkMemory(ctx.colSquares);
+    FreeWorkMemory(ctx.colSums);
+    return answer;
+}

@@ -1,0 +1,112 @@
+// Sharpening step: sharpness measure and the unsharp masks of radius 1 to 3.
+#include "sharpness.h"
+
+#include "engines.h"
+#include "enhance_host.h"
+#include "filter_api.h"
+#include "sharpness_kernels.h"
+
+namespace {
+
+using Layout = BuildLayout;
+constexpr int kBpp = Layout::kBytes;
+
+// Width and height of the area the steps work on, without touching the host.
+void AreaSize(const MemoryImage* image, const EnhanceParams* params, int32_t* width, int32_t* height) {
+    if (image) {
+        *width = static_cast<int32_t>(image->width);
+        *height = image->height;
+        return;
+    }
+    const FilterRecord* fr = params->filterRecord;
+    *width = fr->filterRect.right - fr->filterRect.left;
+    *height = fr->filterRect.bottom - fr->filterRect.top;
+}
+
+struct UnsharpContext {
+    int gain;
+    int threshold;
+    uint16_t* colSums;
+};
+
+template <int R>
+void UnsharpRingRow(void* context, uint8_t* out, const uint8_t* row, int32_t rowBytes, uint32_t width,
+                    int32_t) {
+    const auto* ctx = static_cast<const UnsharpContext*>(context);
+    const uint8_t* rows[2 * R + 1];
+    for (int k = 0; k <= 2 * R; ++k) rows[k] = row + static_cast<intptr_t>(k - R) * rowBytes;
+    UnsharpRow<Layout, R>(rows, out, width, ctx->gain, ctx->threshold, ctx->colSums);
+}
+
+// Rows the first band brings beyond its 64 for the mask of radius R.
+constexpr int kFirstBandExtra[4] = {0, 2, 3, 4};
+
+template <int R>
+void UnsharpMask(uint16_t amount, uint16_t threshold, const MemoryImage* image, EnhanceParams* params) {
+    int32_t width, height;
+    AreaSize(image, params, &width, &height);
+    if (width < 2 * R + 1 || height < 2 * R + 1) return;  // no pixel has a whole neighbourhood
+
+    UnsharpContext ctx;
+    ctx.gain = SharpenGain(amount);
+    ctx.threshold = threshold;
+    ctx.colSums = static_cast<uint16_t*>(AllocWorkMemory(static_cast<size_t>(width) * kBpp * sizeof(uint16_t)));
+    if (!ctx.colSums) return;
+    WriteBackRing(R, kFirstBandExtra[R], &UnsharpRingRow<R>, &ctx, image, params);
+    FreeWorkMemory(ctx.colSums);
+}
+
+}  // namespace
+
+int Laplacian(const uint8_t* pixel, int32_t rowBytes) { return LaplacianT<Layout>(pixel, rowBytes); }
+
+uint32_t MeasureSharpness(const MemoryImage* image, EnhanceParams* params) {
+    int32_t areaWidth, areaHeight;
+    AreaSize(image, params, &areaWidth, &areaHeight);
+    if (areaWidth < 3 || areaHeight < 3) return 1;
+
+    uint8_t* row;
+    int32_t rowGap, height, rowBytes;
+    uint32_t width;
+    if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 1, image, params) != 0) return 1;
+    intptr_t stride = static_cast<intptr_t>(width) * kBpp + rowGap;
+    row += stride;  // row 1
+
+    uint64_t total = 0;
+    for (int32_t y = 1; y + 3 < height; y += 3) {
+        if (ReportProgress(params)) return 1;
+        params->progressDone += 2;
+        const int32_t bandBefore = params->currentBand;
+        if (FetchBand(&row, &rowGap, &rowBytes, y, 1, 1, image, params) != 0) return 1;
+        if (params->currentBand != bandBefore) {
+            // A new band arrives positioned at its first row; sample row y itself,
+            // as a run on the whole image does.
+            row += static_cast<intptr_t>(y - (params->currentBand << params->bandShift)) * rowBytes;
+            stride = static_cast<intptr_t>(width) * kBpp + rowGap;
+        }
+        total += SharpnessRowSum<Layout>(row, rowBytes, width) / width;
+        row += 3 * stride;
+    }
+    const uint64_t measure = total / static_cast<uint64_t>(height);
+    return measure == 0 ? 1 : static_cast<uint32_t>(measure);
+}
+
+void UnsharpMask3x3(uint16_t amount, uint16_t threshold, const MemoryImage* image, EnhanceParams* params) {
+    UnsharpMask<1>(amount, threshold, image, params);
+}
+void UnsharpMask5x5(uint16_t amount, uint16_t threshold, const MemoryImage* image, EnhanceParams* params) {
+    UnsharpMask<2>(amount, threshold, image, params);
+}
+void UnsharpMask7x7(uint16_t amount, uint16_t threshold, const MemoryImage* image, EnhanceParams* params) {
+    UnsharpMask<3>(amount, threshold, image, params);
+}
+
+void UnsharpMaskRadius(int radius, uint16_t amount, uint16_t threshold, const MemoryImage* image,
+                       EnhanceParams* params) {
+    switch (radius) {
+    case 1: UnsharpMask3x3(amount, threshold, image, params); break;
+    case 2: UnsharpMask5x5(amount, threshold, image, params); break;
+    case 3: UnsharpMask7x7(amount, threshold, image, params); break;
+    default: break;
+    }
+}
