@@ -201,3 +201,37 @@ TEST(Run, HostRefusesRequestsItCannotServe) {
     EXPECT_EQ(r.result, -30100);
     EXPECT_NE(r.hostError.find("rectangle"), std::string::npos);
 }
+
+// The host's services: buffer suite within maxSpace, hostProc when a test sets it, displayPixels
+// into a device context.
+TEST(Run, HostServicesAnswerAsTheInterfaceSays) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    static int hostProcCalls = 0;
+    struct Case { const char* steer; int32_t maxSpace; bool withHostProc; bool dialog; int16_t result; };
+    const Case cases[] = {
+        {"buffer=100000", 1 << 20, false, false, 0},
+        {"buffer=100000", 50000, false, false, -108},           // more than maxSpace
+        {"space=60000,buffer=50000", 100000, false, false, -108},  // space reserved at prepare counts
+        {"space=200000", 100000, false, false, -108},            // asks for more than the host has
+        {"hostproc", 1 << 20, true, false, 0},
+        {"hostproc", 1 << 20, false, false, -30100},             // null unless set
+        {"display", 1 << 20, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        SteeringGuard steer(c.steer);
+        Image img = GenerateSample(16, 16, Mode::RGB);
+        RunOptions opt;
+        opt.maxSpace = c.maxSpace;
+        opt.showDialog = c.dialog;
+        if (c.withHostProc)
+            opt.hostProc = [](int16 selector, intptr_t* data) {
+                hostProcCalls++;
+                if (selector == 7) *data = 0x1234;
+            };
+        RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+        EXPECT_EQ(r.result, c.result) << r.hostError;
+    }
+    EXPECT_EQ(hostProcCalls, 1);
+}

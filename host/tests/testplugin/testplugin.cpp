@@ -3,7 +3,10 @@
 // in its parameters and answering any result code on request.
 //
 // The environment variable FHOST_TESTPLUGIN steers it: "result=CODE@SELECTOR" answers CODE at that
-// selector, "band=N" sets the band height (default 16).
+// selector, "band=N" sets the band height (default 16), "buffer=N" takes N bytes from the host's
+// buffer suite at start (and "space=N" asks for N bytes of buffer space at prepare), "hostproc" calls
+// the host's hostProc at start with selector 7, "display" draws a 3 x 2 pixel map through
+// displayPixels into a memory bitmap at the parameters selector and checks the pixels that arrive.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -23,6 +26,10 @@ struct State {
     int band;
     int forcedResult;
     int forcedSelector;
+    int bufferBytes;
+    int spaceBytes;
+    bool callHostProc;
+    bool display;
 };
 
 void ReadSteering(State& s) {
@@ -37,6 +44,14 @@ void ReadSteering(State& s) {
             char* at = nullptr;
             s.forcedResult = int(std::strtol(item + 7, &at, 10));
             s.forcedSelector = (at && *at == '@') ? int(std::strtol(at + 1, nullptr, 10)) : 4;
+        } else if (std::strncmp(item, "buffer=", 7) == 0) {
+            s.bufferBytes = int(std::strtol(item + 7, nullptr, 10));
+        } else if (std::strncmp(item, "space=", 6) == 0) {
+            s.spaceBytes = int(std::strtol(item + 6, nullptr, 10));
+        } else if (std::strcmp(item, "hostproc") == 0) {
+            s.callHostProc = true;
+        } else if (std::strcmp(item, "display") == 0) {
+            s.display = true;
         } else if (std::strncmp(item, "band=", 5) == 0) {
             int b = int(std::strtol(item + 5, nullptr, 10));
             if (b > 0) s.band = b;
@@ -91,6 +106,61 @@ int16 Continue(State& s) {
     }
 }
 
+// Takes and gives back a buffer of the host's buffer suite; the host's answer decides the result.
+int16 UseBuffer(FilterRecord* r, int bytes) {
+    if (!r->bufferProcs || !r->bufferProcs->allocateProc) return filterBadParameters;
+    if (r->bufferProcs->spaceProc() < bytes) return memFullErr;
+    void* id = nullptr;
+    OSErr e = r->bufferProcs->allocateProc(bytes, &id);
+    if (e != noErr) return e;
+    Ptr p = r->bufferProcs->lockProc(id, 0);
+    std::memset(p, 0x5A, size_t(bytes));
+    r->bufferProcs->unlockProc(id);
+    r->bufferProcs->freeProc(id);
+    return noErr;
+}
+
+// Draws an RGB pixel map (planar bytes per colour) into a memory bitmap and reads it back.
+int16 CheckDisplay(FilterRecord* r) {
+    if (!r->displayPixels) return filterBadParameters;
+    static const uint8 pixels[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{10, 20, 30}, {200, 100, 50}, {0, 0, 0}}};
+    PSPixelMap map{};
+    map.version = 1;
+    map.bounds = VRect{0, 0, 2, 3};
+    map.imageMode = plugInModeRGBColor;
+    map.rowBytes = 9;
+    map.colBytes = 3;
+    map.planeBytes = 1;
+    map.baseAddr = const_cast<uint8*>(&pixels[0][0][0]);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 8;
+    bi.bmiHeader.biHeight = -8;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    int16 result = noErr;
+    VRect all = map.bounds;
+    if (r->displayPixels(&map, &all, 4, 2, dc) != noErr) result = filterBadParameters;
+    GdiFlush();
+    const uint32* px = static_cast<const uint32*>(bits);
+    for (int y = 0; y < 2 && result == noErr; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint32 want = uint32(pixels[y][x][0]) << 16 | uint32(pixels[y][x][1]) << 8 | pixels[y][x][2];
+            if ((px[(4 + y) * 8 + 2 + x] & 0xFFFFFF) != want) result = filterBadParameters;
+        }
+    if (px[0] != 0) result = filterBadParameters;  // nothing outside the target area
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return result;
+}
+
 Params* LockParams(FilterRecord* r) {
     if (!r->parameters) {
         if (!r->handleProcs) return nullptr;
@@ -115,13 +185,24 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
     s.rec = r;
     switch (selector) {
     case filterSelectorParameters:
+        if (s.display) return CheckDisplay(r);
         return LockParams(r) ? noErr : filterBadParameters;
     case filterSelectorPrepare:
-        r->bufferSpace = 0;
+        r->bufferSpace = s.spaceBytes;
         return noErr;
     case filterSelectorStart:
         if (r->imageMode != plugInModeGrayScale && r->imageMode != plugInModeRGBColor && r->imageMode != plugInModeCMYKColor)
             return filterBadMode;
+        if (s.callHostProc) {
+            if (!r->hostProc) return filterBadParameters;
+            intptr_t word = 0;
+            r->hostProc(7, &word);
+            if (word != 0x1234) return filterBadParameters;
+        }
+        if (s.bufferBytes) {
+            int16 e = UseBuffer(r, s.bufferBytes);
+            if (e != noErr) return e;
+        }
         *data = 1;
         SetBand(r, r->filterRect.top, s.band);
         return noErr;
