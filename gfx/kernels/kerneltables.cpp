@@ -22,7 +22,9 @@ const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6
     switch (imageType) {
     case 1: return useP6 ? &kern::kFillTable1P6 : &kern::kFillTable1;
     case 11: return useP6 ? &kern::kFillTable11P6 : &kern::kFillTable11;
-    default: return nullptr; /* types 3, 5/99, 6 and 10: families still to come */
+    case 5:
+    case 99: return useP6 ? &kern::kFillTable5P6 : &kern::kFillTable5;
+    default: return nullptr; /* types 3, 6 and 10: families still to come */
     }
 }
 
@@ -32,11 +34,14 @@ const ImageMergeTable* KernelImageTable(int imageType, int bitsPerPixel, int use
     switch (imageType) {
     case 1: return useP6 ? &kern::kImageTable1P6 : &kern::kImageTable1;
     case 11: return useP6 ? &kern::kImageTable11P6 : &kern::kImageTable11;
+    case 5:
+    case 99: return useP6 ? &kern::kImageTable5P6 : &kern::kImageTable5;
+    case 10: return bitsPerPixel == 8 ? &kern::kImageTable10 : nullptr;
     default: return nullptr;
     }
 }
 
-const ChannelMergeTable* KernelChannelTable(void) { return nullptr; }
+const ChannelMergeTable* KernelChannelTable(void) { return &kern::kChannelTable; }
 
 const FillKernel* KernelFillRow(int imageType, int bitsPerPixel, int mode, int useP6)
 {

@@ -229,5 +229,11 @@ extern const ImageMergeTable kImageTable1;  /* merge24.cpp */
 extern const ImageMergeTable kImageTable1P6;
 extern const ImageMergeTable kImageTable11;
 extern const ImageMergeTable kImageTable11P6;
+extern const FillMergeTable kFillTable5;    /* fill8.cpp   */
+extern const FillMergeTable kFillTable5P6;
+extern const ImageMergeTable kImageTable5;  /* merge8.cpp  */
+extern const ImageMergeTable kImageTable5P6;
+extern const ImageMergeTable kImageTable10;
+extern const ChannelMergeTable kChannelTable; /* channel.cpp */
 } // namespace kern
 #endif /* GFX_KERNELS_KERNELTABLES_H */

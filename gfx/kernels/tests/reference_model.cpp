@@ -200,4 +200,21 @@ void Merge3(Pixel3 family, int mode, int slot, bool p6, const uint8_t d[3], cons
     }
 }
 
+unsigned Merge1(int mode, int slot, bool p6, unsigned d, unsigned s, unsigned w)
+{
+    const bool weighted = slot != 0;
+    if (!weighted) w = 255;
+    switch (mode) {
+    case 15: case 16: case 17: case 19: case 20: case 21: return d;
+    case 18: mode = 0, p6 = false; break;  /* the generic kernels of mode 0 */
+    case 11: return weighted ? Blend(w, std::max(d, s), d) : std::max(d, s);
+    case 12: return weighted ? Blend(w, std::min(d, s), d) : std::min(d, s);
+    case 13: mode = 9; break;               /* a byte is its own grey */
+    default: break;
+    }
+    unsigned v = d;
+    Channel(mode, weighted, p6 && mode == 0, d, s, w, &v);
+    return v;
+}
+
 } // namespace ref

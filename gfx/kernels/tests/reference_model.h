@@ -35,6 +35,10 @@ enum class Pixel3 { Colour, Lab };
 void Merge3(Pixel3 family, int mode, int slot, bool p6, const uint8_t d[3], const uint8_t s[3], unsigned w,
             uint8_t out[3]);
 
+/* One byte (grey and mask pixels, and the channel kernels): d, source s,
+   weight w (ignored for slot 0). */
+unsigned Merge1(int mode, int slot, bool p6, unsigned d, unsigned s, unsigned w);
+
 } // namespace ref
 
 #endif

@@ -17,7 +17,12 @@ using kern::TableKind;
 /* The tables whose kernel families are part of this build. */
 bool Built(const kern::TableEntry& e)
 {
-    return e.kind != TableKind::Channel && (e.imageType == 1 || e.imageType == 11);
+    switch (e.kind) {
+    case TableKind::Fill: return e.imageType == 1 || e.imageType == 11 || e.imageType == 5;
+    case TableKind::Image: return e.imageType == 1 || e.imageType == 11 || e.imageType == 5 || e.imageType == 10;
+    case TableKind::Channel: return true;
+    }
+    return false;
 }
 
 int BitsFor(int imageType) { return imageType == 10 ? 8 : imageType == 5 ? 8 : imageType == 6 ? 1 : imageType == 3 ? 32 : 24; }
@@ -179,6 +184,43 @@ TEST(KernelSelection, PentiumProTablesNeedClass686AndConditionalMoves)
     for (const Case& c : cases) EXPECT_EQ(c.want, KernelsPreferP6(c.cls, c.features)) << c.cls << " " << c.features;
     EXPECT_NE(KernelFillTable(1, 24, 0), KernelFillTable(1, 24, 1));
     EXPECT_NE(KernelImageTable(11, 24, 0), KernelImageTable(11, 24, 1));
+}
+
+} // namespace
+
+namespace {
+
+TEST(KernelSelection, GreyAndMaskImagesShareOneTable)
+{
+    for (int p6 : {0, 1}) {
+        EXPECT_EQ(KernelFillTable(5, 8, p6), KernelFillTable(99, 8, p6));
+        EXPECT_EQ(KernelImageTable(5, 8, p6), KernelImageTable(99, 8, p6));
+    }
+    /* palette images: only at 8 bits, one table whatever the processor */
+    EXPECT_NE(nullptr, KernelImageTable(10, 8, 0));
+    EXPECT_EQ(KernelImageTable(10, 8, 0), KernelImageTable(10, 8, 1));
+}
+
+/* Channel numbers are 1-based and must lie inside their pixel: a channel of
+   0 would start the run one byte before the row, one past the pixel size
+   would read and write the next pixel's bytes. */
+TEST(KernelSelection, ChannelRowRefusesChannelsOutsideThePixel)
+{
+    struct Case {
+        int src, dst, srcBytes, dstBytes;
+        bool ok;
+    } cases[] = {
+        {1, 1, 3, 3, true},   {3, 4, 3, 4, true},   {2, 1, 4, 1, true},   {1, 1, 1, 1, true},
+        {0, 1, 3, 3, false},  {1, 0, 3, 3, false},  {4, 1, 3, 4, false},  {1, 5, 3, 4, false},
+        {15, 1, 4, 4, false}, {1, 2, 3, 1, false},  {-1, 1, 3, 3, false}, {1, 1, 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        const ImageKernel* row = KernelChannelRow(MergeNormal, c.src, c.dst, c.srcBytes, c.dstBytes);
+        EXPECT_EQ(c.ok, row != nullptr) << c.src << " " << c.dst << " " << c.srcBytes << " " << c.dstBytes;
+        if (row) {
+            EXPECT_EQ(KernelChannelTable()->cell[MergeNormal], row);
+        }
+    }
 }
 
 } // namespace
