@@ -1,0 +1,659 @@
+// Image records: creation, aliasing, duplication, release, pixel storage and
+// whole-image fills.
+#include "image.h"
+
+#include "gfxglobals.h"
+#include "palette.h"
+#include "qheap.h"
+#include "runmask.h"
+#include "strip.h"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+// ---- mode-0 row routines ------------------------------------------------
+// Plain fills and copies used by the whole-image fill and the pixel copy;
+// the merge kernels take this work over once they are wired in.
+
+// Writes `count` three-byte pixels of colour c[0..2] in memory order.
+void FillPixels24(uint8_t* row, size_t count, const uint8_t* c)
+{
+    if (c[0] == c[1] && c[1] == c[2]) {
+        std::memset(row, c[0], count * 3);
+        return;
+    }
+    uint8_t pattern[24];
+    for (int i = 0; i < 24; i += 3) {
+        pattern[i] = c[0];
+        pattern[i + 1] = c[1];
+        pattern[i + 2] = c[2];
+    }
+    uint64_t w0, w1, w2;
+    std::memcpy(&w0, pattern, 8);
+    std::memcpy(&w1, pattern + 8, 8);
+    std::memcpy(&w2, pattern + 16, 8);
+    size_t bytes = count * 3;
+    uint8_t* p = row;
+    uint8_t* end = row + bytes - bytes % 24;
+    for (; p < end; p += 24) {
+        std::memcpy(p, &w0, 8);
+        std::memcpy(p + 8, &w1, 8);
+        std::memcpy(p + 16, &w2, 8);
+    }
+    std::memcpy(p, pattern, bytes % 24);
+}
+
+// Writes `count` four-byte pixels of colour c[0..3] in memory order.
+void FillPixels32(uint8_t* row, size_t count, const uint8_t* c)
+{
+    if (c[0] == c[1] && c[1] == c[2] && c[2] == c[3]) {
+        std::memset(row, c[0], count * 4);
+        return;
+    }
+    uint32_t v;
+    std::memcpy(&v, c, 4);
+    uint64_t w = (static_cast<uint64_t>(v) << 32) | v;
+    uint8_t* p = row;
+    size_t pairs = count / 2;
+    for (size_t i = 0; i < pairs; ++i, p += 8) std::memcpy(p, &w, 8);
+    if (count & 1) std::memcpy(p, &v, 4);
+}
+
+// ---- helpers --------------------------------------------------------------
+
+bool IsStripKind(int kind)
+{
+    return kind == STORAGE_STRIP || kind == STORAGE_CALLER || kind == STORAGE_ALIAS_STRIP;
+}
+
+ImageTile* StripTile(const GfxImage* image)
+{
+    if (!image || !IsStripKind(image->storageKind) || !image->tileRows) return nullptr;
+    return image->tileRows[0];
+}
+
+GfxRect BoundsOf(int width, int height)
+{
+    GfxRect r = {0, height - 1, width - 1, 0};
+    return r;
+}
+
+// A new header: sizes checked in 64 bits; null when the image's byte size
+// cannot be held (or allocated) in this process.
+GfxImage* NewHeader(int type, int width, int height, int bits, int planes, int xRes, int yRes)
+{
+    if (width < 0 || height < 0 || planes < 0 || bits < 0) return nullptr;
+    int64_t rowBytes = ImageRowBytesFor(width, bits);
+    if (rowBytes < 0 || rowBytes > INT32_MAX) return nullptr;
+    int64_t byteSize = rowBytes;
+    if (height && byteSize > INT32_MAX / height) return nullptr;
+    byteSize *= height;
+    if (planes && byteSize > INT32_MAX / planes) return nullptr;
+    byteSize *= planes;
+    if (static_cast<uint64_t>(byteSize) > static_cast<uint64_t>(SIZE_MAX / 2)) return nullptr;
+    auto* im = static_cast<GfxImage*>(QHeapAlloc(sizeof(GfxImage), QHEAP_ZERO));
+    if (!im) return nullptr;
+    im->type = type;
+    im->width = width;
+    im->height = height;
+    im->planes = planes;
+    im->bitsPerPixel = bits;
+    im->rowBytes = static_cast<int32_t>(rowBytes);
+    im->byteSize = static_cast<int32_t>(byteSize);
+    im->xResolution = xRes;
+    im->yResolution = yRes;
+    im->bounds = BoundsOf(width, height);
+    im->maskRect = im->bounds;
+    im->runMaskRect = im->bounds;
+    im->storageKind = STORAGE_CALLER;
+    return im;
+}
+
+// One tile and its one-entry row-pointer array over `data`.
+bool MakeStripGrid(GfxImage* im, uint8_t* data, int kind)
+{
+    auto** rows = static_cast<ImageTile**>(QHeapAlloc(sizeof(ImageTile*), QHEAP_ZERO));
+    auto* tile = static_cast<ImageTile*>(QHeapAlloc(sizeof(ImageTile), QHEAP_ZERO));
+    if (!rows || !tile) {
+        QHeapFree(rows);
+        QHeapFree(tile);
+        return false;
+    }
+    tile->data = data;
+    tile->bounds = im->bounds;
+    tile->rowBytes = im->rowBytes;
+    tile->type = im->type;
+    rows[0] = tile;
+    im->tileRows = rows;
+    im->tilesAcross = im->tilesDown = 1;
+    im->tileWidth = im->width;
+    im->tileHeight = im->height;
+    im->storageKind = kind;
+    return true;
+}
+
+// Strip storage; `cleared` false when the caller writes every byte at once.
+bool AllocStrip(GfxImage* im, bool cleared)
+{
+    size_t bytes = static_cast<size_t>(static_cast<uint32_t>(im->byteSize));
+    void* strip = cleared ? StripAlloc(bytes) : StripAllocUncleared(bytes);
+    if (!strip) return false;
+    if (!MakeStripGrid(im, static_cast<uint8_t*>(strip), STORAGE_STRIP)) {
+        StripFree(strip);
+        return false;
+    }
+    return true;
+}
+
+// Bytes of a row that hold pixels.
+size_t PixelBytes(const GfxImage* im)
+{
+    return static_cast<size_t>((static_cast<int64_t>(im->width) * im->bitsPerPixel + 7) / 8);
+}
+
+// Zero the bytes after the last pixel of every row of a strip.
+void ClearRowPadding(const GfxImage* im)
+{
+    ImageTile* t = StripTile(im);
+    if (!t || !t->data || t->rowBytes <= 0) return;
+    size_t used = PixelBytes(im);
+    size_t stride = static_cast<size_t>(t->rowBytes);
+    if (used >= stride) return;
+    for (int y = 0; y < im->height; ++y) std::memset(t->data + y * stride + used, 0, stride - used);
+}
+
+GfxImage* AllocWithPalette(GfxPalette* palette, int width, int height, int bits, int xRes, int yRes,
+                           int storageFlags, const ColorSpec* fill, TileGenerator gen, bool create)
+{
+    GfxImage* im = create ? ImageCreatePaletted(palette, width, height, bits, 1, xRes, yRes, nullptr)
+                          : ImageAllocPaletted(palette, width, height, bits, 1, xRes, yRes,
+                                               storageFlags, fill, gen);
+    if (!im) {
+        GfxPaletteFree(palette);
+        return nullptr;
+    }
+    im->flags &= ~IMAGE_PALETTE_BORROWED;   // the image owns its standard palette
+    return im;
+}
+
+bool ValidStorage(int storageFlags, const ColorSpec* fill, TileGenerator gen)
+{
+    if (storageFlags != STORAGE_ALLOW_TILES && storageFlags != STORAGE_WANT_STRIP) return false;
+    if (gen && (storageFlags != STORAGE_ALLOW_TILES || fill)) return false;
+    return true;
+}
+
+bool KnownType(int type)
+{
+    switch (type) {
+    case IMAGE_RGB: case IMAGE_CMYK: case IMAGE_GREY: case IMAGE_BITS:
+    case IMAGE_LAB: case IMAGE_MASK:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int ImageTypeBits(int type)
+{
+    switch (type) {
+    case IMAGE_RGB:
+    case IMAGE_LAB: return 24;
+    case IMAGE_CMYK: return 32;
+    case IMAGE_GREY:
+    case IMAGE_MASK: return 8;
+    case IMAGE_BITS: return 1;
+    default: return 0;
+    }
+}
+
+int64_t ImageRowBytesFor(int64_t width, int bits)
+{
+    if (width < 0 || bits < 0) return -1;
+    return ((width * bits + 7) / 8 + 3) & ~static_cast<int64_t>(3);
+}
+
+/* ---- creation and release ------------------------------------------- */
+
+GfxImage* ImageCreate(int type, int width, int height, int xRes, int yRes, void* pixels)
+{
+    if (type == IMAGE_PAL8 || type == IMAGE_PAL4) {
+        GfxPalette* pal = GfxPaletteCreate(type == IMAGE_PAL8 ? PALETTE_UNIFORM : PALETTE_SIXTEEN, 0);
+        if (!pal) return nullptr;
+        GfxImage* im = AllocWithPalette(pal, width, height, type == IMAGE_PAL8 ? 8 : 4, xRes, yRes, 0,
+                                        nullptr, nullptr, true);
+        if (im && pixels && !ImageAttachPixels(im, pixels)) {
+            ImageFree(im);
+            return nullptr;
+        }
+        return im;
+    }
+    if (type == IMAGE_PALETTE) return nullptr;
+    GfxImage* im = NewHeader(type, width, height, ImageTypeBits(type), 1, xRes, yRes);
+    if (!im) return nullptr;
+    if (pixels && !ImageAttachPixels(im, pixels)) {
+        ImageFree(im);
+        return nullptr;
+    }
+    return im;
+}
+
+GfxImage* ImageCreatePaletted(GfxPalette* palette, int width, int height, int bits, int planes,
+                              int xRes, int yRes, void* pixels)
+{
+    if (!GfxPaletteFits(palette, bits, planes)) return nullptr;
+    GfxImage* im = NewHeader(IMAGE_PALETTE, width, height, bits, planes, xRes, yRes);
+    if (!im) return nullptr;
+    im->palette = palette;
+    im->flags |= IMAGE_PALETTE_BORROWED;
+    if (pixels && !ImageAttachPixels(im, pixels)) {
+        ImageFree(im);
+        return nullptr;
+    }
+    return im;
+}
+
+GfxImage* ImageAlloc(int type, int width, int height, int xRes, int yRes, int storageFlags,
+                     const ColorSpec* fill, TileGenerator gen)
+{
+    if (!ValidStorage(storageFlags, fill, gen)) return nullptr;
+    if (type == IMAGE_PAL8 || type == IMAGE_PAL4) {
+        GfxPalette* pal = GfxPaletteCreate(type == IMAGE_PAL8 ? PALETTE_UNIFORM : PALETTE_SIXTEEN, 0);
+        if (!pal) return nullptr;
+        return AllocWithPalette(pal, width, height, type == IMAGE_PAL8 ? 8 : 4, xRes, yRes,
+                                storageFlags, fill, gen, false);
+    }
+    if (!KnownType(type)) return nullptr;
+    GfxImage* im = NewHeader(type, width, height, ImageTypeBits(type), 1, xRes, yRes);
+    if (!im) return nullptr;
+    ColorSpec converted;
+    const ColorSpec* colour = nullptr;
+    if (fill) {
+        ColorForImageType(&converted, im, fill);
+        colour = &converted;
+    }
+    if (!AllocImagePixels(im, storageFlags, colour, gen)) {
+        ImageFree(im);
+        return nullptr;
+    }
+    return im;
+}
+
+GfxImage* ImageAllocPaletted(GfxPalette* palette, int width, int height, int bits, int planes,
+                             int xRes, int yRes, int storageFlags, const ColorSpec* fill,
+                             TileGenerator gen)
+{
+    if (!ValidStorage(storageFlags, fill, gen)) return nullptr;
+    GfxImage* im = ImageCreatePaletted(palette, width, height, bits, planes, xRes, yRes, nullptr);
+    if (!im) return nullptr;
+    ColorSpec converted;
+    const ColorSpec* colour = nullptr;
+    if (fill) {
+        ColorToPaletteIndex(&converted, palette, fill);
+        colour = &converted;
+    }
+    if (!AllocImagePixels(im, storageFlags, colour, gen)) {
+        ImageFree(im);
+        return nullptr;
+    }
+    return im;
+}
+
+int ImageFree(GfxImage* image)
+{
+    if (!image) return 0;
+    if (image->palette && !(image->flags & IMAGE_PALETTE_BORROWED)) GfxPaletteFree(image->palette);
+    ImageFree(image->maskImage);
+    RunMaskFree(image->runMask);
+    ImageFreePixels(image);
+    QHeapFree(image);
+    return 1;
+}
+
+GfxImage* ImageCreateLike(const GfxImage* image, int width, int height)
+{
+    if (!image) return nullptr;
+    GfxImage* im;
+    if (image->type == IMAGE_PALETTE) {
+        im = ImageAllocPaletted(image->palette, width, height, image->bitsPerPixel, image->planes,
+                                image->xResolution, image->yResolution, STORAGE_ALLOW_TILES, nullptr,
+                                nullptr);
+    } else {
+        im = ImageAlloc(image->type, width, height, image->xResolution, image->yResolution,
+                        STORAGE_ALLOW_TILES, nullptr, nullptr);
+        if (im && image->palette) {
+            im->palette = image->palette;
+            im->flags |= IMAGE_PALETTE_BORROWED;
+        }
+    }
+    return im;
+}
+
+GfxImage* ImageAllocLike(const GfxImage* image, int width, int height)
+{
+    if (!image) return nullptr;
+    if (image->palette)
+        return ImageAllocPaletted(image->palette, width, height, image->bitsPerPixel, image->planes,
+                                  image->xResolution, image->yResolution, STORAGE_ALLOW_TILES,
+                                  nullptr, nullptr);
+    return ImageAlloc(image->type, width, height, image->xResolution, image->yResolution,
+                      STORAGE_ALLOW_TILES, nullptr, nullptr);
+}
+
+int ImageFreeLike(GfxImage* image) { return ImageFree(image); }
+
+GfxImage* ImageAlias(const GfxImage* image)
+{
+    if (!image) return nullptr;
+    auto* a = static_cast<GfxImage*>(QHeapAlloc(sizeof(GfxImage), QHEAP_ZERO));
+    if (!a) return nullptr;
+    a->type = image->type;
+    a->width = image->width;
+    a->height = image->height;
+    a->planes = image->planes;
+    a->bitsPerPixel = image->bitsPerPixel;
+    a->rowBytes = image->rowBytes;
+    a->byteSize = image->byteSize;
+    a->xResolution = image->xResolution;
+    a->yResolution = image->yResolution;
+    if (image->palette && (image->type == IMAGE_PALETTE || image->type == IMAGE_GREY ||
+                           image->type == IMAGE_MASK)) {
+        a->palette = image->palette;
+        a->flags |= IMAGE_PALETTE_BORROWED;
+    }
+    a->tilesAcross = image->tilesAcross;
+    a->tilesDown = image->tilesDown;
+    a->tileWidth = image->tileWidth;
+    a->tileHeight = image->tileHeight;
+    a->tileRows = image->tileRows;
+    a->bounds = image->bounds;
+    a->maskRect = a->bounds;
+    a->runMaskRect = a->bounds;
+    a->storageKind = IsStripKind(image->storageKind) ? STORAGE_ALIAS_STRIP : STORAGE_ALIAS_TILED;
+    return a;
+}
+
+GfxImage* ImageDuplicate(const GfxImage* image)
+{
+    if (!image) return nullptr;
+    GfxImage* d = ImageAlias(image);
+    if (!d) return nullptr;
+    // A palette the source owns is copied; a borrowed one stays shared.
+    if (d->palette && !(image->flags & IMAGE_PALETTE_BORROWED)) {
+        GfxPalette* copy = GfxPaletteCopy(image->palette);
+        if (!copy) {
+            d->palette = nullptr;
+            d->tileRows = nullptr;
+            ImageFree(d);
+            return nullptr;
+        }
+        d->palette = copy;
+        d->flags &= ~IMAGE_PALETTE_BORROWED;
+    }
+    if (!ImageCopyPixels(d, image)) {
+        if (d->storageKind == STORAGE_ALIAS_STRIP || d->storageKind == STORAGE_ALIAS_TILED)
+            d->tileRows = nullptr;
+        ImageFree(d);
+        return nullptr;
+    }
+    if (image->maskImage) {
+        d->maskImage = ImageDuplicate(image->maskImage);
+        if (!d->maskImage) {
+            ImageFree(d);
+            return nullptr;
+        }
+    }
+    d->maskRect = image->maskRect;
+    if (image->runMask) {
+        d->runMask = RunMaskCopy(image->runMask);
+        if (!d->runMask) {
+            ImageFree(d);
+            return nullptr;
+        }
+    }
+    d->runMaskRect = image->runMaskRect;
+    return d;
+}
+
+/* ---- accessors ------------------------------------------------------------ */
+
+void ImageSetMask(GfxImage** previous, GfxRect* previousRect, GfxImage* image, GfxImage* mask,
+                  const GfxRect* rect)
+{
+    if (!image) return;
+    if (previous) *previous = image->maskImage;
+    if (previousRect) *previousRect = image->maskRect;
+    image->maskImage = mask;
+    if (rect) {
+        image->maskRect = *rect;
+    } else if (mask) {
+        int h = mask->height < image->height ? mask->height : image->height;
+        int w = mask->width < image->width ? mask->width : image->width;
+        image->maskRect = BoundsOf(w, h);
+    } else {
+        image->maskRect = image->bounds;
+    }
+}
+
+GfxImage* ImageGetMask(const GfxImage* image) { return image ? image->maskImage : nullptr; }
+
+RunMask* ImageSetRunMask(GfxImage* image, RunMask* runMask)
+{
+    if (!image) return nullptr;
+    RunMask* previous = image->runMask;
+    image->runMask = runMask;
+    if (runMask) {
+        int h = runMask->height < image->height ? runMask->height : image->height;
+        int w = runMask->width < image->width ? runMask->width : image->width;
+        image->runMaskRect = BoundsOf(w, h);
+    }
+    return previous;
+}
+
+RunMask* ImageGetRunMask(const GfxImage* image) { return image ? image->runMask : nullptr; }
+
+uint8_t* ImagePixelAddress(const GfxImage* image, int x, int y)
+{
+    ImageTile* t = StripTile(image);
+    if (!t || !t->data) return nullptr;
+    return t->data + static_cast<intptr_t>(y) * t->rowBytes +
+           (static_cast<intptr_t>(x) * image->bitsPerPixel) / 8;
+}
+
+int ImageSetRowBytes(GfxImage* image, int rowBytes)
+{
+    if (!image || (image->storageKind != STORAGE_STRIP && image->storageKind != STORAGE_CALLER))
+        return 0;
+    if (image->storageKind == STORAGE_STRIP) {
+        // The image's own strip holds byteSize bytes: a stride whose rows
+        // would not fit in it (or would overlap pixels) is refused.
+        if (rowBytes <= 0 || static_cast<size_t>(rowBytes) < PixelBytes(image) ||
+            static_cast<int64_t>(rowBytes) * image->height > image->byteSize)
+            return 0;
+    }
+    int previous = image->rowBytes;
+    image->rowBytes = rowBytes;
+    if (ImageTile* t = StripTile(image)) t->rowBytes = rowBytes;
+    return previous;
+}
+
+/* ---- storage -------------------------------------------------------------- */
+
+int AllocImagePixels(GfxImage* image, int storageFlags, const ColorSpec* colour, TileGenerator gen)
+{
+    (void)storageFlags;
+    if (!image || image->tileRows) return 0;
+    if (gen && !tileCache) return 0;
+    // No tile cache exists in this module, so every image takes the strip path.
+    if (tileCache) return 0;
+    if (!AllocStrip(image, colour == nullptr)) return 0;
+    if (colour) {
+        if (!ImageFillColor(image, colour)) {
+            ImageFreePixels(image);
+            return 0;
+        }
+        ClearRowPadding(image);
+    }
+    return 1;
+}
+
+int ImageAttachPixels(GfxImage* image, void* pixels)
+{
+    if (!image || !pixels || image->tileRows) return 0;
+    return MakeStripGrid(image, static_cast<uint8_t*>(pixels), STORAGE_CALLER) ? 1 : 0;
+}
+
+int ImageFreePixels(GfxImage* image)
+{
+    if (!image) return 1;
+    switch (image->storageKind) {
+    case STORAGE_STRIP:
+    case STORAGE_CALLER:
+        if (image->tileRows) {
+            ImageTile* t = image->tileRows[0];
+            if (t && image->storageKind == STORAGE_STRIP) StripFree(t->data);
+            QHeapFree(t);
+            QHeapFree(image->tileRows);
+        }
+        break;
+    case STORAGE_TILED:
+        // Tiled images belong to the tile cache, which this module never creates.
+        break;
+    default:
+        break;   // aliases free nothing
+    }
+    image->tileRows = nullptr;
+    return 1;
+}
+
+int ImageCopyPixels(GfxImage* copy, const GfxImage* source)
+{
+    if (!copy || !source || !GfxEngineReady()) return 0;
+    const ImageTile* st = StripTile(source);
+    if (!st || !st->data) return 0;   // tiled sources need the tile cache
+    if (copy->width != source->width || copy->height != source->height ||
+        copy->bitsPerPixel != source->bitsPerPixel)
+        return 0;
+    // An alias copy drops the shared grid (it owns none of it) and gets its
+    // own strip with the natural row length.
+    if (copy->storageKind == STORAGE_ALIAS_STRIP || copy->storageKind == STORAGE_ALIAS_TILED) {
+        copy->tileRows = nullptr;
+        copy->tilesAcross = copy->tilesDown = 0;
+        copy->storageKind = STORAGE_CALLER;
+        copy->rowBytes = static_cast<int32_t>(ImageRowBytesFor(copy->width, copy->bitsPerPixel));
+        copy->byteSize = copy->rowBytes * copy->height * (copy->planes > 0 ? copy->planes : 1);
+    }
+    if (!copy->tileRows && !AllocStrip(copy, false)) return 0;
+    ImageTile* dt = StripTile(copy);
+    if (!dt || !dt->data) return 0;
+    size_t used = PixelBytes(source);
+    size_t dstride = static_cast<size_t>(dt->rowBytes);
+    size_t sstride = static_cast<size_t>(st->rowBytes);
+    if (dstride == sstride && dstride >= used) {
+        std::memcpy(dt->data, st->data, dstride * static_cast<size_t>(source->height));
+    } else {
+        size_t n = used < dstride ? used : dstride;
+        for (int y = 0; y < source->height; ++y) {
+            std::memcpy(dt->data + y * dstride, st->data + y * sstride, n);
+            if (n < dstride) std::memset(dt->data + y * dstride + n, 0, dstride - n);
+        }
+    }
+    return 1;
+}
+
+/* ---- fills ---------------------------------------------------------------- */
+
+int ImageFillColor(GfxImage* image, const ColorSpec* colour)
+{
+    if (!image || !colour || !GfxEngineReady()) return 0;
+    ImageTile* t = StripTile(image);
+    if (!t || !t->data) return 0;   // no pixel storage (or tiles without a cache)
+    ColorSpec c;
+    std::memset(&c, 0, sizeof c);
+    if (image->type == IMAGE_PALETTE)
+        ColorToPaletteIndex(&c, image->palette, colour);
+    else
+        ColorForImageType(&c, image, colour);
+    const int rows = t->bounds.top - t->bounds.bottom + 1;
+    const int width = image->tileWidth;
+    if (rows <= 0 || width <= 0) return 1;
+    const size_t stride = static_cast<size_t>(t->rowBytes);
+    const size_t all = stride * static_cast<size_t>(rows);
+    switch (image->type) {
+    case IMAGE_RGB:
+    case IMAGE_LAB:
+    case IMAGE_CMYK: {
+        const bool four = image->type == IMAGE_CMYK;
+        const size_t pixelBytes = static_cast<size_t>(width) * (four ? 4 : 3);
+        if (pixelBytes == stride) {   // rows without padding: one long run
+            size_t count = static_cast<size_t>(width) * rows;
+            four ? FillPixels32(t->data, count, c.c) : FillPixels24(t->data, count, c.c);
+        } else {
+            for (int y = 0; y < rows; ++y) {
+                uint8_t* row = t->data + y * stride;
+                four ? FillPixels32(row, static_cast<size_t>(width), c.c)
+                     : FillPixels24(row, static_cast<size_t>(width), c.c);
+            }
+        }
+        break;
+    }
+    case IMAGE_GREY:
+    case IMAGE_MASK:
+        std::memset(t->data, c.c[0], all);
+        break;
+    case IMAGE_PALETTE: {
+        unsigned index = c.c[0];
+        uint8_t v;
+        switch (image->bitsPerPixel) {
+        case 8: v = static_cast<uint8_t>(index); break;
+        case 4: v = static_cast<uint8_t>((index & 0xF) * 17); break;
+        case 1: v = (index & 1) ? 0xFF : 0; break;
+        default: return 0;
+        }
+        std::memset(t->data, v, all);
+        break;
+    }
+    case IMAGE_BITS: {
+        bool white = c.c[0] | c.c[1] | c.c[2] | c.c[3];
+        std::memset(t->data, white ? 0xFF : 0, all);
+        break;
+    }
+    default:
+        return 0;
+    }
+    return 1;
+}
+
+int ImageFillValue(GfxImage* image, int v)
+{
+    if (!image) return 0;
+    ColorSpec c;
+    switch (image->type) {
+    case IMAGE_RGB:
+    case IMAGE_LAB: c = ColorMakeRGB(v, v, v); break;
+    case IMAGE_CMYK: c = ColorMakeCMYK(v, v, v, v); break;
+    case IMAGE_BITS:
+        std::memset(&c, 0, sizeof c);
+        c.model = COLOR_MODEL_BW;
+        c.source = 5;
+        c.c[0] = (v & 0xFF) ? 1 : 0;
+        break;
+    default: c = ColorMakeGrey(v); break;
+    }
+    ImageFillColor(image, &c);
+    return 1;
+}
+
+int ImageFillGrey(GfxImage* image, int v)
+{
+    ColorSpec c = ColorMakeGrey(v);
+    return ImageFillColor(image, &c);
+}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+/*
+ * strip.h - heap strips for untiled images, and the engine's tile-cache
+ * globals (no cache is ever created in this module: both stay zero).
+ */
+#ifndef GFX_CORE_STRIP_H
+#define GFX_CORE_STRIP_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct TileCache TileCache;
+
+extern TileCache* tileCache;     /* null: every image takes the strip path */
+extern uint32_t tileThreshold;   /* bytes */
+
+/* Null for 0 bytes; else that many zero-filled bytes from the process heap. */
+void* StripAlloc(size_t bytes);
+/* The same without clearing, for callers that overwrite every byte at once. */
+void* StripAllocUncleared(size_t bytes);
+int StripFree(void* strip);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
