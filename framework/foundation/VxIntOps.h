@@ -1,0 +1,25 @@
+// 32-bit two's-complement arithmetic that wraps instead of overflowing, and a division that never
+// traps: a zero divisor gives 0, and the one overflowing quotient (-2^31 / -1) wraps to -2^31.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+inline long WAdd(long a, long b) {
+    return static_cast<long>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline long WSub(long a, long b) {
+    return static_cast<long>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+inline long WMul(long a, long b) {
+    return static_cast<long>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+inline long WNeg(long a) { return static_cast<long>(0u - static_cast<std::uint32_t>(a)); }
+inline long WDiv(long a, long b) {
+    if (b == 0) return 0;
+    if (b == -1) return WNeg(a);
+    return a / b;
+}
+
+}  // namespace vx
