@@ -24,7 +24,8 @@ const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6
     case 11: return useP6 ? &kern::kFillTable11P6 : &kern::kFillTable11;
     case 5:
     case 99: return useP6 ? &kern::kFillTable5P6 : &kern::kFillTable5;
-    default: return nullptr; /* types 3, 6 and 10: families still to come */
+    case 3: return useP6 ? &kern::kFillTable3P6 : &kern::kFillTable3;
+    default: return nullptr; /* types 6 and 10: families still to come */
     }
 }
 
@@ -36,6 +37,7 @@ const ImageMergeTable* KernelImageTable(int imageType, int bitsPerPixel, int use
     case 11: return useP6 ? &kern::kImageTable11P6 : &kern::kImageTable11;
     case 5:
     case 99: return useP6 ? &kern::kImageTable5P6 : &kern::kImageTable5;
+    case 3: return useP6 ? &kern::kImageTable3P6 : &kern::kImageTable3;
     case 10: return bitsPerPixel == 8 ? &kern::kImageTable10 : nullptr;
     default: return nullptr;
     }

@@ -235,5 +235,9 @@ extern const ImageMergeTable kImageTable5;  /* merge8.cpp  */
 extern const ImageMergeTable kImageTable5P6;
 extern const ImageMergeTable kImageTable10;
 extern const ChannelMergeTable kChannelTable; /* channel.cpp */
+extern const FillMergeTable kFillTable3;    /* fill32.cpp  */
+extern const FillMergeTable kFillTable3P6;
+extern const ImageMergeTable kImageTable3;  /* merge32.cpp */
+extern const ImageMergeTable kImageTable3P6;
 } // namespace kern
 #endif /* GFX_KERNELS_KERNELTABLES_H */

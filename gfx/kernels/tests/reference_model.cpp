@@ -217,4 +217,78 @@ unsigned Merge1(int mode, int slot, bool p6, unsigned d, unsigned s, unsigned w)
     return v;
 }
 
+namespace {
+
+/* 255 - min(255, min(x0, x1, x2) + k) */
+int LightnessCmyk(int x0, int x1, int x2, int k) { return 255 - std::min(255, std::min({x0, x1, x2}) + k); }
+
+} // namespace
+
+void Merge4(int mode, int slot, bool p6, const uint8_t d[4], const uint8_t s[4], unsigned w, uint8_t out[4])
+{
+    const bool wt = slot != 0;
+    if (!wt) w = 255;
+    for (int k = 0; k < 4; ++k) out[k] = d[k];
+    switch (mode) {
+    case 11:
+    case 12: {
+        int cand[4];
+        for (int k = 0; k < 4; ++k) cand[k] = wt ? (int)Blend(w, s[k], d[k]) : s[k];
+        int K = d[3];
+        int lc = LightnessCmyk(cand[0], cand[1], cand[2], K), ld = LightnessCmyk(d[0], d[1], d[2], K);
+        if (mode == 11 ? lc > ld : lc <= ld)
+            for (int k = 0; k < 4; ++k) out[k] = (uint8_t)cand[k];
+        return;
+    }
+    case 13: {
+        int Rl = 255 - std::min(255, s[0] + s[3]), Gl = 255 - std::min(255, s[1] + s[3]),
+            Bl = 255 - std::min(255, s[2] + s[3]);
+        unsigned g = (unsigned)(3 * Rl + 6 * Gl + Bl) / 10;
+        for (int k = 0; k < 4; ++k) {
+            unsigned l = 255u - d[k];
+            out[k] = (uint8_t)(wt ? 255 - (R((uint64_t)w * (255 - g) * l) + T(255 - w, l)) : 255 - T(255 - g, l));
+        }
+        return;
+    }
+    case 15: case 16: case 17: return; /* no such rows */
+    case 18: case 19: case 20: case 21: {
+        int k = mode - 18;
+        out[k] = (uint8_t)(wt ? Blend(w, s[k], d[k]) : s[k]);
+        return;
+    }
+    default: break;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int dd = d[k], ss = s[k];
+        const unsigned ud = d[k], us = s[k];
+        unsigned v;
+        switch (mode) {
+        case 7: v = wt ? (unsigned)std::max(0, dd - (int)T(w, 255 - us)) : (unsigned)std::max(0, dd + ss - 255); break;
+        case 8: v = wt ? std::min(255u, ud + T(w, us)) : std::min(255u, ud + us); break;
+        case 9:
+            v = wt ? 255 - (R((uint64_t)w * (255 - us) * (255 - ud)) + T(255 - w, 255 - ud)) : 255 - T(255 - us, 255 - ud);
+            break;
+        case 10: {
+            unsigned Ld = 255 - ud, Ls = 255 - us;
+            if (!wt)
+                v = us == 255 ? 0 : 255 - std::min(255u, Ld * 255 / Ls);
+            else if (us == 255)
+                v = ud - w * ud / 255;
+            else
+                v = 255 - (unsigned)std::min<uint64_t>(255, Ld + (uint64_t)w * us * Ld / (255 * Ls));
+            break;
+        }
+        case 14: v = wt ? Blend(w, std::min(ud, us), ud) : std::min(ud, us); break;
+        case 24:
+            v = wt ? 255 - (T(255 - w, 255 - ud) + R((uint64_t)w * us * (255 - ud))) : 255 - T(us, 255 - ud);
+            break;
+        default: /* 0-6, 22, 23: the ink bytes as they are */
+            v = ud;
+            Channel(mode, wt, p6 && mode == 0, ud, us, w, &v);
+            break;
+        }
+        out[k] = (uint8_t)v;
+    }
+}
+
 } // namespace ref

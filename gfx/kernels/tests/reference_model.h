@@ -39,6 +39,9 @@ void Merge3(Pixel3 family, int mode, int slot, bool p6, const uint8_t d[3], cons
    weight w (ignored for slot 0). */
 unsigned Merge1(int mode, int slot, bool p6, unsigned d, unsigned s, unsigned w);
 
+/* One CMYK pixel (C, M, Y, K ink bytes). */
+void Merge4(int mode, int slot, bool p6, const uint8_t d[4], const uint8_t s[4], unsigned w, uint8_t out[4]);
+
 } // namespace ref
 
 #endif
