@@ -13,7 +13,6 @@ CWindowsEnv gWindowsEnv;  // fills CWindowsEnv's static facts when the library i
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     switch (reason) {
     case DLL_PROCESS_ATTACH:
-        DisableThreadLibraryCalls(instance);
         CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(instance));
         break;
     case DLL_PROCESS_DETACH:

@@ -198,9 +198,9 @@ unsigned char CMemPool::RecoverContiguous(unsigned long n) {
     if (n == 0) return 1;
     unsigned long amount = 0;
     for (int round = 0;; ++round) {
-        char* p = SystemAllocate(static_cast<unsigned long>(CWindowsEnv::AllocMethod()), n, nullptr);
+        char* p = Alloc_(n);
         if (p) {
-            SystemFree(p, nullptr);
+            Free_(p);
             return 1;
         }
         if (amount != 0 || round >= kMaxRecoveryRounds) return 0;

@@ -152,6 +152,8 @@ TEST_F(Pools, AProcedureThatReleasesNothingCannotHangAllocate) {
     EXPECT_LE(gRecoveryCalls, CMemPool::kMaxRecoveryRounds + 1);
     EXPECT_EQ(pool.Recover(7), 1) << "the procedure reported the whole amount released";
     EXPECT_EQ(pool.RecoverContiguous(16), 1);
+    EXPECT_EQ(pool.RecoverContiguous(200), 0) << "over the budget even after recovery";
+    EXPECT_EQ(pool.Used(), 0u) << "the probe block is released at once";
 }
 
 TEST_F(Pools, BlocksAreZeroFilledByEveryMethod) {
@@ -310,4 +312,21 @@ TEST(MemPool, ApplicationPoolsBackEveryObject) {
     EXPECT_EQ(CMemPool::Terminate(), 1);
     EXPECT_EQ(CMemPool::Objects(), nullptr);
     EXPECT_EQ(CMemPool::Data(), nullptr);
+}
+
+TEST(MemPool, APoolPastItsBudgetRefusesEveryRequest) {
+    // Objects are counted without a budget test, so the objects pool can pass its budget.
+    ASSERT_EQ(CMemPool::Initialize(64, 1000), 1);
+    CMemPool* objects = CMemPool::Objects();
+    std::vector<Probe*> probes;
+    while (objects->Used() <= objects->Size()) {
+        probes.push_back(new Probe);
+        ASSERT_NE(probes.back(), nullptr);
+    }
+    EXPECT_GT(objects->Used(), objects->Size());
+    EXPECT_EQ(objects->FreeTotal(), 0u);
+    for (unsigned long n : {1UL, 8UL, 0x7FFFFFFFUL, 0xFFFFFFFFUL}) EXPECT_EQ(objects->Allocate(n), nullptr) << n;
+    EXPECT_EQ(objects->Allocate(0), CMemPool::ZeroMarker());
+    for (Probe* p : probes) delete p;
+    EXPECT_EQ(CMemPool::Terminate(), 1);
 }
