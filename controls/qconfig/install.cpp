@@ -1,0 +1,160 @@
+#include "controls/qconfig/install.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "controls/config.h"
+#include "controls/ioutils.h"
+
+namespace {
+
+struct Result {
+    char* message;
+    size_t size;
+    int Fail(const char* format, const char* arg) {
+        if (message && size) snprintf(message, size, format, arg);
+        return 0;
+    }
+};
+
+// Full path of a folder with its trailing backslash; false when it does not fit.
+bool FullFolder(const char* folder, char* out) {
+    char full[kPathMax];
+    DWORD n = GetFullPathNameA(folder, sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return false;
+    if (!PathAppendBackslash(full, sizeof full)) return false;
+    strcpy(out, full);
+    return true;
+}
+
+// Creates a folder and its parents.
+bool MakeFolder(const char* folder) {
+    char path[kPathMax];
+    snprintf(path, sizeof path, "%s", folder);
+    for (char* p = path + 3; *p; ++p) {
+        if (*p != '\\' && *p != '/') continue;
+        char c = *p;
+        *p = '\0';
+        CreateDirectoryA(path, nullptr);
+        *p = c;
+    }
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool HasKey(const char* section, const char* key, const char* ini) {
+    char value[8];
+    const char kAbsent[] = "\x01";
+    GetPrivateProfileStringA(section, key, kAbsent, value, sizeof value, ini);
+    return strcmp(value, kAbsent) != 0;
+}
+
+struct IniEdit {
+    const char* section;
+    const char* key;
+    const char* value;
+    bool isPath;
+};
+
+// Adds the missing keys to a copy of the ini file and renames the copy over it, so that a failed
+// write leaves the old file as it was.
+bool UpdateIni(const char* iniPath, const IniEdit* edits, size_t count) {
+    char folder[kPathMax];
+    PathSplit(iniPath, folder, nullptr);
+    char temp[MAX_PATH];
+    if (!GetTempFileNameA(folder, "qcf", 0, temp)) return false;
+    bool ok = GetFileAttributesA(iniPath) == INVALID_FILE_ATTRIBUTES || CopyFileA(iniPath, temp, FALSE);
+    for (size_t i = 0; ok && i < count; ++i) {
+        const IniEdit& e = edits[i];
+        if (HasKey(e.section, e.key, temp)) continue;
+        ok = e.isPath ? IniWritePath(e.section, e.key, e.value, temp) != 0
+                      : WritePrivateProfileStringA(e.section, e.key, e.value, temp) != 0;
+    }
+    ok = ok && (WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp), true) &&
+         MoveFileExA(temp, iniPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(temp);
+    return ok;
+}
+
+bool SetRegistryValue(const char* key, const char* folder, REGSAM view) {
+    HKEY handle;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle, nullptr) !=
+        ERROR_SUCCESS) {
+        return false;
+    }
+    LONG status = RegSetValueExA(handle, QCONFIG_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder),
+                                 static_cast<DWORD>(strlen(folder) + 1));
+    RegCloseKey(handle);
+    return status == ERROR_SUCCESS;
+}
+
+// The given folder, or <config>\<name>\, made full and created.
+bool ResolveFolder(const char* given, const char* configDir, const char* name, char* out) {
+    char joined[kPathMax];
+    if (given) {
+        snprintf(joined, sizeof joined, "%s", given);
+    } else if (snprintf(joined, sizeof joined, "%s%s", configDir, name) >= kPathMax) {
+        return false;
+    }
+    return FullFolder(joined, out) && MakeFolder(out);
+}
+
+}  // namespace
+
+int QConfigInstall(const QConfigOptions& options, char* message, size_t messageSize) {
+    Result r{message, messageSize};
+    if (message && messageSize) message[0] = '\0';
+    if (!options.configDir || !options.configDir[0]) return r.Fail("%sno configuration folder given", "");
+
+    char configDir[kPathMax], hostDir[kPathMax], programsDir[kPathMax], dataDir[kPathMax], customDir[kPathMax];
+    if (!FullFolder(options.configDir, configDir) || !MakeFolder(configDir)) {
+        return r.Fail("cannot create the folder %s", options.configDir);
+    }
+    char appIni[kPathMax];
+    if (snprintf(appIni, sizeof appIni, "%s%s", configDir, QCONFIG_APP_INI) >= kPathMax) {
+        return r.Fail("the folder name is too long: %s", configDir);
+    }
+    if (!ResolveFolder(options.hostDir, configDir, "", hostDir) ||
+        !ResolveFolder(options.programsDir, configDir, "programs", programsDir) ||
+        !ResolveFolder(options.dataDir, configDir, "data", dataDir) ||
+        !ResolveFolder(options.customDir, configDir, "custom", customDir)) {
+        return r.Fail("cannot create the suite folders under %s", configDir);
+    }
+
+    const IniEdit appKeys[] = {
+        {"Config", "ProgramsDir", programsDir, true},
+        {"Config", "DataDir", dataDir, true},
+        {"Config", "CustomDir", customDir, true},
+        {"Config", "VistrelDir", hostDir, true},
+        {"Config", "BigPalette", "0", false},
+        {"Config", "CPUForBitmapDisplayStretch", "1", false},
+        {"Config", "CPUForBitmapDisplayShrink", "1", false},
+        {"Debug", "3DLook", "1", false},
+    };
+    if (!UpdateIni(appIni, appKeys, sizeof appKeys / sizeof appKeys[0])) return r.Fail("cannot write %s", appIni);
+
+    char hostIni[kPathMax], userPalette[kPathMax];
+    if (snprintf(hostIni, sizeof hostIni, "%svistrel.ini", hostDir) >= kPathMax ||
+        snprintf(userPalette, sizeof userPalette, "%svelloran.cpl", customDir) >= kPathMax) {
+        return r.Fail("the folder name is too long: %s", hostDir);
+    }
+    const IniEdit hostKeys[] = {
+        {"Configuration", "UserPalette", userPalette, true},
+        {"Configuration", "PaintArea", "pntarea.bmp", false},
+        {"Configuration", "RollupPaintArea", "pnt_roll.bmp", false},
+    };
+    if (!UpdateIni(hostIni, hostKeys, sizeof hostKeys / sizeof hostKeys[0])) return r.Fail("cannot write %s", hostIni);
+
+    char key[kPathMax];
+    const char* subkey = options.subkey && options.subkey[0] ? options.subkey : QCONFIG_DEFAULT_SUBKEY;
+    if (snprintf(key, sizeof key, "%s\\%s", QCONFIG_ROOT_KEY, subkey) >= kPathMax) {
+        return r.Fail("the registry subkey is too long: %s", subkey);
+    }
+    // The suite's modules are 32-bit; 64-bit builds read the other view.
+    if (!SetRegistryValue(key, configDir, KEY_WOW64_64KEY) || !SetRegistryValue(key, configDir, KEY_WOW64_32KEY)) {
+        return r.Fail("cannot write HKEY_LOCAL_MACHINE\\%s", key);
+    }
+    return 1;
+}
