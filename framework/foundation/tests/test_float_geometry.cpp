@@ -160,6 +160,7 @@ TEST(FloatMatrix, FourByFour) {
     for (int k = 0; k < 9; ++k) EXPECT_EQ(back.Access()[k], m3.Access()[k]);
 
     const C44Matrix m(2, 0, 1, 0, 1, 3, 0, 0, 0, 1, 4, 1, 1, 0, 0, 2);
+    EXPECT_EQ(m.Determinant(), 53.0f);
     const C44Matrix inv = m.Inverse();
     ExpectNearIdentity<4>((m * inv).Access(), 1e-5f);
     ExpectNearIdentity<4>((inv * m).Access(), 1e-5f);
