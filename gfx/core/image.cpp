@@ -17,48 +17,37 @@ namespace {
 // Plain fills and copies used by the whole-image fill and the pixel copy;
 // the merge kernels take this work over once they are wired in.
 
+// Repeats a pattern of `unit` bytes over `bytes` bytes: the first block is
+// written pixel by pixel, the rest copied from it while it sits in the cache.
+void FillRepeated(uint8_t* dst, size_t bytes, const uint8_t* unit, size_t unitBytes)
+{
+    constexpr size_t kBlock = 4032;   // a multiple of 3 and 4
+    size_t first = bytes < kBlock ? bytes : kBlock;
+    for (size_t i = 0; i < first; i += unitBytes)
+        std::memcpy(dst + i, unit, first - i < unitBytes ? first - i : unitBytes);
+    for (size_t done = first; done < bytes;) {
+        size_t n = bytes - done < first ? bytes - done : first;
+        std::memcpy(dst + done, dst, n);
+        done += n;
+    }
+}
+
 // Writes `count` three-byte pixels of colour c[0..2] in memory order.
 void FillPixels24(uint8_t* row, size_t count, const uint8_t* c)
 {
-    if (c[0] == c[1] && c[1] == c[2]) {
+    if (c[0] == c[1] && c[1] == c[2])
         std::memset(row, c[0], count * 3);
-        return;
-    }
-    uint8_t pattern[24];
-    for (int i = 0; i < 24; i += 3) {
-        pattern[i] = c[0];
-        pattern[i + 1] = c[1];
-        pattern[i + 2] = c[2];
-    }
-    uint64_t w0, w1, w2;
-    std::memcpy(&w0, pattern, 8);
-    std::memcpy(&w1, pattern + 8, 8);
-    std::memcpy(&w2, pattern + 16, 8);
-    size_t bytes = count * 3;
-    uint8_t* p = row;
-    uint8_t* end = row + bytes - bytes % 24;
-    for (; p < end; p += 24) {
-        std::memcpy(p, &w0, 8);
-        std::memcpy(p + 8, &w1, 8);
-        std::memcpy(p + 16, &w2, 8);
-    }
-    std::memcpy(p, pattern, bytes % 24);
+    else
+        FillRepeated(row, count * 3, c, 3);
 }
 
 // Writes `count` four-byte pixels of colour c[0..3] in memory order.
 void FillPixels32(uint8_t* row, size_t count, const uint8_t* c)
 {
-    if (c[0] == c[1] && c[1] == c[2] && c[2] == c[3]) {
+    if (c[0] == c[1] && c[1] == c[2] && c[2] == c[3])
         std::memset(row, c[0], count * 4);
-        return;
-    }
-    uint32_t v;
-    std::memcpy(&v, c, 4);
-    uint64_t w = (static_cast<uint64_t>(v) << 32) | v;
-    uint8_t* p = row;
-    size_t pairs = count / 2;
-    for (size_t i = 0; i < pairs; ++i, p += 8) std::memcpy(p, &w, 8);
-    if (count & 1) std::memcpy(p, &v, 4);
+    else
+        FillRepeated(row, count * 4, c, 4);
 }
 
 // ---- helpers --------------------------------------------------------------
@@ -470,10 +459,11 @@ int ImageSetRowBytes(GfxImage* image, int rowBytes)
 {
     if (!image || (image->storageKind != STORAGE_STRIP && image->storageKind != STORAGE_CALLER))
         return 0;
+    if (rowBytes <= 0) return 0;   // rows run upwards through memory
     if (image->storageKind == STORAGE_STRIP) {
         // The image's own strip holds byteSize bytes: a stride whose rows
         // would not fit in it (or would overlap pixels) is refused.
-        if (rowBytes <= 0 || static_cast<size_t>(rowBytes) < PixelBytes(image) ||
+        if (static_cast<size_t>(rowBytes) < PixelBytes(image) ||
             static_cast<int64_t>(rowBytes) * image->height > image->byteSize)
             return 0;
     }
@@ -498,7 +488,10 @@ int AllocImagePixels(GfxImage* image, int storageFlags, const ColorSpec* colour,
             ImageFreePixels(image);
             return 0;
         }
-        ClearRowPadding(image);
+        // The byte fills write whole rows; the colour fills of three- and
+        // four-byte pixels leave the row padding, which must read as zero.
+        if (image->type == IMAGE_RGB || image->type == IMAGE_LAB || image->type == IMAGE_CMYK)
+            ClearRowPadding(image);
     }
     return 1;
 }
@@ -595,11 +588,10 @@ int ImageFillColor(GfxImage* image, const ColorSpec* colour)
             size_t count = static_cast<size_t>(width) * rows;
             four ? FillPixels32(t->data, count, c.c) : FillPixels24(t->data, count, c.c);
         } else {
-            for (int y = 0; y < rows; ++y) {
-                uint8_t* row = t->data + y * stride;
-                four ? FillPixels32(row, static_cast<size_t>(width), c.c)
-                     : FillPixels24(row, static_cast<size_t>(width), c.c);
-            }
+            // The first row is filled, the others copied from it.
+            four ? FillPixels32(t->data, static_cast<size_t>(width), c.c)
+                 : FillPixels24(t->data, static_cast<size_t>(width), c.c);
+            for (int y = 1; y < rows; ++y) std::memcpy(t->data + y * stride, t->data, pixelBytes);
         }
         break;
     }

@@ -192,6 +192,45 @@ TEST_F(ImageTest, FillColourEveryType)
     }
 }
 
+TEST_F(ImageTest, PalettedDepthsOverHeapAndCallerBuffers)
+{
+    struct Case { int kind, bits; ColorSpec colour; uint8_t byte; } cases[] = {
+        {PALETTE_BW, 1, ColorMakeRGB(250, 250, 250), 0xFF},
+        {PALETTE_BW, 1, ColorMakeRGB(20, 20, 20), 0x00},
+        {PALETTE_SIXTEEN, 4, ColorMakeRGB(0, 0, 255), 0xCC},
+        {PALETTE_SIXTEEN, 4, ColorMakeRGB(0, 0, 0), 0x00},
+        {PALETTE_GREY, 8, ColorMakeRGB(10, 10, 10), 10},
+        {PALETTE_GREY, 1, ColorMakeRGB(10, 10, 10), 0},   // refused: 256 entries in 1 bit
+    };
+    for (auto& c : cases) {
+        GfxPalette* pal = GfxPaletteCreate(c.kind, 0);
+        GfxImage* heap = ImageAllocPaletted(pal, 11, 3, c.bits, 1, 0, 0, 2, &c.colour, nullptr);
+        std::vector<uint8_t> buf(8 * 3, 0x5A);
+        GfxImage* caller = ImageCreatePaletted(pal, 11, 3, c.bits, 1, 0, 0, buf.data());
+        if (c.kind == PALETTE_GREY && c.bits == 1) {
+            EXPECT_EQ(heap, nullptr);
+            EXPECT_EQ(caller, nullptr);
+            GfxPaletteFree(pal);
+            continue;
+        }
+        ASSERT_NE(heap, nullptr);
+        ASSERT_NE(caller, nullptr);
+        EXPECT_EQ(heap->type, IMAGE_PALETTE);
+        EXPECT_EQ(heap->bitsPerPixel, c.bits);
+        ASSERT_EQ(ImageFillColor(caller, &c.colour), 1);
+        for (int i = 0; i < heap->byteSize; ++i) ASSERT_EQ(Pixels(heap)[i], c.byte) << c.bits << " at " << i;
+        for (int i = 0; i < caller->byteSize; ++i) ASSERT_EQ(buf[i], c.byte) << c.bits << " at " << i;
+        GfxImage* d = ImageDuplicate(caller);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->palette, pal);
+        EXPECT_EQ(RowPixels(d, 2), RowPixels(caller, 2));
+        ImageFree(d);
+        ImageFree(caller);
+        ImageFree(heap);
+        GfxPaletteFree(pal);
+    }
+}
+
 TEST_F(ImageTest, AllocWithFillAndPadding)
 {
     ColorSpec rgb = ColorMakeRGB(1, 2, 3);
@@ -304,6 +343,7 @@ TEST_F(ImageTest, RowBytesSetter)
     EXPECT_EQ(ImageSetRowBytes(own, 9), 0);
     EXPECT_EQ(ImageSetRowBytes(own, 4), 0);
     EXPECT_EQ(own->rowBytes, 8);
+    EXPECT_EQ(ImageSetRowBytes(own, -8), 0);
     GfxImage* alias = ImageAlias(own);
     EXPECT_EQ(ImageSetRowBytes(alias, 8), 0);   // aliases: not changed
     ImageFree(alias);
