@@ -53,9 +53,14 @@ int QuickEnhanceChain(EnhanceParams* params) {
     return 1;
 }
 
+void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
+    WinHelpA(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(context));
+}
+
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
+HelpViewerFn g_helpViewer = WinHelpViewer;
 DialogChainFn g_dialogChain = QuickEnhanceChain;
 
 void* AllocWorkMemory(size_t bytes) {
@@ -89,16 +94,36 @@ int16_t HostAdvanceState(EnhanceParams* params) {
     return fr->advanceState();
 }
 
-bool IsRestrictedHost() {
+bool PathIsRestrictedHost(const char* programPath) {
     if constexpr (enhance_build::kIsRGB) {
+        (void)programPath;
         return false;
     } else {
-        char path[MAX_PATH + 1] = {};
-        const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-        if (n == 0) return false;
-        path[n < MAX_PATH ? n : MAX_PATH] = '\0';
-        return std::strstr(path, "XRES20.EXE") != nullptr;
+        return programPath && std::strstr(programPath, "XRES20.EXE") != nullptr;
     }
+}
+
+bool IsRestrictedHost() {
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0) return false;
+    path[n < MAX_PATH ? n : MAX_PATH] = '\0';
+    return PathIsRestrictedHost(path);
+}
+
+void ShowHelp(intptr_t ownerWindow, int32_t context) {
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, enhance_build::kProductKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    char file[261] = {};
+    DWORD type = 0, size = 260;
+    const LONG status = RegQueryValueExA(key, "Help File", nullptr, &type, reinterpret_cast<BYTE*>(file), &size);
+    RegCloseKey(key);
+    // The value may come without its terminator: the text ends at the bytes read.
+    if (status != ERROR_SUCCESS || type != REG_SZ || size == 0) return;
+    file[size < 260 ? size : 260] = '\0';
+    if (file[0] == '\0') return;
+    g_helpViewer(ownerWindow, file, context);
 }
 
 void EnhanceParamsSetInitial(EnhanceParams* p) {

@@ -22,6 +22,16 @@ void FreeWorkMemory(void* memory);
 
 // True when the host program's path contains "XRES20.EXE" (grey and CMYK builds only).
 bool IsRestrictedHost();
+// The same test on a given program path (case-sensitive).
+bool PathIsRestrictedHost(const char* programPath);
+
+// Opens the help file named by the "Help File" value of the product key at the given context
+// (the dialogs pass their template id). Nothing happens when the value cannot be read.
+void ShowHelp(intptr_t ownerWindow, int32_t context);
+
+// Seam for the help viewer: (owner window, help file, context). The product calls WinHelp.
+typedef void (*HelpViewerFn)(intptr_t ownerWindow, const char* helpFile, int32_t context);
+extern HelpViewerFn g_helpViewer;
 
 // Selector handlers.
 void EnhanceStart(EnhanceParams* params);

@@ -50,6 +50,17 @@ struct EnhanceParams {
     int32_t bandTop;
 };
 
+// The record's layout in the 32-bit modules (fields in their listed order, natural alignment).
+#if !defined(_WIN64) && !defined(__x86_64__)
+static_assert(offsetof(EnhanceParams, acutance) == 12, "EnhanceParams.acutance");
+static_assert(offsetof(EnhanceParams, levels) == 28, "EnhanceParams.levels");
+static_assert(offsetof(EnhanceParams, defaultDialog) == 40, "EnhanceParams.defaultDialog");
+static_assert(offsetof(EnhanceParams, filterRecord) == 44, "EnhanceParams.filterRecord");
+static_assert(offsetof(EnhanceParams, result) == 48, "EnhanceParams.result");
+static_assert(offsetof(EnhanceParams, currentBand) == 52, "EnhanceParams.currentBand");
+static_assert(offsetof(EnhanceParams, progressTotal) == 64, "EnhanceParams.progressTotal");
+#endif
+
 // Initial values of the hint settings.
 constexpr int16_t kInitialContrast = 3;
 constexpr int16_t kInitialBrightness = 4;

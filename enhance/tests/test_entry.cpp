@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "enhance_host.h"
 #include "enhance_test_host.h"
@@ -267,4 +268,67 @@ TEST_F(EntryTest, DialogChainResultReachesTheHost) {
     EXPECT_EQ(host.Run(true), 0);
     g_dialogChain = saved;
     EXPECT_TRUE(img == before);
+}
+
+TEST(RestrictedHost, OnlyGreyAndCmykBuildsRecogniseTheProgram) {
+    struct Case { const char* path; bool restricted; };
+    const Case cases[] = {
+        {"C:\\Apps\\XRES20.EXE", true}, {"D:\\XRES20.EXE\\host.exe", true}, {"C:\\Apps\\xres20.exe", false},
+        {"C:\\Apps\\XRES2.EXE", false}, {"", false}, {nullptr, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PathIsRestrictedHost(c.path), c.restricted && !enhance_build::kIsRGB) << (c.path ? c.path : "null");
+    EXPECT_FALSE(IsRestrictedHost()) << "the test program is not the restricted host";
+}
+
+namespace {
+struct HelpCall { intptr_t owner = 0; std::string file; int32_t context = -1; int calls = 0; };
+HelpCall g_help;
+void RecordHelp(intptr_t owner, const char* file, int32_t context) {
+    g_help.owner = owner;
+    g_help.file = file;
+    g_help.context = context;
+    ++g_help.calls;
+}
+}  // namespace
+
+TEST(ShowHelp, OpensTheRegisteredHelpFileAtTheContext) {
+    const HelpViewerFn saved = g_helpViewer;
+    g_helpViewer = RecordHelp;
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, enhance_build::kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegDeleteValueA(key, "Help File");
+
+    g_help = HelpCall{};
+    ShowHelp(0x1234, 2000);
+    EXPECT_EQ(g_help.calls, 0) << "no value, no help";
+
+    const char file[] = "C:\\Brantel\\BRANTEL.HLP";
+    RegSetValueExA(key, "Help File", 0, REG_SZ, reinterpret_cast<const BYTE*>(file), sizeof(file));
+    ShowHelp(0x1234, 2400);
+    EXPECT_EQ(g_help.calls, 1);
+    EXPECT_EQ(g_help.owner, 0x1234);
+    EXPECT_EQ(g_help.file, file);
+    EXPECT_EQ(g_help.context, 2400);
+
+    // A value without its terminator is cut at the bytes stored; a longer one is not read.
+    RegSetValueExA(key, "Help File", 0, REG_SZ, reinterpret_cast<const BYTE*>("AB.HLPxyz"), 6);
+    ShowHelp(0, 109);
+    EXPECT_EQ(g_help.calls, 2);
+    EXPECT_EQ(g_help.file, "AB.HLP");
+    const std::string longName(400, 'x');
+    RegSetValueExA(key, "Help File", 0, REG_SZ, reinterpret_cast<const BYTE*>(longName.c_str()),
+                   static_cast<DWORD>(longName.size() + 1));
+    ShowHelp(0, 109);
+    EXPECT_EQ(g_help.calls, 2);
+    DWORD number = 5;
+    RegSetValueExA(key, "Help File", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+    ShowHelp(0, 109);
+    EXPECT_EQ(g_help.calls, 2);
+
+    RegDeleteValueA(key, "Help File");
+    RegCloseKey(key);
+    g_helpViewer = saved;
 }
