@@ -638,8 +638,7 @@ int ImageFillValue(GfxImage* image, int v)
         break;
     default: c = ColorMakeGrey(v); break;
     }
-    ImageFillColor(image, &c);
-    return 1;
+    return ImageFillColor(image, &c);
 }
 
 int ImageFillGrey(GfxImage* image, int v)

@@ -164,7 +164,7 @@ uint16_t GfxPaletteNearest(GfxPalette* palette, int red, int green, int blue)
 
 int GfxPaletteNearestGrey(const GfxPalette* palette, int v)
 {
-    if (!palette) return 1;
+    if (!palette) return 0;
     int best = -1;
     long long bestD = 0;
     for (int i = 0; i < palette->count; ++i) {

@@ -289,6 +289,8 @@ TEST_F(ImageTest, FillRefusals)
     ColorSpec grey = ColorMakeGrey(1);
     GfxImage* header = ImageCreate(IMAGE_GREY, 4, 4, 0, 0, nullptr);
     EXPECT_EQ(ImageFillColor(header, &grey), 0);   // no pixel storage
+    EXPECT_EQ(ImageFillValue(header, 3), 0);        // reported, not claimed as done
+    EXPECT_EQ(ImageFillGrey(header, 3), 0);
     ImageFree(header);
     EXPECT_EQ(ImageFillColor(nullptr, &grey), 0);
 

@@ -170,6 +170,7 @@ TEST(Palette, NearestGrey)
     const uint8_t colours[9] = {1, 2, 3, 10, 20, 30, 0, 0, 255};
     std::memcpy(p->entries, colours, 9);
     EXPECT_EQ(GfxPaletteNearestGrey(p, 50), 4);     // no grey entry: count + 1
+    EXPECT_EQ(GfxPaletteNearestGrey(nullptr, 50), 0);
     GfxPaletteFree(p);
 }
 
