@@ -25,7 +25,8 @@ const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6
     case 5:
     case 99: return useP6 ? &kern::kFillTable5P6 : &kern::kFillTable5;
     case 3: return useP6 ? &kern::kFillTable3P6 : &kern::kFillTable3;
-    default: return nullptr; /* types 6 and 10: families still to come */
+    case 6: return &kern::kFillTable6;
+    default: return nullptr; /* type 10: family still to come */
     }
 }
 
@@ -38,6 +39,7 @@ const ImageMergeTable* KernelImageTable(int imageType, int bitsPerPixel, int use
     case 5:
     case 99: return useP6 ? &kern::kImageTable5P6 : &kern::kImageTable5;
     case 3: return useP6 ? &kern::kImageTable3P6 : &kern::kImageTable3;
+    case 6: return &kern::kImageTable6;
     case 10: return bitsPerPixel == 8 ? &kern::kImageTable10 : nullptr;
     default: return nullptr;
     }

@@ -239,5 +239,7 @@ extern const FillMergeTable kFillTable3;    /* fill32.cpp  */
 extern const FillMergeTable kFillTable3P6;
 extern const ImageMergeTable kImageTable3;  /* merge32.cpp */
 extern const ImageMergeTable kImageTable3P6;
+extern const FillMergeTable kFillTable6;    /* merge1.cpp  */
+extern const ImageMergeTable kImageTable6;
 } // namespace kern
 #endif /* GFX_KERNELS_KERNELTABLES_H */

@@ -18,8 +18,8 @@ using kern::TableKind;
 bool Built(const kern::TableEntry& e)
 {
     switch (e.kind) {
-    case TableKind::Fill: return e.imageType == 1 || e.imageType == 11 || e.imageType == 5 || e.imageType == 3;
-    case TableKind::Image: return e.imageType != 6;
+    case TableKind::Fill: return e.imageType != 10;
+    case TableKind::Image: return true;
     case TableKind::Channel: return true;
     }
     return false;
