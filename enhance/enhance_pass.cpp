@@ -6,7 +6,10 @@
 
 #include "enhance_host.h"
 #include "filter_api.h"
+#include "despeckle.h"
 #include "levels.h"
+#include "saturation.h"
+#include "sharpness.h"
 
 namespace {
 
@@ -138,11 +141,16 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
     const int32_t hostHeight = fr->filterRect.bottom - fr->filterRect.top;
 
     // 1. Progress: analysis and correction each report about one row per image row.
+    // A choice outside its table counts as "Off": it neither runs nor counts.
+    const bool saturate = enhance_build::kHasSaturation && params->saturation > 1 &&
+                          SaturationHintFor(params->saturation).strength > 0.0;
+    const int sharpnessConstant = params->sharpness > 1 ? SharpnessConstantFor(params->sharpness) : 0;
+    const bool despeckleOn = params->despeckle > 1 && DespeckleHintFor(params->despeckle).on;
     int32_t units = 0;
     if (params->contrast > 1 || params->brightness > 1) units += 2;
-    if (enhance_build::kHasSaturation && params->saturation > 1) units += 2;
-    if (params->sharpness > 1) units += 2;
-    if (params->despeckle > 1) units += 1;
+    if (saturate) units += 2;
+    if (sharpnessConstant > 0) units += 2;
+    if (despeckleOn) units += 1;
     params->progressTotal = units * hostHeight;
     params->progressDone = 0;
 
@@ -155,13 +163,12 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
     // 3. Saturation (not in the grey build).
     if constexpr (enhance_build::kHasSaturation) {
         params->saturationGamma = 100;
-        if (params->saturation > 1) {
+        if (saturate) {
             const SaturationHint hint = SaturationHintFor(params->saturation);
-            (void)hint;
-            // Saturation analysis and correction:
-            //   measured = AnalyzeSaturation(hint.strength, hint.target, image, params);
-            //   params->saturationGamma = SaturationGammaFor(measured, params->gamma);
-            //   ApplySaturation(params->saturationGamma * 0.01, image, params);
+            const int16_t measured = AnalyzeSaturation(hint.strength, hint.target, image, params);
+            if (params->result != 0) return;
+            params->saturationGamma = SaturationGammaFor(measured, params->gamma);
+            ApplySaturation(params->saturationGamma * 0.01, image, params);
             if (params->result != 0) return;
         }
     }
@@ -171,14 +178,21 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
     params->sharpenAmount = 0;
     params->sharpenThreshold = 0;
     params->sharpenRadius = 1;
-    if (params->sharpness > 1) {
-        // Sharpness measure and unsharp mask:
-        //   measure = MeasureSharpness(image, params);
-        //   plan = PlanSharpening(measure, SharpnessConstantFor(params->sharpness),
-        //                         image ? image->height : 0, hostHeight, fr->imageHRes);
-        //   acutance, sharpenAmount, (if plan.run) sharpenRadius, sharpenThreshold from the plan;
-        //   plan.run: UnsharpMask3x3 / 5x5 / 7x7 by radius with (amount, threshold);
-        //   otherwise progressDone += hostHeight (the skipped correction's share).
+    if (sharpnessConstant > 0) {
+        const uint32_t measure = MeasureSharpness(image, params);
+        if (params->result != 0) return;
+        const SharpenPlan plan = PlanSharpening(measure, sharpnessConstant, image ? image->height : 0,
+                                                hostHeight, fr->imageHRes);
+        params->acutance = plan.acutance;
+        params->sharpenAmount = plan.amount;
+        if (plan.run) {
+            params->sharpenRadius = plan.radius;
+            params->sharpenThreshold = plan.threshold;
+            UnsharpMaskRadius(plan.radius, static_cast<uint16_t>(plan.amount),
+                              static_cast<uint16_t>(plan.threshold), image, params);
+        } else {
+            params->progressDone += hostHeight;  // the share of the skipped correction
+        }
         if (params->result != 0) return;
     }
 
@@ -188,8 +202,9 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
     params->despeckleLower = despeckle.lower;
     params->despeckleUpper = despeckle.upper;
     params->despeckleAmount = despeckle.on ? static_cast<uint16_t>(params->gamma >> 2) : 0;
-    if (params->despeckle > 1) {
-        // Despeckle:
-        //   params->noise = Despeckle(lower, upper, amount, image, params);
+    if (despeckleOn) {
+        params->noise = static_cast<int16_t>(Despeckle(despeckle.lower, despeckle.upper,
+                                                       static_cast<int16_t>(params->despeckleAmount), image,
+                                                       params));
     }
 }

@@ -12,3 +12,17 @@ set(ENHANCE_STEP_TEST_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tests/test_steps_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/test_steps_drivers.cpp
 )
+
+# Golden-image runs of each build's module through the host program's library
+# (needs the host folder configured).
+if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
+  foreach(_golden "rgb;BrantRGB" "gs;BrantGS" "cmy;BrantCMY")
+    list(GET _golden 0 _tag)
+    list(GET _golden 1 _module)
+    suite_add_gtest(NAME enhance_golden_${_tag}
+      SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_steps_golden.cpp
+      LIBS enhance_core_${_tag} fhost_lib)
+    target_compile_definitions(enhance_golden_${_tag} PRIVATE ENHANCE_GOLDEN_MODULE="${_module}.8bf")
+    add_dependencies(enhance_golden_${_tag} ${_module})
+  endforeach()
+endif()

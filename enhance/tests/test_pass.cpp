@@ -158,7 +158,14 @@ TEST(RunAutoEnhance, FlatImageSkipsToneAndGoesOn) {
     RunAutoEnhance(nullptr, p);
     host.TakeBack();
     EXPECT_EQ(p->result, 0);
-    EXPECT_TRUE(img == before);
+    // No tone change; the despeckle step ("Dark Tones only", amount 25) then evens the flat inner
+    // area to its 3 x 3 mean 99 and keeps the one-pixel border.
+    TestImage expected = before;
+    for (int y = 1; y < 39; ++y)
+        for (int x = 1; x < 59; ++x)
+            for (int c = 0; c < expected.bpp; ++c) expected.At(x, y)[c] = 99;
+    EXPECT_TRUE(img == expected);
+    EXPECT_EQ(p->noise, 58 * 38 * 100 / (60 * 40));
     EXPECT_EQ(p->levels, 0xFF00);
     EXPECT_EQ(p->gamma, 100);
     EXPECT_EQ(p->despeckleUpper, 128);

@@ -435,3 +435,94 @@ TEST(ApplyFineTune, RefusedBandEndsThePassAndKeepsTheCode) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The later steps inside RunAutoEnhance
+
+namespace {
+
+void SetHints(EnhanceParams* p, int contrast, int brightness, int saturation, int sharpness, int despeckle) {
+    p->contrast = static_cast<int16_t>(contrast);
+    p->brightness = static_cast<int16_t>(brightness);
+    p->saturation = static_cast<int16_t>(saturation);
+    p->sharpness = static_cast<int16_t>(sharpness);
+    p->despeckle = static_cast<int16_t>(despeckle);
+}
+
+TEST(AutoEnhanceSteps, ChoicesOutsideTheirTablesRunNothing) {
+    const TestImage src = MakeTestImage(60, 45, 20, 230, 12);
+    // Tone alone ("Normal", "Balanced Tone") as the reference.
+    TestImage toneImg = src;
+    FakeHost toneHost(&toneImg);
+    EnhanceParams* tp = Started(toneHost);
+    SetHints(tp, 3, 4, 1, 1, 1);
+    RunAutoEnhance(nullptr, tp);
+    toneHost.TakeBack();
+
+    for (int bad : {0, -3, 7, 9, 32767}) {
+        SCOPED_TRACE(bad);
+        TestImage img = src;
+        FakeHost host(&img);
+        EnhanceParams* p = Started(host);
+        // Saturation has 6 rows, sharpness 5, despeckle 4.
+        SetHints(p, 3, 4, bad, bad == 7 ? 6 : bad, bad == 7 ? 5 : bad);
+        RunAutoEnhance(nullptr, p);
+        host.TakeBack();
+        EXPECT_TRUE(img == toneImg);
+        EXPECT_EQ(p->progressTotal, 2 * 45);
+        EXPECT_EQ(p->progressDone, 2 * 45);
+        EXPECT_EQ(p->saturationGamma, 100);
+        EXPECT_EQ(p->acutance, 0);
+        EXPECT_EQ(p->sharpenAmount, 0);
+        EXPECT_EQ(p->noise, 0);
+        EXPECT_EQ(p->despeckleAmount, 0);
+        EXPECT_EQ(p->result, 0);
+    }
+}
+
+TEST(AutoEnhanceSteps, WeakSharpeningIsSkippedAndItsProgressCounted) {
+    // Heavy grain measures high: "Soft" (10500) then gives an amount of 15 or less.
+    TestImage img = MakeTestImage(80, 60, 0, 255, 21);
+    uint32_t s = 5;
+    for (uint8_t& v : img.pixels) {
+        s = s * 1103515245u + 12345u;
+        v = static_cast<uint8_t>((s >> 16) & 1 ? 250 : 5);
+    }
+    const TestImage before = img;
+    FakeHost host(&img);
+    EnhanceParams* p = Started(host);
+    SetHints(p, 1, 1, 1, 2, 1);
+    RunAutoEnhance(nullptr, p);
+    host.TakeBack();
+    EXPECT_GE(p->acutance, 700);
+    EXPECT_LE(p->sharpenAmount, 15);
+    EXPECT_EQ(p->sharpenAmount, 10500 / p->acutance);
+    EXPECT_EQ(p->sharpenRadius, 1);
+    EXPECT_EQ(p->sharpenThreshold, 0);
+    EXPECT_TRUE(img == before);
+    EXPECT_EQ(p->progressTotal, 2 * 60);
+    EXPECT_GE(p->progressDone, 2 * 60 - 3);
+    EXPECT_LE(p->progressDone, 2 * 60);
+}
+
+TEST(AutoEnhanceSteps, PreviewMeasureIsScaledToTheHostHeight) {
+    // A preview copy of half the host's height: measure / ((2 x H) / h) = measure / 4.
+    TestImage doc = MakeTestImage(120, 100, 10, 245, 17);
+    FakeHost host(&doc);
+    EnhanceParams* p = Started(host);
+    p->processing = 0;
+    TestImage preview = MakeTestImage(60, 50, 10, 245, 18);
+    TestImage copy = preview;
+    MemoryImage mem{preview.pixels.data(), 0, 50, 60, 60 * kBpp};
+    MemoryImage memCopy{copy.pixels.data(), 0, 50, 60, 60 * kBpp};
+    // Tone off so the measure sees the preview's own pixels.
+    SetHints(p, 1, 1, 1, 5, 1);
+    const uint32_t raw = MeasureSharpness(&memCopy, p);
+    RunAutoEnhance(&mem, p);
+    EXPECT_EQ(p->acutance, std::max<int32_t>(1, static_cast<int32_t>(raw / ((2.0 * 100) / 50))));
+    EXPECT_EQ(p->sharpenAmount, std::min<int32_t>(200, 60000 / p->acutance));
+    EXPECT_FALSE(preview == copy);  // sharpened in memory
+    EXPECT_EQ(host.advanceCalls, 0);
+}
+
+}  // namespace
