@@ -234,7 +234,7 @@ Image ConvertImage(const Image& in, Mode to) {
     const int pin = in.planes(), pout = out.planes();
     const size_t n = size_t(in.width) * in.height;
     for (size_t i = 0; i < n; ++i) {
-        uint8_t rgb[3];
+        uint8_t rgb[3] = {0, 0, 0};
         PixelToRGB(in.mode, &in.pixels[i * pin], rgb);
         RGBToPixel(to, rgb, &out.pixels[i * pout]);
     }
