@@ -223,6 +223,14 @@ TEST_F(Config, RegistryValueMustBeAStringThatFits) {
     }
 }
 
+TEST_F(Config, EmptyValueLooksInTheDriveRoot) {
+    SetValue("");
+    EXPECT_EQ(ConfigOpen(), 0);
+    ASSERT_EQ(recorder.boxes().size(), 1u);
+    EXPECT_EQ(recorder.boxes()[0].text.rfind("Could not open \\quendalapp.ini.\n\n", 0), 0u)
+        << recorder.boxes()[0].text;
+}
+
 TEST_F(Config, MarkerIsReadFromTheProgramFolderOnly) {
     // A marker in the current folder names a key that someone else controls.
     std::string elsewhere = root + "cwd\\";

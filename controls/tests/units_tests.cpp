@@ -3,7 +3,10 @@
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "controls/units.h"
 #include "test_support.h"
@@ -292,6 +295,61 @@ TEST_F(Units, ParsingInAGermanLocale) {
         {";6", kUnitPicas, 1, 0.5},
     };
     for (const ParseCase& c : cases) CheckParse(c);
+}
+
+// What UnitFormat writes, UnitParse reads back to the formatted precision, in both locales.
+TEST_F(Units, FormatThenParseRoundTrips) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> magnitude(-2e7, 2e7);
+    for (const LocaleItems* items : {&kEnglish, &kGerman, &kNoLeadingZero}) {
+        UseLocale(*items);
+        for (UnitType type = 0; type < kUnitTypeCount; ++type) {
+            if (type == kUnitNull) continue;
+            for (int i = 0; i < 50; ++i) {
+                const double internal = magnitude(random);
+                const int precision = 1 + int(random() % 6);
+                const char* text = UnitFormat(internal, type, 0, UnitIsTwoPart(type) ? 10000 : precision);
+                ASSERT_NE(text, nullptr);
+                const std::string copy = text;
+                double parsed = 0;
+                ASSERT_EQ(UnitParse(copy.c_str(), type, &parsed, 0), 1) << "'" << copy << "' type " << type;
+                const double inUnit = UnitFromInternal(type, 0, internal);
+                // Twelfths above 11 carry to the next whole unit; small negative values show as 0.
+                double tolerance;
+                if (UnitIsTwoPart(type)) {
+                    tolerance = 1.0 / 12 + 1e-9;
+                } else if (type == kUnitPixel || type == kUnitNumber || type == kUnitPlainInteger) {
+                    tolerance = 0.5 + 1e-9;
+                } else {
+                    const double step = pow(0.1, precision);
+                    tolerance = (inUnit < 0 && inUnit > -step ? step : step / 2) + 1e-9 * fabs(inUnit);
+                }
+                EXPECT_NEAR(parsed, inUnit, tolerance) << "'" << copy << "' type " << type;
+            }
+        }
+    }
+}
+
+// Arbitrary text never crashes the parser, and a failed parse leaves the value alone.
+TEST_F(Units, ParsingArbitraryText) {
+    std::mt19937 random(11);
+    const char alphabet[] = "0123456789.,;-+ '\"inmptcxdkgyae\t";
+    for (const LocaleItems* items : {&kEnglish, &kGerman}) {
+        UseLocale(*items);
+        for (int i = 0; i < 20000; ++i) {
+            char text[24];
+            const int length = int(random() % (sizeof text - 1));
+            for (int k = 0; k < length; ++k) text[k] = alphabet[random() % (sizeof alphabet - 1)];
+            text[length] = '\0';
+            const UnitType type = UnitType(random() % kUnitTypeCount);
+            double v = -777;
+            if (!UnitParse(text, type, &v, 0)) {
+                ASSERT_EQ(v, -777) << text;
+            } else {
+                ASSERT_FALSE(std::isnan(v)) << text;
+            }
+        }
+    }
 }
 
 TEST_F(Units, Names) {
