@@ -51,6 +51,8 @@ CRndSeed::CRndSeed(unsigned long seed) : s(seed), i(1), j(1) {}
 
 CRndSeed::CRndSeed(const CRndSeed& o) : s(o.s), i(o.i), j(o.j) {}
 
+CRndSeed::~CRndSeed() {}
+
 namespace {
 
 // The generator, the lookups and CRndSeed's members are offered inline and exported: taking

@@ -19,7 +19,7 @@ public:
         }
         return *this;
     }
-    ~CRndSeed() {}
+    ~CRndSeed();
 
     void SetSeed(unsigned long seed) {
         s = seed;
