@@ -204,8 +204,8 @@ int KeyedListHas(KeyedList* list, uint32_t key) {
     return found ? 1 : 0;
 }
 
+// A null list fails like a block that cannot be locked, with the box.
 int32_t KeyedListGet(KeyedList* list, uint32_t key, void* buffer, int32_t capacity) {
-    if (!list) return -1;
     View v{static_cast<uint8_t*>(HeapBlockLock(list))};
     if (!v.base) return Fail(kCondLockFailed, 2945);
     bool found;
@@ -223,7 +223,6 @@ int32_t KeyedListGet(KeyedList* list, uint32_t key, void* buffer, int32_t capaci
 }
 
 int KeyedListSet(KeyedList* list, uint32_t key, const void* data, uint32_t length) {
-    if (!list) return -1;
     View v{static_cast<uint8_t*>(HeapBlockLock(list))};
     if (!v.base) return Fail(kCondLockFailed, 3011);
     if (length > 2147483647u) return -1;
@@ -240,7 +239,6 @@ int KeyedListSet(KeyedList* list, uint32_t key, const void* data, uint32_t lengt
 }
 
 int32_t KeyedListForEach(KeyedList* list, KeyedListVisitor visitor, intptr_t user) {
-    if (!list) return -1;
     View v{static_cast<uint8_t*>(HeapBlockLock(list))};
     if (!v.base) return Fail(kCondLockFailed, 2821);
     const uint32_t n = v.Count();

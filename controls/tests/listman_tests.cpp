@@ -171,7 +171,16 @@ TEST_F(KeyedLists, GetAndHas) {
     EXPECT_EQ(KeyedListGet(list, 42, nullptr, 100), 32);  // the length without copying
     EXPECT_EQ(KeyedListGet(list, 42, buffer, -5), 0);
     EXPECT_EQ(KeyedListGet(list, 41, buffer, 64), 0);
+    EXPECT_EQ(KeyedListHas(nullptr, 42), 0);
+    EXPECT_TRUE(recorder.boxes().empty());
     EXPECT_EQ(KeyedListGet(nullptr, 42, buffer, 64), -1);
+    EXPECT_EQ(KeyedListSet(nullptr, 42, buffer, 4), -1);
+    EXPECT_EQ(KeyedListForEach(nullptr, nullptr, 0), -1);
+    ASSERT_EQ(recorder.boxes().size(), 3u);
+    EXPECT_EQ(recorder.boxes()[0].caption, "Velloran!  Condition #1001-LISTMAN-2945");
+    EXPECT_EQ(recorder.boxes()[1].caption, "Velloran!  Condition #1001-LISTMAN-3011");
+    EXPECT_EQ(recorder.boxes()[2].caption, "Velloran!  Condition #1001-LISTMAN-2821");
+    RecordedBoxes().clear();
     EXPECT_EQ(KeyedListHas(list, 42), 1);
     EXPECT_EQ(KeyedListHas(list, 43), 0);
     EXPECT_EQ(KeyedListHas(nullptr, 42), 0);
