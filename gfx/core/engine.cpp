@@ -94,8 +94,7 @@ uint32_t GfxCpuFeatures(void) { return g_engine.cpuFeatures; }
 
 int GfxUsePentiumProTables(void)
 {
-    return g_engine.cpuClass == GFX_CPU_686 && (g_engine.cpuFeatures & GFX_CPUF_CMOV) != 0 &&
-           g_engine.cpuFeatures != GFX_CPUF_NONE;
+    return g_engine.cpuClass == GFX_CPU_686 && (g_engine.cpuFeatures & GFX_CPUF_CMOV) != 0;
 }
 
 const int32_t* GfxHighBitTable(void)

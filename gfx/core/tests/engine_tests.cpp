@@ -95,6 +95,17 @@ TEST_F(EngineTest, ForcedClassOverridesProbeAndSurvivesRestart)
     EXPECT_EQ(GfxCpuClass(), GFX_CPU_586);   // back to the probe (AMD)
 }
 
+TEST_F(EngineTest, RealProbeGivesAKnownClass)
+{
+    GfxSetCpuProbe(nullptr);
+    ASSERT_EQ(EngineInit(), 1);
+    int cls = GfxCpuClass();
+    EXPECT_TRUE(cls == GFX_CPU_486 || cls == GFX_CPU_586 || cls == GFX_CPU_686) << cls;
+    uint32_t f = GfxCpuFeatures();
+    EXPECT_NE(f, 0u);
+    EXPECT_TRUE(f == GFX_CPUF_NONE || (f & ~GFX_CPUF_MASK) == 0) << std::hex << f;
+}
+
 TEST_F(EngineTest, ReferenceCountKeepsAndRebuildsTables)
 {
     EXPECT_EQ(GfxMultiplyTable(), nullptr);
