@@ -153,12 +153,17 @@ void ClearRowPadding(const GfxImage* im)
     for (int y = 0; y < im->height; ++y) std::memset(t->data + y * stride + used, 0, stride - used);
 }
 
-GfxImage* AllocWithPalette(GfxPalette* palette, int width, int height, int bits, int xRes, int yRes,
-                           int storageFlags, const ColorSpec* fill, TileGenerator gen, bool create)
+// The standard palette of the creation shorthands 8 and 9.
+GfxPalette* ShorthandPalette(int type)
 {
-    GfxImage* im = create ? ImageCreatePaletted(palette, width, height, bits, 1, xRes, yRes, nullptr)
-                          : ImageAllocPaletted(palette, width, height, bits, 1, xRes, yRes,
-                                               storageFlags, fill, gen);
+    return GfxPaletteCreate(type == IMAGE_PAL8 ? PALETTE_UNIFORM : PALETTE_SIXTEEN, 0);
+}
+
+int ShorthandBits(int type) { return type == IMAGE_PAL8 ? 8 : 4; }
+
+// Hands the shorthand's palette to the image, or frees it when there is none.
+GfxImage* AdoptPalette(GfxImage* im, GfxPalette* palette)
+{
     if (!im) {
         GfxPaletteFree(palette);
         return nullptr;
@@ -213,15 +218,10 @@ int64_t ImageRowBytesFor(int64_t width, int bits)
 GfxImage* ImageCreate(int type, int width, int height, int xRes, int yRes, void* pixels)
 {
     if (type == IMAGE_PAL8 || type == IMAGE_PAL4) {
-        GfxPalette* pal = GfxPaletteCreate(type == IMAGE_PAL8 ? PALETTE_UNIFORM : PALETTE_SIXTEEN, 0);
+        GfxPalette* pal = ShorthandPalette(type);
         if (!pal) return nullptr;
-        GfxImage* im = AllocWithPalette(pal, width, height, type == IMAGE_PAL8 ? 8 : 4, xRes, yRes, 0,
-                                        nullptr, nullptr, true);
-        if (im && pixels && !ImageAttachPixels(im, pixels)) {
-            ImageFree(im);
-            return nullptr;
-        }
-        return im;
+        return AdoptPalette(
+            ImageCreatePaletted(pal, width, height, ShorthandBits(type), 1, xRes, yRes, pixels), pal);
     }
     if (type == IMAGE_PALETTE) return nullptr;
     GfxImage* im = NewHeader(type, width, height, ImageTypeBits(type), 1, xRes, yRes);
@@ -253,10 +253,11 @@ GfxImage* ImageAlloc(int type, int width, int height, int xRes, int yRes, int st
 {
     if (!ValidStorage(storageFlags, fill, gen)) return nullptr;
     if (type == IMAGE_PAL8 || type == IMAGE_PAL4) {
-        GfxPalette* pal = GfxPaletteCreate(type == IMAGE_PAL8 ? PALETTE_UNIFORM : PALETTE_SIXTEEN, 0);
+        GfxPalette* pal = ShorthandPalette(type);
         if (!pal) return nullptr;
-        return AllocWithPalette(pal, width, height, type == IMAGE_PAL8 ? 8 : 4, xRes, yRes,
-                                storageFlags, fill, gen, false);
+        return AdoptPalette(ImageAllocPaletted(pal, width, height, ShorthandBits(type), 1, xRes, yRes,
+                                               storageFlags, fill, gen),
+                            pal);
     }
     if (!KnownType(type)) return nullptr;
     GfxImage* im = NewHeader(type, width, height, ImageTypeBits(type), 1, xRes, yRes);

@@ -87,6 +87,14 @@ TEST_F(ImageTest, PaletteShorthands)
     EXPECT_EQ(b->flags & IMAGE_PALETTE_BORROWED, 0);
     ImageFree(b);
 
+    uint8_t buf[16] = {};
+    GfxImage* over = ImageCreate(IMAGE_PAL4, 6, 4, 0, 0, buf);   // 4-bit rows of 4 bytes
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ(over->storageKind, STORAGE_CALLER);
+    EXPECT_EQ(ImagePixelAddress(over, 5, 3), buf + 12 + 2);
+    EXPECT_EQ(over->flags & IMAGE_PALETTE_BORROWED, 0);
+    ImageFree(over);
+
     EXPECT_EQ(ImageCreate(IMAGE_PALETTE, 4, 4, 0, 0, nullptr), nullptr);
     EXPECT_EQ(ImageAlloc(IMAGE_PALETTE, 4, 4, 0, 0, 1, nullptr, nullptr), nullptr);
     EXPECT_EQ(ImageAlloc(42, 4, 4, 0, 0, 1, nullptr, nullptr), nullptr);
