@@ -119,11 +119,19 @@ int ApplyChannelLuts(const uint8_t* const tables[], const MemoryImage* image, En
     int32_t rowGap, height, rowBytes;
     uint32_t width;
     if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
+    bool sameTable = true;
+    for (int c = 1; c < kBpp; ++c) sameTable &= tables[c] == tables[0];
     for (int32_t y = 0; y < height; ++y) {
         if (ReportProgress(params)) return 1;
         if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) return 1;
         uint8_t* p = row;
-        if constexpr (kBpp == 1) {
+        if (sameTable) {
+            // One table for every channel: the row is just a run of bytes.
+            const uint8_t* t = tables[0];
+            const size_t n = static_cast<size_t>(width) * kBpp;
+            for (size_t i = 0; i < n; ++i) p[i] = t[p[i]];
+            p += n;
+        } else if constexpr (kBpp == 1) {
             const uint8_t* t0 = tables[0];
             for (uint32_t x = 0; x < width; ++x) p[x] = t0[p[x]];
             p += width;

@@ -97,20 +97,56 @@ int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row
     return 0;
 }
 
+namespace {
+
+// Counts of one stretch of rows: four interleaved 32-bit tables, so that runs of equal levels
+// do not wait on each other's increments. Flushed into the 64-bit totals well before they wrap.
+struct PartialHistogram {
+    uint32_t bins[4][256];
+    uint64_t pending = 0;
+
+    PartialHistogram() { std::memset(bins, 0, sizeof(bins)); }
+    void AddRow(const uint8_t* p, uint32_t width) {
+        uint32_t x = 0;
+        for (; x + 4 <= width; x += 4, p += 4 * kBpp) {
+            ++bins[0][Luminance(p)];
+            ++bins[1][Luminance(p + kBpp)];
+            ++bins[2][Luminance(p + 2 * kBpp)];
+            ++bins[3][Luminance(p + 3 * kBpp)];
+        }
+        for (; x < width; ++x, p += kBpp) ++bins[0][Luminance(p)];
+        pending += width;
+    }
+    void FlushInto(uint64_t counts[256]) {
+        for (int i = 0; i < 256; ++i)
+            counts[i] += uint64_t(bins[0][i]) + bins[1][i] + bins[2][i] + bins[3][i];
+        std::memset(bins, 0, sizeof(bins));
+        pending = 0;
+    }
+};
+constexpr uint64_t kFlushPixels = 0x40000000;  // far below the 32-bit limit of one table
+
+}  // namespace
+
 int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhanceParams* params) {
     std::fill(counts, counts + 256, uint64_t(0));
     uint8_t* row;
     int32_t rowGap, height, rowBytes;
     uint32_t width;
     if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
+    PartialHistogram partial;
+    int status = 0;
     for (int32_t y = 0; y < height; ++y) {
-        if (ReportProgress(params)) return 1;
-        if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) return 1;
-        const uint8_t* p = row;
-        for (uint32_t x = 0; x < width; ++x, p += kBpp) ++counts[Luminance(p)];
-        row = const_cast<uint8_t*>(p) + rowGap;
+        if (ReportProgress(params) || FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) {
+            status = 1;  // keep the counts gathered so far
+            break;
+        }
+        partial.AddRow(row, width);
+        if (partial.pending >= kFlushPixels) partial.FlushInto(counts);
+        row += static_cast<intptr_t>(width) * kBpp + rowGap;
     }
-    return 0;
+    partial.FlushInto(counts);
+    return status;
 }
 
 int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,
