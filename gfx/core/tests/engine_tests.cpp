@@ -1,6 +1,7 @@
 // Engine start-up, processor class and the shared tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine.h"
@@ -16,7 +17,7 @@ void SetFake(int hasCpuid, const char* vendor, unsigned maxLeaf, unsigned family
 {
     std::memset(&g_fake, 0, sizeof g_fake);
     g_fake.hasCpuid = hasCpuid;
-    std::strncpy(g_fake.vendor, vendor, 12);
+    std::memcpy(g_fake.vendor, vendor, std::min<size_t>(std::strlen(vendor), 12));
     g_fake.maxLeaf = maxLeaf;
     g_fake.leaf1Eax = (family & 0xF) << 8;
     g_fake.leaf1Edx = edx;
