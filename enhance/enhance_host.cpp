@@ -62,6 +62,8 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
 KeyDownFn g_keyDown = KeyDownAsync;
 HelpViewerFn g_helpViewer = WinHelpViewer;
 DialogChainFn g_dialogChain = QuickEnhanceChain;
+DialogFn g_aboutBox = nullptr;
+DialogFn g_reportDialog = nullptr;
 
 void* AllocWorkMemory(size_t bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
@@ -218,10 +220,7 @@ void EnhanceContinue(EnhanceParams* p) {
 }
 
 void EnhanceFinish(EnhanceParams* p) {
-    (void)p;
-    if (g_dialogsRequested && g_keyDown(VK_CONTROL)) {
-        // The Report dialog (owned by the window of platformData) shows here.
-    }
+    if (g_dialogsRequested && g_keyDown(VK_CONTROL) && g_reportDialog) g_reportDialog(p);
 }
 
 int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16_t* result) {
@@ -249,7 +248,7 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
         } else {
             switch (selector) {
                 case 0:
-                    // The about box, owned by the active window, shows here.
+                    if (g_aboutBox) g_aboutBox(p);
                     break;
                 case 1:
                     p->showDialog = 1;

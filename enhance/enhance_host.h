@@ -50,3 +50,10 @@ extern KeyDownFn g_keyDown;
 // parameters (or Alt was held). Returns the code that ended the chain.
 typedef int (*DialogChainFn)(EnhanceParams* params);
 extern DialogChainFn g_dialogChain;
+
+// The about box (selector 0, owned by the active window) and the Report dialog (finish selector
+// with Control held, after a run that showed the dialog chain; owned by the platformData window).
+// Null until the dialogs are part of the module.
+typedef void (*DialogFn)(EnhanceParams* params);
+extern DialogFn g_aboutBox;
+extern DialogFn g_reportDialog;

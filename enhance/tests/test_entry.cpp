@@ -332,3 +332,49 @@ TEST(ShowHelp, OpensTheRegisteredHelpFileAtTheContext) {
     RegCloseKey(key);
     g_helpViewer = saved;
 }
+
+namespace {
+struct Shown {
+    static void Report(EnhanceParams*) { ++reports; }
+    static void About(EnhanceParams*) { ++abouts; }
+    static int Chain(EnhanceParams*) { return 1; }
+    static inline int reports = 0;
+    static inline int abouts = 0;
+};
+}  // namespace
+
+TEST_F(EntryTest, ReportDialogOnlyWithControlAfterADialogRun) {
+    const DialogFn savedReport = g_reportDialog, savedAbout = g_aboutBox;
+    const DialogChainFn savedChain = g_dialogChain;
+    g_reportDialog = Shown::Report;
+    g_aboutBox = Shown::About;
+    g_dialogChain = Shown::Chain;
+    TestImage img = MakeTestImage(40, 40);
+    FakeHost host(&img);
+
+    struct Case { bool dialog; int key; int reports; };
+    const Case cases[] = {{true, VK_CONTROL, 1}, {false, VK_CONTROL, 0}, {true, 0, 0}, {true, VK_SHIFT, 0}};
+    for (const Case& c : cases) {
+        Shown::reports = 0;
+        g_downKey = 0;
+        if (c.dialog) {
+            ASSERT_EQ(host.Call(1), 0);
+        }
+        ASSERT_EQ(host.Call(2), 0);
+        ASSERT_EQ(host.Call(3), 0);
+        host.Deliver();
+        ASSERT_EQ(host.Call(4), 0);
+        host.TakeBack();
+        g_downKey = c.key;
+        EXPECT_EQ(host.Call(5), 0);
+        EXPECT_EQ(Shown::reports, c.reports) << "dialog " << c.dialog << " key " << c.key;
+    }
+    AboutRecord about{};
+    int16_t result = 5;
+    EXPECT_EQ(EnhanceEntry(0, &about, &host.data, &result), 0);
+    EXPECT_EQ(Shown::abouts, 1);
+
+    g_reportDialog = savedReport;
+    g_aboutBox = savedAbout;
+    g_dialogChain = savedChain;
+}
