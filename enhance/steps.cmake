@@ -26,3 +26,11 @@ if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
     add_dependencies(enhance_golden_${_tag} ${_module})
   endforeach()
 endif()
+
+# Micro benchmark of the steps (not a test): enhance_steps_bench_<build> [W H [repeat]].
+if(SUITE_BUILD_TESTS)
+  foreach(_tag rgb gs cmy)
+    add_executable(enhance_steps_bench_${_tag} ${CMAKE_CURRENT_LIST_DIR}/tests/test_steps_bench.cpp)
+    target_link_libraries(enhance_steps_bench_${_tag} PRIVATE enhance_core_${_tag})
+  endforeach()
+endif()
