@@ -26,7 +26,8 @@ const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6
     case 99: return useP6 ? &kern::kFillTable5P6 : &kern::kFillTable5;
     case 3: return useP6 ? &kern::kFillTable3P6 : &kern::kFillTable3;
     case 6: return &kern::kFillTable6;
-    default: return nullptr; /* type 10: family still to come */
+    case 10: return bitsPerPixel == 8 ? &kern::kFillTable10 : nullptr;
+    default: return nullptr;
     }
 }
 

@@ -231,6 +231,7 @@ extern const ImageMergeTable kImageTable11;
 extern const ImageMergeTable kImageTable11P6;
 extern const FillMergeTable kFillTable5;    /* fill8.cpp   */
 extern const FillMergeTable kFillTable5P6;
+extern const FillMergeTable kFillTable10;
 extern const ImageMergeTable kImageTable5;  /* merge8.cpp  */
 extern const ImageMergeTable kImageTable5P6;
 extern const ImageMergeTable kImageTable10;

@@ -18,7 +18,7 @@ using kern::TableKind;
 bool Built(const kern::TableEntry& e)
 {
     switch (e.kind) {
-    case TableKind::Fill: return e.imageType != 10;
+    case TableKind::Fill: return true;
     case TableKind::Image: return true;
     case TableKind::Channel: return true;
     }
