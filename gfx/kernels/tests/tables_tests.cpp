@@ -224,3 +224,27 @@ TEST(KernelSelection, ChannelRowRefusesChannelsOutsideThePixel)
 }
 
 } // namespace
+
+namespace {
+
+/* The engine's processor probe decides; forcing it picks either table on
+   any build machine. */
+TEST(KernelSelection, ForcedProcessorClassPicksTheTable)
+{
+    struct Case {
+        int cls;
+        uint32_t features;
+        bool p6;
+    } cases[] = {{GFX_CPU_686, GFX_CPUF_CMOV | GFX_CPUF_MMX, true}, {GFX_CPU_586, GFX_CPUF_MMX, false},
+                 {GFX_CPU_686, GFX_CPUF_MMX, false}};
+    for (const Case& c : cases) {
+        GfxForceCpuClass(c.cls, c.features);
+        EXPECT_EQ(c.p6 ? 1 : 0, KernelsPreferP6(GfxCpuClass(), GfxCpuFeatures()));
+        EXPECT_EQ(c.p6, GfxUsePentiumProTables() != 0);
+        for (int type : {1, 3, 5, 11})
+            EXPECT_EQ(KernelFillTable(type, 8, c.p6), KernelFillTable(type, 8, KernelsPreferP6(GfxCpuClass(), GfxCpuFeatures())));
+    }
+    GfxForceCpuClass(0, 0);
+}
+
+} // namespace
