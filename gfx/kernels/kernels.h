@@ -133,7 +133,7 @@ int KernelsPreferP6(int cpuClass, uint32_t cpuFeatures);
 /* The table of an image type and depth (types 5 and 99 share one; type 10
    only at 8 bits per pixel), generic or Pentium Pro (types without a
    processor variant ignore useP6).  Null when the type or depth has no
-   table, or when its kernel family is not part of this build yet. */
+   table: the engine then merges through a conversion or fails the fill. */
 const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6);
 const ImageMergeTable* KernelImageTable(int imageType, int bitsPerPixel, int useP6);
 const ChannelMergeTable* KernelChannelTable(void);

@@ -18,7 +18,6 @@ int KernelsPreferP6(int cpuClass, uint32_t cpuFeatures)
 
 const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6)
 {
-    (void)bitsPerPixel;
     switch (imageType) {
     case 1: return useP6 ? &kern::kFillTable1P6 : &kern::kFillTable1;
     case 11: return useP6 ? &kern::kFillTable11P6 : &kern::kFillTable11;
@@ -33,7 +32,6 @@ const FillMergeTable* KernelFillTable(int imageType, int bitsPerPixel, int useP6
 
 const ImageMergeTable* KernelImageTable(int imageType, int bitsPerPixel, int useP6)
 {
-    (void)bitsPerPixel;
     switch (imageType) {
     case 1: return useP6 ? &kern::kImageTable1P6 : &kern::kImageTable1;
     case 11: return useP6 ? &kern::kImageTable11P6 : &kern::kImageTable11;

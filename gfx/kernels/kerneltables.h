@@ -55,6 +55,8 @@ constexpr Rule Rows(int first, int last, Cell kind) { return Rule{first, last, k
 constexpr Rule Row(int r, Cell kind) { return Rule{r, r, kind, -1}; }
 constexpr Rule SameAs(int r, int ref) { return Rule{r, r, Cell::Shared, ref}; }
 
+constexpr int8_t kTwice = 99;
+
 /* Builds a shape from rules; a row written twice or never stays detectable
    (ShapeValid below). */
 constexpr TableShape Shape(std::initializer_list<Rule> rules)
@@ -63,9 +65,9 @@ constexpr TableShape Shape(std::initializer_list<Rule> rules)
     for (int m = 0; m < kModes; ++m) t.row[m] = RowShape{Cell::Unset, -1};
     for (const Rule& r : rules) {
         for (int m = r.first; m <= r.last; ++m) {
-            if (t.row[m].kind != Cell::Unset) {
-                t.row[m].kind = Cell::Unset; /* written twice: invalid */
-                t.row[m].ref = 99;
+            if (m < 0 || m >= kModes) continue;
+            if (t.row[m].kind != Cell::Unset || t.row[m].ref == kTwice) {
+                t.row[m] = RowShape{Cell::Unset, kTwice}; /* written twice: stays invalid */
             } else {
                 t.row[m] = RowShape{r.kind, (int8_t)r.ref};
             }

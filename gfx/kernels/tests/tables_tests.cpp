@@ -145,6 +145,9 @@ TEST(KernelTables, ShapesAreWrittenDownCompletely)
     /* a row written twice is caught */
     constexpr kern::TableShape twice = kern::Shape({kern::Rows(0, 24, Cell::Own), kern::Row(3, Cell::Noop)});
     EXPECT_FALSE(kern::ShapeValid(twice));
+    constexpr kern::TableShape thrice =
+        kern::Shape({kern::Rows(0, 24, Cell::Own), kern::Row(3, Cell::Noop), kern::Row(3, Cell::Empty)});
+    EXPECT_FALSE(kern::ShapeValid(thrice));
     constexpr kern::TableShape missing = kern::Shape({kern::Rows(0, 23, Cell::Own)});
     EXPECT_FALSE(kern::ShapeValid(missing));
 }
