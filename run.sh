@@ -15,6 +15,11 @@ wine_env_start
 trap wine_env_stop EXIT
 bin="$top/build/win64/bin"
 fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
+# The suite configuration QORVA62 reads at load (registry value and ini files; adds only what is missing).
+if [ -f "$bin/qconfig.exe" ]; then
+  "$WINE64" "$bin/qconfig.exe" install 'C:\Suite\Config' --host "Z:$(echo "$bin" | tr / '\\')" >/dev/null ||
+    echo "run.sh: could not install the suite configuration" >&2
+fi
 if [ $# -gt 0 ]; then
   args=("$@")
   # A bare module name refers to the built one.
