@@ -14,8 +14,7 @@ constexpr int kBpp = Layout::kBytes;
 struct DespeckleContext {
     int lower, upper;
     int32_t flatLimit;
-    uint16_t* colSums;
-    uint32_t* colSquares;
+    uint32_t* scratch;
     uint64_t replaced;
 };
 
@@ -23,8 +22,7 @@ void DespeckleRingRow(void* context, uint8_t* out, const uint8_t* row, int32_t r
                       int32_t) {
     auto* ctx = static_cast<DespeckleContext*>(context);
     const uint8_t* rows[3] = {row - rowBytes, row, row + rowBytes};
-    ctx->replaced += DespeckleRow<Layout>(rows, out, width, ctx->lower, ctx->upper, ctx->flatLimit,
-                                          ctx->colSums, ctx->colSquares);
+    ctx->replaced += DespeckleRow<Layout>(rows, out, width, ctx->lower, ctx->upper, ctx->flatLimit, ctx->scratch);
 }
 
 }  // namespace
@@ -47,17 +45,15 @@ uint32_t Despeckle(uint16_t lower, uint16_t upper, int16_t amount, const MemoryI
     ctx.upper = upper;
     ctx.flatLimit = static_cast<int32_t>(amount) * amount;
     ctx.replaced = 0;
-    const size_t bytes = static_cast<size_t>(width) * kBpp;
-    ctx.colSums = static_cast<uint16_t*>(AllocWorkMemory(bytes * sizeof(uint16_t)));
-    ctx.colSquares = static_cast<uint32_t*>(AllocWorkMemory(bytes * sizeof(uint32_t)));
+    ctx.scratch = static_cast<uint32_t*>(
+        AllocWorkMemory(DespeckleScratchEntries(static_cast<uint32_t>(width), kBpp) * sizeof(uint32_t)));
     uint32_t answer = 0;
-    if (ctx.colSums && ctx.colSquares) {
+    if (ctx.scratch) {
         if (WriteBackRing(1, 1, &DespeckleRingRow, &ctx, image, params) != 0)
             answer = 1;
         else
             answer = DespecklePercent(ctx.replaced, static_cast<uint32_t>(width), height);
     }
-    FreeWorkMemory(ctx.colSquares);
-    FreeWorkMemory(ctx.colSums);
+    FreeWorkMemory(ctx.scratch);
     return answer;
 }

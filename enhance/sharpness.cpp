@@ -26,7 +26,7 @@ void AreaSize(const MemoryImage* image, const EnhanceParams* params, int32_t* wi
 struct UnsharpContext {
     int gain;
     int threshold;
-    uint16_t* colSums;
+    uint16_t* scratch;
 };
 
 template <int R>
@@ -35,7 +35,7 @@ void UnsharpRingRow(void* context, uint8_t* out, const uint8_t* row, int32_t row
     const auto* ctx = static_cast<const UnsharpContext*>(context);
     const uint8_t* rows[2 * R + 1];
     for (int k = 0; k <= 2 * R; ++k) rows[k] = row + static_cast<intptr_t>(k - R) * rowBytes;
-    UnsharpRow<Layout, R>(rows, out, width, ctx->gain, ctx->threshold, ctx->colSums);
+    UnsharpRow<Layout, R>(rows, out, width, ctx->gain, ctx->threshold, ctx->scratch);
 }
 
 // Rows the first band brings beyond its 64 for the mask of radius R.
@@ -50,10 +50,11 @@ void UnsharpMask(uint16_t amount, uint16_t threshold, const MemoryImage* image, 
     UnsharpContext ctx;
     ctx.gain = SharpenGain(amount);
     ctx.threshold = threshold;
-    ctx.colSums = static_cast<uint16_t*>(AllocWorkMemory(static_cast<size_t>(width) * kBpp * sizeof(uint16_t)));
-    if (!ctx.colSums) return;
+    ctx.scratch = static_cast<uint16_t*>(
+        AllocWorkMemory(UnsharpScratchEntries(static_cast<uint32_t>(width), kBpp) * sizeof(uint16_t)));
+    if (!ctx.scratch) return;
     WriteBackRing(R, kFirstBandExtra[R], &UnsharpRingRow<R>, &ctx, image, params);
-    FreeWorkMemory(ctx.colSums);
+    FreeWorkMemory(ctx.scratch);
 }
 
 }  // namespace

@@ -46,59 +46,70 @@ inline uint64_t SharpnessRowSum(const uint8_t* p, intptr_t rowBytes, uint32_t wi
     return sum;
 }
 
+// Scratch of UnsharpRow, in uint16 entries: column sums, window sums,
+// differences and sharpened values, one each per byte of the row.
+inline size_t UnsharpScratchEntries(uint32_t width, int bytesPerPixel) {
+    return static_cast<size_t>(width) * bytesPerPixel * 4;
+}
+
 // One output row of the radius-R unsharp mask.
 // rows[0 .. 2R] point at the unchanged input rows y-R .. y+R; out receives
 // row y: its first and last R pixels copied, the others sharpened when the
 // summed squared difference exceeds kChannels x t x t.
-// Needs width >= 2R + 1.
+// Needs width >= 2R + 1 and UnsharpScratchEntries(width, kBytes) of scratch.
+// The work is split into passes over the row that the compiler can
+// vectorise: column sums, window sums, differences, sharpened values, and
+// the per-pixel threshold choice.
 template <class L, int R>
-void UnsharpRow(const uint8_t* const* rows, uint8_t* out, uint32_t width, int gain,
-                int threshold, uint16_t* colSums) {
+void UnsharpRow(const uint8_t* const* rows, uint8_t* out, uint32_t width, int gain, int threshold,
+                uint16_t* scratch) {
     constexpr int B = L::kBytes;
     constexpr int N = 2 * R + 1;
     const uint32_t bytes = width * B;
-    // Column sums of the 2R+1 rows (max 7 x 255, fits 16 bits).
+    // The arrays never overlap; saying so lets the byte stores vectorise.
+    uint16_t* __restrict col = scratch;
+    uint16_t* __restrict win = scratch + bytes;
+    int16_t* __restrict diff = reinterpret_cast<int16_t*>(scratch + 2 * bytes);
+    uint8_t* __restrict sharp = reinterpret_cast<uint8_t*>(scratch + 3 * bytes);
+    uint8_t* __restrict dst = out;
+
+    // Column sums of the 2R+1 rows (at most 7 x 255, fits 16 bits).
     for (uint32_t i = 0; i < bytes; ++i) {
         unsigned s = 0;
         for (int k = 0; k < N; ++k) s += rows[k][i];
-        colSums[i] = (uint16_t)s;
+        col[i] = static_cast<uint16_t>(s);
     }
     const uint8_t* centre = rows[R];
-    std::memcpy(out, centre, (size_t)R * B);
-    std::memcpy(out + bytes - (size_t)R * B, centre + bytes - (size_t)R * B, (size_t)R * B);
-
-    const int32_t limit = L::kChannels * threshold * threshold;
-    int gains[B];
-    for (int c = 0; c < B; ++c) gains[c] = L::ChannelGain(gain, c);
-
-    // Running window sums of the first output pixel.
-    int win[B];
-    for (int c = 0; c < B; ++c) {
-        int s = 0;
-        for (int k = 0; k < N; ++k) s += colSums[k * B + c];
-        win[c] = s;
+    const uint32_t first = R * B, last = bytes - R * B;  // bytes of the processed pixels
+    // Neighbourhood sums, difference from the mean, sharpened value.
+    for (uint32_t i = first; i < last; ++i) {
+        unsigned s = 0;
+        for (int k = -R; k <= R; ++k) s += col[i + k * B];
+        win[i] = static_cast<uint16_t>(s);
     }
-    for (uint32_t x = R; x + R < width; ++x) {
-        const uint8_t* v = centre + x * B;
-        uint8_t* o = out + x * B;
-        int d[B];
-        int32_t dist = 0;
-        for (int c = 0; c < B; ++c) {
-            d[c] = v[c] - NeighbourhoodMean<R>(win[c]);
-            dist += d[c] * d[c];
+    for (uint32_t i = first; i < last; ++i)
+        diff[i] = static_cast<int16_t>(centre[i] - NeighbourhoodMean<R>(win[i]));
+    std::memcpy(out, centre, first);
+    std::memcpy(out + last, centre + last, bytes - last);
+    const int32_t limit = L::kChannels * threshold * threshold;
+    if constexpr (B == 1) {
+        for (uint32_t i = first; i < last; ++i) {
+            const int d = diff[i];
+            int v = centre[i] + ((d * gain) >> 8);
+            v = v < 0 ? 0 : v > 255 ? 255 : v;
+            dst[i] = d * d > limit ? static_cast<uint8_t>(v) : centre[i];
         }
-        if (dist > limit) {
-            for (int c = 0; c < B; ++c) {
-                int nv = v[c] + ((d[c] * gains[c]) >> 8);
-                o[c] = (uint8_t)(nv < 0 ? 0 : nv > 255 ? 255 : nv);
-            }
-        } else {
-            for (int c = 0; c < B; ++c) o[c] = v[c];
+    } else {
+        for (uint32_t i = first; i < last; ++i) {
+            const int g = L::ChannelGain(gain, static_cast<int>(i % B));
+            const int v = centre[i] + ((diff[i] * g) >> 8);
+            sharp[i] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
-        if (x + R + 1 < width) {
-            const uint16_t* add = colSums + (x + R + 1) * B;
-            const uint16_t* sub = colSums + (x - R) * B;
-            for (int c = 0; c < B; ++c) win[c] += add[c] - sub[c];
+        for (uint32_t i = first; i < last; i += B) {
+            int32_t dist = 0;
+            for (int c = 0; c < B; ++c) dist += diff[i + c] * diff[i + c];
+            const uint8_t* src = dist > limit ? sharp + i : centre + i;
+            for (int c = 0; c < B; ++c) dst[i + c] = src[c];
         }
     }
 }

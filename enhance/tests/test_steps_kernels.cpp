@@ -72,7 +72,7 @@ struct Patch {
         for (int c = 0; c < L::kBytes; ++c) rows[R][x * L::kBytes + c] = static_cast<uint8_t>(centre[c]);
         for (auto& r : rows) ptrs.push_back(r.data());
         out.assign(w * L::kBytes, 0);
-        sums.assign(w * L::kBytes, 0);
+        sums.assign(UnsharpScratchEntries(w, L::kBytes), 0);
     }
     void Run(int gain, int threshold) {
         UnsharpRow<L, R>(ptrs.data(), out.data(), width, gain, threshold, sums.data());
@@ -189,7 +189,7 @@ void CompareUnsharpWithReference(uint32_t w, uint32_t h, int amount, int t, unsi
     ReferenceUnsharp<L, R>(img, w, h, amount * 256 / 100, t, &expect);
 
     std::vector<uint8_t> got = img, slot(w * B);
-    std::vector<uint16_t> sums(w * B);
+    std::vector<uint16_t> sums(UnsharpScratchEntries(w, B));
     for (uint32_t y = R; y + R < h; ++y) {
         const uint8_t* rows[2 * R + 1];
         for (int k = 0; k <= 2 * R; ++k) rows[k] = img.data() + (y + k - R) * w * B;
@@ -226,7 +226,7 @@ TEST(SharpenKernels, BorderColumnsKeepTheirValues) {
     const uint8_t* ptrs[7];
     for (int k = 0; k < 7; ++k) ptrs[k] = rows[k].data();
     std::vector<uint8_t> out(w * 3);
-    std::vector<uint16_t> sums(w * 3);
+    std::vector<uint16_t> sums(UnsharpScratchEntries(w, 3));
     UnsharpRow<RgbLayout, 3>(ptrs, out.data(), w, 512, 0, sums.data());
     int changed = 0;
     for (uint32_t x = 0; x < w; ++x) {
@@ -399,16 +399,14 @@ TEST(SaturationMath, FactorFromHistogram) {
 template <class L>
 struct DespeckleRun {
     std::vector<uint8_t> out;
-    std::vector<uint16_t> sums;
-    std::vector<uint32_t> squares;
+    std::vector<uint32_t> scratch;
     uint32_t count = 0;
     DespeckleRun(const std::vector<uint8_t>& img, uint32_t w, uint32_t y, int lower, int upper, int a) {
         const size_t rb = w * L::kBytes;
         const uint8_t* rows[3] = {img.data() + (y - 1) * rb, img.data() + y * rb, img.data() + (y + 1) * rb};
         out.assign(rb, 0);
-        sums.assign(rb, 0);
-        squares.assign(rb, 0);
-        count = DespeckleRow<L>(rows, out.data(), w, lower, upper, a * a, sums.data(), squares.data());
+        scratch.assign(DespeckleScratchEntries(w, L::kBytes), 0xDEADBEEF);
+        count = DespeckleRow<L>(rows, out.data(), w, lower, upper, a * a, scratch.data());
     }
 };
 
