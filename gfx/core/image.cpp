@@ -3,6 +3,7 @@
 #include "image.h"
 
 #include "gfxglobals.h"
+#include "gfx/kernels/kernels.h"
 #include "palette.h"
 #include "qheap.h"
 #include "runmask.h"
@@ -13,41 +14,17 @@
 
 namespace {
 
-// ---- mode-0 row routines ------------------------------------------------
-// Plain fills and copies used by the whole-image fill and the pixel copy;
-// the merge kernels take this work over once they are wired in.
+// ---- mode-0 row fills ----------------------------------------------------
+// Whole-image fills of the three- and four-byte types go through the kernels'
+// plain row fills with a record holding only the colour.
 
-// Repeats a pattern of `unit` bytes over `bytes` bytes: the first block is
-// written pixel by pixel, the rest copied from it while it sits in the cache.
-void FillRepeated(uint8_t* dst, size_t bytes, const uint8_t* unit, size_t unitBytes)
+void FillPixels(uint8_t* row, size_t count, const ColorSpec& colour, bool four)
 {
-    constexpr size_t kBlock = 4032;   // a multiple of 3 and 4
-    size_t first = bytes < kBlock ? bytes : kBlock;
-    for (size_t i = 0; i < first; i += unitBytes)
-        std::memcpy(dst + i, unit, first - i < unitBytes ? first - i : unitBytes);
-    for (size_t done = first; done < bytes;) {
-        size_t n = bytes - done < first ? bytes - done : first;
-        std::memcpy(dst + done, dst, n);
-        done += n;
-    }
-}
-
-// Writes `count` three-byte pixels of colour c[0..2] in memory order.
-void FillPixels24(uint8_t* row, size_t count, const uint8_t* c)
-{
-    if (c[0] == c[1] && c[1] == c[2])
-        std::memset(row, c[0], count * 3);
-    else
-        FillRepeated(row, count * 3, c, 3);
-}
-
-// Writes `count` four-byte pixels of colour c[0..3] in memory order.
-void FillPixels32(uint8_t* row, size_t count, const uint8_t* c)
-{
-    if (c[0] == c[1] && c[1] == c[2] && c[2] == c[3])
-        std::memset(row, c[0], count * 4);
-    else
-        FillRepeated(row, count * 4, c, 4);
+    FillOpRecord op;
+    std::memset(&op, 0, sizeof op);
+    op.colour = colour;
+    four ? FillRow32(&op, static_cast<uint32_t>(count), row, nullptr)
+         : FillRow24(&op, static_cast<uint32_t>(count), row, nullptr);
 }
 
 // ---- helpers --------------------------------------------------------------
@@ -587,11 +564,10 @@ int ImageFillColor(GfxImage* image, const ColorSpec* colour)
         const size_t pixelBytes = static_cast<size_t>(width) * (four ? 4 : 3);
         if (pixelBytes == stride) {   // rows without padding: one long run
             size_t count = static_cast<size_t>(width) * rows;
-            four ? FillPixels32(t->data, count, c.c) : FillPixels24(t->data, count, c.c);
+            FillPixels(t->data, count, c, four);
         } else {
             // The first row is filled, the others copied from it.
-            four ? FillPixels32(t->data, static_cast<size_t>(width), c.c)
-                 : FillPixels24(t->data, static_cast<size_t>(width), c.c);
+            FillPixels(t->data, static_cast<size_t>(width), c, four);
             for (int y = 1; y < rows; ++y) std::memcpy(t->data + y * stride, t->data, pixelBytes);
         }
         break;
