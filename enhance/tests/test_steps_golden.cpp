@@ -61,7 +61,10 @@ struct HintHook {
     fhost::FilterInfo* filter = nullptr;
     const Hints* hints = nullptr;
     bool set = false;
+    long polls = 0;
+    long abortFrom = -1;  // answer true from this poll on (-1: never)
     bool operator()() {
+        const long n = polls++;
         if (!set && hints && filter->data) {
             auto* p = reinterpret_cast<EnhanceParams*>(filter->data);
             p->contrast = hints->contrast;
@@ -71,7 +74,7 @@ struct HintHook {
             p->despeckle = hints->despeckle;
             set = true;
         }
-        return false;
+        return abortFrom >= 0 && n >= abortFrom;
     }
 };
 
@@ -194,6 +197,48 @@ TEST(GoldenImage, WholeBandedAndInMemoryAgree) {
                     "noise %d hash %016llx\n",
                     c.name, p.levels, p.gamma, p.saturationGamma, p.acutance, p.sharpenAmount, p.sharpenRadius,
                     p.sharpenThreshold, p.noise, static_cast<unsigned long long>(Fnv1a(whole.image.pixels)));
+    }
+}
+
+// The host's abort in the middle of the pass: the run answers 1 (user
+// cancel), progress never goes back nor past its total, and the image holds
+// a consistent state: every row that the abort stopped short of keeps what the
+// earlier steps left.
+TEST(GoldenImage, AbortThroughTheHostStopsCleanly) {
+    std::string error;
+    auto module = fhost::PluginModule::Load(ModulePath(), error);
+    ASSERT_TRUE(module) << error;
+    fhost::FilterInfo& filter = module->filters().at(0);
+    const Hints everything{4, 5, 5, 6, 2};
+    const fhost::Image source = fhost::GenerateSample(640, 480, BuildMode());
+    for (bool advance : {false, true}) {
+        for (long abortFrom : {1L, 300L, 900L, 1500L}) {  // a whole grey run polls about 2000 times
+            SCOPED_TRACE(std::string(advance ? "banded" : "whole") + " abort at poll " + std::to_string(abortFrom));
+            fhost::Image image = source;
+            fhost::RunOptions options;
+            options.advanceState = advance;
+            HintHook hook{&filter, &everything};
+            hook.abortFrom = abortFrom;
+            options.abort = [&hook]() { return hook(); };
+            std::vector<std::pair<int32_t, int32_t>> progress;
+            options.progress = [&](int32_t done, int32_t total) { progress.emplace_back(done, total); };
+            const fhost::RunResult r = fhost::RunFilter(*module, filter, image, options);
+            EXPECT_EQ(r.result, 1) << r.hostError;
+            for (size_t i = 0; i < progress.size(); ++i) {
+                EXPECT_LE(progress[i].first, progress[i].second);
+                if (i) {
+                    EXPECT_GE(progress[i].first, progress[i - 1].first);
+                }
+            }
+            // Stopped before the end: fewer progress reports than a full run makes.
+            EXPECT_LT(static_cast<long>(progress.size()), 5 * 480);
+            // Up to poll 480 the tone analysis reads the histogram: nothing is written yet.
+            if (abortFrom <= 300) {
+                EXPECT_EQ(image.pixels, source.pixels);
+            } else {
+                EXPECT_NE(image.pixels, source.pixels);
+            }
+        }
     }
 }
 
