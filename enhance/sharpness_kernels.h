@@ -91,7 +91,9 @@ void UnsharpRow(const uint8_t* const* rows, uint8_t* out, uint32_t width, int ga
         diff[i] = static_cast<int16_t>(centre[i] - NeighbourhoodMean<R>(win[i]));
     std::memcpy(out, centre, first);
     std::memcpy(out + last, centre + last, bytes - last);
-    const int32_t limit = L::kChannels * threshold * threshold;
+    // Thresholds above 255 (stored settings) compare beyond any difference of bytes.
+    const int64_t wide = static_cast<int64_t>(L::kChannels) * threshold * threshold;
+    const int32_t limit = wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
     if constexpr (B == 1) {
         for (uint32_t i = first; i < last; ++i) {
             const int d = diff[i];

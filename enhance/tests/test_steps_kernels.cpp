@@ -239,6 +239,20 @@ TEST(SharpenKernels, BorderColumnsKeepTheirValues) {
     EXPECT_GT(changed, 5);
 }
 
+TEST(SharpenKernels, LargeThresholdsSharpenNothing) {
+    // 3 x 300 x 300 and 4 x 65535 x 65535 lie beyond any sum of squared byte differences.
+    for (int t : {300, 4000, 65535}) {
+        const int around[4] = {0, 0, 0, 0}, centre[4] = {255, 255, 255, 255};
+        Patch<RgbLayout, 1> rgb(5, around, centre, 2);
+        rgb.Run(512, t);
+        EXPECT_EQ(rgb.Out(2, 0), 255) << t;
+        EXPECT_EQ(rgb.Out(1, 0), 0) << t;
+        Patch<CmykLayout, 2> cmyk(7, around, centre, 3);
+        cmyk.Run(512, t);
+        EXPECT_EQ(cmyk.Out(2, 3), 0) << t;
+    }
+}
+
 TEST(SharpenKernels, GreyThreshold255SharpensNothing) {
     const int around[1] = {0}, centre[1] = {255};
     Patch<GreyLayout, 1> patch(5, around, centre, 2);
