@@ -41,15 +41,15 @@ void ApplySaturation(double factor, const MemoryImage* image, EnhanceParams* par
         int32_t rowGap, height, rowBytes;
         uint32_t width;
         if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return;
-        auto* table = static_cast<uint16_t*>(AllocWorkMemory(kSaturationTableSize * sizeof(uint16_t)));
-        if (!table) return;
-        BuildSaturationTable(factor, table);
+        auto* tables = static_cast<SaturationTables*>(AllocWorkMemory(sizeof(SaturationTables)));
+        if (!tables) return;
+        BuildSaturationTables(factor, tables);
         for (int32_t y = 0; y < height; ++y) {
             if (ReportProgress(params)) break;
             if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) break;
-            SaturateRow(row, width, kBpp, table);
+            SaturateRow(row, width, kBpp, tables);
             row += static_cast<intptr_t>(width) * kBpp + rowGap;
         }
-        FreeWorkMemory(table);
+        FreeWorkMemory(tables);
     }
 }

@@ -108,8 +108,66 @@ inline int16_t SaturationFactorFromHistogram(const uint32_t* counts, double stre
     return (int16_t)(int32_t)(100.0 * (1.0 + strength * (target - mean)));
 }
 
-// SaturatePixel over a row of width pixels bytesPerPixel apart (3 or 4; a
-// fourth byte is left alone).
-inline void SaturateRow(uint8_t* row, uint32_t width, int bytesPerPixel, const uint16_t* table) {
-    for (uint32_t x = 0; x < width; ++x, row += bytesPerPixel) SaturatePixel(row, table);
+// The saturation table with two derived tables that take the divisions out
+// of the per-pixel round trip; SaturatePixelFast gives SaturatePixel's
+// results exactly.
+//   m2[delta x 511 + sum]: the HLS m2 of a pixel whose largest and smallest
+//     components differ by delta and add up to sum, after the saturation
+//     table (it depends only on those two and on the table);
+//   hueStep[(num + 255) x 256 + delta]: num x 600 / delta, truncated toward zero.
+struct SaturationTables {
+    uint16_t sat[kSaturationTableSize];
+    int16_t m2[256 * 511];
+    int16_t hueStep[511 * 256];
+};
+
+inline void BuildSaturationTables(double factor, SaturationTables* t) {
+    BuildSaturationTable(factor, t->sat);
+    for (int delta = 1; delta < 256; ++delta)
+        for (int sum = delta; sum <= 510 - delta; ++sum) {
+            const int light = sum * 8;
+            int s = light <= 2048 ? delta * 4096 / sum : delta * 4096 / (512 - sum);
+            if (s >= 4095) s = 4095;
+            const int s2 = t->sat[s];
+            t->m2[delta * 511 + sum] = static_cast<int16_t>(
+                light <= 2048 ? ((s2 + 4096) * light) >> 12 : light + s2 - ((light * s2) >> 12));
+        }
+    for (int num = -255; num <= 255; ++num)
+        for (int delta = 1; delta < 256; ++delta)
+            t->hueStep[(num + 255) * 256 + delta] = static_cast<int16_t>(num * 600 / delta);
+}
+
+inline void SaturatePixelFast(uint8_t* p, const SaturationTables* t) {
+    const int r = p[0], g = p[1], b = p[2];
+    int mx = r > g ? r : g; if (b > mx) mx = b;
+    int mn = r < g ? r : g; if (b < mn) mn = b;
+    if (mx == mn) return;  // greys come back unchanged
+    const int sum = mx + mn, delta = mx - mn, light = sum * 8;
+    const int m2 = t->m2[delta * 511 + sum];
+    if (m2 < 1) {
+        p[0] = p[1] = p[2] = 0;
+        return;
+    }
+    const int m1 = 2 * light - m2;
+    int hue;
+    if (r == mx)
+        hue = t->hueStep[(g - b + 255) * 256 + delta];
+    else if (g == mx)
+        hue = t->hueStep[(b - r + 255) * 256 + delta] + 1200;
+    else
+        hue = t->hueStep[(r - g + 255) * 256 + delta] + 2400;
+    if (hue < 0) hue += 3600;
+    int hr = hue + 1200;
+    if (hr > 3600) hr -= 3600;
+    int hb = hr - 2400;
+    if (hb < 0) hb += 3600;
+    p[0] = static_cast<uint8_t>(HlsComponent(m1, m2, hr));
+    p[1] = static_cast<uint8_t>(HlsComponent(m1, m2, hue));
+    p[2] = static_cast<uint8_t>(HlsComponent(m1, m2, hb));
+}
+
+// SaturatePixelFast over a row of width pixels bytesPerPixel apart (3 or 4;
+// a fourth byte is left alone).
+inline void SaturateRow(uint8_t* row, uint32_t width, int bytesPerPixel, const SaturationTables* tables) {
+    for (uint32_t x = 0; x < width; ++x, row += bytesPerPixel) SaturatePixelFast(row, tables);
 }

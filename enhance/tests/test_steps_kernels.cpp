@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -365,6 +366,34 @@ TEST(SaturationMath, HlsToRgbAndRoundTrip) {
         SaturatePixel(p, identity);
         EXPECT_EQ(p[0], v); EXPECT_EQ(p[2], v);
     }
+}
+
+// The row loop's table form against the round trip as written, on a grid
+// of colours (every greys and both extremes included) for several factors.
+TEST(SaturationMath, TableFormMatchesTheRoundTrip) {
+    static SaturationTables tables;
+    for (double factor : {1.0, 0.6, 1.15, 2.15, 0.0}) {
+        BuildSaturationTables(factor, &tables);
+        long mismatches = 0;
+        for (int r = 0; r < 256; r += (r == 254 ? 1 : 3))
+            for (int g = 0; g < 256; g += (g == 254 ? 1 : 3))
+                for (int b = 0; b < 256; ++b) {
+                    uint8_t a[4] = {uint8_t(r), uint8_t(g), uint8_t(b), 77};
+                    uint8_t c[4] = {uint8_t(r), uint8_t(g), uint8_t(b), 77};
+                    SaturatePixel(a, tables.sat);
+                    SaturatePixelFast(c, &tables);
+                    if (std::memcmp(a, c, 4) != 0 && mismatches++ < 5)
+                        ADD_FAILURE() << factor << ": " << r << "," << g << "," << b;
+                }
+        EXPECT_EQ(mismatches, 0) << factor;
+    }
+    // A row of four-byte pixels keeps the fourth byte.
+    BuildSaturationTables(1.5, &tables);
+    uint8_t row[8] = {200, 100, 50, 9, 10, 20, 30, 40};
+    SaturateRow(row, 2, 4, &tables);
+    EXPECT_EQ(row[3], 9);
+    EXPECT_EQ(row[7], 40);
+    EXPECT_NE(row[0], 200);
 }
 
 TEST(SaturationMath, TableAndFactor) {
