@@ -20,6 +20,15 @@ void DescribeHost(const FilterRecord* fr, uint8_t** pixels, int32_t* rowGap, int
     *rowGap = fr->outRowBytes - kBpp * FilterWidth(fr);
 }
 
+// The host's buffer must exist and hold whole rows of the filter rectangle; anything else is
+// refused as bad parameters instead of being walked.
+bool HostBufferUsable(EnhanceParams* params) {
+    const FilterRecord* fr = params->filterRecord;
+    if (fr->outData && fr->outRowBytes >= kBpp * FilterWidth(fr)) return true;
+    params->result = -30100;
+    return false;
+}
+
 // Asks the host for `band` with `rowsAbove` rows above and `rowsBelow` below (cut at the filter
 // rectangle) and remembers which image row the buffer now starts at.
 int RequestBand(int32_t band, int rowsAbove, int rowsBelow, EnhanceParams* params) {
@@ -38,7 +47,7 @@ int RequestBand(int32_t band, int rowsAbove, int rowsBelow, EnhanceParams* param
     params->currentBand = band;
     params->bandTop = bandStart - above;
     params->result = HostAdvanceState(params);
-    if (params->result != 0) {
+    if (params->result != 0 || !HostBufferUsable(params)) {
         params->currentBand = -1;  // the buffer holds nothing usable
         return 1;
     }
@@ -59,7 +68,11 @@ int BeginImageAccess(uint8_t** pixels, int32_t* rowGap, int32_t* height, uint32_
         return 0;
     }
     FilterRecord* fr = params->filterRecord;
-    if (params->banded && RequestBand(0, 0, extraRowsBelow, params) != 0) return 1;
+    if (params->banded) {
+        if (RequestBand(0, 0, extraRowsBelow, params) != 0) return 1;
+    } else if (!HostBufferUsable(params)) {
+        return 1;
+    }
     DescribeHost(fr, pixels, rowGap, rowBytes);
     *height = FilterHeight(fr);
     *width = static_cast<uint32_t>(FilterWidth(fr));
@@ -83,6 +96,7 @@ int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row
                int rowsBelow, EnhanceParams* params) {
     FilterRecord* fr = params->filterRecord;
     if (!params->banded) {
+        if (!HostBufferUsable(params)) return 1;
         *rowPtr = static_cast<uint8_t*>(fr->outData) + static_cast<intptr_t>(row) * fr->outRowBytes;
         return 0;
     }

@@ -90,7 +90,7 @@ void FakeHost::Deliver() {
     TakeBack();
     const Rect16 r = record.outRect;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) {
+    if (w <= 0 || h <= 0 || withholdBuffer) {
         record.outData = nullptr;
         return;
     }

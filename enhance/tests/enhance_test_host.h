@@ -40,6 +40,7 @@ public:
     int rowPadding = 7;           // extra bytes after each buffer row (the host's row stride)
     int refuseAdvanceAt = -1;     // the n-th advanceState call (0-based) answers refuseCode
     int16_t refuseCode = -108;
+    bool withholdBuffer = false;  // a faulty host: grants requests but hands over no pixels
     int abortAfterPolls = -1;     // abortProc answers true from this poll on
     int abortPolls = 0;
     int advanceCalls = 0;

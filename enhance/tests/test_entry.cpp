@@ -378,3 +378,12 @@ TEST_F(EntryTest, ReportDialogOnlyWithControlAfterADialogRun) {
     g_aboutBox = savedAbout;
     g_dialogChain = savedChain;
 }
+
+TEST_F(EntryTest, ContinueWithoutPixelsFailsCleanly) {
+    TestImage img = MakeTestImage(64, 64);
+    const TestImage before = img;
+    FakeHost host(&img);
+    host.withholdBuffer = true;
+    EXPECT_EQ(host.Run(), -30100);
+    EXPECT_TRUE(img == before);
+}

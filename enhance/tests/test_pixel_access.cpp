@@ -318,3 +318,34 @@ TEST(WriteBackRing, StoppedRingLeavesLaterRowsUnchanged) {
         EXPECT_TRUE(img == before);
     }
 }
+
+TEST(PixelAccess, HostWithoutPixelsIsRefusedNotWalked) {
+    for (bool banded : {false, true}) {
+        TestImage img = MakeTestImage(BandedWidth(100), 100);
+        FakeHost host(&img);
+        host.offerAdvanceState = banded;
+        EnhanceParams* p = StartRun(host);
+        ASSERT_EQ(p->banded, banded ? 1 : 0);
+        host.withholdBuffer = true;
+        host.Deliver();
+        uint8_t* row;
+        int32_t gap, h, rowBytes;
+        uint32_t w;
+        EXPECT_EQ(BeginImageAccess(&row, &gap, &h, &w, &rowBytes, 0, nullptr, p), 1) << banded;
+        EXPECT_EQ(p->result, -30100);
+        p->result = 0;
+        EXPECT_EQ(RowPointer(&row, &gap, &rowBytes, 70, 0, 0, p), 1) << banded;
+        EXPECT_EQ(p->result, -30100);
+        // A stride shorter than a row of the filter area is refused too.
+        if (!banded) {
+            host.withholdBuffer = false;
+            host.Deliver();
+            const int32_t stride = host.record.outRowBytes;
+            host.record.outRowBytes = kBpp * (host.record.filterRect.right - host.record.filterRect.left) - 1;
+            p->result = 0;
+            EXPECT_EQ(BeginImageAccess(&row, &gap, &h, &w, &rowBytes, 0, nullptr, p), 1);
+            EXPECT_EQ(p->result, -30100);
+            host.record.outRowBytes = stride;
+        }
+    }
+}
