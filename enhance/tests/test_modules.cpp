@@ -270,3 +270,23 @@ TEST_P(ModuleTest, HintChoicesComeFromTheBuildsRegistryKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, ModuleTest, testing::Values(0, 1, 2), BuildName);
+
+TEST_P(ModuleTest, CommandLineRunsOnAnImageFileOfTheBuildsMode) {
+    static const char* modeArgs[] = {"rgb", "grey", "cmyk"};
+    const std::string dir = fhost_test::TempDir(std::string("enhcli") + modeArgs[GetParam()]);
+    std::string error;
+    const fhost::Image src = Sample(640, 480);
+    ASSERT_TRUE(fhost::SaveImageFile(dir + "\\in.pam", src, error)) << error;
+    const std::string run = "\"" + BinPath("fhost.exe") + "\" run \"" + BinPath(B().module) + "\" --mode " +
+                            modeArgs[GetParam()] + " --in \"" + dir + "\\in.pam\" --out ";
+    auto banded = fhost_test::RunProcess(run + "\"" + dir + "\\banded.pam\"");
+    ASSERT_EQ(banded.exitCode, 0) << banded.output;
+    auto whole = fhost_test::RunProcess(run + "\"" + dir + "\\whole.pam\" --no-advance-state");
+    ASSERT_EQ(whole.exitCode, 0) << whole.output;
+    fhost::Image a, b;
+    ASSERT_TRUE(fhost::LoadImageFile(dir + "\\banded.pam", B().mode, a, error)) << error;
+    ASSERT_TRUE(fhost::LoadImageFile(dir + "\\whole.pam", B().mode, b, error)) << error;
+    EXPECT_EQ(a.mode, B().mode);
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_NE(a.pixels, src.pixels);
+}
