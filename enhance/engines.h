@@ -93,8 +93,10 @@ void ForEachDiagonalPixel(int32_t width, int32_t height, Plot plot) {
     }
 }
 
-// CMYK build only in the product, available everywhere for tests: conversion
-// of a CMYK pixel to RGB through a caller-supplied table.
+#if !defined(ENHANCE_IMAGE_MODE) || ENHANCE_IMAGE_MODE == 4
+#define ENHANCE_HAS_CMYK_TABLE_ROUTINES 1
+// CMYK build only: conversion of a CMYK pixel to RGB through a
+// caller-supplied table.
 struct CmykRgbTable {
     // 33 x 33 x 33 RGB triples indexed by c0 / 8, c1 / 8, c2 / 8, c0 slowest.
     uint8_t grid[33 * 33 * 33][3];
@@ -107,3 +109,4 @@ void CmykToRgbViaTable(const uint8_t* cmyk, const CmykRgbTable* table, uint8_t* 
 uint16_t CmykLuminanceViaTable(const uint8_t* cmyk, const CmykRgbTable* table);
 // The four bytes at entry index of a table of four-byte entries, as stored.
 uint32_t LookupFourBytes(const uint8_t* table, uint32_t index);
+#endif

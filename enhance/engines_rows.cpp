@@ -9,6 +9,7 @@ void InvertRow(uint8_t* row, uint32_t width, int bytesPerPixel) {
     for (size_t i = 0; i < bytes; ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
 }
 
+#if defined(ENHANCE_HAS_CMYK_TABLE_ROUTINES)
 void CmykToRgbViaTable(const uint8_t* cmyk, const CmykRgbTable* table, uint8_t* rgb) {
     const uint8_t* triple = table->grid[(cmyk[0] >> 3) * 33 * 33 + (cmyk[1] >> 3) * 33 + (cmyk[2] >> 3)];
     const uint32_t factor = table->factor[cmyk[3]];
@@ -29,3 +30,4 @@ uint32_t LookupFourBytes(const uint8_t* table, uint32_t index) {
     return static_cast<uint32_t>(e[0]) | static_cast<uint32_t>(e[1]) << 8 |
            static_cast<uint32_t>(e[2]) << 16 | static_cast<uint32_t>(e[3]) << 24;
 }
+#endif

@@ -594,6 +594,7 @@ TEST(UncalledRoutines, DiagonalsThreeInFromEachEdge) {
     EXPECT_EQ(calls, 0);
 }
 
+#if defined(ENHANCE_HAS_CMYK_TABLE_ROUTINES)
 TEST(UncalledRoutines, CmykToRgbThroughTable) {
     static CmykRgbTable table;
     for (int i = 0; i < 33 * 33 * 33; ++i) {
@@ -619,5 +620,6 @@ TEST(UncalledRoutines, CmykToRgbThroughTable) {
     EXPECT_EQ(LookupFourBytes(entries, 0), 0x04030201u);
     EXPECT_EQ(LookupFourBytes(entries, 1), 0xDDCCBBAAu);
 }
+#endif
 
 }  // namespace
