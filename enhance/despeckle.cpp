@@ -4,7 +4,6 @@
 #include "despeckle_kernels.h"
 #include "engines.h"
 #include "enhance_host.h"
-#include "filter_api.h"
 
 namespace {
 
@@ -30,14 +29,7 @@ void DespeckleRingRow(void* context, uint8_t* out, const uint8_t* row, int32_t r
 uint32_t Despeckle(uint16_t lower, uint16_t upper, int16_t amount, const MemoryImage* image,
                    EnhanceParams* params) {
     int32_t width, height;
-    if (image) {
-        width = static_cast<int32_t>(image->width);
-        height = image->height;
-    } else {
-        const FilterRecord* fr = params->filterRecord;
-        width = fr->filterRect.right - fr->filterRect.left;
-        height = fr->filterRect.bottom - fr->filterRect.top;
-    }
+    StepAreaSize(image, params, &width, &height);
     if (width < 3 || height < 3) return 0;  // no pixel has a whole neighbourhood
 
     DespeckleContext ctx;

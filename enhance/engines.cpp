@@ -3,12 +3,24 @@
 
 #include "enhance_host.h"
 #include "enhance_params.h"
+#include "filter_api.h"
 #include "pixel_access.h"
 
 namespace {
 constexpr int kBpp = BuildLayout::kBytes;
 constexpr uint8_t kDiagonalGrey = 192;
 }  // namespace
+
+void StepAreaSize(const MemoryImage* image, const EnhanceParams* params, int32_t* width, int32_t* height) {
+    if (image) {
+        *width = static_cast<int32_t>(image->width);
+        *height = image->height;
+        return;
+    }
+    const FilterRecord* fr = params->filterRecord;
+    *width = fr->filterRect.right - fr->filterRect.left;
+    *height = fr->filterRect.bottom - fr->filterRect.top;
+}
 
 void InvertImage(const MemoryImage* image, EnhanceParams* params) {
     uint8_t* row;

@@ -54,6 +54,10 @@ using BuildLayout = RgbLayout;
 #endif
 #endif
 
+// Width and height of the area a step works on (the memory image, else the
+// filter rectangle), found without asking the host for pixels.
+void StepAreaSize(const MemoryImage* image, const EnhanceParams* params, int32_t* width, int32_t* height);
+
 // ---------------------------------------------------------------------------
 // Routines carried by every build that nothing calls.
 

@@ -3,25 +3,12 @@
 
 #include "engines.h"
 #include "enhance_host.h"
-#include "filter_api.h"
 #include "sharpness_kernels.h"
 
 namespace {
 
 using Layout = BuildLayout;
 constexpr int kBpp = Layout::kBytes;
-
-// Width and height of the area the steps work on, without touching the host.
-void AreaSize(const MemoryImage* image, const EnhanceParams* params, int32_t* width, int32_t* height) {
-    if (image) {
-        *width = static_cast<int32_t>(image->width);
-        *height = image->height;
-        return;
-    }
-    const FilterRecord* fr = params->filterRecord;
-    *width = fr->filterRect.right - fr->filterRect.left;
-    *height = fr->filterRect.bottom - fr->filterRect.top;
-}
 
 struct UnsharpContext {
     int gain;
@@ -44,7 +31,7 @@ constexpr int kFirstBandExtra[4] = {0, 2, 3, 4};
 template <int R>
 void UnsharpMask(uint16_t amount, uint16_t threshold, const MemoryImage* image, EnhanceParams* params) {
     int32_t width, height;
-    AreaSize(image, params, &width, &height);
+    StepAreaSize(image, params, &width, &height);
     if (width < 2 * R + 1 || height < 2 * R + 1) return;  // no pixel has a whole neighbourhood
 
     UnsharpContext ctx;
@@ -63,7 +50,7 @@ int Laplacian(const uint8_t* pixel, int32_t rowBytes) { return LaplacianT<Layout
 
 uint32_t MeasureSharpness(const MemoryImage* image, EnhanceParams* params) {
     int32_t areaWidth, areaHeight;
-    AreaSize(image, params, &areaWidth, &areaHeight);
+    StepAreaSize(image, params, &areaWidth, &areaHeight);
     if (areaWidth < 3 || areaHeight < 3) return 1;
 
     uint8_t* row;
