@@ -302,6 +302,35 @@ TEST(StepsThroughAccessLayer, AbortStopsDespeckleWithAnswerOne) {
     for (int y = 12; y < 64; ++y) EXPECT_EQ(std::memcmp(img.At(0, y), before.At(0, y), 64 * kBpp), 0) << y;
 }
 
+TEST(StepsThroughAccessLayer, InversionAndDiagonalsOnTheImage) {
+    TestImage doc = MakeTestImage(40, 30, 10, 245, 19);
+    FakeHost host(&doc);
+    EnhanceParams* p = Started(host);
+    TestImage img = MakeTestImage(25, 12, 10, 245, 20);
+    const TestImage before = img;
+    MemoryImage mem{img.pixels.data(), 0, 12, 25, 25 * kBpp};
+    InvertImage(&mem, p);
+    for (size_t i = 0; i < img.pixels.size(); ++i) ASSERT_EQ(img.pixels[i], 255 - before.pixels[i]) << i;
+    InvertImage(&mem, p);
+    EXPECT_TRUE(img == before);
+
+    DrawDiagonals(&mem, p);
+    std::vector<bool> onDiagonal(25 * 12, false);
+    ForEachDiagonalPixel(25, 12, [&](int32_t x, int32_t y) { onDiagonal[y * 25 + x] = true; });
+    int drawn = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 25; ++x) {
+            const bool on = onDiagonal[y * 25 + x];
+            drawn += on;
+            for (int c = 0; c < kBpp; ++c)
+                EXPECT_EQ(img.At(x, y)[c], on ? 192 : before.At(x, y)[c]) << x << "," << y;
+        }
+    EXPECT_EQ(drawn, 2 * (25 - 6) - 1);  // the two diagonals share the pixel where they cross
+    EXPECT_FALSE(onDiagonal[0]);
+    EXPECT_TRUE(onDiagonal[3 * 25 + 3]);
+    EXPECT_TRUE(onDiagonal[8 * 25 + 21]);
+}
+
 TEST(StepsThroughAccessLayer, BuildLayoutMatchesTheAccessLayerLuminance) {
     uint32_t s = 99;
     for (int i = 0; i < 5000; ++i) {
