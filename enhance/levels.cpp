@@ -6,7 +6,50 @@
 #include "enhance_host.h"
 
 namespace {
+
 constexpr int kBpp = enhance_build::kBytesPerPixel;
+
+// ln 2 split so that k x kLn2Hi is exact for the exponents met here.
+constexpr double kLn2Hi = 6.93147180369123816490e-01;
+constexpr double kLn2Lo = 1.90821492927058770002e-10;
+
+// Natural logarithm of x > 0: x = m 2^k with m in [sqrt(1/2), sqrt(2)), then
+// log m = 2 atanh(s) with s = (m - 1) / (m + 1), |s| < 0.172, as an odd series.
+double PortableLog(double x) {
+    int k;
+    double m = std::frexp(x, &k);  // exact: m in [0.5, 1)
+    if (m < 0.70710678118654752440) {
+        m *= 2.0;
+        --k;
+    }
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    double series = 1.0 / 25.0;
+    for (int n = 11; n >= 1; --n) series = 1.0 / (2 * n + 1) + s2 * series;
+    // log m = 2 (s + s^3 (1/3 + s^2/5 + s^4/7 + ...))
+    const double logm = 2.0 * s + 2.0 * s * s2 * series;
+    return k * kLn2Hi + (k * kLn2Lo + logm);
+}
+
+// e^t: t = k ln 2 + r with |r| <= ln 2 / 2, e^r as a Taylor polynomial, then scaled by 2^k.
+double PortableExp(double t) {
+    if (t < -745.2) return 0.0;
+    if (t > 709.8) return HUGE_VAL;
+    const double kd = std::nearbyint(t / 0.69314718055994530942);
+    const int k = static_cast<int>(kd);
+    const double r = (t - kd * kLn2Hi) - kd * kLn2Lo;
+    double p = 1.0;
+    for (int n = 17; n >= 1; --n) p = 1.0 + r * p / n;
+    return std::ldexp(p, k);  // exact scaling
+}
+
+}  // namespace
+
+double LevelsPow(double x, double e) {
+    if (x <= 0.0) return e > 0.0 ? 0.0 : (e == 0.0 ? 1.0 : HUGE_VAL);
+    if (x == 1.0 || e == 0.0) return 1.0;
+    if (e == 1.0) return x;
+    return PortableExp(e * PortableLog(x));
 }
 
 void BuildStretchTable(int black, int white, uint8_t table[256]) {
@@ -106,7 +149,7 @@ void BuildLevelsLut(uint16_t black, uint16_t white, uint16_t gamma100, uint8_t t
     const double increment = 1.0 / 255.0;
     double x = 0.0;
     for (int i = 0; i < 256; ++i) {
-        double y = 255.0 * std::pow(x, exponent);
+        double y = 255.0 * LevelsPow(x, exponent);
         if (y > 255.0) y = 255.0;
         if (y <= 0.0) y = 0.0;
         table[i] = stretch[static_cast<int>(y)];

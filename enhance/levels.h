@@ -31,6 +31,11 @@ int AnalyzeLevelsHistogram(const uint64_t histogram[256], uint64_t pixelCount, d
 // Gamma x 100 from the shares of shadows and mid-tones, clamped to 50..300 (weight 0 gives 100).
 int16_t EstimateGamma(double shadows, double mids, double weight);
 
+// x to the power e for x >= 0, in plain double arithmetic (no library call), so that the 32-bit
+// and the 64-bit modules, whose run-time libraries compute pow differently, build the same tables.
+// Relative error within a few units in the last place of std::pow.
+double LevelsPow(double x, double e);
+
 // One 256-entry tone table; unusable points or a gamma of 0 give the identity.
 void BuildLevelsLut(uint16_t black, uint16_t white, uint16_t gamma100, uint8_t table[256]);
 

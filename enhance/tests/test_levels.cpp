@@ -1,6 +1,7 @@
 // Tone step: stretch table, gamma estimate, black and white points, tone table and its application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -113,13 +114,14 @@ TEST(LevelsLut, PowerCurveThenStretch) {
     EXPECT_FALSE(identity);
 
     // Reference computed here the same way: y = 255 x^(1/g), x a running sum of 1/255.
+    // (LevelsPow stands for pow so that both targets agree; its accuracy is checked below.)
     for (uint16_t gamma : {50, 80, 108, 150, 300}) {
         BuildLevelsLut(10, 245, gamma, t);
         uint8_t s[256];
         BuildStretchTable(10, 245, s);
         double x = 0.0;
         for (int i = 0; i < 256; ++i) {
-            double y = 255.0 * std::pow(x, 1.0 / (gamma * 0.01));
+            double y = 255.0 * LevelsPow(x, 1.0 / (gamma * 0.01));
             y = y > 255.0 ? 255.0 : (y <= 0.0 ? 0.0 : y);
             ASSERT_EQ(t[i], s[static_cast<int>(y)]) << "gamma " << gamma << " level " << i;
             x += 1.0 / 255.0;
@@ -200,4 +202,29 @@ TEST(AnalyzeLevels, OnAnImageWithFewDarkAndLightPixels) {
     EXPECT_EQ(gamma, g2);
     EXPECT_GT(black, 0);
     EXPECT_LT(white, 255);
+}
+
+TEST(LevelsPow, AgreesWithThePowerFunction) {
+    // Exact cases.
+    EXPECT_EQ(LevelsPow(0.0, 0.5), 0.0);
+    EXPECT_EQ(LevelsPow(1.0, 3.0), 1.0);
+    EXPECT_EQ(LevelsPow(0.25, 1.0), 0.25);
+    EXPECT_EQ(LevelsPow(0.3, 0.0), 1.0);
+    // The exponents of gamma 0.01 .. 655.35 over the levels' running sums, and beyond 1.
+    double worst = 0.0;
+    for (int g = 1; g <= 65535; g += (g < 400 ? 1 : 97)) {
+        const double e = 1.0 / (g * 0.01);
+        double x = 0.0;
+        for (int i = 0; i < 258; ++i) {
+            const double expected = std::pow(x, e);
+            const double got = LevelsPow(x, e);
+            if (expected > 1e-300) worst = std::max(worst, std::fabs(got - expected) / expected);
+            else ASSERT_LE(got, 1e-290) << x << " ^ " << e;
+            x += 1.0 / 255.0;
+        }
+    }
+    EXPECT_LT(worst, 1e-13);
+    for (double x : {1e-30, 1e-10, 0.5, 0.999999, 2.0, 1000.0})
+        for (double e : {0.003, 0.333, 2.0, 7.5})
+            EXPECT_NEAR(LevelsPow(x, e) / std::pow(x, e), 1.0, 1e-13) << x << " ^ " << e;
 }
