@@ -32,6 +32,10 @@ int ControlsMessageBox(HWND owner, const char* text, const char* caption, UINT t
     return (g_messageBox ? g_messageBox : MessageBoxA)(owner, text, caption, type);
 }
 
+BOOL ControlsMessageBeep(UINT type) {
+    return (g_messageBeep ? g_messageBeep : MessageBeep)(type);
+}
+
 void ErrorBoxLoadTexts() {
     LoadTextInto(kIdsErrorTitleFormat, g_titleFormat, kTextMax);
     LoadTextInto(kIdsErrorMemory, g_memoryText, kTextMax);

@@ -29,6 +29,7 @@ typedef BOOL(WINAPI* MessageBeepFn)(UINT type);
 void ControlsSetMessageBox(MessageBoxFn fn);
 void ControlsSetMessageBeep(MessageBeepFn fn);
 int ControlsMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+BOOL ControlsMessageBeep(UINT type);
 
 // Loads the four texts again from the string table.
 void ErrorBoxLoadTexts();
