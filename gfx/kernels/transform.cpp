@@ -1,0 +1,393 @@
+/*
+ * transform.cpp - the affine transform's driver: the scale-and-mirror path
+ * through the engine's merge and in-place flips, the general path through
+ * the span table and one scanline kernel per destination row, and the
+ * kernel selector.
+ */
+#include "gfx/kernels/transform.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "gfx/core/context.h"
+#include "gfx/core/geometry.h"
+#include "gfx/core/image.h"
+#include "gfx/kernels/transform_fixed.h"
+#include "gfx/kernels/transform_tiles.h"
+#include "platform/heap/qheap.h"
+
+using namespace xform;
+
+namespace {
+
+/* ---- engine operations of the scale-and-mirror path ------------------- */
+
+const TransformEngineOps standInOps = {TransformStandInMerge, TransformStandInFlipHorizontal,
+                                       TransformStandInFlipVertical};
+const TransformEngineOps* engineOps = &standInOps;
+
+/* ---- destination bands -------------------------------------------------
+ * The general path walks the destination by horizontal bands of tiles and
+ * keeps the band of the current row write-locked.  This is the engine's band
+ * iteration reduced to what the transform needs; it works over any tile
+ * grid, strip images being a single band of one tile. */
+struct BandIter {
+    GfxImage* image = nullptr;
+    int32_t colFirst = 0, colLast = -1;   /* tile columns of the rectangle */
+    int32_t rowFirst = 0, rowLast = -1;   /* tile rows of the rectangle */
+    int32_t band = -1;                    /* locked tile row, -1 for none */
+};
+
+void BandIterReset(BandIter* it) { *it = BandIter(); }
+
+int BandUnlock(BandIter* it)
+{
+    if (it->band < 0) return 1;
+    int ok = 1;
+    ImageTile* row = it->image->tileRows[it->band];
+    for (int32_t c = it->colFirst; c <= it->colLast; ++c)
+        if (!transformTileOps->unlock(&row[c])) ok = 0;
+    it->band = -1;
+    return ok;
+}
+
+/* Sets the iterator over r (inside the image); locks nothing yet. */
+bool BandFirst(BandIter* it, GfxImage* image, const GfxRect* r)
+{
+    BandIterReset(it);
+    if (!image->tileRows || image->tileWidth <= 0 || image->tileHeight <= 0) return false;
+    it->image = image;
+    it->colFirst = r->left / image->tileWidth;
+    it->colLast = r->right / image->tileWidth;
+    it->rowFirst = r->bottom / image->tileHeight;
+    it->rowLast = r->top / image->tileHeight;
+    return true;
+}
+
+/* The first tile of the band holding row y, write-locked. */
+ImageTile* BandSeek(BandIter* it, int32_t y)
+{
+    if (!it->image || y < 0) return nullptr;
+    const int32_t band = y / it->image->tileHeight;
+    if (band < it->rowFirst || band > it->rowLast) return nullptr;
+    ImageTile* row = it->image->tileRows[band];
+    if (band == it->band) return &row[it->colFirst];
+    BandUnlock(it);
+    for (int32_t c = it->colFirst; c <= it->colLast; ++c) {
+        if (!transformTileOps->lockWrite(&row[c])) {
+            while (--c >= it->colFirst) transformTileOps->unlock(&row[c]);
+            return nullptr;
+        }
+    }
+    it->band = band;
+    return &row[it->colFirst];
+}
+
+/* Double to int32 truncating toward zero, saturating out of range. */
+int32_t Trunc32(double v)
+{
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return INT32_MAX;
+    if (v <= -2147483648.0) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+/* Fixed point of 14 fraction bits: trunc(v x 16384 + 0.5). */
+int32_t Fix14(double v) { return Trunc32(v * 16384.0 + 0.5); }
+
+/* ---- stand-in pixel access (any depth) ------------------------------- */
+
+uint32_t GetPixel(const GfxImage* im, int32_t x, int32_t y)
+{
+    ImageTile* t = TransformTileAt(im, x, y);
+    if (!t || !transformTileOps->lockRead(t)) return 0;
+    const int bpp = im->bitsPerPixel;
+    const uint8_t* row = t->data + static_cast<ptrdiff_t>(y - t->bounds.bottom) * t->rowBytes;
+    const int64_t bit = static_cast<int64_t>(x - t->bounds.left) * bpp;
+    uint32_t value = 0;
+    if (bpp < 8) {
+        const int shift = 8 - bpp - static_cast<int>(bit & 7);
+        value = (row[bit >> 3] >> shift) & ((1u << bpp) - 1);
+    } else {
+        for (int k = 0; k < bpp / 8; ++k) value |= static_cast<uint32_t>(row[(bit >> 3) + k]) << (8 * k);
+    }
+    transformTileOps->unlock(t);
+    return value;
+}
+
+void PutPixel(GfxImage* im, int32_t x, int32_t y, uint32_t value)
+{
+    ImageTile* t = TransformTileAt(im, x, y);
+    if (!t || !transformTileOps->lockWrite(t)) return;
+    const int bpp = im->bitsPerPixel;
+    uint8_t* row = t->data + static_cast<ptrdiff_t>(y - t->bounds.bottom) * t->rowBytes;
+    const int64_t bit = static_cast<int64_t>(x - t->bounds.left) * bpp;
+    if (bpp < 8) {
+        const int shift = 8 - bpp - static_cast<int>(bit & 7);
+        const uint8_t m = static_cast<uint8_t>(((1u << bpp) - 1) << shift);
+        row[bit >> 3] = static_cast<uint8_t>((row[bit >> 3] & ~m) | ((value << shift) & m));
+    } else {
+        for (int k = 0; k < bpp / 8; ++k) row[(bit >> 3) + k] = static_cast<uint8_t>(value >> (8 * k));
+    }
+    transformTileOps->unlock(t);
+}
+
+bool ImageUsable(const GfxImage* im)
+{
+    return im && im->tileRows && im->width > 0 && im->height > 0 && im->bitsPerPixel > 0 &&
+           im->bitsPerPixel <= 32;
+}
+
+}  // namespace
+
+extern "C" {
+
+void TransformSetEngineOps(const TransformEngineOps* ops)
+{
+    engineOps = ops && ops->mergeImage && ops->flipHorizontal && ops->flipVertical ? ops : &standInOps;
+}
+
+int TransformStandInMerge(GfxContext*, GfxImage* dst, int x, int y, int w, int h, const GfxRect*,
+                          const GfxImage* src, int sx, int sy, int sw, int sh, const GfxRect*, int)
+{
+    if (!ImageUsable(dst) || !ImageUsable(src) || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 ||
+        dst->bitsPerPixel != src->bitsPerPixel)
+        return 0;
+    for (int j = 0; j < h; ++j) {
+        const int64_t dy = static_cast<int64_t>(y) + j;
+        const int64_t syy = sy + static_cast<int64_t>(j) * sh / h;
+        if (dy < 0 || dy >= dst->height || syy < 0 || syy >= src->height) continue;
+        for (int i = 0; i < w; ++i) {
+            const int64_t dx = static_cast<int64_t>(x) + i;
+            const int64_t sxx = sx + static_cast<int64_t>(i) * sw / w;
+            if (dx < 0 || dx >= dst->width || sxx < 0 || sxx >= src->width) continue;
+            PutPixel(dst, static_cast<int32_t>(dx), static_cast<int32_t>(dy),
+                     GetPixel(src, static_cast<int32_t>(sxx), static_cast<int32_t>(syy)));
+        }
+    }
+    return 1;
+}
+
+static bool FlipRect(GfxRect* out, const GfxImage* image, const GfxRect* r)
+{
+    GfxRect whole;
+    RectOfImage(&whole, image);
+    if (!r) {
+        *out = whole;
+        return true;
+    }
+    GfxRect n;
+    RectNormalize(&n, r);
+    return RectIntersect(out, &n, &whole) != 0;
+}
+
+int TransformStandInFlipHorizontal(GfxContext*, GfxImage* image, const GfxRect* r)
+{
+    GfxRect f;
+    if (!ImageUsable(image) || !FlipRect(&f, image, r)) return 0;
+    for (int32_t y = f.bottom; y <= f.top; ++y)
+        for (int32_t a = f.left, b = f.right; a < b; ++a, --b) {
+            const uint32_t pa = GetPixel(image, a, y), pb = GetPixel(image, b, y);
+            PutPixel(image, a, y, pb);
+            PutPixel(image, b, y, pa);
+        }
+    return 1;
+}
+
+int TransformStandInFlipVertical(GfxContext*, GfxImage* image, const GfxRect* r)
+{
+    GfxRect f;
+    if (!ImageUsable(image) || !FlipRect(&f, image, r)) return 0;
+    for (int32_t a = f.bottom, b = f.top; a < b; ++a, --b)
+        for (int32_t x = f.left; x <= f.right; ++x) {
+            const uint32_t pa = GetPixel(image, x, a), pb = GetPixel(image, x, b);
+            PutPixel(image, x, a, pb);
+            PutPixel(image, x, b, pa);
+        }
+    return 1;
+}
+
+TransformKernel SelectTransformKernel(const GfxImage* src, int32_t divisor, int smooth)
+{
+    if (!src || divisor == 0) return nullptr;
+    const bool q14 = divisor == TRANSFORM_Q14_DIVISOR;
+    const int bpp = src->bitsPerPixel;
+    switch (src->type) {
+    case IMAGE_CMYK:
+        if (bpp != 32) return nullptr;
+        if (smooth) return q14 ? TransformBilinear32Q14 : TransformBilinear32;
+        return q14 ? TransformNearest32Q14 : TransformNearest32;
+    case IMAGE_RGB:
+    case IMAGE_LAB:
+        if (bpp != 24) return nullptr;
+        if (smooth) return q14 ? TransformBilinear24Q14 : TransformBilinear24;
+        return q14 ? TransformNearest24Q14 : TransformNearest24;
+    case IMAGE_GREY:
+    case IMAGE_MASK:
+        if (bpp != 8) return nullptr;
+        if (smooth) return q14 ? TransformBilinear8Q14 : TransformBilinear8;
+        return q14 ? TransformNearest8Q14 : TransformNearest8;
+    case IMAGE_PALETTE:
+        if (bpp == 8) {
+            if (smooth) return q14 ? TransformBilinearPal8Q14 : TransformBilinearPal8;
+            return q14 ? TransformNearest8Q14 : TransformNearest8;
+        }
+        if (bpp == 1) return q14 ? TransformNearest1Q14 : TransformNearest1;
+        return nullptr;
+    case IMAGE_BITS:
+        if (bpp != 1) return nullptr;
+        return q14 ? TransformNearest1Q14 : TransformNearest1;
+    default: return nullptr;
+    }
+}
+
+int TransformImage(GfxContext* gc, const GfxImage* src, GfxImage* dst, const GfxRect* dstRect,
+                   double a, double b, double tx, double c, double d, double ty)
+{
+    if (!src || !dst || src->type != dst->type) return 0;
+    const int smooth = gc && GcGetResampleMode(gc) == 2;
+    GfxRect r;
+    if (!dstRect) {
+        RectSet(&r, 0, dst->height - 1, dst->width - 1, 0);
+    } else {
+        r = *dstRect;
+        if (r.left < 0 || r.left >= dst->width || r.right < 0 || r.right >= dst->width ||
+            r.bottom < 0 || r.bottom >= dst->height || r.top < 0 || r.top >= dst->height)
+            return 0;
+    }
+    if (b == 0 && c == 0) return TransformScaleFlip(gc, src, dst, &r, a, b, tx, c, d, ty);
+    return TransformGeneral(gc, src, dst, &r, a, b, tx, c, d, ty, smooth);
+}
+
+int TransformScaleFlip(GfxContext* gc, const GfxImage* src, GfxImage* dst, const GfxRect* dstRect,
+                       double a, double b, double tx, double c, double d, double ty)
+{
+    if (!src || !dst || !dstRect) return 0;
+    if (a == 0 || d == 0 || b != 0 || c != 0) return 0;
+
+    GfxRect whole, D, S, C, srcWhole;
+    RectOfImage(&whole, dst);
+    RectIntersect(&D, dstRect, &whole);
+    RectNormalize(&D, &D);
+    S.left = Trunc32((D.left - tx) / a);
+    S.right = Trunc32((D.right - tx) / a);
+    S.bottom = Trunc32((D.bottom - ty) / d);
+    S.top = Trunc32((D.top - ty) / d);
+    RectNormalize(&S, &S);
+    RectOfImage(&srcWhole, src);
+    // A source rectangle that misses the source (a translation out of the
+    // destination) leaves nothing to copy.
+    if (!RectIntersect(&C, &S, &srcWhole)) return 1;
+    RectNormalize(&C, &C);
+    if (!RectEqual(&C, &S)) {
+        if (C.left == C.right) C.right += 1;
+        if (C.top == C.bottom) C.top += 1;
+        GfxRect nd = {Trunc32(C.left * a + tx), Trunc32(C.top * d + ty), Trunc32(C.right * a + tx),
+                      Trunc32(C.bottom * d + ty)};
+        RectNormalize(&nd, &nd);
+        RectIntersect(&D, &nd, &whole);
+        if (RectIsEmpty(&D)) return 1;
+    }
+
+    ProgressNode node;
+    ProgressPush(&node, gc, 1, 1 + (a < 0) + (d < 0));
+    const int result = engineOps->mergeImage(gc, dst, D.left, D.bottom, D.right - D.left + 1,
+                                             D.top - D.bottom + 1, nullptr, src, C.left, C.bottom,
+                                             C.right - C.left + 1, C.top - C.bottom + 1, nullptr, 0);
+    ProgressStep(&node, 1);
+    if (a < 0) {
+        engineOps->flipHorizontal(gc, dst, &D);
+        ProgressStep(&node, 1);
+    }
+    if (d < 0) {
+        engineOps->flipVertical(gc, dst, &D);
+        ProgressStep(&node, 1);
+    }
+    ProgressPop(&node, gc);
+    return result;
+}
+
+int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const GfxRect* dstRect,
+                     double a, double b, double tx, double c, double d, double ty, int smooth)
+{
+    if (!src || !dst || !dstRect) return 0;
+    BandIter iter;
+    BandIterReset(&iter);
+
+    // A singular matrix has no inverse: nothing can be drawn.
+    const double det = a * d - b * c;
+    if (det == 0 || !isfinite(det)) return 0;
+    const double inv = 1.0 / det;
+    const double ai = a * inv, bi = b * inv, ci = c * inv, di = d * inv;
+
+    TransformKernel kernel = SelectTransformKernel(src, TRANSFORM_Q14_DIVISOR, smooth);
+    if (!kernel || !src->tileRows || src->width <= 0 || src->height <= 0) return 0;
+
+    const GfxRect& R = *dstRect;
+    const int64_t rowCount = static_cast<int64_t>(R.top) - R.bottom + 1;
+    if (rowCount <= 0) return 0;
+    auto* pairs = static_cast<int32_t*>(QHeapAlloc(static_cast<size_t>(rowCount) * 8, 0));
+    if (!pairs) return 0;
+    SpanTable table;
+    SpanTableInit(&table, &R, pairs);
+
+    AffineMatrix m;
+    AffineSet(&m, a, b, tx, c, d, ty);
+    GfxRect source = {0, src->height - 1, src->width - 1, 0};
+    GfxPoint p[4];
+    AffineMapRectCorners(p, &source, &m);
+    for (int i = 0; i < 4; ++i) SpanTableAddEdge(&table, p[i], p[(i + 1) & 3]);
+
+    const double Y0 = table.rowLow - ty;
+    int32_t U0 = Fix14(-tx * di - Y0 * bi), V0 = Fix14(Y0 * ai + tx * ci);
+    const int32_t dUdX = Fix14(di), dVdX = Fix14(-ci), dUdY = Fix14(-bi), dVdY = Fix14(ai);
+
+    if (!BandFirst(&iter, dst, &R)) {
+        QHeapFree(pairs);
+        return 0;
+    }
+
+    // Progress in `steps` reports over the rows; the first report comes
+    // after the rows that do not divide evenly.
+    const bool withProgress = gc && gc->progress;
+    const int32_t n = table.rowHigh - table.rowLow + 1;
+    int32_t chunk = 1, countdown = 0, started = 0, done = 0;
+    if (withProgress && n > 0) {
+        const int32_t steps = ProgressReportCount(gc);
+        chunk = steps > 0 ? n / steps : n;
+        if (chunk < 1) chunk = 1;
+        const int64_t rest = static_cast<int64_t>(n) - static_cast<int64_t>(steps) * chunk;
+        countdown = rest > 0 ? static_cast<int32_t>(rest) : chunk;
+        started = countdown;
+    }
+
+    int result = 1;
+    for (int32_t y = table.rowLow; y <= table.rowHigh; ++y) {
+        if (withProgress && --countdown == 0) {
+            done += started;
+            countdown = started = chunk;
+            if (!gc->progress(done, n, gc->progressData)) {
+                result = 0;
+                break;
+            }
+        }
+        ImageTile* tile = BandSeek(&iter, y);
+        if (!tile) {
+            result = 0;
+            break;
+        }
+        const int32_t rowOffset = (y - tile->bounds.bottom) * tile->rowBytes;
+        const int32_t* pair = pairs + 2 * static_cast<int64_t>(y - R.bottom);
+        const int32_t first = pair[0] - 1 > R.left ? pair[0] - 1 : R.left;
+        const int32_t last = pair[1] + 1 < R.right ? pair[1] + 1 : R.right;
+        kernel(tile, rowOffset, dst->tileWidth, src, 0, first, last, AddW(U0, MulW(dUdX, first)),
+               AddW(V0, MulW(dVdX, first)), dUdX, dVdX, TRANSFORM_Q14_DIVISOR);
+        U0 = AddW(U0, dUdY);
+        V0 = AddW(V0, dVdY);
+    }
+    BandUnlock(&iter);
+    QHeapFree(pairs);
+    return result;
+}
+
+}  // extern "C"
