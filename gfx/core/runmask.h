@@ -57,9 +57,25 @@ void RunMaskFreeRows(RunMask* runMask);
 RunMask* RunMaskCopy(const RunMask* runMask);
 int RunMaskStateAt(const RunRows* rows, int x, int row);
 
+/* Builders: one-bit images, scaling. */
+RunMask* RunMaskFromBitmap(GfxImage* image);
+int RunMaskBuildFromBitmap(RunMask* runMask, GfxImage* image, const GfxRect* rect);
+int RunMaskScale(RunMask* target, const GfxRect* targetRect, const RunMask* source, const GfxRect* sourceRect);
+GfxImage* MaskImageScale(const GfxRect* rect, GfxImage* maskImage, const GfxRect* sourceRect, int resampleMode);
+
 void RunListInit(RunList* list, int length);
 void RunListFree(RunList* list);
 int RunListGrow(RunList* list);
+/* Prepares replacing columns a .. b of a row: *first = the run holding a,
+   *headOffset = a's offset inside it and *headState its state; the run
+   holding b + 1 is shortened from the left so that it starts at b + 1, and
+   *last = the index of the run before it.  0 when a is not inside the row. */
+int RunListSplit(RunList* list, int a, int b, int* first, int* headOffset, int* headState, int* last);
+/* Replaces runs first .. last (none when last < first) by the runs of
+   newRuns, growing the array (to the needed count plus 20) when full. */
+int RunListReplace(RunList* list, const RunList* newRuns, int first, int last);
+/* Appends a run, extending the last one when it has the same state. */
+int RunListAppend(RunList* list, int state, int length);
 
 #ifdef __cplusplus
 }

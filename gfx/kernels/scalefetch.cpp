@@ -1,0 +1,269 @@
+// Horizontal fetchers of scaled merges.
+#include "gfx/kernels/scalefetch.h"
+
+#include "gfx/core/tiles.h"
+
+#include <cstring>
+
+namespace {
+
+// Reads source pixels by absolute x, from a row in memory or from the
+// image's tiles (one tile held locked at a time).
+class SourcePixels {
+public:
+    SourcePixels(const uint8_t* row, int baseX, GfxImage* image, int rowNum, int bits)
+        : row_(row), baseX_(baseX), image_(image), rowNum_(rowNum), bits_(bits)
+    {
+    }
+    ~SourcePixels() { Release(); }
+    SourcePixels(const SourcePixels&) = delete;
+    SourcePixels& operator=(const SourcePixels&) = delete;
+
+    // Address of the byte holding pixel x and, for 1-bit pixels, its bit
+    // (msb first); null when the tile cannot be had or x is past the edge.
+    const uint8_t* At(int x, int* bit)
+    {
+        *bit = 0;
+        if (row_) {
+            int64_t b = static_cast<int64_t>(x - baseX_) * bits_ + bitBase_;
+            *bit = static_cast<int>(b & 7);
+            return row_ + (b >> 3);
+        }
+        if (!held_ || x < held_->bounds.left || x > held_->bounds.right) {
+            if (!Release()) return nullptr;
+            if (x < 0 || x >= image_->width) return nullptr;
+            ImageTile* t = TileAt(image_, x, rowNum_);
+            if (!t || !TileLockReadKeepSolid(t)) return nullptr;
+            held_ = t;
+            solid_ = TileSolidColor(t);
+            if (solid_) {
+                // A single-colour tile reads as its colour's bytes (1-bit: all
+                // ones when the first byte is nonzero).
+                std::memcpy(solidBytes_, solid_->c, 4);
+                if (bits_ == 1) solidBytes_[0] = solid_->c[0] ? 0xFF : 0x00;
+            } else {
+                line_ = t->data + static_cast<intptr_t>(rowNum_ - t->bounds.bottom) * t->rowBytes;
+            }
+        }
+        if (solid_) return solidBytes_;
+        int64_t b = static_cast<int64_t>(x - held_->bounds.left) * bits_;
+        *bit = static_cast<int>(b & 7);
+        return line_ + (b >> 3);
+    }
+    void SetBitBase(int bit) { bitBase_ = bit; }
+    bool Release()
+    {
+        bool ok = true;
+        if (held_ && !TileUnlock(held_)) ok = false;
+        held_ = nullptr;
+        solid_ = nullptr;
+        return ok;
+    }
+
+private:
+    const uint8_t* row_;
+    int baseX_;
+    GfxImage* image_;
+    int rowNum_;
+    int bits_;
+    int bitBase_ = 0;
+    ImageTile* held_ = nullptr;
+    ColorSpec* solid_ = nullptr;
+    const uint8_t* line_ = nullptr;
+    uint8_t solidBytes_[4] = {0, 0, 0, 0};
+};
+
+template <int N>
+int Nearest(uint8_t* dst, const uint8_t* srcRow, int dw, int sw, int count, GfxImage* image, int srcX, int rowNum,
+            int error)
+{
+    if (count <= 0) return 1;
+    if (dw <= 0 || sw <= 0 || (!srcRow && !image)) return 0;
+    SourcePixels src(srcRow, srcX, image, rowNum, N * 8);
+    int s = srcX;
+    int64_t e = error;
+    int bit;
+    const uint8_t* p = src.At(s, &bit);
+    if (!p) return 0;
+    for (int written = 0;;) {
+        while (e >= sw) {
+            std::memcpy(dst, p, N);
+            dst += N;
+            e -= sw;
+            if (++written == count) return src.Release() ? 1 : 0;
+        }
+        e += dw;
+        p = src.At(++s, &bit);
+        if (!p) return 0;
+    }
+}
+
+template <int N>
+int Reduce(const int32_t* table, uint8_t* dst, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* image,
+           int srcX, int rowNum, int firstShare)
+{
+    if (count <= 0) return 1;
+    if (!table || dw <= 0 || sw <= 0 || (!srcRow && !image)) return 0;
+    SourcePixels src(srcRow, srcX, image, rowNum, N * 8);
+    int s = srcX, bit;
+    const uint8_t* p = src.At(s, &bit);
+    if (!p) return 0;
+    uint32_t sums[N];
+    for (int c = 0; c < N; ++c) sums[c] = static_cast<uint32_t>(firstShare) * p[c];
+    int64_t filled = firstShare;
+    for (int j = 0; j < count; ++j) {
+        while (filled + dw <= sw) {
+            if (!(p = src.At(++s, &bit))) return 0;
+            for (int c = 0; c < N; ++c) sums[c] += static_cast<uint32_t>(table[p[c]]);
+            filled += dw;
+        }
+        bool last = j == count - 1;
+        if (filled == sw) {
+            for (int c = 0; c < N; ++c) dst[c] = static_cast<uint8_t>(sums[c] / static_cast<uint32_t>(sw));
+            if (!last) {
+                if (!(p = src.At(++s, &bit))) return 0;
+                for (int c = 0; c < N; ++c) sums[c] = static_cast<uint32_t>(table[p[c]]);
+                filled = dw;
+            }
+        } else {
+            if (!(p = src.At(++s, &bit))) return 0;
+            uint32_t part = static_cast<uint32_t>(sw - filled), rest = static_cast<uint32_t>(dw) - part;
+            for (int c = 0; c < N; ++c) {
+                dst[c] = static_cast<uint8_t>((sums[c] + part * p[c]) / static_cast<uint32_t>(sw));
+                sums[c] = rest * p[c];
+            }
+            filled = rest;
+        }
+        dst += N;
+    }
+    return src.Release() ? 1 : 0;
+}
+
+template <int N>
+int Enlarge(uint8_t* dst, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* image, int srcLeft, int srcX,
+            int rowNum, int position)
+{
+    if (count <= 0) return 1;
+    if (dw <= 0 || sw <= 0 || (!srcRow && !image)) return 0;
+    SourcePixels src(srcRow, srcX, image, rowNum, N * 8);
+    int bit;
+    if (dw == sw) {
+        for (int i = 0; i < count; ++i, dst += N) {
+            const uint8_t* p = src.At(srcX + i, &bit);
+            if (!p) return 0;
+            std::memcpy(dst, p, N);
+        }
+        return src.Release() ? 1 : 0;
+    }
+    const int64_t twoDw = 2 * static_cast<int64_t>(dw);
+    int64_t P = 2 * static_cast<int64_t>(position) - dw;  // position = sw x j0
+    for (int i = 0; i < count; ++i, dst += N, P += 2 * static_cast<int64_t>(sw)) {
+        const uint8_t* a;
+        if (P < 0) {
+            if (!(a = src.At(srcLeft, &bit))) return 0;
+            std::memcpy(dst, a, N);
+            continue;
+        }
+        int64_t h = P / twoDw, f = P % twoDw;
+        if (h + 1 >= sw) {
+            if (!(a = src.At(static_cast<int>(srcLeft + h), &bit))) return 0;
+            std::memcpy(dst, a, N);
+            continue;
+        }
+        uint8_t av[N];
+        if (!(a = src.At(static_cast<int>(srcLeft + h), &bit))) return 0;
+        std::memcpy(av, a, N);
+        const uint8_t* b = src.At(static_cast<int>(srcLeft + h + 1), &bit);
+        if (!b) return 0;
+        for (int c = 0; c < N; ++c) dst[c] = static_cast<uint8_t>(((twoDw - f) * av[c] + f * b[c]) / twoDw);
+    }
+    return src.Release() ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int FetchNearest24(uint8_t* d, int, const uint8_t* s, int, int dw, int sw, int n, GfxImage* im, int x, int r, int e)
+{
+    return Nearest<3>(d, s, dw, sw, n, im, x, r, e);
+}
+
+int FetchNearest32(uint8_t* d, int, const uint8_t* s, int, int dw, int sw, int n, GfxImage* im, int x, int r, int e)
+{
+    return Nearest<4>(d, s, dw, sw, n, im, x, r, e);
+}
+
+int FetchNearest8(uint8_t* d, int, const uint8_t* s, int, int dw, int sw, int n, GfxImage* im, int x, int r, int e)
+{
+    return Nearest<1>(d, s, dw, sw, n, im, x, r, e);
+}
+
+int FetchNearest1(uint8_t* dst, int dstBit, const uint8_t* srcRow, int srcBit, int dw, int sw, int count,
+                  GfxImage* image, int srcX, int rowNum, int error)
+{
+    if (count <= 0) return 1;
+    if (dw <= 0 || sw <= 0 || (!srcRow && !image)) return 0;
+    SourcePixels src(srcRow, srcX, image, rowNum, 1);
+    src.SetBitBase(srcBit);
+    int s = srcX, bit;
+    int64_t e = error;
+    const uint8_t* p = src.At(s, &bit);
+    if (!p) return 0;
+    dst += dstBit >> 3;
+    dstBit &= 7;
+    for (int written = 0;;) {
+        while (e >= sw) {
+            int v = (*p >> (7 - bit)) & 1;
+            uint8_t m = static_cast<uint8_t>(0x80u >> dstBit);
+            *dst = static_cast<uint8_t>(v ? (*dst | m) : (*dst & ~m));
+            if (++dstBit == 8) {
+                dstBit = 0;
+                ++dst;
+            }
+            e -= sw;
+            if (++written == count) return src.Release() ? 1 : 0;
+        }
+        e += dw;
+        p = src.At(++s, &bit);
+        if (!p) return 0;
+    }
+}
+
+int ReduceRow24(const int32_t* t, uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int x, int r, int f)
+{
+    return Reduce<3>(t, d, dw, s, sw, n, im, x, r, f);
+}
+
+int ReduceRow32(const int32_t* t, uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int x, int r, int f)
+{
+    return Reduce<4>(t, d, dw, s, sw, n, im, x, r, f);
+}
+
+int ReduceRow8(const int32_t* t, uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int x, int r, int f)
+{
+    return Reduce<1>(t, d, dw, s, sw, n, im, x, r, f);
+}
+
+int EnlargeRow24(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r, int p)
+{
+    return Enlarge<3>(d, dw, s, sw, n, im, l, x, r, p);
+}
+
+int EnlargeRow32(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r, int p)
+{
+    return Enlarge<4>(d, dw, s, sw, n, im, l, x, r, p);
+}
+
+int EnlargeRow8(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r, int p)
+{
+    return Enlarge<1>(d, dw, s, sw, n, im, l, x, r, p);
+}
+
+void BuildWeightTable(int32_t* table, int w)
+{
+    if (!table) return;
+    for (int v = 0; v < 256; ++v) table[v] = v * w;
+}
+
+}  // extern "C"

@@ -1,0 +1,69 @@
+/*
+ * scalefetch.h - horizontal fetchers of scaled merges: one source row
+ * resampled to a destination width, nearest neighbour, by area average
+ * (shrinking) or by linear interpolation (growing).
+ *
+ * A fetcher reads either a row already in memory (srcRow given: it points
+ * at source pixel srcX) or the source image itself (srcRow null: the tiles
+ * of row srcRowNum are locked from srcX rightwards).  It writes count
+ * pixels from the start of dstRow and returns 1, or 0 when a tile cannot
+ * be locked or the walk would pass the image's right edge.
+ *
+ * Coordinates on a common axis: source pixel i spans [i dw, (i + 1) dw),
+ * destination column j spans [j sw, (j + 1) sw).  Integer arithmetic only.
+ */
+#ifndef GFX_KERNELS_SCALEFETCH_H
+#define GFX_KERNELS_SCALEFETCH_H
+
+#include <stdint.h>
+
+#include "gfx/core/image.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Nearest: from source pixel srcX with error `error`; each time the error
+   reaches sw a pixel is written and sw taken off, else dw is added and the
+   source steps on.  Bit offsets count from the msb (1-bit pixels only). */
+typedef int (*NearestFetcher)(uint8_t* dstRow, int dstBitOffset, const uint8_t* srcRow, int srcBitOffset, int dw,
+                              int sw, int count, GfxImage* srcImage, int srcX, int srcRowNum, int error);
+int FetchNearest24(uint8_t* dstRow, int dstBitOffset, const uint8_t* srcRow, int srcBitOffset, int dw, int sw,
+                   int count, GfxImage* srcImage, int srcX, int srcRowNum, int error);
+int FetchNearest32(uint8_t* dstRow, int dstBitOffset, const uint8_t* srcRow, int srcBitOffset, int dw, int sw,
+                   int count, GfxImage* srcImage, int srcX, int srcRowNum, int error);
+int FetchNearest8(uint8_t* dstRow, int dstBitOffset, const uint8_t* srcRow, int srcBitOffset, int dw, int sw,
+                  int count, GfxImage* srcImage, int srcX, int srcRowNum, int error);
+int FetchNearest1(uint8_t* dstRow, int dstBitOffset, const uint8_t* srcRow, int srcBitOffset, int dw, int sw,
+                  int count, GfxImage* srcImage, int srcX, int srcRowNum, int error);
+
+/* Area reduce (dw < sw): output = sum of overlap x value / sw per channel;
+   the first source pixel srcX contributes firstShare. */
+typedef int (*ReduceFetcher)(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw,
+                             int count, GfxImage* srcImage, int srcX, int srcRowNum, int firstShare);
+int ReduceRow24(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+                GfxImage* srcImage, int srcX, int srcRowNum, int firstShare);
+int ReduceRow32(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+                GfxImage* srcImage, int srcX, int srcRowNum, int firstShare);
+int ReduceRow8(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+               GfxImage* srcImage, int srcX, int srcRowNum, int firstShare);
+
+/* Linear enlarge (dw >= sw): position = sw x j of the first output column;
+   srcX is the first source pixel the walk needs (srcLeft + j0 when dw = sw). */
+typedef int (*EnlargeFetcher)(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage,
+                              int srcLeft, int srcX, int srcRowNum, int position);
+int EnlargeRow24(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage, int srcLeft,
+                 int srcX, int srcRowNum, int position);
+int EnlargeRow32(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage, int srcLeft,
+                 int srcX, int srcRowNum, int position);
+int EnlargeRow8(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage, int srcLeft,
+                int srcX, int srcRowNum, int position);
+
+/* table[v] = v x w for v = 0 .. 255. */
+void BuildWeightTable(int32_t* table, int w);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
