@@ -21,6 +21,7 @@ struct ParentLog {
     std::vector<CommandRecord> commands;
     std::vector<HELPINFO> helps;
     std::vector<WPARAM> keys;
+    std::vector<WPARAM> nextControl;  // WM_NEXTDLGCTL wParams
     std::vector<int> codesOf(int id) const {
         std::vector<int> out;
         for (const CommandRecord& c : commands)
@@ -45,13 +46,16 @@ inline LRESULT CALLBACK TestParentProc(HWND hwnd, UINT message, WPARAM wParam, L
     case WM_KEYDOWN:
         TheParentLog().keys.push_back(wParam);
         return 0;
+    case WM_NEXTDLGCTL:
+        TheParentLog().nextControl.push_back(wParam);
+        return 0;
     default:
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
 
 // A visible top-level window of the given client size that children are placed in.
-inline HWND MakeTestParent(int width = 400, int height = 300) {
+inline HWND MakeTestParent(int width = 400, int height = 300, HWND parent = nullptr) {
     static bool registered = false;
     if (!registered) {
         WNDCLASSA wc = {};
@@ -62,12 +66,13 @@ inline HWND MakeTestParent(int width = 400, int height = 300) {
         wc.lpszClassName = "CtlTestParent";
         registered = RegisterClassA(&wc) != 0;
     }
+    DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     RECT r = {0, 0, width, height};
-    AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
-    HWND wnd = CreateWindowExA(0, "CtlTestParent", "test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10,
-                               r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr),
+    AdjustWindowRect(&r, style, FALSE);
+    HWND wnd = CreateWindowExA(0, "CtlTestParent", "test", style, parent ? 0 : 10, parent ? 0 : 10,
+                               r.right - r.left, r.bottom - r.top, parent, nullptr, GetModuleHandleA(nullptr),
                                nullptr);
-    TheParentLog() = ParentLog();
+    if (!parent) TheParentLog() = ParentLog();
     return wnd;
 }
 
