@@ -24,6 +24,8 @@ void StoreName(unsigned char* field, const unsigned char* name) {
     std::memcpy(field, name, n);
 }
 
+const unsigned long kLastReserved = 10;  // entry 0 the type table, 1 to 10 reserved
+
 unsigned long DrawId() { return CMath::randomu_(CMath::gs_); }
 
 }  // namespace
@@ -179,6 +181,9 @@ unsigned long CResourceFile::ReadTypeTable() {
         if (unsigned long r = ReadEntryPartial(0, typeTable->Get(), kTypeHeaderSize, usedRows * kTypeRowSize)) return r;
     }
     typeTable->SetUsed(usedRows);
+    // Entries 0 to 10 belong to the file itself: a table that points there is damaged.
+    for (unsigned long k = 0; k < usedRows; ++k)
+        if (typeTable->GetEntry(k)->entry <= kLastReserved) return kBadDirectory;
     return kOk;
 }
 
@@ -261,6 +266,13 @@ unsigned long CResourceFile::LoadItemTable(unsigned long type) {
         }
     }
     itemTable.SetUsed(usedRows);
+    for (unsigned long k = 0; k < usedRows; ++k) {
+        const unsigned long data = itemTable.GetEntry(k)->entry;
+        if (data <= kLastReserved || data == entry) {
+            itemTable.Reset(0);
+            return kBadDirectory;
+        }
+    }
     currentType = type;
     return kOk;
 }

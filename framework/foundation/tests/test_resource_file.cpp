@@ -220,6 +220,23 @@ TEST_F(Resources, DamagedTablesAreRefused) {
     EXPECT_EQ(f.Read(buf, 8, kText, 1), 6u);
     EXPECT_EQ(f.Count(kText), 1u);
     ASSERT_EQ(f.Close(), 0u);
+    // An item row that points at the type table's entry is refused before anything is written.
+    {
+        CCmFile c(Spec("r.nux"));
+        ASSERT_EQ(c.Open(CFile::kReadWrite), 0u);
+        char itemHead[8] = {4, 0, 0, 0, 1, 0, 0, 0};
+        ASSERT_EQ(c.WriteEntryPartial(12, itemHead, 0, 8), 0u);
+        char zero[4] = {};
+        ASSERT_EQ(c.WriteEntryPartial(12, zero, 8 + 68, 4), 0u);
+        ASSERT_EQ(c.Close(), 0u);
+    }
+    const std::vector<unsigned char> pointsAtZero = Bytes(Path("r.nux"));
+    ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+    EXPECT_EQ(f.Write("overwrite", 9, kText, 1, nullptr, 1), 6u);
+    EXPECT_EQ(f.Read(buf, 8, kText, 1), 6u);
+    ASSERT_EQ(f.Close(), 0u);
+    EXPECT_EQ(Bytes(Path("r.nux")), pointsAtZero);
+
     CResourceFile closed(Spec("r.nux"));
     EXPECT_EQ(closed.Read(buf, 8, kText, 1), 12u);
     EXPECT_EQ(closed.Write(buf, 8, kText, 1, nullptr, 1), 12u);
