@@ -131,6 +131,34 @@ TEST_F(Spool, AnEntryOfTheWrongSizeIsNotReadBack) {
     EXPECT_FALSE(m.IsLoaded());
 }
 
+TEST_F(Spool, CopySwapResizeKeepTheLogicalSize) {
+    CSpoolMem a(file_, 8, 0, nullptr), b(file_, 4, 0, nullptr);
+    ASSERT_TRUE(a.IsValid() && b.IsValid());
+    std::memcpy(a.Get(), "abcdefgh", 8);
+    std::memcpy(b.Get(), "wxyz", 4);
+    EXPECT_EQ(a.Compare(b), -1);
+    EXPECT_EQ(b.Copy(a), 4u);
+    EXPECT_EQ(std::memcmp(b.Get(), "abcd", 4), 0);
+    ASSERT_TRUE(b.MakeSame(a));
+    EXPECT_EQ(b.Size(), 8u);
+    EXPECT_EQ(b.Compare(a), 0);
+    ASSERT_TRUE(a.Resize(3, 1));
+    EXPECT_EQ(a.Size(), 3u);
+    const unsigned long ea = a.SpoolFIndex(), eb = b.SpoolFIndex();
+    ASSERT_TRUE(a.Hold());
+    ASSERT_TRUE(a.Swap(b));
+    EXPECT_EQ(a.Size(), 8u);
+    EXPECT_EQ(a.SpoolFIndex(), eb);
+    EXPECT_EQ(b.SpoolFIndex(), ea);
+    EXPECT_TRUE(b.IsHeld()) << "the hold count travels with the bytes";
+    EXPECT_FALSE(a.IsHeld());
+    b.Release(0);
+    ASSERT_TRUE(a.Purge());
+    ASSERT_TRUE(a.Hold());
+    EXPECT_EQ(std::memcmp(a.Get(), "abcdefgh", 8), 0);
+    a.Release(0);
+}
+
 TEST_F(Spool, DestructionFreesTheEntry) {
     unsigned long entry = 0;
     {
