@@ -72,21 +72,37 @@ void SetEditNumber(HWND edit, int32_t v) {
 }
 
 int32_t EditWidth(HWND edit, int32_t minimum, int32_t maximum) {
+    // Measured in the edit's device context as it comes (the system font), which is at least as
+    // wide as the dialog font the edit shows.
     HDC dc = GetDC(edit);
-    HGDIOBJ old = nullptr;
-    HFONT font = edit ? reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)) : nullptr;
-    if (font) old = SelectObject(dc, font);
     char a[16], b[16];
     int la = snprintf(a, sizeof a, "%ld", static_cast<long>(minimum));
     int lb = snprintf(b, sizeof b, "%ld", static_cast<long>(maximum));
     SIZE sa = {}, sb = {};
     GetTextExtentPoint32A(dc, a, la, &sa);
     GetTextExtentPoint32A(dc, b, lb, &sb);
-    if (old) SelectObject(dc, old);
     ReleaseDC(edit, dc);
     int32_t extra = sb.cx / lb;
     if (lb != 1) extra /= 2;
     return (sa.cx > sb.cx ? sa.cx : sb.cx) + extra;
+}
+
+// The edit window's width for a text width: its frame and margins come on top, so that the
+// widest number of the range fits inside.
+int32_t EditWindowWidth(HWND edit, int32_t minimum, int32_t maximum) {
+    int32_t frame;
+    if (edit) {
+        RECT w, c;
+        GetWindowRect(edit, &w);
+        GetClientRect(edit, &c);
+        DWORD margins = static_cast<DWORD>(SendMessageA(edit, EM_GETMARGINS, 0, 0));
+        frame = (w.right - w.left) - (c.right - c.left) + LOWORD(margins) + HIWORD(margins);
+    } else {
+        RECT r = {0, 0, 0, 0};
+        AdjustWindowRectEx(&r, WS_CHILD | WS_BORDER, FALSE, WS_EX_CLIENTEDGE);
+        frame = r.right - r.left;
+    }
+    return EditWidth(edit, minimum, maximum) + frame;
 }
 
 void Layout(HWND slider, const SliderData* d, bool remeasure, RECT* editOut, RECT* trackOut) {
@@ -112,11 +128,11 @@ void Layout(HWND slider, const SliderData* d, bool remeasure, RECT* editOut, REC
             e.top = c.top + 2;
             int32_t dd;
             if (remeasure || !d->edit) {
-                dd = EditWidth(d->edit, d->minimum, d->maximum);
+                dd = EditWindowWidth(d->edit, d->minimum, d->maximum);
             } else {
-                RECT ec;
-                GetClientRect(d->edit, &ec);
-                dd = ec.right - ec.left;
+                RECT ew;
+                GetWindowRect(d->edit, &ew);
+                dd = ew.right - ew.left;
             }
             if (style & kSliderEditEnd) {
                 e.left = c.right - dd;
@@ -549,6 +565,9 @@ int OnCreate(HWND slider) {
             SetWindowLongPtrA(d->edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SliderEditProc)));
         if (old != SliderEditProc) g_editProc = old;
         SetEditNumber(d->edit, d->value);
+        // Now that the edit's frame and margins are known, size it to hold the range's numbers.
+        Layout(slider, d, true, &e, nullptr);
+        MoveWindow(d->edit, e.left, e.top, e.right - e.left, e.bottom - e.top, FALSE);
     }
     ThumbSizes(slider, d);
     Layout(slider, d, true, nullptr, &d->track);
@@ -654,9 +673,9 @@ void SliderSetup(HWND dialog, int id, int32_t minimum, int32_t maximum, int32_t 
     d->value = Clamp(d, value);
     SetTicks(slider, d, (Style(slider) & kSliderTickEachStep) ? step : -1);
     if (!Vertical(slider) && d->edit) {
-        RECT ec;
-        GetClientRect(d->edit, &ec);
-        if (ec.right - ec.left != EditWidth(d->edit, minimum, maximum)) {
+        RECT ew;
+        GetWindowRect(d->edit, &ew);
+        if (ew.right - ew.left != EditWindowWidth(d->edit, minimum, maximum)) {
             RECT e;
             Layout(slider, d, true, &e, &d->track);
             d->groove = GrooveRect(slider, d);

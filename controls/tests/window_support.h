@@ -46,6 +46,8 @@ inline LRESULT CALLBACK TestParentProc(HWND hwnd, UINT message, WPARAM wParam, L
     case WM_KEYDOWN:
         TheParentLog().keys.push_back(wParam);
         return 0;
+    case WM_GETFONT:  // like a dialog: its children take the library's dialog font
+        return reinterpret_cast<LRESULT>(GetDialogFont());
     case WM_NEXTDLGCTL:
         TheParentLog().nextControl.push_back(wParam);
         return 0;
