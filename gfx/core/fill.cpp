@@ -176,60 +176,6 @@ int FillOpWholeArea(void* state, int, int, int count, WeightRecord*)
 
 void FillOpEnd(void*) {}
 
-int FillRect(GfxContext* gc, GfxImage* image, int x, int y, int w, int h, RunMask* extRunMask,
-             const GfxRect* extRunMaskRect, GfxImage* extMaskImage, const GfxRect* extMaskRect,
-             const ColorSpec* colour, uint32_t mergeFlags)
-{
-    if (!image || !colour || w <= 0 || h <= 0) return 1;
-    if ((extRunMask && !extRunMaskRect) || (extMaskImage && !extMaskRect)) return 1;
-    if (image->type == IMAGE_PALETTE && image->bitsPerPixel < 8) return 1;
-    GfxRect want = {x, static_cast<int32_t>(static_cast<int64_t>(y) + h - 1),
-                    static_cast<int32_t>(static_cast<int64_t>(x) + w - 1), y};
-    if (static_cast<int64_t>(y) + h - 1 > INT32_MAX || static_cast<int64_t>(x) + w - 1 > INT32_MAX) return 1;
-    GfxRect clipped;
-    if (!RectIntersect(&clipped, &want, &image->bounds)) return 1;
-
-    RunMask* extRun = (mergeFlags & MERGE_USE_SRC_RUNMASK) ? extRunMask : nullptr;
-    GfxImage* extMask = (mergeFlags & MERGE_USE_SRC_MASK) ? extMaskImage : nullptr;
-    RunMask* ownRun = (mergeFlags & MERGE_IGNORE_DST_RUNMASK) ? nullptr : image->runMask;
-    GfxImage* ownMask = (mergeFlags & MERGE_IGNORE_DST_MASK) ? nullptr : image->maskImage;
-    const int opacity = GcGetOpacity(gc);
-
-    auto* s = static_cast<FillOpState*>(QHeapAlloc(sizeof(FillOpState), QHEAP_ZERO));
-    if (!s) return 0;
-    s->weighted = (extMask || ownMask || opacity < 255) ? 1 : 0;
-    int unchanged = 0;
-    if (!FillOpSetup(s, image, colour, mergeFlags, &unchanged)) {
-        QHeapFree(s);
-        return 0;
-    }
-    if (unchanged) {
-        QHeapFree(s);
-        return 1;
-    }
-    RenderOps ops;
-    ChooseKernelsAndMembers(s, &ops, opacity, ownRun || extRun);
-
-    int result = 0;
-    TileIter it;
-    ProgressNode node;
-    ImageTile* t = TileIterFirst(&it, image, &clipped, 0);
-    ProgressPush(&node, gc, 1, TileIterCount(&it));
-    for (; t; t = TileIterNext(&it)) {
-        s->tile = t;
-        s->part = it.part;
-        result = RenderRegion(gc, &ops, &it.part, &it.part, ownRun, &image->runMaskRect, ownMask, &image->maskRect,
-                              extRun, extRunMaskRect, extMask, extMaskRect);
-        if (!result) break;
-        ProgressStep(&node, 1);
-    }
-    ProgressPop(&node, gc);
-    TileIterEnd(&it);
-    QHeapFree(s->rowBuffer);
-    QHeapFree(s);
-    return result;
-}
-
 RenderOps* FillOpCreate(GfxContext* gc, GfxImage* image, int width, const ColorSpec* colour, uint32_t mergeFlags)
 {
     if (!image || !colour) return nullptr;
@@ -309,3 +255,57 @@ void FillOpFree(RenderOps* ops)
 }
 
 }  // extern "C"
+
+int FillRect(GfxContext* gc, GfxImage* image, int x, int y, int w, int h, RunMask* extRunMask,
+             const GfxRect* extRunMaskRect, GfxImage* extMaskImage, const GfxRect* extMaskRect,
+             const ColorSpec* colour, uint32_t mergeFlags)
+{
+    if (!image || !colour || w <= 0 || h <= 0) return 1;
+    if ((extRunMask && !extRunMaskRect) || (extMaskImage && !extMaskRect)) return 1;
+    if (image->type == IMAGE_PALETTE && image->bitsPerPixel < 8) return 1;
+    GfxRect want = {x, static_cast<int32_t>(static_cast<int64_t>(y) + h - 1),
+                    static_cast<int32_t>(static_cast<int64_t>(x) + w - 1), y};
+    if (static_cast<int64_t>(y) + h - 1 > INT32_MAX || static_cast<int64_t>(x) + w - 1 > INT32_MAX) return 1;
+    GfxRect clipped;
+    if (!RectIntersect(&clipped, &want, &image->bounds)) return 1;
+
+    RunMask* extRun = (mergeFlags & MERGE_USE_SRC_RUNMASK) ? extRunMask : nullptr;
+    GfxImage* extMask = (mergeFlags & MERGE_USE_SRC_MASK) ? extMaskImage : nullptr;
+    RunMask* ownRun = (mergeFlags & MERGE_IGNORE_DST_RUNMASK) ? nullptr : image->runMask;
+    GfxImage* ownMask = (mergeFlags & MERGE_IGNORE_DST_MASK) ? nullptr : image->maskImage;
+    const int opacity = GcGetOpacity(gc);
+
+    auto* s = static_cast<FillOpState*>(QHeapAlloc(sizeof(FillOpState), QHEAP_ZERO));
+    if (!s) return 0;
+    s->weighted = (extMask || ownMask || opacity < 255) ? 1 : 0;
+    int unchanged = 0;
+    if (!FillOpSetup(s, image, colour, mergeFlags, &unchanged)) {
+        QHeapFree(s);
+        return 0;
+    }
+    if (unchanged) {
+        QHeapFree(s);
+        return 1;
+    }
+    RenderOps ops;
+    ChooseKernelsAndMembers(s, &ops, opacity, ownRun || extRun);
+
+    int result = 0;
+    TileIter it;
+    ProgressNode node;
+    ImageTile* t = TileIterFirst(&it, image, &clipped, 0);
+    ProgressPush(&node, gc, 1, TileIterCount(&it));
+    for (; t; t = TileIterNext(&it)) {
+        s->tile = t;
+        s->part = it.part;
+        result = RenderRegion(gc, &ops, &it.part, &it.part, ownRun, &image->runMaskRect, ownMask, &image->maskRect,
+                              extRun, extRunMaskRect, extMask, extMaskRect);
+        if (!result) break;
+        ProgressStep(&node, 1);
+    }
+    ProgressPop(&node, gc);
+    TileIterEnd(&it);
+    QHeapFree(s->rowBuffer);
+    QHeapFree(s);
+    return result;
+}

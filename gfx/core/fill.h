@@ -53,10 +53,6 @@ const FillKernel* SelectFillKernels(int type, int bits, int mode);
 int FillOpSetup(FillOpState* state, GfxImage* image, const ColorSpec* colour, uint32_t mergeFlags, int* unchanged);
 int SelectFillConverters(GfxImage* image, FillOpState* state);
 
-int FillRect(GfxContext* gc, GfxImage* image, int x, int y, int w, int h, RunMask* extRunMask,
-             const GfxRect* extRunMaskRect, GfxImage* extMaskImage, const GfxRect* extMaskRect,
-             const ColorSpec* colour, uint32_t mergeFlags);
-
 RenderOps* FillOpCreate(GfxContext* gc, GfxImage* image, int width, const ColorSpec* colour, uint32_t mergeFlags);
 int FillOpFillRun(RenderOps* ops, GfxContext* gc, int x, int y, int w);
 void FillOpFree(RenderOps* ops);
@@ -70,6 +66,13 @@ void FillOpEnd(void* state);
 
 #ifdef __cplusplus
 }
+
+/* C++ linkage on purpose: the Windows API has a C function of the same name
+   (FillRect(HDC, const RECT*, HBRUSH)); as an overload both can be declared
+   in one translation unit and neither symbol clashes with the other. */
+int FillRect(GfxContext* gc, GfxImage* image, int x, int y, int w, int h, RunMask* extRunMask,
+             const GfxRect* extRunMaskRect, GfxImage* extMaskImage, const GfxRect* extMaskRect,
+             const ColorSpec* colour, uint32_t mergeFlags);
 #endif
 
 #endif

@@ -1,6 +1,9 @@
 // The colour fill operation over strip images.
 #include <gtest/gtest.h>
 
+// The Windows API declares a FillRect of its own: both must live together.
+#include <windows.h>
+
 #include "context.h"
 #include "engine.h"
 #include "fill.h"
