@@ -22,6 +22,7 @@ struct ParentLog {
     std::vector<HELPINFO> helps;
     std::vector<WPARAM> keys;
     std::vector<WPARAM> nextControl;  // WM_NEXTDLGCTL wParams
+    std::vector<WPARAM> scrolls;      // WM_VSCROLL wParams
     std::vector<int> codesOf(int id) const {
         std::vector<int> out;
         for (const CommandRecord& c : commands)
@@ -45,6 +46,9 @@ inline LRESULT CALLBACK TestParentProc(HWND hwnd, UINT message, WPARAM wParam, L
         return TRUE;
     case WM_KEYDOWN:
         TheParentLog().keys.push_back(wParam);
+        return 0;
+    case WM_VSCROLL:
+        TheParentLog().scrolls.push_back(wParam);
         return 0;
     case WM_GETFONT:  // like a dialog: its children take the library's dialog font
         return reinterpret_cast<LRESULT>(GetDialogFont());
