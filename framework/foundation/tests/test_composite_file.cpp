@@ -4,6 +4,7 @@
 #include "file_fixture.h"
 #include "store_env.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -328,4 +329,83 @@ TEST_F(Composite, RebuildCompactsAndKeepsEntryNumbers) {
 
     SetFileAttributesA(Path("c.cmf").c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(f.Rebuild(), 5u);
+}
+
+// A long run of random uses, reallocations, writes and frees against a model in memory: every
+// entry keeps its bytes across closes and a rebuild, and the free list adds up to the free space.
+TEST_F(Composite, RandomRunAgreesWithAModel) {
+    CCmFile f(Spec("run.cmf"));
+    Make(f, 4, 4);
+    std::vector<std::vector<char>> model(24);
+    std::vector<bool> used(24, false);
+    unsigned long seed = 12345;
+    auto next = [&seed](unsigned long n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned long n = next(24);
+        switch (next(5)) {
+        case 0:
+        case 1: {  // (re)write with a new size
+            if (!used[n]) {
+                ASSERT_EQ(f.UseEntry(n), 0u);
+                used[n] = true;
+            }
+            const unsigned long size = next(3) == 0 ? next(8) : next(600);
+            ASSERT_EQ(f.AllocateEntry(n, size), 0u);
+            model[n].assign(size, 0);
+            for (unsigned long k = 0; k < size; ++k) model[n][k] = static_cast<char>(next(256));
+            if (size) {
+                ASSERT_EQ(f.WriteEntry(n, model[n].data()), 0u);
+            }
+            break;
+        }
+        case 2:  // free
+            if (used[n]) {
+                ASSERT_EQ(f.FreeEntry(n), 0u);
+                used[n] = false;
+                model[n].clear();
+            }
+            break;
+        case 3:  // patch a piece in place
+            if (used[n] && !model[n].empty()) {
+                const unsigned long at = next(static_cast<unsigned long>(model[n].size()));
+                const unsigned long count = 1 + next(static_cast<unsigned long>(model[n].size()) - at);
+                std::vector<char> piece(count);
+                for (char& c : piece) c = static_cast<char>(next(256));
+                ASSERT_EQ(f.WriteEntryPartial(n, piece.data(), at, count), 0u);
+                std::copy(piece.begin(), piece.end(), model[n].begin() + at);
+            }
+            break;
+        default:  // close and open again
+            ASSERT_EQ(f.Close(), 0u);
+            ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+            break;
+        }
+        if (step % 50 == 49) {
+            CCmFile::SInfo info;
+            ASSERT_EQ(f.Flush(), 0u);
+            ASSERT_EQ(f.GetInfo(info), 0u);
+            EXPECT_EQ(info.freeList.dataBytes, f.DirData().freeSpace.size);
+        }
+    }
+    auto verify = [&](CCmFile& file) {
+        for (unsigned long n = 0; n < 24; ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_EQ(file.EntryIsUsed(n) != 0, used[n]);
+            if (!used[n]) continue;
+            ASSERT_EQ(file.EntrySize(n), model[n].size());
+            std::vector<char> got(model[n].size() + 1);
+            ASSERT_EQ(file.ReadEntry(n, got.data()), 0u);
+            got.resize(model[n].size());
+            EXPECT_EQ(got, model[n]);
+        }
+    };
+    verify(f);
+    ASSERT_EQ(f.Close(), 0u);
+    ASSERT_EQ(f.Rebuild(), 0u);
+    ASSERT_EQ(f.Open(CFile::kRead), 0u);
+    verify(f);
 }
