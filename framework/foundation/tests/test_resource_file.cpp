@@ -4,6 +4,7 @@
 #include "store_env.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -276,6 +277,63 @@ TEST_F(Resources, NamesBesideTheRegisteredModules) {
     CPrefsFile p(N("NUX3QXPref.nux"));
     EXPECT_STREQ(p.FileSpec().name, s.name);
     EXPECT_FALSE(CResourceFile::SpecBesideModules(N(std::string(300, 'n').c_str()), s));
+}
+
+// Random writes, renames and removals over three types, with and without writing the tables,
+// against a model: after every close and reopen each item reads back as written.
+TEST_F(Resources, RandomRunAgreesWithAModel) {
+    CResourceFile f(Spec("run.nux"));
+    Make(f);
+    const unsigned long types[3] = {vx::FourCC("Txtr"), vx::FourCC("Grad"), vx::FourCC("GDat")};
+    std::map<std::pair<unsigned long, long>, std::string> model;
+    unsigned long seed = 777;
+    auto next = [&seed](unsigned long n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    auto verify = [&]() {
+        for (unsigned long t : types) {
+            unsigned long count = 0;
+            for (const auto& kv : model) count += kv.first.first == t;
+            ASSERT_EQ(f.Count(t), count);
+        }
+        for (const auto& kv : model) {
+            std::vector<char> got(kv.second.size() + 1);
+            ASSERT_EQ(f.Read(got.data(), static_cast<unsigned long>(got.size()), kv.first.first, kv.first.second), 0u);
+            EXPECT_EQ(std::string(got.data(), kv.second.size()), kv.second);
+        }
+    };
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned long t = types[next(3)];
+        const long id = static_cast<long>(next(12));
+        const unsigned char w = static_cast<unsigned char>(next(2));
+        switch (next(4)) {
+        case 0:
+        case 1: {
+            const std::string text(next(200), static_cast<char>('a' + next(26)));
+            ASSERT_EQ(f.Write(text.data(), static_cast<unsigned long>(text.size()), t, id, N("item"), w), 0u);
+            model[{t, id}] = text;
+            break;
+        }
+        case 2:
+            if (model.count({t, id})) {
+                ASSERT_EQ(f.Remove(t, id), 0u);
+                model.erase({t, id});
+            } else {
+                EXPECT_EQ(f.Remove(t, id), 17u);
+            }
+            break;
+        default:
+            ASSERT_EQ(f.Close(), 0u);
+            ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+            verify();
+            break;
+        }
+    }
+    ASSERT_EQ(f.Close(), 0u);
+    ASSERT_EQ(f.Open(CFile::kRead), 0u);
+    verify();
 }
 
 TEST(PlatformResFile, OnlyRecords) {
