@@ -4,6 +4,7 @@
 
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
+#include "controls/circle.h"
 #include "controls/slider.h"
 
 namespace {
@@ -24,6 +25,7 @@ bool g_versionRead_ok = false;
 // join this table when their modules arrive.
 const ControlClassEntry kClasses[] = {
     {"VLR60_Slider", SliderRegister, SliderUnregister},
+    {"VLR60_Circle", CircleRegister, CircleUnregister},
 };
 
 INT_PTR CALLBACK IgnoreAll(HWND, UINT, WPARAM, LPARAM) {

@@ -23,6 +23,7 @@ struct ParentLog {
     std::vector<WPARAM> keys;
     std::vector<WPARAM> nextControl;  // WM_NEXTDLGCTL wParams
     std::vector<WPARAM> scrolls;      // WM_VSCROLL wParams
+    std::vector<NMHDR> notifies;
     std::vector<int> codesOf(int id) const {
         std::vector<int> out;
         for (const CommandRecord& c : commands)
@@ -46,6 +47,9 @@ inline LRESULT CALLBACK TestParentProc(HWND hwnd, UINT message, WPARAM wParam, L
         return TRUE;
     case WM_KEYDOWN:
         TheParentLog().keys.push_back(wParam);
+        return 0;
+    case WM_NOTIFY:
+        TheParentLog().notifies.push_back(*reinterpret_cast<NMHDR*>(lParam));
         return 0;
     case WM_VSCROLL:
         TheParentLog().scrolls.push_back(wParam);
