@@ -12,6 +12,8 @@
 #include "gfx/core/context.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/image.h"
+#include "gfx/core/merge.h"
+#include "gfx/core/tiles.h"
 #include "gfx/kernels/transform_fixed.h"
 #include "gfx/kernels/transform_tiles.h"
 #include "platform/heap/qheap.h"
@@ -22,66 +24,9 @@ namespace {
 
 /* ---- engine operations of the scale-and-mirror path ------------------- */
 
-const TransformEngineOps standInOps = {TransformStandInMerge, TransformStandInFlipHorizontal,
-                                       TransformStandInFlipVertical};
-const TransformEngineOps* engineOps = &standInOps;
-
-/* ---- destination bands -------------------------------------------------
- * The general path walks the destination by horizontal bands of tiles and
- * keeps the band of the current row write-locked.  This is the engine's band
- * iteration reduced to what the transform needs; it works over any tile
- * grid, strip images being a single band of one tile. */
-struct BandIter {
-    GfxImage* image = nullptr;
-    int32_t colFirst = 0, colLast = -1;   /* tile columns of the rectangle */
-    int32_t rowFirst = 0, rowLast = -1;   /* tile rows of the rectangle */
-    int32_t band = -1;                    /* locked tile row, -1 for none */
-};
-
-void BandIterReset(BandIter* it) { *it = BandIter(); }
-
-int BandUnlock(BandIter* it)
-{
-    if (it->band < 0) return 1;
-    int ok = 1;
-    ImageTile* row = it->image->tileRows[it->band];
-    for (int32_t c = it->colFirst; c <= it->colLast; ++c)
-        if (!transformTileOps->unlock(&row[c])) ok = 0;
-    it->band = -1;
-    return ok;
-}
-
-/* Sets the iterator over r (inside the image); locks nothing yet. */
-bool BandFirst(BandIter* it, GfxImage* image, const GfxRect* r)
-{
-    BandIterReset(it);
-    if (!image->tileRows || image->tileWidth <= 0 || image->tileHeight <= 0) return false;
-    it->image = image;
-    it->colFirst = r->left / image->tileWidth;
-    it->colLast = r->right / image->tileWidth;
-    it->rowFirst = r->bottom / image->tileHeight;
-    it->rowLast = r->top / image->tileHeight;
-    return true;
-}
-
-/* The first tile of the band holding row y, write-locked. */
-ImageTile* BandSeek(BandIter* it, int32_t y)
-{
-    if (!it->image || y < 0) return nullptr;
-    const int32_t band = y / it->image->tileHeight;
-    if (band < it->rowFirst || band > it->rowLast) return nullptr;
-    ImageTile* row = it->image->tileRows[band];
-    if (band == it->band) return &row[it->colFirst];
-    BandUnlock(it);
-    for (int32_t c = it->colFirst; c <= it->colLast; ++c) {
-        if (!transformTileOps->lockWrite(&row[c])) {
-            while (--c >= it->colFirst) transformTileOps->unlock(&row[c]);
-            return nullptr;
-        }
-    }
-    it->band = band;
-    return &row[it->colFirst];
-}
+const TransformEngineOps defaultEngineOps = {MergeImage, TransformStandInFlipHorizontal,
+                                             TransformStandInFlipVertical};
+const TransformEngineOps* engineOps = &defaultEngineOps;
 
 /* Double to int32 truncating toward zero, saturating out of range. */
 int32_t Trunc32(double v)
@@ -144,28 +89,7 @@ extern "C" {
 
 void TransformSetEngineOps(const TransformEngineOps* ops)
 {
-    engineOps = ops && ops->mergeImage && ops->flipHorizontal && ops->flipVertical ? ops : &standInOps;
-}
-
-int TransformStandInMerge(GfxContext*, GfxImage* dst, int x, int y, int w, int h, const GfxRect*,
-                          const GfxImage* src, int sx, int sy, int sw, int sh, const GfxRect*, int)
-{
-    if (!ImageUsable(dst) || !ImageUsable(src) || w <= 0 || h <= 0 || sw <= 0 || sh <= 0 ||
-        dst->bitsPerPixel != src->bitsPerPixel)
-        return 0;
-    for (int j = 0; j < h; ++j) {
-        const int64_t dy = static_cast<int64_t>(y) + j;
-        const int64_t syy = sy + static_cast<int64_t>(j) * sh / h;
-        if (dy < 0 || dy >= dst->height || syy < 0 || syy >= src->height) continue;
-        for (int i = 0; i < w; ++i) {
-            const int64_t dx = static_cast<int64_t>(x) + i;
-            const int64_t sxx = sx + static_cast<int64_t>(i) * sw / w;
-            if (dx < 0 || dx >= dst->width || sxx < 0 || sxx >= src->width) continue;
-            PutPixel(dst, static_cast<int32_t>(dx), static_cast<int32_t>(dy),
-                     GetPixel(src, static_cast<int32_t>(sxx), static_cast<int32_t>(syy)));
-        }
-    }
-    return 1;
+    engineOps = ops && ops->mergeImage && ops->flipHorizontal && ops->flipVertical ? ops : &defaultEngineOps;
 }
 
 static bool FlipRect(GfxRect* out, const GfxImage* image, const GfxRect* r)
@@ -292,7 +216,7 @@ int TransformScaleFlip(GfxContext* gc, const GfxImage* src, GfxImage* dst, const
     ProgressNode node;
     ProgressPush(&node, gc, 1, 1 + (a < 0) + (d < 0));
     const int result = engineOps->mergeImage(gc, dst, D.left, D.bottom, D.right - D.left + 1,
-                                             D.top - D.bottom + 1, nullptr, src, C.left, C.bottom,
+                                             D.top - D.bottom + 1, nullptr, const_cast<GfxImage*>(src), C.left, C.bottom,
                                              C.right - C.left + 1, C.top - C.bottom + 1, nullptr, 0);
     ProgressStep(&node, 1);
     if (a < 0) {
@@ -311,8 +235,8 @@ int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const G
                      double a, double b, double tx, double c, double d, double ty, int smooth)
 {
     if (!src || !dst || !dstRect) return 0;
-    BandIter iter;
-    BandIterReset(&iter);
+    TileIter iter;
+    TileIterReset(&iter);
 
     // A singular matrix has no inverse: nothing can be drawn.
     const double det = a * d - b * c;
@@ -342,10 +266,7 @@ int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const G
     int32_t U0 = Fix14(-tx * di - Y0 * bi), V0 = Fix14(Y0 * ai + tx * ci);
     const int32_t dUdX = Fix14(di), dVdX = Fix14(-ci), dUdY = Fix14(-bi), dVdY = Fix14(ai);
 
-    if (!BandFirst(&iter, dst, &R)) {
-        QHeapFree(pairs);
-        return 0;
-    }
+    TileBandFirst(&iter, dst, &R, 0, 0);
 
     // Progress in `steps` reports over the rows; the first report comes
     // after the rows that do not divide evenly.
@@ -371,7 +292,7 @@ int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const G
                 break;
             }
         }
-        ImageTile* tile = BandSeek(&iter, y);
+        ImageTile* tile = TileBandSeek(&iter, y);
         if (!tile) {
             result = 0;
             break;
@@ -385,7 +306,10 @@ int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const G
         U0 = AddW(U0, dUdY);
         V0 = AddW(V0, dVdY);
     }
-    BandUnlock(&iter);
+    if (result)
+        TileBandUnlock(&iter);
+    else
+        TileIterFinish(&iter);
     QHeapFree(pairs);
     return result;
 }

@@ -92,13 +92,13 @@ int TransformScaleFlip(GfxContext* gc, const GfxImage* src, GfxImage* dst, const
 int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const GfxRect* dstRect,
                      double a, double b, double tx, double c, double d, double ty, int smooth);
 
-/* The engine operations the scale-and-mirror path calls.  Until the engine
-   registers its own, the transform uses stand-ins of its own that copy
-   (MergeNormal, full opacity, point sampling when the sizes differ) and
-   mirror strip or tiled images in place. */
+/* The engine operations the scale-and-mirror path calls: the engine's
+   MergeImage, and in-place mirrors of a rectangle.  Until the engine
+   provides its flips the transform uses stand-ins of its own (strip or
+   tiled images of any depth). */
 typedef int (*TransformMergeFn)(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h,
-                                const GfxRect* dstRect, const GfxImage* src, int sx, int sy, int sw,
-                                int sh, const GfxRect* srcRect, int flags);
+                                const GfxRect* dstMap, GfxImage* src, int sx, int sy, int sw, int sh,
+                                const GfxRect* srcMap, uint32_t flags);
 typedef int (*TransformFlipFn)(GfxContext* gc, GfxImage* image, const GfxRect* r);
 typedef struct TransformEngineOps {
     TransformMergeFn mergeImage;
@@ -106,11 +106,9 @@ typedef struct TransformEngineOps {
     TransformFlipFn flipVertical;
 } TransformEngineOps;
 
-/* Null restores the stand-ins. */
+/* Replaces the operations (null restores the defaults).  Set once, before
+   any transform runs. */
 void TransformSetEngineOps(const TransformEngineOps* ops);
-int TransformStandInMerge(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h,
-                          const GfxRect* dstRect, const GfxImage* src, int sx, int sy, int sw,
-                          int sh, const GfxRect* srcRect, int flags);
 int TransformStandInFlipHorizontal(GfxContext* gc, GfxImage* image, const GfxRect* r);
 int TransformStandInFlipVertical(GfxContext* gc, GfxImage* image, const GfxRect* r);
 

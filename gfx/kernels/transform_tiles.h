@@ -3,10 +3,9 @@
  * tiles: the tile holding a pixel, and the read / write locks and validity
  * test of one tile.
  *
- * The locks go through a small table of routines so that the engine's tile
- * cache (or a test) can take their place; by default a tile without a cache
- * record (every strip image's single tile) locks at once and nothing
- * changes, as the engine's own rules say.
+ * The locks go through a small table of routines, the engine's TileLockRead,
+ * TileLockWrite, TileUnlock and TileIsValid by default, so that a test can
+ * count them.
  */
 #ifndef GFX_KERNELS_TRANSFORM_TILES_H
 #define GFX_KERNELS_TRANSFORM_TILES_H
