@@ -182,4 +182,22 @@ TEST_F(CircleTest, PressOnTheEditsPartIsNotADialPress) {
     EXPECT_TRUE(TheParentLog().notifies.empty());
 }
 
+TEST_F(CircleTest, PaintsTheFaceNeedleAndIcon) {
+    HWND dial = Make(0);
+    CircleSetup(parent_, kDialId, 0, 360, 45, 0);
+    for (uint32_t id : {kIdCircleFaceFull, kIdCircleFaceHalf, kIdCircleFaceQuarter})
+        EXPECT_TRUE(GdiCacheGetBitmap(CircleGetData(dial)->cache, id)) << id;
+    HICON icon = static_cast<HICON>(LoadImageA(ControlsResourceInstance(), MAKEINTRESOURCEA(kIdCircleIcon), IMAGE_ICON,
+                                               0, 0, 0));
+    EXPECT_TRUE(icon);
+    if (icon) DestroyIcon(icon);
+    InvalidateRect(dial, nullptr, FALSE);
+    UpdateWindow(dial);
+    HDC dc = GetDC(dial);
+    // The needle of angle 0 runs along the centre row from 13 to 29 pixels right of the centre.
+    EXPECT_EQ(GetPixel(dc, 40 + 20, 40), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 40, 40 - 10), GetSysColor(COLOR_BTNHIGHLIGHT)) << "the face's disk";
+    ReleaseDC(dial, dc);
+}
+
 }  // namespace

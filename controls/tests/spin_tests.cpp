@@ -149,6 +149,17 @@ TEST_F(SpinTest, DraggingTheBandScrollsByHalfBandSteps) {
     EXPECT_EQ(g_spin.dragging, 0);
 }
 
+TEST_F(SpinTest, DragCursorOverTheBand) {
+    RECT s = g_spinRect, up, band, down;
+    SpinSplitRect(&s, &up, &band, &down);
+    HCURSOR drag = LoadCursorA(ControlsResourceInstance(), MAKEINTRESOURCEA(kIdSpinDragCursor));
+    ASSERT_TRUE(drag);
+    SendMessageA(g_host, WM_MOUSEMOVE, 0, PointParam(band.left + 1, band.top));
+    EXPECT_EQ(GetCursor(), drag);
+    SendMessageA(g_host, WM_MOUSEMOVE, 0, PointParam(up.left + 1, up.top + 1));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
+}
+
 TEST_F(SpinTest, PaintDrawsArrowsAndBand) {
     UpdateWindow(g_host);
     RECT s = g_spinRect, up, band, down;

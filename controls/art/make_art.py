@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Draws the controls library's small pieces of art and writes them beside this script.
+
+    dial_full.bmp, dial_half.bmp, dial_quarter.bmp   angle dial faces (4-bit DIBs whose greys the
+                                                     GDI cache recolours to the system colours)
+    sun.ico, lamp.ico                                the dial's needle icons (16 x 16)
+    drag.cur                                         vertical double arrow with a bar across
+
+Run it again after changing a drawing; the outputs are kept in the repository.
+"""
+import math
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# 16-entry palette: the recoloured greys first, then a few plain colours.
+PALETTE = [
+    (0, 0, 0), (0x80, 0x80, 0x80), (0xC0, 0xC0, 0xC0), (0xFF, 0xFF, 0xFF),
+    (0xFF, 0xE0, 0x00), (0xFF, 0x90, 0x00), (0x80, 0, 0), (0, 0x80, 0),
+] + [(0, 0, 0)] * 8
+BLACK, SHADOW, FACE, LIGHT, YELLOW, ORANGE = 0, 1, 2, 3, 4, 5
+
+
+def dib4(pixels, height_factor=1):
+    """BITMAPINFOHEADER, palette and bottom-up 4-bit rows of a grid of palette indices."""
+    h = len(pixels)
+    w = len(pixels[0])
+    row_bytes = ((w * 4 + 31) // 32) * 4
+    header = struct.pack('<IiiHHIIiiII', 40, w, h * height_factor, 1, 4, 0, 0, 0, 0, 16, 0)
+    pal = b''.join(struct.pack('<BBBB', b, g, r, 0) for (r, g, b) in PALETTE)
+    rows = b''
+    for y in range(h - 1, -1, -1):
+        row = bytearray(row_bytes)
+        for x in range(w):
+            v = pixels[y][x] & 15
+            row[x // 2] |= v << 4 if x % 2 == 0 else v
+        rows += bytes(row)
+    return header + pal + rows
+
+
+def mask1(bits):
+    """Bottom-up 1-bit rows (1 = transparent) of a grid of booleans."""
+    h = len(bits)
+    w = len(bits[0])
+    row_bytes = ((w + 31) // 32) * 4
+    out = b''
+    for y in range(h - 1, -1, -1):
+        row = bytearray(row_bytes)
+        for x in range(w):
+            if bits[y][x]:
+                row[x // 8] |= 0x80 >> (x % 8)
+        out += bytes(row)
+    return out
+
+
+def write_bmp(name, pixels):
+    data = dib4(pixels)
+    offset = 14 + 40 + 64
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(b'BM' + struct.pack('<IHHI', 14 + len(data), 0, 0, offset) + data)
+
+
+def dial(size, start, end):
+    """A face: the arc from start to end degrees (counter-clockwise, 0 right), sunk into the
+    face, with a tick every 90 degrees inside the arc."""
+    px = [[FACE] * size for _ in range(size)]
+    c = (size - 1) / 2.0
+    r = size / 2.0 - 2
+    for y in range(size):
+        for x in range(size):
+            dx, dy = x - c, c - y
+            d = math.hypot(dx, dy)
+            a = math.degrees(math.atan2(dy, dx)) % 360
+            if not (start <= a <= end) and d > 1.5:
+                continue
+            if r - 1 <= d <= r:
+                # Light from the upper left: the upper-left rim dark, the lower right light.
+                px[y][x] = SHADOW if dx + dy * -1 < 0 else LIGHT
+            elif d < r - 1:
+                px[y][x] = LIGHT
+    for t in range(0, 360, 90):
+        if not (start <= t <= end):
+            continue
+        for k in range(int(r) - 5, int(r) - 1):
+            x = int(round(c + k * math.cos(math.radians(t))))
+            y = int(round(c - k * math.sin(math.radians(t))))
+            px[y][x] = BLACK
+    return px
+
+
+def write_icon(name, colour):
+    size = 16
+    px = [[0] * size for _ in range(size)]
+    transparent = [[True] * size for _ in range(size)]
+    c = 7.5
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x - c, y - c)
+            a = math.degrees(math.atan2(y - c, x - c)) % 45
+            if d <= 3.5:
+                px[y][x], transparent[y][x] = colour, False
+            elif d <= 4.5:
+                px[y][x], transparent[y][x] = BLACK, False
+            elif d <= 7.5 and (a < 8 or a > 37):
+                px[y][x], transparent[y][x] = colour, False
+    image = dib4(px, 2) + mask1(transparent)
+    entry = struct.pack('<BBBBHHII', size, size, 16, 0, 1, 4, len(image), 6 + 16)
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(struct.pack('<HHH', 0, 1, 1) + entry + image)
+
+
+def write_drag_cursor(name):
+    size = 32
+    ink = [[False] * size for _ in range(size)]     # black pixels
+    shape = [[False] * size for _ in range(size)]   # opaque pixels (black or white)
+    cx, cy = 15, 15
+
+    def put(x, y, black):
+        if 0 <= x < size and 0 <= y < size:
+            shape[y][x] = True
+            if black:
+                ink[y][x] = True
+    # White outline first, then the black figure over it.
+    for black in (False, True):
+        grow = 0 if black else 1
+        for y in range(cy - 10, cy + 11):                       # shaft
+            for x in range(cx - grow, cx + 1 + grow):
+                put(x, y, black)
+        for i in range(6):                                      # arrow heads
+            for x in range(cx - i - grow, cx + i + 1 + grow):
+                put(x, cy - 10 + i, black)
+                put(x, cy + 10 - i, black)
+        for x in range(cx - 7 - grow, cx + 8 + grow):           # bar across
+            for y in range(cy - 1 - grow, cy + 1 + grow):
+                put(x, y, black)
+    # Monochrome cursor: XOR bits 1 = white, AND bits 1 = transparent.
+    xor = [[shape[y][x] and not ink[y][x] for x in range(size)] for y in range(size)]
+    andm = [[not shape[y][x] for x in range(size)] for y in range(size)]
+    header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
+    pal = struct.pack('<BBBBBBBB', 0, 0, 0, 0, 255, 255, 255, 0)
+    image = header + pal + mask1(xor) + mask1(andm)
+    entry = struct.pack('<BBBBHHII', size, size, 0, 0, cx, cy, len(image), 6 + 16)
+    with open(os.path.join(HERE, name), 'wb') as f:
+        f.write(struct.pack('<HHH', 0, 2, 1) + entry + image)
+
+
+if __name__ == '__main__':
+    write_bmp('dial_full.bmp', dial(64, 0, 360))
+    write_bmp('dial_half.bmp', dial(64, 0, 180))
+    write_bmp('dial_quarter.bmp', dial(64, 0, 90))
+    write_icon('sun.ico', YELLOW)
+    write_icon('lamp.ico', ORANGE)
+    write_drag_cursor('drag.cur')
