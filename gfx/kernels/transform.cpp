@@ -213,7 +213,7 @@ int TransformScaleFlip(GfxContext* gc, const GfxImage* src, GfxImage* dst, const
         if (RectIsEmpty(&D)) return 1;
     }
 
-    ProgressNode node;
+    ProgressNode node = {};
     ProgressPush(&node, gc, 1, 1 + (a < 0) + (d < 0));
     const int result = engineOps->mergeImage(gc, dst, D.left, D.bottom, D.right - D.left + 1,
                                              D.top - D.bottom + 1, nullptr, const_cast<GfxImage*>(src), C.left, C.bottom,
