@@ -335,4 +335,56 @@ TEST_F(MergeTest, ScaledOneBitRunsNearestEvenWhenSmoothIsAsked)
     ImageFree(dst);
 }
 
+TEST_F(MergeTest, ScaledMergesCarryTheSourceMasks)
+{
+    // Source 2 x 1 with a run mask {inside 1, outside 1}, scaled to 4 x 1.
+    GfxImage* src = ImageAlloc(IMAGE_GREY, 2, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    *Px(src, 0, 0) = 100;
+    *Px(src, 1, 0) = 200;
+    RunMask* rm = RunMaskCreate(2, 1);
+    RunList* l = &rm->rows->lists[0];
+    l->runCount = 0;
+    RunListAppend(l, 1, 1);
+    RunListAppend(l, 0, 1);
+    ImageSetRunMask(src, rm);
+    GfxImage* dst = ImageAlloc(IMAGE_GREY, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    ASSERT_EQ(MergeImage(nullptr, dst, 0, 0, 4, 1, nullptr, src, 0, 0, 2, 1, nullptr, MERGE_USE_SRC_RUNMASK), 1);
+    EXPECT_EQ(Row(dst, 0), (std::vector<int>{100, 100, 0, 0}));
+    ImageSetRunMask(src, nullptr);
+    RunMaskFree(rm);
+    // The same with a mask image {255, 128}: the scaled mask weights the second half.
+    GfxImage* mask = ImageAlloc(IMAGE_MASK, 2, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    *Px(mask, 0, 0) = 255;
+    *Px(mask, 1, 0) = 128;
+    GfxRect mr = src->bounds;
+    ImageSetMask(nullptr, nullptr, src, mask, &mr);
+    GfxImage* d2 = ImageAlloc(IMAGE_GREY, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    ASSERT_EQ(MergeImage(nullptr, d2, 0, 0, 4, 1, nullptr, src, 0, 0, 2, 1, nullptr, MERGE_USE_SRC_MASK), 1);
+    const uint8_t* t = GfxMultiplyTable();
+    const int half = t[128 * 256 + 200];
+    EXPECT_EQ(Row(d2, 0), (std::vector<int>{100, 100, half, half}));
+    ImageFree(dst);
+    ImageFree(d2);
+    ImageFree(src);
+}
+
+TEST_F(MergeTest, CancelFromTheProgressCallbackFails)
+{
+    GfxImage* dst = Ramp(IMAGE_GREY, 8, 40, 0);
+    GfxImage* src = Ramp(IMAGE_GREY, 8, 40, 100);
+    GfxContext* gc = GcCreate();
+    int calls = 0;
+    gc->progress = [](int, int, void* d) -> int { return ++*static_cast<int*>(d) < 3; };
+    gc->progressData = &calls;
+    GcSetOpacity(gc, 200);  // per-row operation, so progress is reported per row
+    EXPECT_EQ(MergeImage(gc, dst, 0, 0, 8, 40, nullptr, src, 0, 0, 8, 40, nullptr, 0), 0);
+    EXPECT_EQ(calls, 3);
+    // Rows merged before the cancel stay merged; the top row is untouched.
+    EXPECT_NE(*Px(dst, 0, 0), 0);
+    EXPECT_EQ(*Px(dst, 0, 39), static_cast<uint8_t>(16 * 39));
+    GcFree(gc);
+    ImageFree(dst);
+    ImageFree(src);
+}
+
 }  // namespace
