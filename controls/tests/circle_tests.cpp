@@ -18,7 +18,7 @@ protected:
         parent_ = MakeTestParent(300, 200);
     }
     void TearDown() override {
-        DestroyWindow(parent_);
+        ReleaseTestParent(parent_);
         ControlsTerm();
     }
     HWND Make(uint32_t style, int w = 80, int h = 80) {

@@ -117,7 +117,7 @@ TEST(WindowUtils, SetDialogFontReachesEveryDescendant) {
     EXPECT_EQ(r.bottom, 50);
     EXPECT_EQ(DialogCtlColor(WM_CTLCOLORSTATIC, 0, 0, 0), 0);
     EXPECT_EQ(Apply3DLook(item), 0);
-    DestroyWindow(parent);
+    ReleaseTestParent(parent);
     ControlsTerm();
 }
 

@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(parent_);
     }
     void TearDown() override {
-        DestroyWindow(parent_);
+        ReleaseTestParent(parent_);
         NumboxSetMenuTracker(nullptr);
         ControlsSetKeyStateSource(nullptr);
         UnitSetLocaleSource(nullptr);

@@ -19,7 +19,7 @@ protected:
         ASSERT_TRUE(parent_);
     }
     void TearDown() override {
-        DestroyWindow(parent_);
+        ReleaseTestParent(parent_);
         ControlsTerm();
     }
     HWND Make(uint32_t style, int x = 10, int y = 10, int w = 300, int h = 30) {

@@ -66,7 +66,7 @@ protected:
     }
     void TearDown() override {
         SpinSetMessagePosSource(nullptr);
-        DestroyWindow(parent_);
+        ReleaseTestParent(parent_);
         ControlsTerm();
     }
     std::vector<WPARAM>& Scrolls() { return TheParentLog().scrolls; }

@@ -64,9 +64,12 @@ inline LRESULT CALLBACK TestParentProc(HWND hwnd, UINT message, WPARAM wParam, L
     }
 }
 
-// A visible top-level window of the given client size that children are placed in.
+// A visible top-level window of the given client size that children are placed in, or a
+// plain child window of `parent`. Top-level windows take the system a while to show, so one is
+// made per process and handed out again, emptied, to each test (see ReleaseTestParent).
 inline HWND MakeTestParent(int width = 400, int height = 300, HWND parent = nullptr) {
     static bool registered = false;
+    static HWND shared = nullptr;
     if (!registered) {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = TestParentProc;
@@ -79,11 +82,25 @@ inline HWND MakeTestParent(int width = 400, int height = 300, HWND parent = null
     DWORD style = parent ? WS_CHILD | WS_VISIBLE : WS_OVERLAPPEDWINDOW | WS_VISIBLE;
     RECT r = {0, 0, width, height};
     AdjustWindowRect(&r, style, FALSE);
+    if (!parent && shared && IsWindow(shared)) {
+        SetWindowPos(shared, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+        SetFocus(shared);
+        TheParentLog() = ParentLog();
+        return shared;
+    }
     HWND wnd = CreateWindowExA(0, "CtlTestParent", "test", style, parent ? 0 : 10, parent ? 0 : 10,
                                r.right - r.left, r.bottom - r.top, parent, nullptr, GetModuleHandleA(nullptr),
                                nullptr);
-    if (!parent) TheParentLog() = ParentLog();
+    if (!parent) {
+        shared = wnd;
+        TheParentLog() = ParentLog();
+    }
     return wnd;
+}
+
+// Ends a test's use of the shared parent: its children are destroyed, the window stays.
+inline void ReleaseTestParent(HWND parent) {
+    while (HWND child = GetWindow(parent, GW_CHILD)) DestroyWindow(child);
 }
 
 inline void PumpMessages() {
