@@ -234,4 +234,31 @@ TEST_F(GdiCacheTest, CachesShareOneDitherBrush) {
     EXPECT_EQ(GdiCacheUseCount(), base);
 }
 
+TEST_F(GdiCacheTest, TextButtonPutsItsGlyphAtTheRight) {
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    Canvas c(80, 24);
+    RECT r = {0, 0, 80, 24};
+    RECT content;
+    DrawButtonFace(c.dc, &r, &content, 0);
+    c.Fill(GetSysColor(COLOR_BTNFACE));
+    DrawTextButton(c.dc, &r, 0x200, "Ab");
+    // The down-arrow glyph lies in the 8 x 8 square 12 to 4 pixels inside the content's right edge.
+    int glyph = 0, beyond = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = content.right - 12; x < 80; ++x) {
+            bool ink = c.At(x, y) == text;
+            if (x < content.right - 4) glyph += ink;
+            else beyond += ink;
+        }
+    EXPECT_GT(glyph, 0);
+    EXPECT_EQ(beyond, 0);
+    // The text starts 4 pixels inside the content's left edge.
+    int left = 80;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < content.right - 12; ++x)
+            if (c.At(x, y) == text && x < left) left = x;
+    EXPECT_GE(left, content.left + 4);
+    EXPECT_LT(left, content.left + 12);
+}
+
 }  // namespace

@@ -710,4 +710,57 @@ TEST_F(NumboxTest, SettingsDialogCancelAndPlainNumbers) {
     EXPECT_EQ(box->m_value, 7);
 }
 
+TEST_F(NumboxTest, FocusLossEndsAKeySpinAndEditKeysReport) {
+    WNumbox* box = MakeBox(0);
+    HWND other = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 200, 20, 50, 20, parent_, nullptr, nullptr,
+                                 nullptr);
+    NumboxSetup(parent_, kBoxId, 0, 100, 12, nullptr, kUnitPlain, 0, 1, -1);
+    SetFocus(Edit(box));
+    SendMessageA(Edit(box), WM_KEYDOWN, VK_UP, 1);
+    EXPECT_EQ(box->m_keySpinning, 1);
+    ClearCodes();
+    SetFocus(other);
+    EXPECT_EQ(box->m_keySpinning, 0);
+    EXPECT_EQ(Codes(), std::vector<int>({kNbxNotifyTaken, kNbxNotifySpinEnd, kNbxNotifyEditLeft}));
+
+    // Insert and Delete in the edit count as typing.
+    ClearCodes();
+    SendMessageA(Edit(box), WM_KEYDOWN, VK_DELETE, 1);
+    SendMessageA(Edit(box), WM_KEYDOWN, VK_INSERT, 1);
+    EXPECT_EQ(Codes(), std::vector<int>({kNbxNotifyChar, kNbxNotifyChar}));
+
+    // The edit's context menu is the box's.
+    g_menu.clear();
+    SendMessageA(Edit(box), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Edit(box)), MAKELPARAM(7, 9));
+    EXPECT_FALSE(g_menu.empty());
+    EXPECT_EQ(g_menuAt.x, 7);
+}
+
+TEST_F(NumboxTest, EnableSizeAndAbbreviatedUnitLabel) {
+    static const int32_t units[] = {2, -1};
+    HWND unitLabel = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE, 130, 20, 80, 14, parent_,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(kUnitLabelId)), nullptr, nullptr);
+    HWND wnd = CreateWindowExA(0, NUMBOX_CLASS_NAME, "", WS_CHILD | WS_VISIBLE, 20, 20, 100, 22, parent_,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBoxId)), nullptr, nullptr);
+    ASSERT_EQ(NumboxInit(parent_, kBoxId, kNbxUnitAbbrev, 0, kUnitLabelId, 0, nullptr), 1);
+    WNumbox* box = WNumbox::FromDialogItem(parent_, kBoxId);
+    NumboxSetup(parent_, kBoxId, 0, 100, 1, units, kUnitMillimetre, 0, 0, kUnitMillimetre);
+    char label[16];
+    GetWindowTextA(unitLabel, label, sizeof label);
+    EXPECT_STREQ(label, "mm");
+    EnableWindow(wnd, FALSE);
+    EXPECT_FALSE(IsWindowEnabled(Edit(box)));
+    EnableWindow(wnd, TRUE);
+    EXPECT_TRUE(IsWindowEnabled(Edit(box)));
+    // A wider box gives the edit the room; the spin strip keeps the scroll-bar width.
+    SetWindowPos(wnd, nullptr, 0, 0, 160, 22, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client, edit;
+    GetClientRect(wnd, &client);
+    GetWindowRect(Edit(box), &edit);
+    EXPECT_EQ(edit.right - edit.left, client.right - GetSystemMetrics(SM_CXVSCROLL));
+    EXPECT_EQ(box->m_spinRect.right - box->m_spinRect.left, GetSystemMetrics(SM_CXVSCROLL));
+    ShowWindow(wnd, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(Edit(box)));
+}
+
 }  // namespace
