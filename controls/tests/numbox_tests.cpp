@@ -763,4 +763,20 @@ TEST_F(NumboxTest, EnableSizeAndAbbreviatedUnitLabel) {
     EXPECT_FALSE(IsWindowVisible(Edit(box)));
 }
 
+TEST_F(NumboxTest, SpinningPastTheRangeInWarnModeClampsSilently) {
+    WNumbox* box = MakeBox(kNbxRangeWarn);
+    NumboxSetup(parent_, kBoxId, 0, 10, 10, nullptr, kUnitPlain, 0, 1, -1);
+    RECT up;
+    box->SplitSpin(&up, nullptr, nullptr);
+    RecordedBoxes().clear();
+    Press(box, Centre(up));
+    Release(box, Centre(up));
+    SendMessageA(Edit(box), WM_KEYDOWN, VK_UP, 1);
+    SendMessageA(Edit(box), WM_KEYUP, VK_UP, 0xC0000001);
+    EXPECT_EQ(Text(box), "10");
+    EXPECT_TRUE(RecordedBoxes().empty()) << "no range message while spinning";
+    NumboxSetValue(parent_, kBoxId, 11, -1);
+    EXPECT_EQ(RecordedBoxes().size(), 1u) << "but a value set from outside is reported";
+}
+
 }  // namespace
