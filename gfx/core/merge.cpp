@@ -86,7 +86,14 @@ bool AllocScaleBuffers(ImageMergeOp* m)
     m->rowImage = ImageAlloc(m->workType, tw, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
     if (!m->weightTable || !m->accumulators || !m->rowsImage || !m->rowImage) return false;
     m->cachedRows = reinterpret_cast<int32_t*>(m->accumulators + sums - m->cachedRowCount);
-    m->rowFetcher = ScaleRowSmooth;
+    if (m->smoothMask) {
+        m->maskRowsImage = ImageAlloc(IMAGE_MASK, tw, m->cachedRowCount, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+        m->maskAccumulators = static_cast<uint32_t*>(QHeapAlloc(static_cast<size_t>(tw) * sizeof(uint32_t), QHEAP_ZERO));
+        if (!m->maskRowsImage || !m->maskAccumulators) return false;
+        m->rowFetcher = ScaleRowSmoothMasked;
+    } else {
+        m->rowFetcher = ScaleRowSmooth;
+    }
     BuildWeightTable(m->weightTable, m->targetMapWidth);
     for (int i = 0; i < m->cachedRowCount; ++i) m->cachedRows[i] = -1;
     return true;
@@ -286,6 +293,28 @@ int MergeSpan(void* state, int x, int y, int count, WeightRecord* weights)
     m->op.dstBitOffset = static_cast<int32_t>(b % 8);
     dst += m->targetChannel;
     src += m->sourceChannel;
+    if (m->scaled && m->smoothMask) {
+        // Only the pixels that some masked-in source pixel covers are merged.
+        const uint32_t* covered = m->maskAccumulators + (x - m->targetRect.left);
+        const int sb = m->op.srcPixelBytes, db = m->op.dstPixelBytes;
+        for (int i = 0; i < count;) {
+            while (i < count && !covered[i]) ++i;
+            int j = i;
+            while (j < count && covered[j]) ++j;
+            if (j > i) {
+                WeightRecord w = {nullptr, nullptr, 255};
+                if (weights) {
+                    w = *weights;
+                    if (w.rowA) w.rowA += i;
+                    if (w.rowB) w.rowB += i;
+                }
+                PickKernel(m, &w)(&m->op, j - i, dst + static_cast<intptr_t>(i) * db, src + static_cast<intptr_t>(i) * sb,
+                                  &w);
+            }
+            i = j;
+        }
+        return 1;
+    }
     PickKernel(m, weights)(&m->op, count, dst, src, weights);
     return 1;
 }

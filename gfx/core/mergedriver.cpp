@@ -308,10 +308,12 @@ int MergeImage(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h, const 
         return 1;
     }
     m->inPlace = src == dst;
-    if (m->scaled && m->resampleMode == 2 && k.srcMask) {
-        // Masked smooth resampling is not offered: the source and its mask
-        // are resampled nearest, and the scaled mask weights the merge.
-        m->resampleMode = 1;
+    if (m->scaled && m->resampleMode == 2 && k.srcMask && m->workBits != 1) {
+        // The smooth fetchers resample the source mask with the pixels.
+        m->smoothMask = 1;
+        m->sourceMaskImage = k.srcMask;
+        m->sourceMaskRect = src->maskRect;
+        k.srcMask = nullptr;
     }
     if ((k.srcRun || k.dstRun) && !ops.NextRow) {
         ops.Begin = MergeBeginGeneral;

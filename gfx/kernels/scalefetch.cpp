@@ -180,6 +180,130 @@ int Enlarge(uint8_t* dst, int dw, const uint8_t* srcRow, int sw, int count, GfxI
     return src.Release() ? 1 : 0;
 }
 
+template <int N>
+int ReduceMasked(uint8_t* dst, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* image, int srcX,
+                 int rowNum, uint8_t* dstMask, GfxImage* maskImage, int maskLeft, int maskBottom, int firstShare)
+{
+    if (count <= 0) return 1;
+    if (dw <= 0 || sw <= 0 || (!srcRow && !image) || !dstMask || !maskImage) return 0;
+    SourcePixels src(srcRow, srcX, image, rowNum, N * 8);
+    SourcePixels mask(nullptr, 0, maskImage, rowNum - maskBottom, 8);
+    uint64_t sums[N] = {};
+    uint64_t weight = 0;
+    bool failed = false;
+    int bit;
+    auto contribute = [&](int x, int64_t share) {
+        const uint8_t* m = mask.At(x - maskLeft, &bit);
+        const uint8_t* p = src.At(x, &bit);
+        if (!m || !p) {
+            failed = true;
+            return;
+        }
+        if (!*m || share <= 0) return;
+        for (int c = 0; c < N; ++c) sums[c] += static_cast<uint64_t>(share) * p[c];
+        weight += static_cast<uint64_t>(share);
+    };
+    auto emit = [&](int j) {
+        if (weight > 0) {
+            for (int c = 0; c < N; ++c) dst[j * N + c] = static_cast<uint8_t>(sums[c] / weight);
+            dstMask[j] = 255;
+        } else {
+            dstMask[j] = 0;
+        }
+        for (int c = 0; c < N; ++c) sums[c] = 0;
+        weight = 0;
+    };
+    int s = srcX;
+    int64_t filled = firstShare;
+    contribute(s, firstShare);
+    for (int j = 0; j < count && !failed; ++j) {
+        while (filled + dw <= sw && !failed) {
+            contribute(++s, dw);
+            filled += dw;
+        }
+        if (failed) break;
+        if (filled == sw) {
+            emit(j);
+            if (j < count - 1) {
+                contribute(++s, dw);
+                filled = dw;
+            }
+        } else {
+            int64_t part = sw - filled;
+            contribute(++s, part);
+            emit(j);
+            contribute(s, dw - part);
+            filled = dw - part;
+        }
+    }
+    if (failed) return 0;
+    return src.Release() && mask.Release() ? 1 : 0;
+}
+
+template <int N>
+int EnlargeMasked(uint8_t* dst, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* image, int srcLeft,
+                  int srcX, int rowNum, uint8_t* dstMask, GfxImage* maskImage, int maskLeft, int maskBottom,
+                  int position)
+{
+    if (count <= 0) return 1;
+    if (dw <= 0 || sw <= 0 || (!srcRow && !image) || !dstMask || !maskImage) return 0;
+    SourcePixels src(srcRow, srcX, image, rowNum, N * 8);
+    SourcePixels mask(nullptr, 0, maskImage, rowNum - maskBottom, 8);
+    int bit;
+    // One source pixel copied: colour always, mask by its byte.
+    auto copy = [&](int i, int x) -> bool {
+        const uint8_t* p = src.At(x, &bit);
+        const uint8_t* m = mask.At(x - maskLeft, &bit);
+        if (!p || !m) return false;
+        std::memcpy(dst + i * N, p, N);
+        dstMask[i] = *m ? 255 : 0;
+        return true;
+    };
+    if (dw == sw) {
+        for (int i = 0; i < count; ++i)
+            if (!copy(i, srcX + i)) return 0;
+        return src.Release() && mask.Release() ? 1 : 0;
+    }
+    const int64_t twoDw = 2 * static_cast<int64_t>(dw);
+    int64_t P = 2 * static_cast<int64_t>(position) - dw;
+    for (int i = 0; i < count; ++i, P += 2 * static_cast<int64_t>(sw)) {
+        if (P < 0) {
+            if (!copy(i, srcLeft)) return 0;
+            continue;
+        }
+        int64_t h = P / twoDw, f = P % twoDw;
+        int xa = static_cast<int>(srcLeft + h);
+        if (h + 1 >= sw) {
+            if (!copy(i, xa)) return 0;
+            continue;
+        }
+        uint8_t av[N], bv[N];
+        const uint8_t* a = src.At(xa, &bit);
+        if (!a) return 0;
+        std::memcpy(av, a, N);
+        const uint8_t* b = src.At(xa + 1, &bit);
+        if (!b) return 0;
+        std::memcpy(bv, b, N);
+        const uint8_t* ma = mask.At(xa - maskLeft, &bit);
+        if (!ma) return 0;
+        bool ina = *ma != 0;
+        const uint8_t* mb = mask.At(xa + 1 - maskLeft, &bit);
+        if (!mb) return 0;
+        bool inb = *mb != 0;
+        uint8_t* o = dst + i * N;
+        if (ina && inb) {
+            for (int c = 0; c < N; ++c) o[c] = static_cast<uint8_t>(((twoDw - f) * av[c] + f * bv[c]) / twoDw);
+            dstMask[i] = 255;
+        } else if (ina || inb) {
+            std::memcpy(o, ina ? av : bv, N);
+            dstMask[i] = 255;
+        } else {
+            dstMask[i] = 0;
+        }
+    }
+    return src.Release() && mask.Release() ? 1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -258,6 +382,42 @@ int EnlargeRow32(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* 
 int EnlargeRow8(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r, int p)
 {
     return Enlarge<1>(d, dw, s, sw, n, im, l, x, r, p);
+}
+
+int ReduceRowMasked24(const int32_t*, uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int x, int r,
+                      uint8_t* dm, GfxImage* mi, int ml, int mb, int f)
+{
+    return ReduceMasked<3>(d, dw, s, sw, n, im, x, r, dm, mi, ml, mb, f);
+}
+
+int ReduceRowMasked32(const int32_t*, uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int x, int r,
+                      uint8_t* dm, GfxImage* mi, int ml, int mb, int f)
+{
+    return ReduceMasked<4>(d, dw, s, sw, n, im, x, r, dm, mi, ml, mb, f);
+}
+
+int ReduceRowMasked8(const int32_t*, uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int x, int r,
+                     uint8_t* dm, GfxImage* mi, int ml, int mb, int f)
+{
+    return ReduceMasked<1>(d, dw, s, sw, n, im, x, r, dm, mi, ml, mb, f);
+}
+
+int EnlargeRowMasked24(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r,
+                       uint8_t* dm, GfxImage* mi, int ml, int mb, int p)
+{
+    return EnlargeMasked<3>(d, dw, s, sw, n, im, l, x, r, dm, mi, ml, mb, p);
+}
+
+int EnlargeRowMasked32(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r,
+                       uint8_t* dm, GfxImage* mi, int ml, int mb, int p)
+{
+    return EnlargeMasked<4>(d, dw, s, sw, n, im, l, x, r, dm, mi, ml, mb, p);
+}
+
+int EnlargeRowMasked8(uint8_t* d, int dw, const uint8_t* s, int sw, int n, GfxImage* im, int l, int x, int r,
+                      uint8_t* dm, GfxImage* mi, int ml, int mb, int p)
+{
+    return EnlargeMasked<1>(d, dw, s, sw, n, im, l, x, r, dm, mi, ml, mb, p);
 }
 
 void BuildWeightTable(int32_t* table, int w)

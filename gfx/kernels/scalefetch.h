@@ -59,6 +59,35 @@ int EnlargeRow32(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int cou
 int EnlargeRow8(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage, int srcLeft,
                 int srcX, int srcRowNum, int position);
 
+/* Masked variants: a source pixel takes part only where its mask byte (mask
+   image pixel (x - maskLeft, srcRowNum - maskBottom)) is nonzero.  dstMask
+   receives 255 for an output pixel that some masked-in pixel covers, else 0,
+   and that pixel's colour bytes are then left as they were. */
+typedef int (*ReduceMaskedFetcher)(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw,
+                                   int count, GfxImage* srcImage, int srcX, int srcRowNum, uint8_t* dstMask,
+                                   GfxImage* maskImage, int maskLeft, int maskBottom, int firstShare);
+int ReduceRowMasked24(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+                      GfxImage* srcImage, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage,
+                      int maskLeft, int maskBottom, int firstShare);
+int ReduceRowMasked32(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+                      GfxImage* srcImage, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage,
+                      int maskLeft, int maskBottom, int firstShare);
+int ReduceRowMasked8(const int32_t* weightTable, uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+                     GfxImage* srcImage, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage,
+                     int maskLeft, int maskBottom, int firstShare);
+typedef int (*EnlargeMaskedFetcher)(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count,
+                                    GfxImage* srcImage, int srcLeft, int srcX, int srcRowNum, uint8_t* dstMask,
+                                    GfxImage* maskImage, int maskLeft, int maskBottom, int position);
+int EnlargeRowMasked24(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage,
+                       int srcLeft, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage, int maskLeft,
+                       int maskBottom, int position);
+int EnlargeRowMasked32(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage,
+                       int srcLeft, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage, int maskLeft,
+                       int maskBottom, int position);
+int EnlargeRowMasked8(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage,
+                      int srcLeft, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage, int maskLeft,
+                      int maskBottom, int position);
+
 /* table[v] = v x w for v = 0 .. 255. */
 void BuildWeightTable(int32_t* table, int w);
 

@@ -19,10 +19,15 @@ extern "C" {
 
 int StepRowNearest(ImageMergeOp* op, int y);
 int StepRowSmooth(ImageMergeOp* op, int y);
+/* Smooth, for a source with a mask image (op->sourceMaskImage at
+   op->sourceMaskRect): masked-out source pixels take no part, and output
+   pixels that no masked-in pixel covers are left as they were. */
+int StepRowSmoothMasked(ImageMergeOp* op, int y);
 
 /* The names the engine installs as the merge's row fetcher. */
 int ScaleRowNearest(ImageMergeOp* op, int y);
 int ScaleRowSmooth(ImageMergeOp* op, int y);
+int ScaleRowSmoothMasked(ImageMergeOp* op, int y);
 
 #ifdef __cplusplus
 }

@@ -387,4 +387,44 @@ TEST_F(MergeTest, CancelFromTheProgressCallbackFails)
     ImageFree(src);
 }
 
+TEST_F(MergeTest, SmoothScaledMergeLeavesMaskedOutSourcePixelsOut)
+{
+    GfxContext* gc = GcCreate();
+    GcSetResampleMode(gc, 2);
+    GfxImage* src = ImageAlloc(IMAGE_GREY, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    const int p[4] = {10, 20, 30, 40};
+    for (int i = 0; i < 4; ++i) *Px(src, i, 0) = static_cast<uint8_t>(p[i]);
+    GfxImage* mask = ImageAlloc(IMAGE_MASK, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    const uint8_t mb[4] = {255, 0, 255, 255};
+    std::memcpy(Px(mask, 0, 0), mb, 4);
+    GfxRect mr = src->bounds;
+    ImageSetMask(nullptr, nullptr, src, mask, &mr);
+    // Shrinking 4 -> 2: the masked-out pixel takes no part in the first average.
+    GfxImage* dst = ImageAlloc(IMAGE_GREY, 2, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    ASSERT_EQ(MergeImage(gc, dst, 0, 0, 2, 1, nullptr, src, 0, 0, 4, 1, nullptr, MERGE_USE_SRC_MASK), 1);
+    EXPECT_EQ(Row(dst, 0), (std::vector<int>{10, 35}));
+    // Nothing masked in under the first output: the destination keeps its pixel.
+    Px(mask, 0, 0)[0] = 0;
+    *Px(dst, 0, 0) = 77;
+    ASSERT_EQ(MergeImage(gc, dst, 0, 0, 2, 1, nullptr, src, 0, 0, 4, 1, nullptr, MERGE_USE_SRC_MASK), 1);
+    EXPECT_EQ(Row(dst, 0), (std::vector<int>{77, 35}));
+    // Growing 2 -> 8 with the second source pixel masked out.
+    GfxImage* two = ImageAlloc(IMAGE_GREY, 2, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    *Px(two, 0, 0) = 16;
+    *Px(two, 1, 0) = 208;
+    GfxImage* twoMask = ImageAlloc(IMAGE_MASK, 2, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    *Px(twoMask, 0, 0) = 255;
+    GfxRect tr = two->bounds;
+    ImageSetMask(nullptr, nullptr, two, twoMask, &tr);
+    GfxImage* wide = ImageAlloc(IMAGE_GREY, 8, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    for (int i = 0; i < 8; ++i) *Px(wide, i, 0) = 1;
+    ASSERT_EQ(MergeImage(gc, wide, 0, 0, 8, 1, nullptr, two, 0, 0, 2, 1, nullptr, MERGE_USE_SRC_MASK), 1);
+    EXPECT_EQ(Row(wide, 0), (std::vector<int>{16, 16, 16, 16, 16, 16, 1, 1}));
+    GcFree(gc);
+    ImageFree(src);
+    ImageFree(dst);
+    ImageFree(two);
+    ImageFree(wide);
+}
+
 }  // namespace

@@ -158,4 +158,40 @@ TEST_F(ScaleFetch, NearestStepperFetchesASourceRowOnce)
     ImageFree(src);
 }
 
+TEST_F(ScaleFetch, MaskedReduceAndEnlarge)
+{
+    const std::vector<uint8_t> p = {10, 20, 30, 40, 200};
+    // The mask image starts at source column 1 (its column 0 is source column 1).
+    GfxImage* src = RowImage(IMAGE_GREY, p, 5);
+    GfxImage* mask = RowImage(IMAGE_MASK, {0, 0, 255, 255, 0}, 5);
+    uint8_t out[2] = {0xAA, 0xBB}, outMask[2] = {9, 9};
+    // 5 -> 2 from source x 0 needs mask column -1: the first pixel's mask is outside the mask image.
+    EXPECT_EQ(ReduceRowMasked8(nullptr, out, 2, nullptr, 5, 2, src, 0, 0, outMask, mask, 1, 0, 2), 0);
+    // Mask at left 0: pixels 2 and 3 are in.  Output 0 = p2 alone (share 1), output 1 = (p2 + 2 p3) / 3.
+    ASSERT_EQ(ReduceRowMasked8(nullptr, out, 2, nullptr, 5, 2, src, 0, 0, outMask, mask, 0, 0, 2), 1);
+    EXPECT_EQ(out[0], 30);
+    EXPECT_EQ(outMask[0], 255);
+    EXPECT_EQ(out[1], (30 + 2 * 40) / 3);
+    EXPECT_EQ(outMask[1], 255);
+    // No pixel in: mask 0 and the colour bytes untouched.
+    GfxImage* none = RowImage(IMAGE_MASK, {0, 0, 0, 0, 0}, 5);
+    out[0] = 0xAA;
+    ASSERT_EQ(ReduceRowMasked8(nullptr, out, 2, nullptr, 5, 1, src, 0, 0, outMask, none, 0, 0, 2), 1);
+    EXPECT_EQ(out[0], 0xAA);
+    EXPECT_EQ(outMask[0], 0);
+    // Enlarge between a masked-in and a masked-out pixel copies the masked-in one.
+    uint8_t wide[8], wideMask[8];
+    std::memset(wide, 0xEE, sizeof wide);
+    ASSERT_EQ(EnlargeRowMasked8(wide, 8, nullptr, 2, 8, src, 3, 3, 0, wideMask, mask, 0, 0, 0), 1);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(wide[i], 40) << i;
+        EXPECT_EQ(wideMask[i], 255) << i;
+    }
+    EXPECT_EQ(wide[6], 200);  // copied colour, masked out
+    EXPECT_EQ(wideMask[6], 0);
+    ImageFree(src);
+    ImageFree(mask);
+    ImageFree(none);
+}
+
 }  // namespace
