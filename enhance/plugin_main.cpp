@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "dialog_chain.h"
 #include "enhance_host.h"
 #include "settings.h"
 
@@ -26,7 +27,10 @@ bool IsWin32s() {
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
-    if (reason == DLL_PROCESS_ATTACH) g_moduleInstance = instance;
+    if (reason == DLL_PROCESS_ATTACH) {
+        g_moduleInstance = instance;
+        InstallDialogs(instance);
+    }
     // The old-registry form is only for Win32s.
     g_oldRegistry = IsWin32s();
     return TRUE;

@@ -1,0 +1,86 @@
+// Helpers for tests of real windows: a parent window that carries a dialog object, a driver that
+// runs steps inside a modal dialog's message loop, and pixel read-back.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "window_objects.h"
+
+// The instance the tests' dialogs come from (this executable, with the dialog resources linked in).
+HINSTANCE TestInstance();
+// Registers the control classes for the test executable once and points the dialogs at it.
+void SetUpDialogTests();
+
+// A top-level window with a TDialog object bound to it, so that custom controls created as its
+// children get their objects; it records the WM_HSCROLL and WM_COMMAND messages it receives.
+class HostPanel {
+public:
+    HostPanel(int width = 300, int height = 200);
+    ~HostPanel();
+    HostPanel(const HostPanel&) = delete;
+    HostPanel& operator=(const HostPanel&) = delete;
+
+    HWND AddChild(const char* className, int id, DWORD style, int x, int y, int w, int h);
+    HWND window() const { return window_; }
+    TDialog& dialog() { return *dialog_; }
+
+    struct Message {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    std::vector<Message> received;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND window_ = nullptr;
+    TDialog* dialog_ = nullptr;
+};
+
+// Runs `open` (which shows a modal dialog) and, every few milliseconds inside its message loop,
+// the next step with the window of the topmost dialog then open. Steps must post, not send, the
+// messages that end a dialog. Remaining steps are dropped once `open` returns.
+class ModalDriver {
+public:
+    using Step = std::function<void(HWND dialog)>;
+    explicit ModalDriver(std::vector<Step> steps);
+    ~ModalDriver();
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+
+    INT_PTR Run(const std::function<INT_PTR()>& open);
+    size_t stepsRun() const { return next_; }
+    // Every dialog window created during the run, in order.
+    std::vector<HWND> activated;
+
+private:
+    static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+    HWND TopDialog() const;
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    HHOOK hook_ = nullptr;
+    UINT_PTR timer_ = 0;
+    bool busy_ = false;
+    static ModalDriver* current_;
+};
+
+// Posts a click on a dialog's button (BM_CLICK through WM_COMMAND).
+void PostCommand(HWND dialog, int id);
+
+// Draws a control's Draw into a bitmap of the window's client size and reads its pixels back.
+class Capture {
+public:
+    Capture(int width, int height);
+    ~Capture();
+    HDC dc() const { return dc_; }
+    COLORREF At(int x, int y) const { return GetPixel(dc_, x, y); }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
