@@ -57,6 +57,12 @@ char g_filterBuffer[100];
 // Writes `bytes` to a new file in the folder of `path` and renames it over `path`. On any
 // failure the temporary file is removed and whatever was at `path` stays as it was.
 bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes) {
+    // A read-only file is not replaced (some file systems would let the rename do it).
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+        return false;
+
     std::string folder(path);
     const size_t cut = folder.find_last_of("\\/:");
     folder = cut == std::string::npos ? std::string(".") : folder.substr(0, cut + 1);

@@ -382,9 +382,13 @@ TEST_F(SettingsFileDialogTest, SaveThatCannotCreateTellsAndKeepsWhatWasThere) {
     };
     const std::string directory = Path("adir.QTS");
     ASSERT_TRUE(CreateDirectoryA(directory.c_str(), nullptr));
+    const std::string readOnly = Path("locked.QTS");
+    Put(readOnly, Bytes(10, 0x5A));
+    ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
     const Case cases[] = {
         {"missing folder", Path("nowhere\\mine.QTS")},
         {"a folder of that name", directory},
+        {"a read-only file", readOnly},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -392,8 +396,9 @@ TEST_F(SettingsFileDialogTest, SaveThatCannotCreateTellsAndKeepsWhatWasThere) {
         g_chosenPath = c.path;
         EXPECT_EQ(SettingsFileSave(kOwner, nullptr, &p), SettingsFileOutcome::kFailed);
         ExpectOneMessage("Could not create file.");
-        EXPECT_EQ(FilesInFolder(), std::vector<std::string>{"adir.QTS"});
+        EXPECT_EQ(FilesInFolder(), (std::vector<std::string>{"adir.QTS", "locked.QTS"}));
         EXPECT_NE(GetFileAttributesA(directory.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+        EXPECT_EQ(Get(readOnly), Bytes(10, 0x5A));
     }
 }
 
