@@ -37,7 +37,9 @@ enum class SettingsFileOutcome {
     kFailed,     // a message told the user why
 };
 
-// "&Save Settings...": asks for a file name and writes the record's hint choices there. The file
+// "&Save Settings...": asks for a file name and writes the record's hint choices there (the
+// dialog stores its boxes into the record first). Without memory for the file dialog it says
+// "Could no allocate memory", as loading does. The file
 // is written under a temporary name in the same folder and then renamed over the chosen one, so
 // an existing file is either replaced whole or left as it was. Messages are owned by `dialog`.
 SettingsFileOutcome SettingsFileSave(HWND dialog, HINSTANCE instance, const EnhanceParams* params);
