@@ -427,4 +427,22 @@ TEST_F(MergeTest, SmoothScaledMergeLeavesMaskedOutSourcePixelsOut)
     ImageFree(wide);
 }
 
+TEST_F(MergeTest, MappingRectanglesSetTheScale)
+{
+    // With both mapping rectangles the whole source maps onto dstMap; the
+    // destination area only clips.  Source 2 x 1 onto a 4 x 1 map at x = 2.
+    GfxImage* src = ImageAlloc(IMAGE_GREY, 2, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    *Px(src, 0, 0) = 50;
+    *Px(src, 1, 0) = 60;
+    GfxImage* dst = ImageAlloc(IMAGE_GREY, 8, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    GfxRect dstMap = {2, 0, 5, 0}, srcMap = {0, 0, 1, 0};
+    ASSERT_EQ(MergeImage(nullptr, dst, 0, 0, 8, 1, &dstMap, src, 0, 0, 0, 0, &srcMap, 0), 1);
+    EXPECT_EQ(Row(dst, 0), (std::vector<int>{0, 0, 50, 50, 60, 60, 0, 0}));
+    // A source map reaching past the source fails cleanly instead of reading outside.
+    GfxRect badMap = {0, 0, 5, 0};
+    EXPECT_EQ(MergeImage(nullptr, dst, 0, 0, 8, 1, &dstMap, src, 0, 0, 0, 0, &badMap, 0), 0);
+    ImageFree(src);
+    ImageFree(dst);
+}
+
 }  // namespace
