@@ -10,9 +10,10 @@
 #include "enhance_pass.h"
 #include "filter_api.h"
 #include "finetune.h"
+#include "preferences_dialog.h"
 #include "settings.h"
 
-ChainDialogFn g_preferencesDialog = nullptr;
+ChainDialogFn g_preferencesDialog = RunPreferencesDialog;
 ChainDialogFn g_fineTuneDialog = nullptr;
 
 HWND HostOwnerWindow(const EnhanceParams* params) {

@@ -13,7 +13,8 @@ int RunDialogSequence(EnhanceParams* params);
 int RunFineTune(EnhanceParams* params);
 
 // The Preferences and Fine Tune dialogs as the chain runs them: each returns the dialog's end code.
-// Null: the dialog cannot be created (the chain ends as cancelled).
+// Null: the dialog cannot be created (the chain ends as cancelled). Fine Tune is not part of the
+// module yet: its hook stays null.
 typedef int (*ChainDialogFn)(EnhanceParams* params);
 extern ChainDialogFn g_preferencesDialog;
 extern ChainDialogFn g_fineTuneDialog;

@@ -7,6 +7,7 @@ set(ENHANCE_DIALOG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/slider_tabs.h ${CMAKE_CURRENT_LIST_DIR}/slider_tabs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_chain.h ${CMAKE_CURRENT_LIST_DIR}/dialog_chain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview.h ${CMAKE_CURRENT_LIST_DIR}/preview.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog.h ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_ids.h
 )
 
@@ -42,6 +43,7 @@ foreach(_build "rgb;BrantRGB" "gs;BrantGS" "cmy;BrantCMY")
               ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/test_window_objects.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/test_dialogs.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/tests/test_preferences.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/enhance_test_host.h
               ${CMAKE_CURRENT_LIST_DIR}/tests/enhance_test_host.cpp
       LIBS enhance_core_${_tag})

@@ -1,0 +1,215 @@
+// The Preferences dialog in a real window, over a small host image with a display callback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dialog_chain.h"
+#include "dialog_ids.h"
+#include "dialog_test_support.h"
+#include "enhance_pass.h"
+#include "enhance_test_host.h"
+#include "preferences_dialog.h"
+#include "settings.h"
+
+namespace {
+
+OSErr DisplayOk(const PSPixelMap*, const VRect*, int32, int32, void*) { return 0; }
+
+struct PreferencesTest : ::testing::Test {
+    void SetUp() override {
+        SetUpDialogTests();
+        image = MakeTestImage(90, 60);
+        host = std::make_unique<FakeHost>(&image);
+        host->record.displayPixels = DisplayOk;
+        ASSERT_EQ(host->Call(1), 0);
+        ASSERT_EQ(host->Call(2), 0);
+        ASSERT_EQ(host->Call(3), 0);
+        host->Deliver();
+        params = host->Params();
+    }
+    void TearDown() override {
+        host->TakeBack();
+        FreeParams(host->data);
+    }
+    INT_PTR Run(std::vector<ModalDriver::Step> steps, size_t* stepsRun = nullptr) {
+        auto* dialog = new PreferencesDialog(params, nullptr, TestInstance());
+        last = dialog;
+        ModalDriver driver(std::move(steps));
+        const INT_PTR code = driver.Run([&] { return dialog->DoModal(); });
+        if (stepsRun) *stepsRun = driver.stepsRun();
+        return code;
+    }
+    static PreferencesDialog* Object(HWND d) { return static_cast<PreferencesDialog*>(GetWindowObject(d)); }
+    static std::string Text(HWND d, int id) {
+        char text[32] = {};
+        GetDlgItemTextA(d, id, text, sizeof(text));
+        return text;
+    }
+
+    TestImage image;
+    std::unique_ptr<FakeHost> host;
+    EnhanceParams* params = nullptr;
+    PreferencesDialog* last = nullptr;
+};
+
+TEST_F(PreferencesTest, OpensOnTheOriginalPageWithTheRecordsChoices) {
+    params->contrast = 2;
+    params->despeckle = 3;
+    params->defaultDialog = 5;
+    bool checked = false;
+    const INT_PTR code = Run({[&](HWND d) {
+        EXPECT_EQ(SendDlgItemMessageA(d, IDC_PREF_CONTRAST, CB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(SendDlgItemMessageA(d, IDC_PREF_DESPECKLE, CB_GETCURSEL, 0, 0), 2);
+        EXPECT_EQ(SendDlgItemMessageA(d, IDC_PREF_CONTRAST, CB_GETCOUNT, 0, 0), 6);
+        EXPECT_EQ(SendDlgItemMessageA(d, IDC_PREF_SHARPNESS, CB_GETCOUNT, 0, 0), 5);
+        EXPECT_EQ(SendDlgItemMessageA(d, IDC_PREF_DESPECKLE, CB_GETCOUNT, 0, 0), 4);
+        EXPECT_EQ(GetDlgItem(d, IDC_PREF_SATURATION) != nullptr, enhance_build::kHasSaturation);
+        // The posted tab notification has arrived: the Original page.
+        PreferencesDialog* p = Object(d);
+        EXPECT_EQ(p->page_, 2);
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PREF_ORIGINAL)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PREF_ENHANCED)));
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_PREF_CONTRAST)));
+        EXPECT_STREQ(p->tabs_->first_->text, "Original");
+        EXPECT_TRUE(p->tabs_->first_->selected);
+        EXPECT_EQ(IsDlgButtonChecked(d, IDC_FIRST_QUICK), static_cast<UINT>(BST_CHECKED));
+        // The Preferences tab shows the choices.
+        SendMessageA(d, WM_COMMAND, IDC_PREF_TABS, 1);
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, IDC_PREF_ORIGINAL)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_PREF_CONTRAST)));
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, IDC_FIRST_FINE_TUNE)));
+        checked = true;
+        PostCommand(d, IDCANCEL);
+    }});
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(PreferencesTest, AChoiceIsStoredAtOnceAndKeptOnCancel) {
+    params->contrast = 3;
+    std::vector<uint8_t> expected;
+    bool same = false;
+    const INT_PTR code = Run({[&](HWND d) {
+        PreferencesDialog* p = Object(d);
+        SendDlgItemMessageA(d, IDC_PREF_CONTRAST, CB_SETCURSEL, 3, 0);  // "Snappy"
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PREF_CONTRAST, CBN_SELCHANGE),
+                     reinterpret_cast<LPARAM>(GetDlgItem(d, IDC_PREF_CONTRAST)));
+        EXPECT_EQ(params->contrast, 4);
+        // The enhanced picture is the full pass with the new choice on the original picture.
+        const MemoryImage& o = p->preview_.original;
+        std::vector<uint8_t> copy(o.pixels, o.pixels + size_t(o.rowBytes) * o.height);
+        MemoryImage mi = o;
+        mi.pixels = copy.data();
+        RunAutoEnhance(&mi, params);
+        same = std::memcmp(copy.data(), p->preview_.processed.pixels, copy.size()) == 0;
+        PostCommand(d, IDCANCEL);
+    }});
+    EXPECT_EQ(code, 2);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(params->contrast, 4);
+}
+
+TEST_F(PreferencesTest, OkStoresTheFirstDialogAndTheRegistryFineTuneLeavesTheRegistry) {
+    struct Case {
+        int radio;
+        int button;
+        INT_PTR code;
+        uint16_t defaultDialog;
+        bool saved;
+    };
+    const Case cases[] = {
+        {IDC_FIRST_FINE_TUNE, IDOK, 1, 2, true},
+        {IDC_FIRST_PREFERENCES, IDC_PREF_FINE_TUNE, kCmdFineTune, 1, false},
+    };
+    for (const Case& c : cases) {
+        // Start from a registry that says Quick Enhance with sharpness 2.
+        EnhanceParams stored{};
+        EnhanceParamsSetInitial(&stored);
+        stored.sharpness = 2;
+        stored.defaultDialog = 0;
+        ASSERT_TRUE(SettingsSaveRegistry(&stored));
+        params->defaultDialog = 0;
+        params->sharpness = 2;
+        const INT_PTR code = Run({[&](HWND d) {
+            CheckRadioButton(d, IDC_FIRST_QUICK, IDC_FIRST_FINE_TUNE, c.radio);
+            SendDlgItemMessageA(d, IDC_PREF_SHARPNESS, CB_SETCURSEL, 4, 0);
+            PostCommand(d, c.button);
+        }});
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(params->defaultDialog, c.defaultDialog);
+        EnhanceParams reread{};
+        EnhanceParamsSetInitial(&reread);
+        SettingsLoadRegistry(&reread);
+        EXPECT_EQ(reread.defaultDialog, c.saved ? c.defaultDialog : 0);
+        EXPECT_EQ(reread.sharpness, c.saved ? 5 : 2);
+    }
+}
+
+TEST_F(PreferencesTest, ReadoutsShowThePixelAndClearOffThePreviews) {
+    std::vector<std::string> oldTexts, newTexts, cleared;
+    std::vector<uint8_t> before, after;
+    Run({[&](HWND d) {
+        PreferencesDialog* p = Object(d);
+        HWND enhanced = GetDlgItem(d, IDC_PREF_ENHANCED);
+        const RECT pic = p->enhancedWindow_->PictureRect();
+        SendMessageA(enhanced, WM_MOUSEMOVE, 0, MAKELPARAM(pic.left + 4, pic.top + 6));
+        const POINT pt = {4, 6};
+        const uint8_t* o = PreviewPixel(&p->preview_, pt, 1);
+        const uint8_t* n = PreviewPixel(&p->preview_, pt, 0);
+        before.assign(o, o + enhance_build::kBytesPerPixel);
+        after.assign(n, n + enhance_build::kBytesPerPixel);
+        const int count = enhance_build::kIsGrey ? 2 : enhance_build::kBytesPerPixel;
+        for (int i = 0; i < count; ++i) {
+            oldTexts.push_back(Text(d, IDC_READOUT_OLD + i));
+            newTexts.push_back(Text(d, IDC_READOUT_NEW + i));
+        }
+        // The pointer is elsewhere: the timer clears the readouts.
+        SetCursorPos(0, 0);
+        SendMessageA(d, WM_TIMER, 1, 0);
+        for (int i = 0; i < count; ++i) cleared.push_back(Text(d, IDC_READOUT_OLD + i) + Text(d, IDC_READOUT_NEW + i));
+        PostCommand(d, IDCANCEL);
+    }});
+    ASSERT_FALSE(before.empty());
+    auto expect = [](int channel, unsigned v) {
+        char s[16];
+        if (enhance_build::kIsRGB || (enhance_build::kIsGrey && channel == 1))
+            std::snprintf(s, sizeof(s), "%u", v);
+        else if (enhance_build::kIsGrey)
+            std::snprintf(s, sizeof(s), "%d", static_cast<int>((255 - v) * 100 / 255));
+        else
+            std::snprintf(s, sizeof(s), "%d%%", static_cast<int>((255 - v) * 100 / 255));
+        return std::string(s);
+    };
+    for (size_t i = 0; i < oldTexts.size(); ++i) {
+        const size_t byte = enhance_build::kIsGrey ? 0 : i;
+        EXPECT_EQ(oldTexts[i], expect(static_cast<int>(i), before[byte])) << i;
+        EXPECT_EQ(newTexts[i], expect(static_cast<int>(i), after[byte])) << i;
+        EXPECT_EQ(cleared[i], "") << i;
+    }
+}
+
+TEST(PreferencesNoDisplay, BeepsAndEndsAsCancelled) {
+    SetUpDialogTests();
+    TestImage image = MakeTestImage(40, 40);
+    FakeHost host(&image);
+    ASSERT_EQ(host.Call(1), 0);
+    ASSERT_EQ(host.Call(2), 0);
+    ASSERT_EQ(host.Call(3), 0);
+    host.Deliver();
+    static int beeps;
+    beeps = 0;
+    const BeepFn saved = g_beep;
+    g_beep = [](UINT type) { beeps += type == MB_ICONHAND; };
+    auto* dialog = new PreferencesDialog(host.Params(), nullptr, TestInstance());
+    ModalDriver driver({});
+    EXPECT_EQ(driver.Run([&] { return dialog->DoModal(); }), 2);
+    g_beep = saved;
+    EXPECT_EQ(beeps, 1);
+    host.TakeBack();
+    FreeParams(host.data);
+}
+
+}  // namespace
