@@ -2,6 +2,7 @@
 // procedure's routing to handlers and Receivers, the run loop over the thread's queue, key and
 // button state through seams, and canvas geometry, painting and coordinate conversion.
 #include "foundation/CCanvas.h"
+#include "foundation/CMemPool.h"
 #include "foundation/CWinAppl.h"
 
 #include <gtest/gtest.h>
@@ -586,4 +587,36 @@ TEST_F(WinAppl, CanvasLeavesTheReceiversAndTakesItsWindowWithIt) {
         EXPECT_EQ(copy.DestWindow(), nullptr);
     }
     EXPECT_FALSE(IsWindow(w));
+}
+
+namespace {
+int gBeeps = 0;
+void CountBeep() { ++gBeeps; }
+}  // namespace
+
+TEST_F(WinAppl, AFailedPlatformStartLeavesTheApplicationInvalidAndTheProcessRunning) {
+    delete app;
+    app = nullptr;
+    gBeeps = 0;
+    VexilSetBeepProc_(CountBeep);
+    VexilClearFatality_();
+    // Someone else holds the class name for this module: the window class cannot be registered.
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "CWinAppl";
+    ASSERT_TRUE(RegisterClassA(&wc));
+    {
+        TestWinAppl failed;
+        EXPECT_EQ(failed.IsValid(), 0);
+        EXPECT_EQ(failed.AppWindow(), nullptr);
+        EXPECT_STREQ(VexilLastFatality_(), "CWinAppl: platform specific initialization failed.");
+        EXPECT_EQ(gBeeps, 1);
+        EXPECT_EQ(CMemPool::Objects(), nullptr);  // the core let its pools go again
+    }
+    UnregisterClassA("CWinAppl", GetModuleHandleA(nullptr));
+    VexilSetBeepProc_(nullptr);
+    app = new TestWinAppl;  // a later start succeeds
+    gApp = app;
+    EXPECT_EQ(app->IsValid(), 1);
 }
