@@ -9,12 +9,13 @@
 #include "enhance_host.h"
 #include "enhance_pass.h"
 #include "filter_api.h"
+#include "fine_tune_dialog.h"
 #include "finetune.h"
 #include "preferences_dialog.h"
 #include "settings.h"
 
 ChainDialogFn g_preferencesDialog = RunPreferencesDialog;
-ChainDialogFn g_fineTuneDialog = nullptr;
+ChainDialogFn g_fineTuneDialog = RunFineTuneDialog;
 
 HWND HostOwnerWindow(const EnhanceParams* params) {
     const FilterRecord* fr = params ? params->filterRecord : nullptr;

@@ -13,8 +13,7 @@ int RunDialogSequence(EnhanceParams* params);
 int RunFineTune(EnhanceParams* params);
 
 // The Preferences and Fine Tune dialogs as the chain runs them: each returns the dialog's end code.
-// Null: the dialog cannot be created (the chain ends as cancelled). Fine Tune is not part of the
-// module yet: its hook stays null.
+// Null: the dialog cannot be created (the chain ends as cancelled).
 typedef int (*ChainDialogFn)(EnhanceParams* params);
 extern ChainDialogFn g_preferencesDialog;
 extern ChainDialogFn g_fineTuneDialog;

@@ -1,5 +1,5 @@
 # The dialogs of the enhancement filter: window-object framework, slider and tabs, the dialog
-# chain with Quick Enhance, the Report dialog, the about box and the previews.
+# chain with Quick Enhance, Preferences and Fine Tune, the Report dialog, the about box and the previews.
 # Included at the end of enhance/CMakeLists.txt, after the three builds' targets exist.
 
 set(ENHANCE_DIALOG_SOURCES
@@ -8,6 +8,7 @@ set(ENHANCE_DIALOG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/dialog_chain.h ${CMAKE_CURRENT_LIST_DIR}/dialog_chain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preview.h ${CMAKE_CURRENT_LIST_DIR}/preview.cpp
   ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog.h ${CMAKE_CURRENT_LIST_DIR}/preferences_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/fine_tune_dialog.h ${CMAKE_CURRENT_LIST_DIR}/fine_tune_dialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dialog_ids.h
 )
 
@@ -15,7 +16,7 @@ set(ENHANCE_DIALOG_SOURCES
 set(ENHANCE_ART_DIR ${CMAKE_CURRENT_BINARY_DIR}/art)
 set(ENHANCE_ART
   ${ENHANCE_ART_DIR}/banner.bmp ${ENHANCE_ART_DIR}/banner_mask.bmp
-  ${ENHANCE_ART_DIR}/picture.bmp ${ENHANCE_ART_DIR}/logo.bmp)
+  ${ENHANCE_ART_DIR}/picture.bmp ${ENHANCE_ART_DIR}/logo.bmp ${ENHANCE_ART_DIR}/m2gt.bin)
 add_custom_command(OUTPUT ${ENHANCE_ART}
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/make_art.py ${ENHANCE_ART_DIR}
   DEPENDS ${CMAKE_CURRENT_LIST_DIR}/make_art.py
@@ -44,6 +45,7 @@ foreach(_build "rgb;BrantRGB" "gs;BrantGS" "cmy;BrantCMY")
               ${CMAKE_CURRENT_LIST_DIR}/tests/test_window_objects.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/test_dialogs.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/test_preferences.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/tests/test_fine_tune.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/enhance_test_host.h
               ${CMAKE_CURRENT_LIST_DIR}/tests/enhance_test_host.cpp
       LIBS enhance_core_${_tag})

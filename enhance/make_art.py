@@ -6,6 +6,7 @@ make_art.py <output folder>
   banner.bmp / banner_mask.bmp  the banner over the dialogs' top edge and its AND mask
   picture.bmp                   the about box's picture
   logo.bmp                      the about box's logo
+  m2gt.bin                      the Fine Tune mid-point table: gamma x 100 for mid levels 45..210
 """
 import os
 import struct
@@ -56,6 +57,16 @@ def logo(x, y, w=96, h=32):
     return (30, 60, 160) if stripe else (230, 180, 40)
 
 
+def mid_to_gamma_table():
+    # The gamma that maps the chosen mid level to the middle grey (0.5), x 100, kept to 10..250.
+    import math
+    table = bytearray()
+    for mid in range(45, 211):
+        g = math.log(mid / 255.0) / math.log(0.5) * 100.0
+        table.append(max(10, min(250, int(round(g)))))
+    return bytes(table)
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -63,6 +74,10 @@ def main():
     write_bmp(os.path.join(out, 'banner_mask.bmp'), 180, 28, banner_mask)
     write_bmp(os.path.join(out, 'picture.bmp'), 200, 150, picture)
     write_bmp(os.path.join(out, 'logo.bmp'), 96, 32, logo)
+    tmp = os.path.join(out, 'm2gt.bin.tmp')
+    with open(tmp, 'wb') as f:
+        f.write(mid_to_gamma_table())
+    os.replace(tmp, os.path.join(out, 'm2gt.bin'))
 
 
 if __name__ == '__main__':

@@ -2,6 +2,7 @@
 #include "preferences_dialog.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 
 #include "dialog_chain.h"

@@ -165,6 +165,7 @@ TPreviewWindow::~TPreviewWindow() = default;
 const char* TPreviewWindow::GetClassName() const { return "TPreviewWindowClass"; }
 
 RECT TPreviewWindow::PictureRect() const {
+    if (!preview_) return RECT{0, 0, 0, 0};
     const MemoryImage& image = which_ == 0 ? preview_->processed : preview_->original;
     const int row = which_ == 0 ? preview_->processedRow : preview_->originalRow;
     const int col = which_ == 0 ? preview_->processedCol : preview_->originalCol;
@@ -173,7 +174,7 @@ RECT TPreviewWindow::PictureRect() const {
 }
 
 bool TPreviewWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-    if (message == WM_ERASEBKGND) {
+    if (message == WM_ERASEBKGND && preview_) {
         PaintAll(reinterpret_cast<HDC>(wParam));
         *result = 1;
         return true;
@@ -221,6 +222,7 @@ bool TPreviewWindow::OnSetCursor(HWND window, int, int) {
 }
 
 void TPreviewWindow::OnMouseMove(WPARAM, int x, int y) {
+    if (!preview_) return;
     const RECT pic = PictureRect();
     const POINT pt = {x, y};
     if (PtInRect(&pic, pt)) {

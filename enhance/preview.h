@@ -55,13 +55,13 @@ public:
     virtual void PaintAll(HDC dc);
 
     POINT GetPointerPoint() const { return POINT{pointX_, pointY_}; }
-    uint8_t* PixelAt(POINT point) { return PreviewPixel(preview_, point, which_); }
+    uint8_t* PixelAt(POINT point) { return preview_ ? PreviewPixel(preview_, point, which_) : nullptr; }
     // The picture's rectangle in the window's client coordinates.
     RECT PictureRect() const;
 
     HCURSOR cross_ = nullptr;
     int16_t which_;
-    PreviewImage* preview_;
+    PreviewImage* preview_;  // null once its dialog is gone
     int32_t pointX_ = -1;
     int32_t pointY_ = -1;
 };

@@ -120,6 +120,10 @@ TEST_F(PreferencesTest, OkStoresTheFirstDialogAndTheRegistryFineTuneLeavesTheReg
         uint16_t defaultDialog;
         bool saved;
     };
+    // The remembered settings are shared with the other tests: put them back afterwards.
+    EnhanceParams before{};
+    EnhanceParamsSetInitial(&before);
+    SettingsLoadRegistry(&before);
     const Case cases[] = {
         {IDC_FIRST_FINE_TUNE, IDOK, 1, 2, true},
         {IDC_FIRST_PREFERENCES, IDC_PREF_FINE_TUNE, kCmdFineTune, 1, false},
@@ -146,6 +150,7 @@ TEST_F(PreferencesTest, OkStoresTheFirstDialogAndTheRegistryFineTuneLeavesTheReg
         EXPECT_EQ(reread.defaultDialog, c.saved ? c.defaultDialog : 0);
         EXPECT_EQ(reread.sharpness, c.saved ? 5 : 2);
     }
+    EXPECT_TRUE(SettingsSaveRegistry(&before));
 }
 
 TEST_F(PreferencesTest, ReadoutsShowThePixelAndClearOffThePreviews) {
