@@ -61,3 +61,15 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     target_link_options(${_module} PRIVATE -Wl,--enable-stdcall-fixup)
   endforeach()
 endif()
+
+# The built modules' dialogs as the host program meets them.
+if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
+  suite_add_gtest(NAME enhance_module_dialogs
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_module_dialogs.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.h
+            ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.cpp
+            ${CMAKE_SOURCE_DIR}/host/tests/test_support.cpp
+    LIBS fhost_lib enhance_core_rgb)
+  target_include_directories(enhance_module_dialogs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_SOURCE_DIR}/host/tests)
+  add_dependencies(enhance_module_dialogs BrantRGB BrantGS BrantCMY)
+endif()
