@@ -12,12 +12,14 @@ macro(suite_add_googletest)
   add_subdirectory(${SUITE_GTEST_SRC} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
 endmacro()
 
-# suite_add_gtest(NAME name SOURCES ... [LIBS ...] [WORKING_DIRECTORY dir] [LABELS ...] [DESKTOP])
+# suite_add_gtest(NAME name SOURCES ... [LIBS ...] [WORKING_DIRECTORY dir] [LABELS ...] [DESKTOP]
+#                 [LOCKS name ...])
 # One GoogleTest executable, registered as one CTest test and run under Wine.
 # DESKTOP: the tests show windows and depend on focus and activation; such test programs take
 # the desktop in turn instead of running beside each other.
+# LOCKS: other shared state (a registry key, say) that test programs using it take in turn.
 function(suite_add_gtest)
-  cmake_parse_arguments(T "DESKTOP" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "DESKTOP" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT T_WORKING_DIRECTORY)
@@ -29,7 +31,10 @@ function(suite_add_gtest)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
   if(T_DESKTOP)
-    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK desktop)
+    list(APPEND T_LOCKS desktop)
+  endif()
+  if(T_LOCKS)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_LOCKS}")
   endif()
 endfunction()
 

@@ -48,7 +48,8 @@ foreach(_build "rgb;BrantRGB" "gs;BrantGS" "cmy;BrantCMY")
               ${CMAKE_CURRENT_LIST_DIR}/tests/test_fine_tune.cpp
               ${CMAKE_CURRENT_LIST_DIR}/tests/enhance_test_host.h
               ${CMAKE_CURRENT_LIST_DIR}/tests/enhance_test_host.cpp
-      LIBS enhance_core_${_tag})
+      LIBS enhance_core_${_tag}
+      DESKTOP LOCKS brantel_registry_${_tag})
     target_include_directories(enhance_dialogs_${_tag} PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests)
     enhance_add_dialog_resources(enhance_dialogs_${_tag})
   endif()
@@ -69,7 +70,8 @@ if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
             ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.h
             ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.cpp
             ${CMAKE_SOURCE_DIR}/host/tests/test_support.cpp
-    LIBS fhost_lib enhance_core_rgb)
+    LIBS fhost_lib enhance_core_rgb
+    DESKTOP LOCKS brantel_registry_rgb brantel_registry_gs brantel_registry_cmy)
   target_include_directories(enhance_module_dialogs PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_SOURCE_DIR}/host/tests)
   add_dependencies(enhance_module_dialogs BrantRGB BrantGS BrantCMY)
 endif()

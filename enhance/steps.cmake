@@ -21,7 +21,8 @@ if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
     list(GET _golden 1 _module)
     suite_add_gtest(NAME enhance_golden_${_tag}
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_steps_golden.cpp
-      LIBS enhance_core_${_tag} fhost_lib)
+      LIBS enhance_core_${_tag} fhost_lib
+      LOCKS brantel_registry_${_tag})
     target_compile_definitions(enhance_golden_${_tag} PRIVATE ENHANCE_GOLDEN_MODULE="${_module}.8bf")
     add_dependencies(enhance_golden_${_tag} ${_module})
   endforeach()
