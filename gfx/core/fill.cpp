@@ -80,13 +80,20 @@ const FillKernel* SelectFillKernels(int type, int bits, int mode)
     return KernelFillRow(type, bits, mode, GfxUsePentiumProTables());
 }
 
-// The intermediate layouts of the format matrix are not part of this
-// engine build: an image whose fill needs one has no format index.
 int SelectFillConverters(GfxImage* image, FillOpState* state)
 {
-    (void)image;
-    (void)state;
-    return 0;
+    const int f = FormatIndexOf(image);
+    if (f < 0 || (f == FORMAT_INDEX && image->bitsPerPixel != 8)) return 0;
+    const FormatCell& cell = FormatMatrix[f][f];
+    // Colour and grey images are their own working layout: nothing to convert to.
+    if (!cell.intermediateBits) return 0;
+    state->unpack = cell.unpackDestination;
+    state->pack = cell.packDestination;
+    state->workType = cell.intermediateType;
+    state->workBits = cell.intermediateBits;
+    state->unpackState = {0, image->palette, 0, image->palette};
+    state->packState = {0, image->palette, 0, image->palette};
+    return 1;
 }
 
 int FillOpSetup(FillOpState* s, GfxImage* image, const ColorSpec* colour, uint32_t mergeFlags, int* unchanged)
@@ -113,10 +120,17 @@ int FillOpSetup(FillOpState* s, GfxImage* image, const ColorSpec* colour, uint32
         if (!SelectFillConverters(image, s)) return 0;
         s->converting = 1;
         s->kernelRow = SelectFillKernels(s->workType, s->workBits, mode);
-        if (colour->model == 17)
-            PaletteColorToRGB(&s->op.colour, image->palette, colour);
+        ColorSpec rgb;
+        if (colour->model == COLOR_MODEL_INDEX)
+            PaletteColorToRGB(&rgb, image->palette, colour);
         else
-            ColorConvert(&s->op.colour, 5, colour);
+            ColorConvert(&rgb, COLOR_MODEL_RGB255, colour);
+        // The kernels read the colour in the working layout's model.
+        if (s->workType == IMAGE_GREY)
+            ColorConvert(&s->op.colour, COLOR_MODEL_GRAY255, &rgb);
+        else
+            s->op.colour = rgb;
+        s->op.palette = nullptr;
     }
     if (!HasAll(s->kernelRow, weighted)) return 0;
     bool allNoop = true;
@@ -151,10 +165,22 @@ int FillOpSpan(void* state, int x, int, int count, WeightRecord* weights)
     auto* s = static_cast<FillOpState*>(state);
     int64_t b = static_cast<int64_t>(x - s->tile->bounds.left) * s->image->bitsPerPixel;
     uint8_t* target = s->rowPointer + b / 8;
-    s->op.bitOffset = static_cast<int32_t>(b % 8);
     FillKernel k = s->kernelPlain;
     if (weights && weights->rowA) k = weights->rowB ? s->kernelTwoRows : s->kernelOneRow;
-    k(&s->op, static_cast<uint32_t>(count), target, weights);
+    if (!s->converting) {
+        s->op.bitOffset = static_cast<int32_t>(b % 8);
+        k(&s->op, static_cast<uint32_t>(count), target, weights);
+        return 1;
+    }
+    // Unpack the run into the working layout, fill there, pack it back.
+    if (count > s->rowBufferSize / 4) return 0;
+    s->unpackState.srcBitOffset = static_cast<int32_t>(b % 8);
+    s->unpack(&s->unpackState, count, s->rowBuffer, target);
+    s->op.bitOffset = 0;
+    k(&s->op, static_cast<uint32_t>(count), s->rowBuffer, weights);
+    s->packState.srcBitOffset = 0;
+    s->packState.dstBitOffset = static_cast<int32_t>(b % 8);
+    s->pack(&s->packState, count, target, s->rowBuffer);
     return 1;
 }
 
@@ -286,6 +312,15 @@ int FillRect(GfxContext* gc, GfxImage* image, int x, int y, int w, int h, RunMas
     if (unchanged) {
         QHeapFree(s);
         return 1;
+    }
+    if (s->converting) {
+        const int width = clipped.right - clipped.left + 1;
+        s->rowBufferSize = width * 4 > 32 ? width * 4 : 32;
+        s->rowBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(s->rowBufferSize), 0));
+        if (!s->rowBuffer) {
+            QHeapFree(s);
+            return 0;
+        }
     }
     RenderOps ops;
     ChooseKernelsAndMembers(s, &ops, opacity, ownRun || extRun);

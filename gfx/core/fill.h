@@ -11,6 +11,7 @@
 #define GFX_CORE_FILL_H
 
 #include "gfx/kernels/kernels.h"
+#include "formatmatrix.h"
 #include "render.h"
 
 #ifdef __cplusplus
@@ -38,11 +39,13 @@ typedef struct FillOpState {
     int32_t pixelAddressing;       /* 1: whole-area fills, rowPointer at the area's first pixel */
     int32_t weighted;
     FillKernel kernelPlain, kernelOneRow, kernelTwoRows;
-    int32_t converting;            /* rows through an intermediate layout (not offered: see fill.cpp) */
+    int32_t converting;            /* rows through the intermediate layout of the format matrix */
     uint8_t* rowBuffer;
     int32_t rowBufferSize;
     int32_t workBits, workType;
     uint32_t mergeFlags;           /* FillOpCreate: which of the image's own masks runs honour */
+    FormatRowConverter unpack, pack;
+    FormatRowState unpackState, packState;
 } FillOpState;
 
 /* The six variants of mode `mode` in the fill table of the type (null

@@ -121,14 +121,34 @@ const ImageKernel* SelectImageMergeKernels(int type, int bits, int mode)
     return KernelImageRow(type, bits, mode, GfxUsePentiumProTables());
 }
 
-// The intermediate layouts of the format matrix are not part of this engine
-// build: no image has a format index, so a merge that must convert is refused.
 int SetupMergeConversion(GfxImage* target, GfxImage* source, ImageMergeOp* op)
 {
-    (void)target;
-    (void)source;
-    (void)op;
-    return 0;
+    const int from = FormatIndexOf(source), to = FormatIndexOf(target);
+    if (from < 0 || to < 0) return 0;
+    // The palette converters read and write 8-bit indices.
+    if ((from == FORMAT_INDEX && source->bitsPerPixel != 8) || (to == FORMAT_INDEX && target->bitsPerPixel != 8))
+        return 0;
+    // Resampling reads source rows in the source's own layout.
+    if (op->scaled) return 0;
+    const FormatCell& cell = FormatMatrix[from][to];
+    op->convertSource = cell.convertSource;
+    op->unpackTarget = cell.unpackDestination;
+    op->packTarget = cell.packDestination;
+    op->workType = cell.intermediateType;
+    if (cell.intermediateBits) {
+        op->workBits = cell.intermediateBits;
+        op->destinationBits = cell.destinationBits;
+    } else {
+        // Colour onto colour, grey onto grey: the type is its own working layout.
+        op->workBits = cell.intermediateType == IMAGE_GREY ? 8 : 24;
+        op->destinationBits = target->bitsPerPixel;
+    }
+    op->op.srcPixelBytes = op->op.dstPixelBytes = op->workBits / 8;
+    op->op.srcPalette = op->op.dstPalette = nullptr;
+    op->sourceState = {0, source->palette, 0, target->palette};
+    op->unpackState = {0, target->palette, 0, target->palette};
+    op->packState = {0, target->palette, 0, target->palette};
+    return 1;
 }
 
 int SetupImageMerge(ImageMergeOp* m, RenderOps* ops, GfxImage* target, GfxImage* source, int mode, uint32_t channels)
@@ -232,6 +252,15 @@ int MergeBeginGeneral(void* state, const GfxRect* area)
     const ImageTile* t = m->targetTile;
     m->sourceRow = s->data + static_cast<intptr_t>(m->sourceRect.bottom - s->bounds.bottom) * s->rowBytes;
     m->targetRow = t->data + static_cast<intptr_t>(area->bottom - t->bounds.bottom) * t->rowBytes;
+    if (m->converting && !m->sourceBuffer) {
+        // Four bytes a pixel hold any working layout, and the colour that
+        // grey-to-CMYK stages behind the row's first bytes.
+        const int width = m->sourceWidth > m->targetWidth ? m->sourceWidth : m->targetWidth;
+        m->bufferSize = 4 * width + 16;
+        m->sourceBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
+        m->targetBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
+        if (!m->sourceBuffer || !m->targetBuffer) return 0;
+    }
     return 1;
 }
 
@@ -287,10 +316,26 @@ int MergeSpan(void* state, int x, int y, int count, WeightRecord* weights)
         int64_t b = static_cast<int64_t>(sx - m->sourceTile->bounds.left) * m->source->bitsPerPixel;
         src = m->sourceRow + b / 8;
         m->op.srcBitOffset = static_cast<int32_t>(b % 8);
+        if (m->converting && m->convertSource) {
+            // The source part lies in the current source tile: convert its span.
+            m->sourceState.srcBitOffset = m->op.srcBitOffset;
+            m->convertSource(&m->sourceState, count, m->sourceBuffer, src);
+            src = m->sourceBuffer;
+            m->op.srcBitOffset = 0;
+        }
     }
     int64_t b = static_cast<int64_t>(x - m->targetTile->bounds.left) * m->target->bitsPerPixel;
-    uint8_t* dst = m->targetRow + b / 8;
+    uint8_t* target = m->targetRow + b / 8;
+    uint8_t* dst = target;
     m->op.dstBitOffset = static_cast<int32_t>(b % 8);
+    if (m->converting && (m->unpackTarget || m->packTarget)) {
+        if (m->unpackTarget) {
+            m->unpackState.srcBitOffset = m->op.dstBitOffset;
+            m->unpackTarget(&m->unpackState, count, m->targetBuffer, target);
+        }
+        dst = m->targetBuffer;
+        m->op.dstBitOffset = 0;
+    }
     dst += m->targetChannel;
     src += m->sourceChannel;
     if (m->scaled && m->smoothMask) {
@@ -316,6 +361,11 @@ int MergeSpan(void* state, int x, int y, int count, WeightRecord* weights)
         return 1;
     }
     PickKernel(m, weights)(&m->op, count, dst, src, weights);
+    if (m->converting && m->packTarget) {
+        m->packState.srcBitOffset = 0;
+        m->packState.dstBitOffset = static_cast<int32_t>(b % 8);
+        m->packTarget(&m->packState, count, target, m->targetBuffer);
+    }
     return 1;
 }
 
@@ -405,6 +455,9 @@ void MergeEnd(void* state)
     QHeapFree(m->weightTable);
     QHeapFree(m->accumulators);
     QHeapFree(m->maskAccumulators);
+    QHeapFree(m->sourceBuffer);
+    QHeapFree(m->targetBuffer);
+    m->sourceBuffer = m->targetBuffer = nullptr;
     m->rowImage = m->rowsImage = m->maskRowsImage = nullptr;
     m->weightTable = nullptr;
     m->accumulators = m->maskAccumulators = nullptr;

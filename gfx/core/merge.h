@@ -12,6 +12,7 @@
 #define GFX_CORE_MERGE_H
 
 #include "fill.h"
+#include "formatmatrix.h"
 #include "tiles.h"
 
 #ifdef __cplusplus
@@ -36,7 +37,7 @@ struct ImageMergeOp {
     ImageKernel kernelPlain, kernelOneRow, kernelTwoRows;
     GfxRect sourceRect, targetRect;
     TileIter targetWalk, sourceWalk;
-    int32_t converting;          /* through an intermediate layout (not offered: see merge.cpp) */
+    int32_t converting;          /* through the intermediate layout of the format matrix */
     int32_t workBits, destinationBits, workType;
     MergeRowFetcher rowFetcher;  /* scaled merges: destination row y's source pixels in rowImage */
     int32_t scaled;
@@ -65,6 +66,13 @@ struct ImageMergeOp {
     int32_t inPlace;
     GfxImage* sourceMaskImage;   /* smooth masked merges: the source's mask image and its place */
     GfxRect sourceMaskRect;
+    /* Converting merges: source rows into the working layout, destination
+       rows out of and back into it, through two work rows. */
+    FormatRowConverter convertSource, unpackTarget, packTarget;
+    FormatRowState sourceState, unpackState, packState;
+    uint8_t* sourceBuffer;
+    uint8_t* targetBuffer;
+    int32_t bufferSize;
 };
 
 const ImageKernel* SelectImageMergeKernels(int type, int bits, int mode);

@@ -304,8 +304,10 @@ int MergeImage(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h, const 
     RenderOps ops;
     std::memset(&ops, 0, sizeof ops);
     if (!SetupImageMerge(m, &ops, dst, src, mode, flags & 0xFF000000u)) {
+        // A merge that had to convert and cannot has not done what was asked.
+        const int refused = m->converting ? 0 : 1;
         QHeapFree(m);
-        return 1;
+        return refused;
     }
     m->inPlace = src == dst;
     if (m->scaled && m->resampleMode == 2 && k.srcMask && m->workBits != 1) {

@@ -69,7 +69,6 @@ TEST_F(MergeTest, NothingToDo)
         {nullptr, src, 6, 4, 0, 4, 0},         // no source width
         {nullptr, src, 6, 4, 6, 4, 25},        // no such mode
         {nullptr, pal4, 6, 4, 6, 4, 0},        // 4-bit palette source
-        {nullptr, rgb, 6, 4, 6, 4, 0},         // needs a conversion this build does not offer
         {nullptr, src, 6, 4, 6, 4, MergeHue},  // no effect on grey
     };
     std::vector<int> before = Row(dst, 2);
