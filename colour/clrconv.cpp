@@ -271,9 +271,10 @@ void Registration(ColorSpec* d)
 
 // ---- ink colours ----
 
+// A tint above 100 would darken past black; such channels stop at 0.
 void ApplyTintRgb(ColorSpec* c, int t)
 {
-    for (int i = 0; i < 3; ++i) c->c[i] = uint8_t(255 - t * (255 - c->c[i]) / 100);
+    for (int i = 0; i < 3; ++i) c->c[i] = uint8_t(Max(0, 255 - t * (255 - c->c[i]) / 100));
 }
 
 void ApplyTintCmykPercent(ColorSpec* c, int t)

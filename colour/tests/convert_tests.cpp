@@ -101,6 +101,7 @@ TEST(ColorConvert, WorkedValues)
         {Rgb(9, 9, 9), 20, Make(20, 100, 100, 100, 100)},
         {Make(2, 100, 50, 1, 0), 3, Make(3, 255, 128, 3, 0)},
         {Make(2, 100, 50, 1, 0), 13, Make(13, 255, 128, 3, 0)},
+        {Make(2, 120, 255, 0, 101), 3, Make(3, 255, 255, 0, 255)},  // unvalidated percent stops at full ink
         {Make(3, 255, 128, 3, 0), 2, Make(2, 100, 50, 1, 0)},
         {Make(3, 1, 2, 3, 4), 13, Make(13, 1, 2, 3, 4)},
         {Make(13, 1, 2, 3, 4), 3, Make(3, 1, 2, 3, 4)},
@@ -241,6 +242,9 @@ TEST_F(Inks, HexachromeAndUserInks)
     ExpectColour(Conv(MakeTint(14, 3, 40), 5), Rgb(40, 40, 40), "hexachrome 3");
     ExpectColour(Conv(MakeTint(14, 4, 40), 5), Rgb(0, 0, 0), "absent hexachrome ink");
     ExpectColour(Conv(Make(21, 50, 100, 200, 50), 5), Rgb(228, 178, 153), "user ink tint 50");
+    // Tints are not capped by the conversions; one past 100 darkens but never wraps past black.
+    ExpectColour(Conv(Make(21, 50, 100, 200, 200), 5), Rgb(145, 0, 0), "user ink tint 200");
+    ExpectColour(Conv(MakeTint(1, 185, 150), 5), Rgb(173, 23, 0), "spot tint 150");
     ExpectColour(Conv(Make(22, 0, 0, 50), 5), Rgb(228, 178, 153), "user ink 0 tint 50");
     EXPECT_TRUE(Unwritten(Conv(Make(22, 1, 0, 50), 5))) << "past the end of the user-ink palette";
     ColorSpec u = Make(22, 0, 0, 50);
