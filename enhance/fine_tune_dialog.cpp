@@ -14,24 +14,8 @@ namespace {
 constexpr int kTimerId = 1;
 constexpr UINT kTimerPeriod = 250;
 constexpr int kCountdown = 4;
-constexpr int kPixelReadouts = enhance_build::kIsGrey ? 2 : enhance_build::kBytesPerPixel;
 
 int Percent(int v) { return (255 - v) * 100 / 255; }
-
-void FormatPixelReadout(char* out, size_t size, int channel, unsigned v) {
-    if constexpr (enhance_build::kIsRGB) {
-        (void)channel;
-        std::snprintf(out, size, "%u", v);
-    } else if constexpr (enhance_build::kIsGrey) {
-        if (channel == 0)
-            std::snprintf(out, size, "%d", Percent(static_cast<int>(v)));
-        else
-            std::snprintf(out, size, "%u", v);
-    } else {
-        (void)channel;
-        std::snprintf(out, size, "%d%%", Percent(static_cast<int>(v)));
-    }
-}
 
 struct PageLayout {
     int labels[3];     // string ids (0: no label)
@@ -262,31 +246,15 @@ void FineTuneDialog::OnHScroll(WPARAM wParam, LPARAM lParam) {
 }
 
 void FineTuneDialog::ClearReadouts() {
-    if (!readoutsShown_) return;
-    readoutsShown_ = false;
-    for (int i = 0; i < kPixelReadouts; ++i) {
-        SetDlgItemTextA(window_, IDC_FT_READOUT_OLD + i, "");
-        SetDlgItemTextA(window_, IDC_FT_READOUT_NEW + i, "");
-    }
+    PixelReadouts r{window_, IDC_FT_READOUT_OLD, IDC_FT_READOUT_NEW, readoutsShown_};
+    PixelReadoutsClear(&r);
+    readoutsShown_ = r.shown;
 }
 
 void FineTuneDialog::ShowReadouts(POINT point) {
-    if (point.x == -1 || point.y == -1) {
-        ClearReadouts();
-        return;
-    }
-    const uint8_t* before = PreviewPixel(&preview_, point, 1);
-    const uint8_t* after = PreviewPixel(&preview_, point, 0);
-    if (!before || !after) return;
-    readoutsShown_ = true;
-    for (int i = 0; i < kPixelReadouts; ++i) {
-        const int byte = enhance_build::kIsGrey ? 0 : i;
-        char text[16];
-        FormatPixelReadout(text, sizeof(text), i, before[byte]);
-        SetDlgItemTextA(window_, IDC_FT_READOUT_OLD + i, text);
-        FormatPixelReadout(text, sizeof(text), i, after[byte]);
-        SetDlgItemTextA(window_, IDC_FT_READOUT_NEW + i, text);
-    }
+    PixelReadouts r{window_, IDC_FT_READOUT_OLD, IDC_FT_READOUT_NEW, readoutsShown_};
+    PixelReadoutsShow(&r, &preview_, point);
+    readoutsShown_ = r.shown;
 }
 
 void FineTuneDialog::CtrlCheck() {

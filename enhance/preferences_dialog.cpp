@@ -31,23 +31,6 @@ bool BoxInBuild(const ChoiceBox& box) { return enhance_build::kHasSaturation || 
 
 constexpr int kTimerId = 1;
 constexpr UINT kTimerPeriod = 250;
-constexpr int kReadouts = enhance_build::kBytesPerPixel == 1 ? 2 : enhance_build::kBytesPerPixel;
-
-// Text of one readout: `channel` is the row (0-based), v the byte.
-void FormatReadout(char* out, size_t size, int channel, unsigned v) {
-    if constexpr (enhance_build::kIsRGB) {
-        (void)channel;
-        std::snprintf(out, size, "%u", v);
-    } else if constexpr (enhance_build::kIsGrey) {
-        if (channel == 0)
-            std::snprintf(out, size, "%d", static_cast<int>((255 - v) * 100 / 255));
-        else
-            std::snprintf(out, size, "%u", v);
-    } else {
-        (void)channel;
-        std::snprintf(out, size, "%d%%", static_cast<int>((255 - v) * 100 / 255));
-    }
-}
 
 }  // namespace
 
@@ -138,32 +121,15 @@ void PreferencesDialog::RefreshPreview() {
 }
 
 void PreferencesDialog::ClearReadouts() {
-    if (!readoutsShown_) return;
-    readoutsShown_ = false;
-    for (int i = 0; i < kReadouts; ++i) {
-        SetDlgItemTextA(window_, IDC_READOUT_OLD + i, "");
-        SetDlgItemTextA(window_, IDC_READOUT_NEW + i, "");
-    }
+    PixelReadouts r{window_, IDC_READOUT_OLD, IDC_READOUT_NEW, readoutsShown_};
+    PixelReadoutsClear(&r);
+    readoutsShown_ = r.shown;
 }
 
 void PreferencesDialog::ShowReadouts(POINT point) {
-    if (point.x == -1 || point.y == -1) {
-        ClearReadouts();
-        return;
-    }
-    const uint8_t* before = PreviewPixel(&preview_, point, 1);
-    const uint8_t* after = PreviewPixel(&preview_, point, 0);
-    if (!before || !after) return;
-    readoutsShown_ = true;
-    for (int i = 0; i < kReadouts; ++i) {
-        // The grey build shows its one level twice: as a percentage and as the level.
-        const int byte = enhance_build::kIsGrey ? 0 : i;
-        char text[16];
-        FormatReadout(text, sizeof(text), i, before[byte]);
-        SetDlgItemTextA(window_, IDC_READOUT_OLD + i, text);
-        FormatReadout(text, sizeof(text), i, after[byte]);
-        SetDlgItemTextA(window_, IDC_READOUT_NEW + i, text);
-    }
+    PixelReadouts r{window_, IDC_READOUT_OLD, IDC_READOUT_NEW, readoutsShown_};
+    PixelReadoutsShow(&r, &preview_, point);
+    readoutsShown_ = r.shown;
 }
 
 void PreferencesDialog::ShowPage(int page) {

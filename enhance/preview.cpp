@@ -1,6 +1,7 @@
 // Preview pictures and preview windows.
 #include "preview.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -236,4 +237,55 @@ void TPreviewWindow::OnMouseMove(WPARAM, int x, int y) {
     if (parent)
         SendMessageA(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id_), kPreviewPointerMoved),
                      reinterpret_cast<LPARAM>(window_));
+}
+
+namespace {
+
+constexpr int kPixelReadouts = enhance_build::kIsGrey ? 2 : enhance_build::kBytesPerPixel;
+
+// Text of one readout: `channel` is the row (0-based), v the byte.
+void FormatPixelReadout(char* out, size_t size, int channel, unsigned v) {
+    const int percent = static_cast<int>((255 - v) * 100 / 255);
+    if constexpr (enhance_build::kIsRGB) {
+        (void)channel;
+        std::snprintf(out, size, "%u", v);
+    } else if constexpr (enhance_build::kIsGrey) {
+        if (channel == 0)
+            std::snprintf(out, size, "%d", percent);
+        else
+            std::snprintf(out, size, "%u", v);
+    } else {
+        (void)channel;
+        std::snprintf(out, size, "%d%%", percent);
+    }
+}
+
+}  // namespace
+
+void PixelReadoutsClear(PixelReadouts* readouts) {
+    if (!readouts->shown) return;
+    readouts->shown = false;
+    for (int i = 0; i < kPixelReadouts; ++i) {
+        SetDlgItemTextA(readouts->dialog, readouts->firstOld + i, "");
+        SetDlgItemTextA(readouts->dialog, readouts->firstNew + i, "");
+    }
+}
+
+void PixelReadoutsShow(PixelReadouts* readouts, PreviewImage* preview, POINT point) {
+    if (point.x == -1 || point.y == -1) {
+        PixelReadoutsClear(readouts);
+        return;
+    }
+    const uint8_t* before = PreviewPixel(preview, point, 1);
+    const uint8_t* after = PreviewPixel(preview, point, 0);
+    if (!before || !after) return;
+    readouts->shown = true;
+    for (int i = 0; i < kPixelReadouts; ++i) {
+        const int byte = enhance_build::kIsGrey ? 0 : i;
+        char text[16];
+        FormatPixelReadout(text, sizeof(text), i, before[byte]);
+        SetDlgItemTextA(readouts->dialog, readouts->firstOld + i, text);
+        FormatPixelReadout(text, sizeof(text), i, after[byte]);
+        SetDlgItemTextA(readouts->dialog, readouts->firstNew + i, text);
+    }
 }

@@ -39,6 +39,17 @@ void PreviewRunAuto(PreviewImage* preview);
 void PreviewRunFineTune(PreviewImage* preview);
 // Address of pixel (x, y) of the processed (which 0) or original (which 1) picture.
 uint8_t* PreviewPixel(PreviewImage* preview, POINT point, int which);
+// The readouts beside the previews: the values of the pixel under the pointer before and after,
+// one row a channel (the grey build shows its level as a percentage and as the level), in the
+// dialog's controls firstOld.. and firstNew...
+struct PixelReadouts {
+    HWND dialog = nullptr;
+    int firstOld = 0;
+    int firstNew = 0;
+    bool shown = false;
+};
+void PixelReadoutsShow(PixelReadouts* readouts, PreviewImage* preview, POINT point);
+void PixelReadoutsClear(PixelReadouts* readouts);
 // Nearest-neighbour sample of the host's filter area into a memory image.
 void SamplePreview(MemoryImage* image, EnhanceParams* params);
 // Draws one picture (white box with a note in restricted hosts). Answers displayPixels' result.
