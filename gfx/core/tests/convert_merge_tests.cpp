@@ -204,4 +204,28 @@ TEST_F(ConvertMergeTest, RefusedConversionsFail)
     ImageFree(rgb);
 }
 
+// A palette image has kernels for plain fills only: other modes fill in
+// colour and each pixel is packed back to its nearest entry.
+TEST_F(ConvertMergeTest, PaletteFillInOtherModesGoesThroughColour)
+{
+    ASSERT_EQ(SelectFillKernels(IMAGE_PALETTE, 8, MergeMaximum)[WeightNone], nullptr);
+    GfxImage* im = Make(FORMAT_INDEX, 8, 2);
+    const uint8_t row[8] = {1, 0, 1, 2, 0, 1, 1, 0};  // black, red, white
+    for (int y = 0; y < 2; ++y) std::memcpy(At(im, 0, y), row, 8);
+    const ColorSpec light = ColorMakeRGB(200, 200, 200);
+    // Maximum with light grey: black becomes the grey, nearest white (2); red
+    // becomes (255, 200, 200), nearest white; white stays.
+    ASSERT_EQ(FillRect(nullptr, im, 2, 0, 5, 1, nullptr, nullptr, nullptr, nullptr, &light, MergeMaximum), 1);
+    EXPECT_EQ(Bytes(At(im, 0, 0), At(im, 0, 0) + 8), (Bytes{1, 0, 2, 2, 2, 2, 2, 0}));
+    EXPECT_EQ(Bytes(At(im, 0, 1), At(im, 0, 1) + 8), Bytes(row, row + 8));
+    // Multiplying by black through a run fill: every entry becomes black.
+    const ColorSpec black = ColorMakeRGB(0, 0, 0);
+    RenderOps* ops = FillOpCreate(nullptr, im, 8, &black, MergeMultiply);
+    ASSERT_NE(ops, nullptr);
+    EXPECT_EQ(FillOpFillRun(ops, nullptr, 0, 1, 4), 1);
+    FillOpFree(ops);
+    EXPECT_EQ(Bytes(At(im, 0, 1), At(im, 0, 1) + 8), (Bytes{1, 1, 1, 1, 0, 1, 1, 0}));
+    ImageFree(im);
+}
+
 }  // namespace
