@@ -50,6 +50,32 @@ ColorSpec* ColorSetWhite(ColorSpec* color)
     return color;
 }
 
+ColorSpec ColorMakeRGB(int red, int green, int blue)
+{
+    ColorSpec c;
+    ColorSetBlack(&c);
+    c.c[0] = uint8_t(blue); c.c[1] = uint8_t(green); c.c[2] = uint8_t(red);
+    return c;
+}
+
+ColorSpec ColorMakeGrey(int grey)
+{
+    ColorSpec c;
+    ColorSetBlack(&c);
+    c.model = COLOR_MODEL_GRAY255;
+    c.c[0] = uint8_t(grey);
+    return c;
+}
+
+ColorSpec ColorMakeCMYK(int cyan, int magenta, int yellow, int black)
+{
+    ColorSpec c;
+    ColorSetBlack(&c);
+    c.model = COLOR_MODEL_CMYK255;
+    c.c[0] = uint8_t(cyan); c.c[1] = uint8_t(magenta); c.c[2] = uint8_t(yellow); c.c[3] = uint8_t(black);
+    return c;
+}
+
 void ColorSetInkSource(const ColorInkSource* source)
 {
     if (source) g_inks = *source;

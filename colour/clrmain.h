@@ -97,6 +97,11 @@ int ColorEqual(const ColorSpec* a, const ColorSpec* b);
    (at most `size` bytes including the NUL). */
 void PaletteColorName(char* out, size_t size, const char* storedName, int paletteType);
 
+/* Builders of plain colours (source 5, index 0, unused bytes 0). */
+ColorSpec ColorMakeRGB(int red, int green, int blue);
+ColorSpec ColorMakeGrey(int grey);
+ColorSpec ColorMakeCMYK(int cyan, int magenta, int yellow, int black);
+
 /* ---- text form ---- */
 enum { COLOR_TEXT_MAX = 64 };   /* enough for every line ColorToText writes */
 /* Writes the one-line text of `color` into `out` (at most `size` bytes).  A

@@ -28,6 +28,16 @@ TEST(ColorRecord, BlackAndWhiteResetTheWholeRecord)
     EXPECT_EQ(c.c[0] | c.c[1] | c.c[2] | c.c[3], 0);
 }
 
+TEST(ColorRecord, BuildersMakePlainColours)
+{
+    struct Case { ColorSpec got, want; } cases[] = {
+        {ColorMakeRGB(10, 20, 30), Make(COLOR_MODEL_RGB255, 30, 20, 10, 0)},
+        {ColorMakeGrey(77), Make(COLOR_MODEL_GRAY255, 77)},
+        {ColorMakeCMYK(1, 2, 3, 4), Make(COLOR_MODEL_CMYK255, 1, 2, 3, 4)},
+    };
+    for (const Case& k : cases) EXPECT_EQ(std::memcmp(&k.got, &k.want, sizeof k.got), 0) << k.want.model;
+}
+
 TEST(ColorRecord, ValidateCapsComponentsByModel)
 {
     struct Case { ColorSpec in; ColorSpec want; } cases[] = {
