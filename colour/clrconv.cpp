@@ -371,9 +371,9 @@ bool ToRgb(ColorSpec* d, const ColorSpec& s)
 
 bool Convert(ColorSpec* d, int target, const ColorSpec& s, int depth);
 
-bool ConvertVia(ColorSpec* d, int target, const ColorSpec& s, int depth, void (*last)(ColorSpec*, const ColorSpec&))
+// The source's path to RGB255, then the target's converter from RGB.
+bool ConvertVia(ColorSpec* d, const ColorSpec& s, int depth, void (*last)(ColorSpec*, const ColorSpec&))
 {
-    (void)target;
     if (!Convert(d, COLOR_MODEL_RGB255, s, depth + 1)) return false;
     last(d, *d);
     return true;
@@ -424,30 +424,30 @@ bool Convert(ColorSpec* d, int target, const ColorSpec& s, int depth)
         return true;
     case COLOR_MODEL_CMY255:
         if (s.model == COLOR_MODEL_CMY255) { *d = s; return true; }
-        return ConvertVia(d, target, s, depth, RgbToCmy);
+        return ConvertVia(d, s, depth, RgbToCmy);
     case COLOR_MODEL_RGB255:
         return ToRgb(d, s);
     case COLOR_MODEL_HSB:
         if (s.model == COLOR_MODEL_HSB) { *d = s; return true; }
-        return ConvertVia(d, target, s, depth, RgbToHsb);
+        return ConvertVia(d, s, depth, RgbToHsb);
     case COLOR_MODEL_HLS:
         if (s.model == COLOR_MODEL_HLS) { *d = s; return true; }
-        return ConvertVia(d, target, s, depth, RgbToHls);
+        return ConvertVia(d, s, depth, RgbToHls);
     case COLOR_MODEL_BW:
         if (s.model == COLOR_MODEL_BW) { *d = s; return true; }
         if (s.model == COLOR_MODEL_GRAY255) { GrayToBw(d, s); return true; }
         if (s.model == COLOR_MODEL_HSB) { HsbToGray(d, s); GrayToBw(d, *d); return true; }
-        if (!ConvertVia(d, target, s, depth, RgbToGray)) return false;
+        if (!ConvertVia(d, s, depth, RgbToGray)) return false;
         GrayToBw(d, *d);
         return true;
     case COLOR_MODEL_GRAY255:
         if (s.model == COLOR_MODEL_GRAY255) { *d = s; return true; }
         if (s.model == COLOR_MODEL_BW) { BwToGray(d, s); return true; }
         if (s.model == COLOR_MODEL_HSB) { HsbToGray(d, s); return true; }
-        return ConvertVia(d, target, s, depth, RgbToGray);
+        return ConvertVia(d, s, depth, RgbToGray);
     case COLOR_MODEL_YIQ255:
         if (s.model == COLOR_MODEL_YIQ255) { *d = s; return true; }
-        return ConvertVia(d, target, s, depth, RgbToYiq);
+        return ConvertVia(d, s, depth, RgbToYiq);
     case COLOR_MODEL_LAB:
         switch (s.model) {
         case COLOR_MODEL_LAB: *d = s; return true;
@@ -463,7 +463,7 @@ bool Convert(ColorSpec* d, int target, const ColorSpec& s, int depth)
             Lab255ToLab(d, *d);
             return true;
         default:
-            return ConvertVia(d, target, s, depth, RgbToLab);
+            return ConvertVia(d, s, depth, RgbToLab);
         }
     case COLOR_MODEL_LAB255:
         switch (s.model) {
@@ -478,7 +478,7 @@ bool Convert(ColorSpec* d, int target, const ColorSpec& s, int depth)
             RowStep(d, s, CmsCmykToLab, nullptr, COLOR_MODEL_LAB255);
             return true;
         default:
-            return ConvertVia(d, target, s, depth, RgbToLab255);
+            return ConvertVia(d, s, depth, RgbToLab255);
         }
     case COLOR_MODEL_XYZ:
         if (s.model == COLOR_MODEL_XYZ) { *d = s; return true; }
