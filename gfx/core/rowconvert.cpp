@@ -4,6 +4,8 @@
 #include "invmap.h"
 #include "palette.h"
 
+#include <cstring>
+
 namespace {
 
 // Writes one bit per pixel from `bit(i)`, keeping the bits outside the run.
@@ -66,9 +68,132 @@ inline int IndexOf(GfxPalette* p, int red, int green, int blue)
     return GfxPaletteNearest(p, red, green, blue);
 }
 
+inline void PutBit(uint8_t* row, int bit, int value)
+{
+    const uint8_t mask = static_cast<uint8_t>(0x80u >> (bit & 7));
+    row[bit >> 3] = value ? static_cast<uint8_t>(row[bit >> 3] | mask) : static_cast<uint8_t>(row[bit >> 3] & ~mask);
+}
+
+// A bit run copied to another, each bit passed through `invert`.
+void CopyBitRun(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int count, int invert)
+{
+    if (count <= 0) return;
+    int i = 0;
+    // Head bit by bit up to the destination's byte boundary.
+    for (; i < count && ((dstBit + i) & 7); ++i) PutBit(dst, dstBit + i, BitAt(src, srcBit, i) ^ invert);
+    uint8_t* out = dst + ((dstBit + i) >> 3);
+    const int shift = (srcBit + i) & 7;
+    const uint8_t* in = src + ((srcBit + i) >> 3);
+    const uint8_t flip = invert ? 0xFF : 0;
+    for (; count - i >= 8; i += 8, ++in) {
+        uint8_t b = shift ? static_cast<uint8_t>((in[0] << shift) | (in[1] >> (8 - shift))) : in[0];
+        *out++ = static_cast<uint8_t>(b ^ flip);
+    }
+    for (; i < count; ++i) PutBit(dst, dstBit + i, BitAt(src, srcBit, i) ^ invert);
+}
+
+inline int Nibble(const uint8_t* row, int n)
+{
+    return (n & 1) ? (row[n >> 1] & 0x0F) : (row[n >> 1] >> 4);
+}
+
+inline void PutNibble(uint8_t* row, int n, int value)
+{
+    uint8_t& b = row[n >> 1];
+    b = (n & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0x0F)) : static_cast<uint8_t>((b & 0x0F) | (value << 4));
+}
+
 }  // namespace
 
 extern "C" {
+
+void BitsShiftCopy(uint8_t* dst, const uint8_t* src, int srcBit, int count)
+{
+    if (count <= 0) return;
+    const int whole = (count - 1) / 8;
+    int k = 0;
+    for (; k < whole; ++k)
+        dst[k] = static_cast<uint8_t>((src[k] << srcBit) | (srcBit ? src[k + 1] >> (8 - srcBit) : 0));
+    const int rest = count - 8 * whole;
+    uint8_t b = static_cast<uint8_t>(src[k] << srcBit);
+    // The next source byte is read only when the run reaches into it.
+    if (srcBit && rest > 8 - srcBit) b = static_cast<uint8_t>(b | (src[k + 1] >> (8 - srcBit)));
+    dst[k] = b;
+}
+
+void BitsCopy(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int count)
+{
+    CopyBitRun(dst, dstBit, src, srcBit, count, 0);
+}
+
+void BitsCopyInverted(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int count)
+{
+    CopyBitRun(dst, dstBit, src, srcBit, count, 1);
+}
+
+void BitsSetMasked(uint8_t* row, int startBit, const uint8_t* mask, int count, int set)
+{
+    for (int i = 0; i < count; ++i)
+        if (mask[i]) PutBit(row, startBit + i, set);
+}
+
+void BitsSetMasked2(uint8_t* row, int startBit, const uint8_t* maskA, const uint8_t* maskB, int count, int set)
+{
+    for (int i = 0; i < count; ++i)
+        if (maskA[i] && maskB[i]) PutBit(row, startBit + i, set);
+}
+
+void Row4Copy(uint8_t* dst, int dstPhase, GfxPalette* dstPalette, const uint8_t* src, int srcPhase,
+              GfxPalette* srcPalette, int count)
+{
+    if (dstPalette != srcPalette) {
+        uint8_t low[16], high[16];
+        Index4RemapBuild(low, high, srcPalette, dstPalette);
+        Row4Remap(dst, dstPhase, src, srcPhase, count, low, high);
+        return;
+    }
+    if (dstPhase == srcPhase) {
+        int i = 0;
+        if (dstPhase && count > 0) PutNibble(dst, 1, Nibble(src, 1)), ++i;
+        const int bytes = (count - i) / 2;
+        std::memcpy(dst + ((dstPhase + i) >> 1), src + ((srcPhase + i) >> 1), static_cast<size_t>(bytes));
+        i += 2 * bytes;
+        if (i < count) PutNibble(dst, dstPhase + i, Nibble(src, srcPhase + i));
+        return;
+    }
+    for (int i = 0; i < count; ++i) PutNibble(dst, dstPhase + i, Nibble(src, srcPhase + i));
+}
+
+void Index4RemapBuild(uint8_t low[16], uint8_t high[16], GfxPalette* srcPalette, GfxPalette* dstPalette)
+{
+    std::memset(low, 0, 16);
+    std::memset(high, 0, 16);
+    if (!srcPalette || !dstPalette) return;
+    const int n = srcPalette->count < 16 ? srcPalette->count : 16;
+    for (int i = 0; i < n; ++i) {
+        const uint8_t* e = srcPalette->entries + 3 * i;
+        int index;
+        if (dstPalette->kind == PALETTE_SIXTEEN)
+            index = SixteenColorIndex(e[2], e[1], e[0]);
+        else if (dstPalette->mapKind && dstPalette->inverseMap)
+            index = InverseMapLookup(dstPalette->inverseMap, e[2], e[1], e[0], dstPalette->entries);
+        else
+            index = GfxPaletteNearest(dstPalette, e[2], e[1], e[0]);
+        low[i] = static_cast<uint8_t>(index & 0x0F);
+        high[i] = static_cast<uint8_t>((index & 0x0F) << 4);
+    }
+}
+
+void Row4Remap(uint8_t* dst, int dstPhase, const uint8_t* src, int srcPhase, int count, const uint8_t low[16],
+               const uint8_t high[16])
+{
+    for (int i = 0; i < count; ++i) {
+        const int n = dstPhase + i;
+        const int v = Nibble(src, srcPhase + i);
+        uint8_t& b = dst[n >> 1];
+        b = (n & 1) ? static_cast<uint8_t>((b & 0xF0) | low[v]) : static_cast<uint8_t>((b & 0x0F) | high[v]);
+    }
+}
 
 void BitsSetRun(uint8_t* row, int startBit, int count, int set)
 {

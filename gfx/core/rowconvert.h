@@ -25,8 +25,23 @@ static inline int BgrGrey(const uint8_t* bgr)
     return (bgr[0] + 6 * bgr[1] + 3 * bgr[2]) / 10;
 }
 
+/* Copies count bits from bit srcBit of src to dst from bit 0, writing
+   ceil(count / 8) whole bytes. */
+void BitsShiftCopy(uint8_t* dst, const uint8_t* src, int srcBit, int count);
+void BitsCopy(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int count);
+void BitsCopyInverted(uint8_t* dst, int dstBit, const uint8_t* src, int srcBit, int count);
+/* Sets (set non-zero) or clears bit i of the run where mask[i] (and maskB[i]) is non-zero. */
+void BitsSetMasked(uint8_t* row, int startBit, const uint8_t* mask, int count, int set);
+void BitsSetMasked2(uint8_t* row, int startBit, const uint8_t* maskA, const uint8_t* maskB, int count, int set);
 void BitsSetRun(uint8_t* row, int startBit, int count, int set);
 void BitsSetRunAt(uint8_t* row, int bitIndex, int count, int set);
+
+/* 4-bit palette rows; a phase of 0 starts at the high nibble, 1 at the low. */
+void Row4Copy(uint8_t* dst, int dstPhase, GfxPalette* dstPalette, const uint8_t* src, int srcPhase,
+              GfxPalette* srcPalette, int count);
+void Index4RemapBuild(uint8_t low[16], uint8_t high[16], GfxPalette* srcPalette, GfxPalette* dstPalette);
+void Row4Remap(uint8_t* dst, int dstPhase, const uint8_t* src, int srcPhase, int count, const uint8_t low[16],
+               const uint8_t high[16]);
 
 void RowBitsToGrey(uint8_t* dst, const uint8_t* src, int srcBit, int count);
 void RowBitsToBgr(uint8_t* dst, const uint8_t* src, int srcBit, int count);

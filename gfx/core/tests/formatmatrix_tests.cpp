@@ -281,4 +281,82 @@ TEST_F(FormatMatrixTest, GreyAndCmykThroughTheirBuffers)
     EXPECT_EQ(Bytes(out, out + 6), Bytes(lab, lab + 6));
 }
 
+int BitOf(const Bytes& row, int bit)
+{
+    return (row[bit >> 3] >> (7 - (bit & 7))) & 1;
+}
+
+TEST_F(FormatMatrixTest, ShiftCopyWritesWholeBytes)
+{
+    const uint8_t src[3] = {0xB4, 0x6C, 0xF1};  // 1011 0100  0110 1100  1111 0001
+    const struct { int bit, count; Bytes want; } cases[] = {
+        {0, 8, {0xB4, 0x55}},  {3, 5, {0xA0, 0x55}},  {3, 6, {0xA3, 0x55}},  // the 6th bit is in src[1]
+        {3, 13, {0xA3, 0x60}}, {7, 9, {0x36, 0x00}},  {4, 16, {0x46, 0xCF}}, {0, 0, {0x55, 0x55}},
+    };
+    for (const auto& c : cases) {
+        Bytes dst(2, 0x55);
+        BitsShiftCopy(dst.data(), src, c.bit, c.count);
+        EXPECT_EQ(dst, c.want) << c.bit << "+" << c.count;
+    }
+}
+
+// Every source and destination offset and run length: the run's bits land
+// (inverted for the inverted copy), and no bit outside it changes.
+TEST_F(FormatMatrixTest, BitCopiesAtEveryOffset)
+{
+    const Bytes src = {0xB4, 0x6C, 0xF1, 0x3A, 0x97};
+    for (int invert = 0; invert < 2; ++invert)
+        for (int sb = 0; sb < 8; ++sb)
+            for (int db = 0; db < 8; ++db)
+                for (int n = 0; n <= 25; ++n) {
+                    Bytes dst = {0x5A, 0xC3, 0x0F, 0xF0, 0x66};
+                    const Bytes before = dst;
+                    (invert ? BitsCopyInverted : BitsCopy)(dst.data(), db, src.data(), sb, n);
+                    for (int k = 0; k < 40; ++k) {
+                        const int want = (k >= db && k < db + n) ? (BitOf(src, sb + k - db) ^ invert) : BitOf(before, k);
+                        ASSERT_EQ(BitOf(dst, k), want)
+                            << "invert " << invert << " src bit " << sb << " dst bit " << db << " count " << n << " at " << k;
+                    }
+                }
+}
+
+TEST_F(FormatMatrixTest, MaskedBitSets)
+{
+    const uint8_t maskA[6] = {1, 0, 1, 1, 0, 1};
+    const uint8_t maskB[6] = {1, 1, 0, 1, 0, 0};
+    Bytes row = {0x00, 0x00};
+    BitsSetMasked(row.data(), 5, maskA, 6, 1);   // bits 5, 7, 8, 10
+    EXPECT_EQ(row, (Bytes{0x05, 0xA0}));
+    BitsSetMasked2(row.data(), 5, maskA, maskB, 6, 0);  // clears 5 and 8
+    EXPECT_EQ(row, (Bytes{0x01, 0x20}));
+}
+
+TEST_F(FormatMatrixTest, FourBitRowsByPhase)
+{
+    const uint8_t src[3] = {0x12, 0x34, 0x56};
+    const struct { int dstPhase, srcPhase, count; Bytes want; } cases[] = {
+        {0, 0, 5, {0x12, 0x34, 0x5F}}, {1, 1, 4, {0xF2, 0x34, 0x5F}}, {0, 1, 4, {0x23, 0x45, 0xFF}},
+        {1, 0, 3, {0xF1, 0x23, 0xFF}}, {1, 1, 1, {0xF2, 0xFF, 0xFF}}, {0, 0, 0, {0xFF, 0xFF, 0xFF}},
+    };
+    for (const auto& c : cases) {
+        Bytes dst(3, 0xFF);
+        Row4Copy(dst.data(), c.dstPhase, palette, src, c.srcPhase, palette, c.count);
+        EXPECT_EQ(dst, c.want) << c.dstPhase << "/" << c.srcPhase << " x" << c.count;
+    }
+    // Another palette: indices remap to the nearest entries there.
+    GfxPalette* other = GfxPaletteCreate(PALETTE_SIZED_A, 3);  // white, red, black
+    ASSERT_NE(other, nullptr);
+    const uint8_t e[9] = {255, 255, 255, 0, 0, 255, 0, 0, 0};
+    std::memcpy(other->entries, e, 9);
+    uint8_t low[16], high[16];
+    Index4RemapBuild(low, high, palette, other);
+    EXPECT_EQ(Bytes(low, low + 3), (Bytes{1, 2, 0}));
+    EXPECT_EQ(Bytes(high, high + 3), (Bytes{0x10, 0x20, 0x00}));
+    const uint8_t idx[2] = {0x01, 0x20};  // red black | white red
+    Bytes dst(2, 0xFF);
+    Row4Copy(dst.data(), 1, other, idx, 0, palette, 3);
+    EXPECT_EQ(dst, (Bytes{0xF1, 0x20}));
+    GfxPaletteFree(other);
+}
+
 }  // namespace
