@@ -99,6 +99,19 @@ bool AllocScaleBuffers(ImageMergeOp* m)
     return true;
 }
 
+// The work rows of a converting merge; freed by MergeEnd.
+bool AllocConvertBuffers(ImageMergeOp* m)
+{
+    if (!m->converting || m->sourceBuffer) return true;
+    // Four bytes a pixel hold any working layout, and the colour that
+    // grey-to-CMYK stages behind the row's first bytes.
+    const int width = m->sourceWidth > m->targetWidth ? m->sourceWidth : m->targetWidth;
+    m->bufferSize = 4 * width + 16;
+    m->sourceBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
+    m->targetBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
+    return m->sourceBuffer && m->targetBuffer;
+}
+
 }  // namespace
 
 extern "C" {
@@ -128,9 +141,10 @@ int SetupMergeConversion(GfxImage* target, GfxImage* source, ImageMergeOp* op)
     // The palette converters read and write 8-bit indices.
     if ((from == FORMAT_INDEX && source->bitsPerPixel != 8) || (to == FORMAT_INDEX && target->bitsPerPixel != 8))
         return 0;
-    // Resampling reads source rows in the source's own layout.
-    if (op->scaled) return 0;
     const FormatCell& cell = FormatMatrix[from][to];
+    // Resampling reads source rows in the source's own layout: a scaled
+    // merge converts only when the source is already in the working layout.
+    if (op->scaled && cell.convertSource) return 0;
     op->convertSource = cell.convertSource;
     op->unpackTarget = cell.unpackDestination;
     op->packTarget = cell.packDestination;
@@ -240,7 +254,7 @@ int MergeBeginGeneral(void* state, const GfxRect* area)
     m->rowReady = 0;
     if (m->scaled) {
         if (m->workBits == 1 && m->resampleMode == 2) m->resampleMode = 1;
-        if (!AllocScaleBuffers(m)) return 0;
+        if (!AllocScaleBuffers(m) || !AllocConvertBuffers(m)) return 0;
         m->targetRect = *area;
         m->sourceRow = nullptr;
         const ImageTile* t = m->targetTile;
@@ -252,16 +266,7 @@ int MergeBeginGeneral(void* state, const GfxRect* area)
     const ImageTile* t = m->targetTile;
     m->sourceRow = s->data + static_cast<intptr_t>(m->sourceRect.bottom - s->bounds.bottom) * s->rowBytes;
     m->targetRow = t->data + static_cast<intptr_t>(area->bottom - t->bounds.bottom) * t->rowBytes;
-    if (m->converting && !m->sourceBuffer) {
-        // Four bytes a pixel hold any working layout, and the colour that
-        // grey-to-CMYK stages behind the row's first bytes.
-        const int width = m->sourceWidth > m->targetWidth ? m->sourceWidth : m->targetWidth;
-        m->bufferSize = 4 * width + 16;
-        m->sourceBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
-        m->targetBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
-        if (!m->sourceBuffer || !m->targetBuffer) return 0;
-    }
-    return 1;
+    return AllocConvertBuffers(m) ? 1 : 0;
 }
 
 int MergeBeginPlain(void* state, const GfxRect* area)

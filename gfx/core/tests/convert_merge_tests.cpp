@@ -190,6 +190,32 @@ TEST_F(ConvertMergeTest, OpacityBlendsInTheWorkingLayout)
     ImageFree(b);
 }
 
+// Scaled merges of a source already in the working layout convert only the
+// destination: colour enlarged onto a palette, grey onto one bit.
+TEST_F(ConvertMergeTest, ScaledMergesOntoPaletteAndOneBit)
+{
+    GfxImage* rgb = Make(FORMAT_BGR, 2, 1);
+    const uint8_t px[6] = {255, 255, 255, 0, 0, 250};  // white, near red
+    std::memcpy(At(rgb, 0, 0), px, 6);
+    GfxImage* pal = Make(FORMAT_INDEX, 6, 2);
+    std::memset(At(pal, 0, 0), 1, static_cast<size_t>(pal->rowBytes) * 2);
+    ASSERT_EQ(MergeImage(nullptr, pal, 1, 0, 4, 2, nullptr, rgb, 0, 0, 2, 1, nullptr, 0), 1);
+    for (int y = 0; y < 2; ++y) EXPECT_EQ(Bytes(At(pal, 0, y), At(pal, 0, y) + 6), (Bytes{1, 2, 2, 0, 0, 1})) << y;
+    GfxImage* grey = Make(FORMAT_GREY, 3, 1);
+    const uint8_t g[3] = {200, 10, 128};
+    std::memcpy(At(grey, 0, 0), g, 3);
+    GfxImage* bits = Make(FORMAT_BITS, 16, 1);
+    At(bits, 0, 0)[0] = 0x00;
+    At(bits, 0, 0)[1] = 0xFF;
+    ASSERT_EQ(MergeImage(nullptr, bits, 3, 0, 9, 1, nullptr, grey, 0, 0, 3, 1, nullptr, 0), 1);
+    EXPECT_EQ(At(bits, 0, 0)[0], 0x1C);  // bits 3-5 white, 6-8 black
+    EXPECT_EQ(At(bits, 0, 0)[1], 0x7F);  // 9-11 white, the rest kept
+    ImageFree(rgb);
+    ImageFree(pal);
+    ImageFree(grey);
+    ImageFree(bits);
+}
+
 // A conversion the merge cannot make is reported, not passed off as done.
 TEST_F(ConvertMergeTest, RefusedConversionsFail)
 {
