@@ -1,0 +1,141 @@
+// CImage: a rectangle of CImVector pixels in one spooled block (rows packed, row 0 first), with an
+// active area that every whole-image operation is limited to and a logical origin that lines
+// images up with each other. CImage::CImNavigator is the cursor through which every loop over an
+// image's pixels goes; it holds the block for its whole life.
+//
+// Whole-image operations take `this` as the destination and answer 1 on success, 0 when a pixel
+// block could not be held (then nothing changed). An empty active area or an empty overlap is
+// success with nothing done.
+#pragma once
+
+#include "foundation/CSpoolGrid.h"
+#include "foundation/CiRect.h"
+#include "foundation/CiVector.h"
+#include "imaging/CImVector.h"
+
+class VX_API CImage : public CSpoolGrid {
+public:
+    class CImNavigator;
+
+    CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority = 0);
+    // The copy gets a block of its own (the grid's copy) with the same geometry, origin and area.
+    CImage(const CImage& o);
+    // Copies the geometry, origin and active area; the pixel block stays.
+    CImage& operator=(const CImage& o);
+    ~CImage() override;
+
+    // Row size of a device-independent bitmap, padded to 32 bits.
+    static unsigned long Win_RowBytes(unsigned long width, unsigned long bitsPerPixel) {
+        return ((width * bitsPerPixel + 31) >> 5) * 4;
+    }
+
+    // --- areas ---------------------------------------------------------------------------------
+    virtual C2iVector LogicalOrigin() const;
+    virtual CiRect ActiveArea() const;
+    virtual CiRect LogicalActiveArea() const;
+    virtual CiRect TotalArea() const;
+    virtual unsigned long PixelDepth() const;
+    virtual void SetLogicalOrigin(const C2iVector& origin);
+    virtual void ResetLogicalOrigin();
+    virtual unsigned char SetActiveArea(const CiRect& r);
+    virtual unsigned char ResetActiveArea();
+    virtual unsigned char SetupAreas(CiRect& r, CiRect& r2, CImage* i2, CiRect& r3, CImage* i3);
+    virtual unsigned char SetupAreas(CiRect& r, CiRect& r2, CImage* i2);
+
+    // --- single image --------------------------------------------------------------------------
+    virtual unsigned char SetIVsA(unsigned char v);
+    virtual unsigned char SetIVsR(unsigned char v);
+    virtual unsigned char SetIVsG(unsigned char v);
+    virtual unsigned char SetIVsB(unsigned char v);
+    virtual unsigned char SetIVs(const CImVector* c);
+    virtual unsigned char SetIVs(long w);
+    virtual unsigned char SetIVsRGB(const CImVector* c);
+    virtual unsigned char SetIVsRGB(long w);
+    virtual unsigned char ScaleIVs(CImage* a, CImage* b);
+    virtual unsigned char ScaleIVs(CImage* s);
+    virtual unsigned char ScaleIVs(unsigned long f);
+    virtual unsigned char ScaleIVsRGB(CImage* a, CImage* b);
+    virtual unsigned char ScaleIVsRGB(CImage* s);
+    virtual unsigned char ScaleIVsRGB(unsigned long f);
+    virtual unsigned char NegateIVsA();
+    virtual unsigned char NegateIVsRGB();
+
+    // --- two and three images ------------------------------------------------------------------
+    virtual unsigned char CopyIVs(CImage* s);
+    virtual unsigned char CopyIVsRGB(CImage* s);
+    virtual unsigned char CopyIVsA(CImage* s);
+    virtual unsigned char MultiplyIVs(CImage* a, CImage* b);
+    virtual unsigned char MultiplyIVs(CImage* s);
+    virtual unsigned char MultiplyIVsRGB(CImage* a, CImage* b);
+    virtual unsigned char MultiplyIVsRGB(CImage* s);
+    virtual unsigned char BlendIVs(unsigned long f, CImage* a, CImage* b);
+    virtual unsigned char BlendIVs(CImage* a, CImage* b);
+    virtual unsigned char BlendIVs(unsigned long f, CImage* s);
+    virtual unsigned char BlendIVs(CImage* s);
+    virtual unsigned char BlendIVsRGB(unsigned long f, CImage* a, CImage* b);
+    virtual unsigned char BlendIVsRGB(CImage* a, CImage* b);
+    virtual unsigned char BlendIVsRGB(unsigned long f, CImage* s);
+    virtual unsigned char BlendIVsRGB(CImage* s);
+    virtual unsigned char BlendScaledIVs(unsigned long f, CImage* a, CImage* b);
+    virtual unsigned char BlendScaledIVs(unsigned long f, CImage* s);
+    virtual unsigned char BlendScaledIVsRGB(unsigned long f, CImage* a, CImage* b);
+    virtual unsigned char BlendScaledIVsRGB(unsigned long f, CImage* s);
+    virtual unsigned char ComposeIVs(CImage* overBlack, CImage* overWhite);
+    virtual unsigned char FadeIVs(unsigned long level, CImage* background, CImage* colour);
+
+    // The overlap of the logical active areas, in each image's own pixel coordinates; 0 (and the
+    // rectangles untouched) when the areas do not meet.
+    static unsigned char SetupAreas(CiRect& r1, CImage* i1, CiRect& r2, CImage* i2);
+    static unsigned char SetupAreas(CiRect& r1, CImage* i1, CiRect& r2, CImage* i2, CiRect& r3, CImage* i3);
+
+protected:
+    C2iVector origin_;  // logical position of pixel (0, 0)
+    CiRect active_;     // rows top..bottom-1, columns left..right-1
+};
+
+VX_LAYOUT32(CImage, 108);
+
+// The cursor over one rectangle of an image (by default its active area). It holds the image's
+// block while it lives; the area is taken as given, not clipped.
+class VX_API CImage::CImNavigator : public CSpoolGrid::CSgNavigator {
+public:
+    CImNavigator(CImage* image, unsigned char changed = 0, const CiRect* area = nullptr);
+    CImNavigator(const CImNavigator& o);  // copies the cursor; takes no hold of its own
+    CImNavigator& operator=(const CImNavigator& o);
+    ~CImNavigator() override;
+
+    CImage* Image() const { return static_cast<CImage*>(grid); }
+
+    CImVector* B_() const { return reinterpret_cast<CImVector*>(base); }
+    CImVector* At() const { return Px_(posX, posY, base, bpr); }
+    // Wrapped into the area (negative offsets to the far side), clamped to it, or unchecked.
+    CImVector* AtRel(long dx, long dy) const { return Px_(OffsetX(dx), OffsetY(dy), base, bpr); }
+    CImVector* AtRel_(long dx, long dy) const { return Px_(OffsetX_(dx), OffsetY_(dy), base, bpr); }
+    CImVector* AtRel_f(long dx, long dy) const { return Px_(OffsetX_f(dx), OffsetY_f(dy), base, bpr); }
+    CImVector* AtAbs(unsigned long i, unsigned long j) const { return Px_(i, j, base, bpr); }
+
+    // The same positions in another buffer of this area's geometry, starting at first.
+    CImVector* At(const CImVector* first, unsigned long rowBytes) const { return Px_(posX, posY, first, rowBytes); }
+    CImVector* AtRel(long dx, long dy, const CImVector* first, unsigned long rowBytes) const {
+        return Px_(OffsetX(dx), OffsetY(dy), first, rowBytes);
+    }
+    CImVector* AtRel_(long dx, long dy, const CImVector* first, unsigned long rowBytes) const {
+        return Px_(OffsetX_(dx), OffsetY_(dy), first, rowBytes);
+    }
+    CImVector* AtRel_f(long dx, long dy, const CImVector* first, unsigned long rowBytes) const {
+        return Px_(OffsetX_f(dx), OffsetY_f(dy), first, rowBytes);
+    }
+    CImVector* AtAbs(unsigned long i, unsigned long j, const CImVector* first, unsigned long rowBytes) const {
+        return Px_(i, j, first, rowBytes);
+    }
+
+private:
+    CImNavigator(CImage* image, unsigned char changed, const CiRect& area, int);
+    static CImVector* Px_(unsigned long i, unsigned long j, const void* first, unsigned long rowBytes) {
+        const char* p = static_cast<const char*>(first) +
+                        static_cast<std::ptrdiff_t>(static_cast<long>(j)) * static_cast<std::ptrdiff_t>(rowBytes) +
+                        static_cast<std::ptrdiff_t>(static_cast<long>(i)) * 4;
+        return reinterpret_cast<CImVector*>(const_cast<char*>(p));
+    }
+};
+VX_LAYOUT32(CImage::CImNavigator, 56);
