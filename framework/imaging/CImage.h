@@ -16,6 +16,7 @@
 class VX_API CImage : public CSpoolGrid {
 public:
     class CImNavigator;
+    class CFrImNavigator;  // imaging/CFrImNavigator.h
 
     CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority = 0);
     // The copy gets a block of its own (the grid's copy) with the same geometry, origin and area.
