@@ -244,6 +244,26 @@ TEST_F(ImageTest, BlockThatCannotBeHeldFailsAndChangesNothing) {
     EXPECT_FALSE(d->IsHeld());
 }
 
+TEST_F(ImageTest, CopyTakesTheGeometryButNotThePixels) {
+    auto im = Make(6, 4, 0x11111111UL);
+    im->SetLogicalOrigin(C2iVector(2, -1));
+    im->SetActiveArea(CiRect(1, 1, 3, 5));
+    {
+        CImage copy(*im);
+        ExpectRect(im->ActiveArea(), copy.ActiveArea());
+        EXPECT_EQ(2, copy.LogicalOrigin().x);
+        EXPECT_EQ(24UL, copy.BytesPerRow());
+        EXPECT_NE(im->Get(), copy.Get());  // a block of its own
+        auto other = Make(2, 2, 0);
+        *other = *im;
+        ExpectRect(im->TotalArea(), other->TotalArea());
+        ExpectRect(im->ActiveArea(), other->ActiveArea());
+        other->ResetActiveArea();
+        other->ResetLogicalOrigin();
+    }
+    EXPECT_EQ(0x11111111UL, Px(im.get(), 5, 3));  // the original lives on untouched
+}
+
 TEST_F(ImageTest, NavigatorEdgesAndAreas) {
     auto im = Make(5, 3, 0);
     for (unsigned long y = 0; y < 3; ++y)
