@@ -18,6 +18,35 @@ public:
     class CImNavigator;
     class CFrImNavigator;  // imaging/CFrImNavigator.h
 
+    // Parameters of a drop shadow: displacement, blur radius, opacity 0-1, an optional logical
+    // clipping rectangle (kept alive by the caller) and whether to fade toward its edge.
+    class VX_API CShadowData : public CBaseObject {
+    public:
+        CShadowData(const C2iVector& offset_, unsigned long radius_, float opacity_, const CiRect* clip_,
+                    unsigned char fade_)
+            : offset(offset_), radius(radius_), opacity(opacity_), clip(clip_), fade(fade_) {}
+        CShadowData(const CShadowData& o)
+            : CBaseObject(o), offset(o.offset), radius(o.radius), opacity(o.opacity), clip(o.clip), fade(o.fade) {}
+        CShadowData& operator=(const CShadowData& o) {
+            offset = o.offset;
+            radius = o.radius;
+            opacity = o.opacity;
+            clip = o.clip;
+            fade = o.fade;
+            return *this;
+        }
+        ~CShadowData() override {}
+
+        C2iVector offset;
+        unsigned long radius;
+        float opacity;
+        const CiRect* clip;
+        unsigned char fade;
+    };
+
+    // Filters of Resample.
+    enum EFilter { kNearest = 0, kBilinear = 1, kBicubic = 2 };
+
     CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority = 0);
     // The copy gets a block of its own (the grid's copy) with the same geometry, origin and area.
     CImage(const CImage& o);
@@ -95,6 +124,7 @@ protected:
 };
 
 VX_LAYOUT32(CImage, 108);
+VX_LAYOUT32(CImage::CShadowData, 28);
 
 // The cursor over one rectangle of an image (by default its active area). It holds the image's
 // block while it lives; the area is taken as given, not clipped.

@@ -307,3 +307,19 @@ TEST_F(ImageTest, NavigatorEdgesAndAreas) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShadowData, HoldsItsFiveValuesAndCopiesThem) {
+    const CiRect clip(1, 2, 3, 4);
+    const CImage::CShadowData d(C2iVector(3, -2), 5, 0.5f, &clip, 1);
+    const CImage::CShadowData copy(d);
+    EXPECT_EQ(3, copy.offset.x);
+    EXPECT_EQ(-2, copy.offset.y);
+    EXPECT_EQ(5UL, copy.radius);
+    EXPECT_FLOAT_EQ(0.5f, copy.opacity);
+    EXPECT_EQ(&clip, copy.clip);
+    EXPECT_EQ(1, copy.fade);
+}
+
+}  // namespace
