@@ -1,5 +1,6 @@
 // The colour fill operation.
 #include "fill.h"
+#include "kernelselect.h"
 
 #include "context.h"
 #include "geometry.h"
@@ -64,19 +65,7 @@ extern "C" {
 
 const FillKernel* SelectFillKernels(int type, int bits, int mode)
 {
-    if (mode < 0 || mode >= KERNEL_MODE_COUNT) return nullptr;
-    switch (type) {
-    case IMAGE_RGB:
-    case IMAGE_CMYK:
-    case IMAGE_GREY:
-    case IMAGE_MASK:
-    case IMAGE_BITS:
-    case IMAGE_LAB: break;
-    case IMAGE_PALETTE:
-        if (bits != 8) return nullptr;
-        break;
-    default: return nullptr;
-    }
+    if (!KernelTableServes(type, bits, mode)) return nullptr;
     return KernelFillRow(type, bits, mode, GfxUsePentiumProTables());
 }
 

@@ -1,6 +1,7 @@
 // The image merge operation: kernel selection, set-up and the row
 // operations that produce each destination span.
 #include "merge.h"
+#include "kernelselect.h"
 
 #include "gfx/kernels/scalerow.h"
 #include "geometry.h"
@@ -118,19 +119,7 @@ extern "C" {
 
 const ImageKernel* SelectImageMergeKernels(int type, int bits, int mode)
 {
-    if (mode < 0 || mode >= KERNEL_MODE_COUNT) return nullptr;
-    switch (type) {
-    case IMAGE_RGB:
-    case IMAGE_CMYK:
-    case IMAGE_GREY:
-    case IMAGE_MASK:
-    case IMAGE_BITS:
-    case IMAGE_LAB: break;
-    case IMAGE_PALETTE:
-        if (bits != 8) return nullptr;
-        break;
-    default: return nullptr;
-    }
+    if (!KernelTableServes(type, bits, mode)) return nullptr;
     return KernelImageRow(type, bits, mode, GfxUsePentiumProTables());
 }
 
