@@ -11,14 +11,42 @@ wine_env_start() {
   [ -z "$WINE64" ] && WINE64="$(command -v wine)"
   export WINE64
   if [ -z "${DISPLAY:-}" ]; then
-    local n=99
-    while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    WINE_ENV_XVFB=$!
-    export DISPLAY=":$n"
+    wine_env_start_xvfb || return 1
   fi
   "$WINE64" wineboot -i >/dev/null 2>&1 || true
   wineserver -p >/dev/null 2>&1 || true
+}
+
+# A virtual display of our own: Xvfb picks a free display number itself (-displayfd), so runs side by
+# side (or in a chroot that shares the host's X sockets) never take each other's display, and nothing
+# starts before the server answers.
+wine_env_start_xvfb() {
+  local fifo n i
+  fifo="$(mktemp -u /tmp/suite-xvfb.XXXXXX)"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  WINE_ENV_XVFB=$!
+  n=""
+  read -r -t 30 n <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$n" ]; then
+    echo "wine-env: the virtual display (Xvfb) did not start" >&2
+    kill "$WINE_ENV_XVFB" >/dev/null 2>&1 || true
+    WINE_ENV_XVFB=""
+    return 1
+  fi
+  export DISPLAY=":$n"
+  # The number is written once the server listens; wait until it also answers a client.
+  for i in $(seq 1 100); do
+    if command -v xdpyinfo >/dev/null 2>&1; then
+      xdpyinfo >/dev/null 2>&1 && return 0
+    elif [ -S "/tmp/.X11-unix/X$n" ]; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "wine-env: the virtual display :$n does not answer" >&2
+  return 1
 }
 
 wine_env_stop() {
