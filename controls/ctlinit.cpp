@@ -21,8 +21,8 @@ VersionReadFn g_versionRead = nullptr;
 OSVERSIONINFOA g_version;
 bool g_versionRead_ok = false;
 
-// The plain control classes in registration order. Classes of Parts that are not built yet
-// join this table when their modules arrive.
+// The plain control classes in registration order. Controls whose modules are not written yet
+// join this table when they arrive.
 const ControlClassEntry kClasses[] = {
     {"VLR60_Slider", SliderRegister, SliderUnregister},
     {"VLR60_Circle", CircleRegister, CircleUnregister},

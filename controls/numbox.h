@@ -168,7 +168,7 @@ public:
     NumboxCheckFn m_check = nullptr;
     WNumboxEdit* m_editPtr;
 
-    // Part of the dialog interface.
+    // The operations behind the dialog interface.
     int Init(uint32_t style, int labelId, int unitLabelId, int comboId, NumboxCheckFn check);
     void Setup(double minimum, double maximum, double value, const int32_t* units, UnitType unit, double factor,
                double step, UnitType numbersUnit);
