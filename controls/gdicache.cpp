@@ -307,16 +307,16 @@ void ArrowLines(HDC hdc, const RECT& content, uint32_t glyph, bool endBar, COLOR
     }
     int n = along < across / 2 ? along : across / 2;
     if (n <= 0) return;
-    int centre = (vertical ? r.left : r.top) + (across + 1) / 2;  // one past the middle pixel
+    int centre = (vertical ? r.left : r.top) + (across + 1) / 2;  // the middle pixel of every line
     bool towardsEnd = glyph == kGlyphDown || glyph == kGlyphRight;  // the tip lies at the far end
     int total = n + (endBar ? 2 : 0);
     int blockStart = (vertical ? r.top : r.left) + (along - total) / 2;
     int arrowStart = blockStart + ((endBar && !towardsEnd) ? 2 : 0);
     auto line = [&](int pos, int halfLen) {
         if (vertical)
-            HLine(hdc, centre - 1 - halfLen + dx, centre + halfLen + dx, pos + dx, colour);
+            HLine(hdc, centre - halfLen + dx, centre + halfLen + 1 + dx, pos + dx, colour);
         else
-            VLine(hdc, pos + dx, centre - 1 - halfLen + dx, centre + halfLen + dx, colour);
+            VLine(hdc, pos + dx, centre - halfLen + dx, centre + halfLen + 1 + dx, colour);
     };
     for (int i = 0; i < n; ++i) line(arrowStart + i, towardsEnd ? n - 1 - i : i);
     if (endBar) line(towardsEnd ? arrowStart + n + 1 : blockStart, n - 1);
@@ -463,6 +463,16 @@ void DrawButtonBitmap(GdiCache* cache, HDC hdc, const RECT* content, uint32_t bi
             }
             SetBkColor(src, oldBk);
         };
+        // Pressed: the face-coloured background (white in the mask) takes the sunk look.
+        auto pressedOverlay = [&]() {
+            bool flat = (flags & kFaceFlat) || !LooksSunk(hdc);
+            HBRUSH brush = flat ? g_dither : GetSysColorBrush(COLOR_BTNSHADOW);
+            if (brush) {
+                HGDIOBJ oldBrush = SelectObject(hdc, brush);
+                BitBlt(hdc, content->left, content->top, W, H, maskDc, 0, 0, 0xE20746);
+                SelectObject(hdc, oldBrush);
+            }
+        };
         COLORREF oldText = SetTextColor(hdc, RGB(0, 0, 0));
         COLORREF oldBk = SetBkColor(hdc, RGB(255, 255, 255));
         if (mask && disabled) {
@@ -475,17 +485,27 @@ void DrawButtonBitmap(GdiCache* cache, HDC hdc, const RECT* content, uint32_t bi
             HGDIOBJ oldBrush = SelectObject(hdc, GetSysColorBrush(COLOR_BTNSHADOW));
             BitBlt(hdc, content->left, content->top, W, H, maskDc, 0, 0, 0xB8074A);
             SelectObject(hdc, oldBrush);
+            // Pressed goes with "disabled without the highlight" only (pressed and disabled is
+            // shown down): the image keeps a face-coloured edge one pixel right of and below
+            // its shadow, and the rest of the background sinks.
+            if (flags & kFacePressed) {
+                // Through a copy: a blit of a bitmap onto itself shifted by one is not reliable
+                // for monochrome bitmaps.
+                HBITMAP copy = work ? CreateBitmap(W, H, 1, 1, nullptr) : nullptr;
+                HGDIOBJ oldCopy = copy ? SelectObject(work, copy) : nullptr;
+                if (oldCopy) {
+                    BitBlt(work, 0, 0, W, H, maskDc, 0, 0, SRCCOPY);
+                    BitBlt(maskDc, 1, 1, W - 1, H - 1, work, 0, 0, SRCAND);
+                    SelectObject(work, oldCopy);
+                }
+                if (copy) DeleteObject(copy);
+                pressedOverlay();
+            }
         } else {
             BitBlt(hdc, x0, y0, w, h, src, sx, sy, SRCCOPY);
             if (mask && (flags & kFacePressed)) {
                 buildMask(false);
-                bool flat = (flags & kFaceFlat) || !LooksSunk(hdc);
-                HBRUSH brush = flat ? g_dither : GetSysColorBrush(COLOR_BTNSHADOW);
-                if (brush) {
-                    HGDIOBJ oldBrush = SelectObject(hdc, brush);
-                    BitBlt(hdc, content->left, content->top, W, H, maskDc, 0, 0, 0xE20746);
-                    SelectObject(hdc, oldBrush);
-                }
+                pressedOverlay();
             }
         }
         SetTextColor(hdc, oldText);

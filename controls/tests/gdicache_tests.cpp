@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "controls/ctlinit.h"
@@ -216,6 +217,123 @@ TEST_F(GdiCacheTest, ArrowGlyphsAndTheEndBar) {
     EXPECT_EQ(down.CountIn(d.bottom - 1, text), 1);
     DrawArrowButton(none.dc, &r, 0xA00);
     EXPECT_LT(none.BoxOf(text).right, 0);
+}
+
+// Where the arrow's lines belong, from the system caption height and the content rectangle:
+// the across axis is narrowed when the caption is no wider than it, the arrow has n lines and
+// every line is centred on the pixel left + (width + 1) / 2 of the narrowed axis.
+struct ArrowPlace {
+    int centre;  // across position of the middle pixel
+    int n;       // number of lines
+};
+ArrowPlace ExpectedArrow(const RECT& content, bool vertical) {
+    int lo = vertical ? content.left : content.top;
+    int across = vertical ? content.right - content.left : content.bottom - content.top;
+    int along = vertical ? content.bottom - content.top : content.right - content.left;
+    int a = GetSystemMetrics(SM_CYCAPTION) / 2 - across;
+    if (a <= 0) {
+        int shrink = 1 - a / 2;
+        lo += shrink;
+        across -= 2 * shrink;
+    }
+    return {lo + (across + 1) / 2, std::min(along, across / 2)};
+}
+
+TEST_F(GdiCacheTest, ArrowGlyphIsCentredWhereTheFormulaPutsIt) {
+    const COLORREF text = GetSysColor(COLOR_BTNTEXT);
+    const SIZE sizes[] = {{30, 30}, {16, 16}, {13, 13}, {11, 11}, {20, 12}, {12, 20}};
+    const struct {
+        uint32_t flag;
+        bool vertical;
+    } directions[] = {{kGlyphUp, true}, {kGlyphDown, true}, {kGlyphLeft, false}, {kGlyphRight, false}};
+    for (const SIZE& size : sizes) {
+        for (const auto& d : directions) {
+            Canvas c(size.cx, size.cy);
+            RECT r = {0, 0, size.cx, size.cy};
+            RECT content;
+            DrawButtonFace(c.dc, &r, &content, 0);
+            c.Fill(RGB(1, 2, 3));
+            DrawArrowButton(c.dc, &r, d.flag);
+            ArrowPlace want = ExpectedArrow(content, d.vertical);
+            ASSERT_GT(want.n, 0);
+            RECT box = c.BoxOf(text);
+            int lo = d.vertical ? box.left : box.top, hi = d.vertical ? box.right : box.bottom;
+            int len = d.vertical ? box.bottom - box.top : box.right - box.left;
+            SCOPED_TRACE(testing::Message() << size.cx << " x " << size.cy << " glyph 0x" << std::hex << d.flag);
+            EXPECT_EQ(lo, want.centre - (want.n - 1));
+            EXPECT_EQ(hi, want.centre + want.n);
+            EXPECT_EQ(len, want.n);
+            // The tip is the single pixel on the centre.
+            int tipAlong = (d.flag == kGlyphUp) ? box.top : (d.flag == kGlyphDown) ? box.bottom - 1
+                           : (d.flag == kGlyphLeft) ? box.left : box.right - 1;
+            if (d.vertical) {
+                EXPECT_EQ(c.CountIn(tipAlong, text), 1);
+                EXPECT_EQ(c.At(want.centre, tipAlong), text);
+            } else {
+                EXPECT_EQ(c.At(tipAlong, want.centre), text);
+                EXPECT_NE(c.At(tipAlong, want.centre - 1), text);
+                EXPECT_NE(c.At(tipAlong, want.centre + 1), text);
+            }
+        }
+    }
+}
+
+// The disabled faces of a bitmap: 30004 is a face-coloured 8 x 8 image with a 2 x 2 block of
+// button text, drawn at its own size in the middle of a 14 x 14 face, so the block lands on
+// x, y 6-7 and its edge one pixel right of and below it on (8, 7..8) and (7..8, 8).
+TEST_F(GdiCacheTest, DisabledBitmapFaces) {
+    GdiCache* cache = GdiCacheCreate(Exe());
+    ASSERT_TRUE(cache);
+    GdiSetSunkenTest(FakeSunk);
+    g_sunk = 1;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW),
+                   light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    enum Rest { kFace, kShadow, kDither };
+    const struct {
+        uint32_t flags;
+        COLORREF edge;  // the pixels one right of and below the block
+        Rest rest;      // the background elsewhere
+        const char* what;
+    } cases[] = {
+        {0x4, light, kFace, "disabled: highlight copy under the shadow"},
+        {0x5, light, kFace, "pressed and disabled is shown down, not sunk"},
+        {0x8, face, kFace, "disabled without the highlight copy"},
+        {0xC, face, kFace, "0x8 wins over 0x4"},
+        {0x9, face, kShadow, "disabled without highlight, pressed: the background sinks"},
+        {0x19, face, kDither, "the same on a flat face: the dither brush"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Canvas c(14, 14);
+        c.Fill(face);
+        RECT content = {0, 0, 14, 14};
+        DrawButtonBitmap(cache, c.dc, &content, 30004, 0, 0, 0, 0, k.flags);
+        int ditherFace = 0, ditherLight = 0;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 14; ++x) {
+                bool block = x >= 6 && x <= 7 && y >= 6 && y <= 7;
+                bool edge = !block && x >= 7 && x <= 8 && y >= 7 && y <= 8;
+                COLORREF got = c.At(x, y);
+                if (block) {
+                    EXPECT_EQ(got, shadow) << x << "," << y;
+                } else if (edge) {
+                    EXPECT_EQ(got, k.edge) << x << "," << y;
+                } else if (k.rest == kDither) {
+                    EXPECT_TRUE(got == face || got == light) << x << "," << y;
+                    ditherFace += got == face;
+                    ditherLight += got == light;
+                    if (x > 0 && !(x - 1 >= 6 && x - 1 <= 8 && y >= 6 && y <= 8))
+                        EXPECT_NE(got, c.At(x - 1, y)) << "checkerboard at " << x << "," << y;
+                } else {
+                    EXPECT_EQ(got, k.rest == kFace ? face : shadow) << x << "," << y;
+                }
+            }
+        if (k.rest == kDither) {
+            EXPECT_GT(ditherFace, 50);
+            EXPECT_GT(ditherLight, 50);
+        }
+    }
+    GdiCacheDestroy(cache);
 }
 
 TEST_F(GdiCacheTest, CachesShareOneDitherBrush) {
