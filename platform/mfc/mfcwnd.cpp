@@ -5,14 +5,43 @@ namespace {
 // The window property that holds a window's permanent object.
 const char kObjectProp[] = "QMfcWndObject";
 
+// Messages whose answer a dialog procedure returns itself instead of through DWLP_MSGRESULT.
+bool DialogReturnsDirectly(UINT message) {
+    switch (message) {
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+    case WM_INITDIALOG:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
+
+MFC_IMPLEMENT_DYNAMIC(CWnd, CObject)
+MFC_IMPLEMENT_DYNAMIC(CDialog, CWnd)
+MFC_IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
 
 const MessageMapEntry kCWndEntries[] = {{0, nullptr}};
 const MessageMap CWnd::messageMap = {nullptr, kCWndEntries};
 
-CWnd::CWnd() : m_hWnd(nullptr), m_prevProc(nullptr), m_owner(nullptr), m_msg(0), m_wParam(0), m_lParam(0) {}
+CWnd::CWnd()
+    : m_hWnd(nullptr), m_prevProc(nullptr), m_owner(nullptr), m_msg(0), m_wParam(0), m_lParam(0),
+      m_dispatch(nullptr) {}
 
 CWnd::~CWnd() {
+    for (DispatchFrame* f = m_dispatch; f; f = f->outer) f->objectAlive = false;
+    m_dispatch = nullptr;
     if (m_hWnd) {
         // An object that dies before its window leaves the window to the previous procedure.
         if (m_prevProc && reinterpret_cast<WNDPROC>(GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC)) == StandardWndProc)
@@ -78,9 +107,7 @@ LRESULT CWnd::CallDefault(UINT message, WPARAM wParam, LPARAM lParam) {
     return ::DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
-LRESULT CALLBACK CWnd::StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    CWnd* wnd = FromHandlePermanent(hwnd);
-    if (!wnd) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+LRESULT CWnd::Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Nested messages keep the outer message for the outer handler's Default().
     UINT savedMsg = wnd->m_msg;
     WPARAM savedW = wnd->m_wParam;
@@ -88,24 +115,33 @@ LRESULT CALLBACK CWnd::StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, L
     wnd->m_msg = message;
     wnd->m_wParam = wParam;
     wnd->m_lParam = lParam;
+    DispatchFrame frame = {wnd->m_dispatch, true};
+    wnd->m_dispatch = &frame;
     LRESULT result = 0;
     try {
         result = wnd->WindowProc(message, wParam, lParam);
     } catch (...) {
         result = 0;
     }
+    if (!frame.objectAlive) return result;  // deleted by the handler (its window destroyed, say)
+    wnd->m_dispatch = frame.outer;
+    wnd->m_msg = savedMsg;
+    wnd->m_wParam = savedW;
+    wnd->m_lParam = savedL;
     if (message == WM_NCDESTROY) {
         WNDPROC prev = wnd->m_prevProc;
         if (prev) SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev));
         wnd->m_prevProc = nullptr;
         wnd->Detach();
-        wnd->PostNcDestroy();
-        return result;
+        wnd->PostNcDestroy();  // may delete the object
     }
-    wnd->m_msg = savedMsg;
-    wnd->m_wParam = savedW;
-    wnd->m_lParam = savedL;
     return result;
+}
+
+LRESULT CALLBACK CWnd::StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = FromHandlePermanent(hwnd);
+    if (!wnd) return ::DefWindowProcA(hwnd, message, wParam, lParam);
+    return Dispatch(wnd, hwnd, message, wParam, lParam);
 }
 
 // ---- CDialog
@@ -116,6 +152,13 @@ CDialog::CDialog(HINSTANCE instance, UINT templateId, HWND parent)
 INT_PTR CDialog::DoModal() {
     return DialogBoxParamA(m_instance, MAKEINTRESOURCEA(m_templateId), m_parent, &CDialog::DialogProc,
                            reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CDialog::Create(HWND parent) {
+    if (m_hWnd) return FALSE;
+    HWND hwnd = CreateDialogParamA(m_instance, MAKEINTRESOURCEA(m_templateId), parent ? parent : m_parent,
+                                   &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    return hwnd != nullptr;
 }
 
 BOOL CDialog::OnCommand(WPARAM, LPARAM) {
@@ -142,7 +185,10 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     for (const MessageMap* map = GetMessageMap(); map; map = map->base) {
         for (const MessageMapEntry* e = map->entries; e->message; ++e) {
             if (e->message == message) {
-                SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, (this->*(e->handler))(wParam, lParam));
+                HWND hwnd = m_hWnd;  // the handler may destroy the dialog and delete this object
+                LRESULT answer = (this->*(e->handler))(wParam, lParam);
+                if (DialogReturnsDirectly(message)) return answer;
+                if (IsWindow(hwnd)) SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, answer);
                 return TRUE;
             }
         }
@@ -159,15 +205,5 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         dlg = static_cast<CDialog*>(FromHandlePermanent(hwnd));
     }
     if (!dlg) return FALSE;
-    INT_PTR result = FALSE;
-    try {
-        result = static_cast<INT_PTR>(dlg->WindowProc(message, wParam, lParam));
-    } catch (...) {
-        result = FALSE;
-    }
-    if (message == WM_NCDESTROY) {
-        dlg->Detach();
-        dlg->PostNcDestroy();
-    }
-    return result;
+    return static_cast<INT_PTR>(Dispatch(dlg, hwnd, message, wParam, lParam));
 }

@@ -11,12 +11,23 @@
 //   - After WM_NCDESTROY the object is detached and PostNcDestroy runs (objects that own
 //     themselves delete themselves there).
 //   - CDialog::DoModal runs a modal dialog from a template resource with the object attached
-//     from WM_INITDIALOG on; OnInitDialog/OnOK/OnCancel are virtual.
+//     from WM_INITDIALOG on, CDialog::Create a modeless one; OnInitDialog/OnOK/OnCancel are
+//     virtual. A dialog's map handlers answer through DWLP_MSGRESULT, except for the messages
+//     whose answer a dialog procedure returns itself (WM_CTLCOLOR*, WM_COMPAREITEM,
+//     WM_VKEYTOITEM, WM_CHARTOITEM, WM_QUERYDRAGICON): their handlers' results are returned.
+//   - Inside a handler, CurrentMessage() and its parameters are the message being handled,
+//     in dialogs too; a nested message leaves them as they were for the outer handler.
+//   - A handler may destroy its own window even when the object deletes itself in
+//     PostNcDestroy: nothing touches the object after that.
+//   - Run-time class records (platform/mfc/mfcobj.h): CWnd, CDialog and CPropertyPage carry
+//     theirs.
 // C++ exceptions never cross the window procedures: a handler that throws is answered with 0.
 #ifndef PLATFORM_MFC_MFCWND_H
 #define PLATFORM_MFC_MFCWND_H
 
 #include <windows.h>
+
+#include "platform/mfc/mfcobj.h"
 
 class CWnd;
 
@@ -36,10 +47,12 @@ struct MessageMap {
 // Turns a derived class's handler into a table entry.
 #define MFC_HANDLER(cls, fn) static_cast<MsgHandler>(&cls::fn)
 
-class CWnd {
+class CWnd : public CObject {
+    MFC_DECLARE_DYNAMIC(CWnd)
+
 public:
     CWnd();
-    virtual ~CWnd();
+    ~CWnd() override;
 
     HWND m_hWnd;
 
@@ -83,10 +96,23 @@ protected:
     WNDPROC m_prevProc;
     CWnd* m_owner;
 
+    // Gives one message of `hwnd` to the object's WindowProc with the current message set and
+    // restored afterwards; after WM_NCDESTROY it detaches the object and calls PostNcDestroy.
+    // The object is left alone once it has been deleted inside the call.
+    static LRESULT Dispatch(CWnd* wnd, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
 private:
+    // One message being handled by the object; the innermost is m_dispatch. The destructor
+    // marks every open one, so that the calls unwinding through them leave the object alone.
+    struct DispatchFrame {
+        DispatchFrame* outer;
+        bool objectAlive;
+    };
+
     UINT m_msg;
     WPARAM m_wParam;
     LPARAM m_lParam;
+    DispatchFrame* m_dispatch;
 
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
@@ -97,12 +123,18 @@ class CStatic : public CWnd {};
 class CEdit : public CWnd {};
 class CComboBox : public CWnd {};
 
-// A modal dialog from a template resource.
+// A modal or modeless dialog from a template resource.
 class CDialog : public CWnd {
+    MFC_DECLARE_DYNAMIC(CDialog)
+
 public:
     CDialog(HINSTANCE instance, UINT templateId, HWND parent);
     // Returns the value given to EndDialog, or -1 when the dialog cannot be made.
     INT_PTR DoModal();
+    // Makes the dialog modeless, owned by (or, for a child template, inside) `parent`, or the
+    // parent given to the constructor when that is null; FALSE when it cannot be made. The
+    // object is attached from WM_INITDIALOG on; DestroyWindow ends it.
+    BOOL Create(HWND parent = nullptr);
     void EndDialog(INT_PTR result) { ::EndDialog(m_hWnd, result); }
 
     virtual BOOL OnInitDialog() { return TRUE; }
@@ -120,6 +152,16 @@ protected:
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+// A page of a property sheet: a child dialog from its own template inside the sheet, which
+// holds the OK and Cancel buttons. Controls on a page tell it from a plain child dialog by its
+// run-time class.
+class CPropertyPage : public CDialog {
+    MFC_DECLARE_DYNAMIC(CPropertyPage)
+
+public:
+    CPropertyPage(HINSTANCE instance, UINT templateId) : CDialog(instance, templateId, nullptr) {}
 };
 
 #endif
