@@ -35,12 +35,13 @@ BOOL TrackMenu(HMENU menu, UINT flags, int x, int y, HWND owner) {
     return TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
-// The page case: the box sits on a property page, a child dialog inside a sheet that holds
-// the OK and Cancel buttons.
-HWND SheetOfPage(HWND page) {
-    if (!page || !(GetWindowLongA(page, GWL_STYLE) & WS_CHILD)) return nullptr;
-    HWND sheet = GetParent(page);
-    return (sheet && GetDlgItem(sheet, IDOK)) ? sheet : nullptr;
+// The page case: the box's parent is a property page (told by its window object's run-time
+// class), whose parent, the sheet, holds the OK and Cancel buttons. Any other parent, a plain
+// child dialog such as a tab page included, hears Enter and Escape itself.
+HWND SheetOfPage(HWND boxParent) {
+    CWnd* page = CWnd::FromHandlePermanent(boxParent);
+    if (!page || !page->IsKindOf(MFC_RUNTIME_CLASS(CPropertyPage))) return nullptr;
+    return GetParent(boxParent);
 }
 
 bool FrameClassReady() {
@@ -62,6 +63,12 @@ bool FrameClassReady() {
 void NumboxSetMenuTracker(NumboxTrackMenuFn fn) {
     g_trackMenu = fn;
 }
+
+// The edit classes' records name CWnd as their base.
+MFC_IMPLEMENT_DYNAMIC(WNbxBaseEdit, CWnd)
+MFC_IMPLEMENT_DYNAMIC(WNumboxEdit, CWnd)
+MFC_IMPLEMENT_DYNAMIC(WFullEdit, CWnd)
+MFC_IMPLEMENT_DYNAMIC(WNumboxCombo, CWnd)
 
 // ---- WNbxBaseEdit
 

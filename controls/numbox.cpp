@@ -51,6 +51,8 @@ void FillSys(HDC dc, const RECT& r, int colour) {
 
 }  // namespace
 
+MFC_IMPLEMENT_DYNAMIC(WNumbox, CWnd)
+
 // ---- Construction and the class window procedure
 
 WNumbox::WNumbox() : m_editPtr(&m_edit) {}

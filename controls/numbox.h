@@ -72,6 +72,8 @@ class WNumbox;
 
 // The edit base: a character filter that keeps the text readable in the owner's unit.
 class WNbxBaseEdit : public CEdit {
+    MFC_DECLARE_DYNAMIC(WNbxBaseEdit)
+
 public:
     WNumbox* m_box = nullptr;
 
@@ -90,6 +92,8 @@ protected:
 
 // The box's own edit child.
 class WNumboxEdit : public WNbxBaseEdit {
+    MFC_DECLARE_DYNAMIC(WNumboxEdit)
+
 public:
     const MessageMap* GetMessageMap() const override { return &messageMap; }
     static const MessageMap messageMap;
@@ -108,6 +112,8 @@ protected:
 
 // The wider popup editor of "Edit Full Value...".
 class WFullEdit : public WNbxBaseEdit {
+    MFC_DECLARE_DYNAMIC(WFullEdit)
+
 public:
     HWND m_frame = nullptr;
     int32_t m_commit = 1;
@@ -126,12 +132,16 @@ public:
 
 // The optional unit combo box.
 class WNumboxCombo : public CComboBox {
+    MFC_DECLARE_DYNAMIC(WNumboxCombo)
+
 public:
     WNumbox* m_box = nullptr;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
 class WNumbox : public CWnd {
+    MFC_DECLARE_DYNAMIC(WNumbox)
+
 public:
     WNumbox();
     ~WNumbox() override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -444,19 +445,126 @@ TEST_F(NumboxTest, EnterEscapeAndTab) {
     EXPECT_EQ(SendMessageA(Edit(box), WM_GETDLGCODE, 0, 0) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
 }
 
-TEST_F(NumboxTest, EnterOnAPropertyPagePressesTheSheetsOk) {
-    HWND ok = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE, 300, 260, 60, 20, parent_,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDOK)), nullptr, nullptr);
-    HWND page = MakeTestParent(280, 240, parent_);
-    WNumbox* box = MakeBox(0, 20, 20, 100, 22, page);
+// The box and its edit children carry run-time class records of their own names over CWnd.
+TEST_F(NumboxTest, RunTimeClassRecords) {
+    WNumbox* box = MakeBox(0);
     ASSERT_TRUE(box);
-    NumboxSetup(page, kBoxId, 0, 100, 12, nullptr, kUnitPlain, 0, 1, -1);
-    ClearCodes();
-    SendMessageA(Edit(box), WM_KEYDOWN, VK_RETURN, 1);
-    const auto& cmds = TheParentLog().commands;
-    ASSERT_FALSE(cmds.empty());
-    EXPECT_EQ(cmds.back().id, IDOK);
-    EXPECT_EQ(cmds.back().from, ok) << "the sheet's own OK button";
+    WNumboxCombo combo;
+    WFullEdit full;
+    WNbxBaseEdit base;
+    const struct {
+        const CObject* object;
+        const char* name;
+    } cases[] = {
+        {box, "WNumbox"}, {&box->m_edit, "WNumboxEdit"}, {&full, "WFullEdit"}, {&base, "WNbxBaseEdit"},
+        {&combo, "WNumboxCombo"},
+    };
+    for (const auto& k : cases) {
+        const CRuntimeClass* record = k.object->GetRuntimeClass();
+        EXPECT_STREQ(record->m_lpszClassName, k.name);
+        EXPECT_EQ(record->m_pBaseClass, MFC_RUNTIME_CLASS(CWnd)) << k.name;
+        EXPECT_EQ(record->CreateObject(), nullptr) << k.name << ": no dynamic creation";
+        EXPECT_TRUE(k.object->IsKindOf(MFC_RUNTIME_CLASS(CWnd))) << k.name;
+        EXPECT_FALSE(k.object->IsKindOf(MFC_RUNTIME_CLASS(CPropertyPage))) << k.name;
+    }
+    EXPECT_TRUE(box->IsKindOf(MFC_RUNTIME_CLASS(WNumbox)));
+}
+
+// ---- A box on a page inside a dialog
+
+const UINT kPagesDialog = 30100;
+const UINT kPageTemplate = 30101;
+
+// WM_COMMANDs with the OK or Cancel id, and which window they reached.
+struct DialogCommand {
+    HWND to;
+    int id;
+    LPARAM from;
+    bool operator==(const DialogCommand& o) const { return to == o.to && id == o.id && from == o.from; }
+};
+void PrintTo(const DialogCommand& c, std::ostream* os) {
+    *os << "{to " << c.to << ", id " << c.id << ", from " << reinterpret_cast<HWND>(c.from) << "}";
+}
+std::vector<DialogCommand> g_dialogCommands;
+
+void NoteDialogCommand(HWND to, WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL)
+        g_dialogCommands.push_back({to, LOWORD(wParam), lParam});
+}
+
+INT_PTR CALLBACK RecordingDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND) {
+        NoteDialogCommand(hwnd, wParam, lParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// A property page that notes the commands it hears instead of ending anything.
+class RecordingPage : public CPropertyPage {
+public:
+    RecordingPage() : CPropertyPage(GetModuleHandleA(nullptr), kPageTemplate) {}
+    void OnOK() override { NoteDialogCommand(m_hWnd, IDOK, CurrentLParam()); }
+    void OnCancel() override { NoteDialogCommand(m_hWnd, IDCANCEL, CurrentLParam()); }
+};
+
+// Enter and Escape in the edit of a number box on a page inside a dialog with OK and Cancel: on a
+// property page they press the sheet's own buttons; on a plain child dialog (a tab page) they go
+// to that page, and the dialog around it hears nothing.
+TEST_F(NumboxTest, EnterAndEscapeOnAPageInsideADialog) {
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPagesDialog), parent_,
+                                     RecordingDialogProc, 0);
+    ASSERT_TRUE(dialog);
+    HWND ok = GetDlgItem(dialog, IDOK), cancel = GetDlgItem(dialog, IDCANCEL);
+    ASSERT_TRUE(ok && cancel);
+
+    HWND tabPage = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPageTemplate), dialog,
+                                      RecordingDialogProc, 0);
+    ASSERT_TRUE(tabPage);
+    RecordingPage propertyPage;
+    ASSERT_TRUE(propertyPage.Create(dialog));
+    ASSERT_EQ(GetParent(propertyPage.m_hWnd), dialog);
+
+    for (HWND page : {tabPage, propertyPage.m_hWnd}) {
+        ASSERT_EQ(NumboxInit(page, kBoxId, 0, 0, 0, 0, nullptr), 1);
+        NumboxSetup(page, kBoxId, 0, 100, 12, nullptr, kUnitPlain, 0, 1, -1);
+    }
+    const struct {
+        const char* what;
+        HWND page;
+        WPARAM key;
+        DialogCommand expected;
+    } cases[] = {
+        {"property page, Enter", propertyPage.m_hWnd, VK_RETURN, {dialog, IDOK, reinterpret_cast<LPARAM>(ok)}},
+        {"property page, Escape", propertyPage.m_hWnd, VK_ESCAPE,
+         {dialog, IDCANCEL, reinterpret_cast<LPARAM>(cancel)}},
+        {"tab page, Enter", tabPage, VK_RETURN, {tabPage, IDOK, 0}},
+        {"tab page, Escape", tabPage, VK_ESCAPE, {tabPage, IDCANCEL, 0}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        WNumbox* numbox = WNumbox::FromDialogItem(k.page, kBoxId);
+        ASSERT_TRUE(numbox);
+        HWND box = numbox->m_edit.m_hWnd;
+        SetWindowTextA(box, "30");
+        g_dialogCommands.clear();
+        // The key travels as it would from the keyboard: through the dialog's message loop.
+        PostMessageA(box, WM_KEYDOWN, k.key, 1);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageA(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        }
+        EXPECT_EQ(g_dialogCommands, std::vector<DialogCommand>({k.expected}));
+        if (k.key == VK_RETURN) {
+            EXPECT_EQ(numbox->m_value, 30) << "Enter takes the text over";
+        }
+    }
+    DestroyWindow(dialog);
+    EXPECT_EQ(propertyPage.m_hWnd, nullptr);
 }
 
 // ---- Context menu, units, full-value editor

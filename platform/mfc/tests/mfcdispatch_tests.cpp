@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -121,6 +122,9 @@ struct Seen {
     LPARAM lParam;
     bool operator==(const Seen& o) const { return message == o.message && wParam == o.wParam && lParam == o.lParam; }
 };
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << "{0x" << std::hex << s.message << std::dec << ", " << s.wParam << ", " << s.lParam << "}";
+}
 
 // Records the current message on entry, sends itself a nested one and records again.
 template <class Base>
