@@ -154,9 +154,9 @@ private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
-// A page of a property sheet: a child dialog from its own template inside the sheet, which
-// holds the OK and Cancel buttons. Controls on a page tell it from a plain child dialog by its
-// run-time class.
+// A page of a property sheet: a child dialog from its own template (made with Create(sheet))
+// inside the sheet, which holds the OK and Cancel buttons. Controls on a page tell it from a
+// plain child dialog by its run-time class.
 class CPropertyPage : public CDialog {
     MFC_DECLARE_DYNAMIC(CPropertyPage)
 
