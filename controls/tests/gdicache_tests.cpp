@@ -322,8 +322,9 @@ TEST_F(GdiCacheTest, DisabledBitmapFaces) {
                     EXPECT_TRUE(got == face || got == light) << x << "," << y;
                     ditherFace += got == face;
                     ditherLight += got == light;
-                    if (x > 0 && !(x - 1 >= 6 && x - 1 <= 8 && y >= 6 && y <= 8))
+                    if (x > 0 && !(x - 1 >= 6 && x - 1 <= 8 && y >= 6 && y <= 8)) {
                         EXPECT_NE(got, c.At(x - 1, y)) << "checkerboard at " << x << "," << y;
+                    }
                 } else {
                     EXPECT_EQ(got, k.rest == kFace ? face : shadow) << x << "," << y;
                 }
