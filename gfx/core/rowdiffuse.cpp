@@ -10,7 +10,7 @@
 // line[width + 1], for the first two lines the next line's first entry.
 #include "rowreduce.h"
 
-#include "rowreduce_parts.h"
+#include "rowreduce_impl.h"
 
 namespace {
 
@@ -114,7 +114,10 @@ struct CubeTarget {
         dst.Load(a.dstPalette);
         return true;
     }
-    int Parts(int b, int g, int r) const { return cube[CUBE_PART_RED + r] + cube[CUBE_PART_GREEN + g] + cube[CUBE_PART_BLUE + b]; }
+    int Parts(int b, int g, int r) const
+    {
+        return cube[CUBE_PART_RED + r] + cube[CUBE_PART_GREEN + g] + cube[CUBE_PART_BLUE + b];
+    }
     void Values(const Src& src, const uint8_t* row, int x, int* s) const
     {
         if constexpr (Src::kGrey)
@@ -130,7 +133,7 @@ struct CubeTarget {
             c[0] = s[0] - dst.bgr[cube[CUBE_GREY_ENTRY + s[0]]][2];
         } else {
             const uint8_t* e = dst.bgr[Parts(s[0], s[1], s[2])];
-            for (int k = 0; k < kChannels; ++k) c[k] = s[k] - e[k];
+            for (int k = 0; k < 3; ++k) c[k] = s[k] - e[k];
         }
     }
     template <class W>
@@ -141,13 +144,14 @@ struct CubeTarget {
             const int index = cube[CUBE_GREY_ENTRY + g];
             w.Put(index);
             c[0] = g - dst.bgr[index][2];
-            } else {
-        int q[3];
-        for (int k = 0; k < 3; ++k) q[k] = Clamp255(v[k]);
-        const int index = q[0] == q[1] && q[1] == q[2] ? cube[CUBE_GREY_ENTRY + q[0]] : Parts(q[0], q[1], q[2]);
-        w.Put(index);
-        const uint8_t* e = dst.bgr[index];
-        for (int k = 0; k < 3; ++k) c[k] = q[k] - e[k];
+        } else {
+            int q[3];
+            for (int k = 0; k < 3; ++k) q[k] = Clamp255(v[k]);
+            const int index =
+                q[0] == q[1] && q[1] == q[2] ? cube[CUBE_GREY_ENTRY + q[0]] : Parts(q[0], q[1], q[2]);
+            w.Put(index);
+            const uint8_t* e = dst.bgr[index];
+            for (int k = 0; k < 3; ++k) c[k] = q[k] - e[k];
         }
     }
 };

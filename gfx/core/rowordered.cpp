@@ -9,7 +9,7 @@
 
 #include "invmap.h"
 #include "qheap.h"
-#include "rowreduce_parts.h"
+#include "rowreduce_impl.h"
 
 namespace {
 
@@ -92,7 +92,9 @@ struct Std4Nearest {
         for (int j = 0; j < a.width; ++j) {
             int c[3];
             src.Colour(s, j, c);
-            w.Put(Std16Index(static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0])) & 0x0F);
+            const uint8_t index =
+                Std16Index(static_cast<uint8_t>(c[2]), static_cast<uint8_t>(c[1]), static_cast<uint8_t>(c[0]));
+            w.Put(index & 0x0F);
         }
     }
 };
@@ -169,8 +171,10 @@ struct CubeIndexNearest {
     {
         PaletteColours colours;
         colours.Load(a.srcPalette);
-        for (int i = 0; i < 256; ++i)
-            index[i] = static_cast<uint8_t>(UniformPaletteIndex(colours.bgr[i][2], colours.bgr[i][1], colours.bgr[i][0]));
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t* e = colours.bgr[i];
+            index[i] = static_cast<uint8_t>(UniformPaletteIndex(e[2], e[1], e[0]));
+        }
         return true;
     }
     void End() {}

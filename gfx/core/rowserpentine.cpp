@@ -11,7 +11,7 @@
 #include "rowreduce.h"
 
 #include "invmap.h"
-#include "rowreduce_parts.h"
+#include "rowreduce_impl.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ InverseColorMap* MapOf(GfxPalette* palette)
 Args SerpentineArgs(GfxContext* gc, int width, int height, uint8_t* dst, GfxPalette* dstPalette, int dstRowBytes,
                     const uint8_t* src, GfxPalette* srcPalette, int srcRowBytes, int16_t* errors)
 {
-    return Args{gc, nullptr, errors, width, height, dst, dstRowBytes, dstPalette, 0, src, srcRowBytes, srcPalette, 0, 0};
+    return Args{gc,  nullptr,     errors,     width, height, dst, dstRowBytes, dstPalette, 0,
+                src, srcRowBytes, srcPalette, 0,     0};
 }
 
 }  // namespace

@@ -73,7 +73,12 @@ TEST(Dither, WhichTableEachKindAndTargetMakes)
         EXPECT_EQ(DitherTableGetKind(t), c.kind);
         EXPECT_EQ(t->data, static_cast<void*>(t + 1)) << "the area lies behind the fields";
         EXPECT_EQ(DitherTablePattern(t), c.pattern) << what;
-        const size_t sizes[] = {0, 4, sizeof(void*), DITHER_CUBE_INDEX_BYTES, DITHER_ORDERED_BYTES, DITHER_ORDERED_BYTES,
+        const size_t sizes[] = {0,
+                                4,
+                                sizeof(void*),
+                                DITHER_CUBE_INDEX_BYTES,
+                                DITHER_ORDERED_BYTES,
+                                DITHER_ORDERED_BYTES,
                                 DITHER_NEIGHBOUR_BYTES};
         EXPECT_EQ(QHeapSize(t), sizeof(DitherTable) + sizes[c.expect]) << what;
         EXPECT_NE(DitherTableArea(t, sizes[c.expect]), nullptr);
@@ -108,7 +113,8 @@ TEST(Dither, OrderedLevelTables)
         {five, 0, 0, 0, 0},  {five, 7, 0, 7, 0},    {five, 0, 1, 5, 8},    {five, 0, 1, 4, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Ordered(c.t, c.r, c.c, c.v), c.level) << (c.t == six ? "six " : "five ") << c.r << "," << c.c << " v " << c.v;
+        EXPECT_EQ(Ordered(c.t, c.r, c.c, c.v), c.level)
+            << (c.t == six ? "six " : "five ") << c.r << "," << c.c << " v " << c.v;
     // Every entry by its definition.
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
@@ -154,7 +160,8 @@ TEST(Dither, NeighbourTableIsTheNearestDifferentEntry)
     for (int levels : {2, 3, 256}) {
         for (int count : {1, 2, 5, 64, 255, 256}) {
             GfxPalette* p = GfxPaletteCreate(PALETTE_SIZED_B, count);
-            for (int i = 0; i < 3 * count; ++i) p->entries[i] = static_cast<uint8_t>(rng() % levels * 255 / (levels - 1));
+            for (int i = 0; i < 3 * count; ++i)
+                p->entries[i] = static_cast<uint8_t>(rng() % levels * 255 / (levels - 1));
             DitherTable* t = DitherTableCreate(3, p, 1);
             ASSERT_NE(t, nullptr);
             const uint8_t* n = Area(t);
@@ -162,7 +169,10 @@ TEST(Dither, NeighbourTableIsTheNearestDifferentEntry)
                 int best = i, bestD = 196608;
                 for (int j = 0; j < count; ++j) {
                     int d = 0;
-                    for (int k = 0; k < 3; ++k) d += (p->entries[3 * i + k] - p->entries[3 * j + k]) * (p->entries[3 * i + k] - p->entries[3 * j + k]);
+                    for (int k = 0; k < 3; ++k) {
+                        const int diff = p->entries[3 * i + k] - p->entries[3 * j + k];
+                        d += diff * diff;
+                    }
                     if (d > 0 && d < bestD) {
                         bestD = d;
                         best = j;

@@ -348,7 +348,8 @@ TEST(RowReduce, RunsKeepTheBitsAndNibblesAroundThem)
     for (const auto& c : cases) {
         uint8_t row[2] = {c.before, c.before};
         std::memset(errors, 0, sizeof errors);
-        ASSERT_EQ(RowGreyToBitsDiffused(nullptr, bits.table, errors, 2, 1, row, 2, nullptr, 3, white, 2, nullptr, 0, 0), 1);
+        ASSERT_EQ(RowGreyToBitsDiffused(nullptr, bits.table, errors, 2, 1, row, 2, nullptr, 3, white, 2, nullptr, 0, 0),
+                  1);
         EXPECT_EQ(row[0], c.after) << int(c.before);   // only bits 3 and 4 change
         EXPECT_EQ(row[1], c.before);
     }
@@ -502,8 +503,8 @@ TEST(RowReduce, CubeGreysFromColourAndPaletteSources)
     ASSERT_EQ(RowBgrToCubeNearest(nullptr, nearest.table, nullptr, 1, 1, out, 1, uniform, 0, grey102, 3, nullptr, 0, 0),
               1);
     EXPECT_EQ(out[0], 86);    // the cube's own grey 102
-    ASSERT_EQ(RowGreyToCubeNearest(nullptr, nearest.table, nullptr, 1, 1, out, 1, uniform, 0, grey102, 1, nullptr, 0, 0),
-              1);
+    ASSERT_EQ(
+        RowGreyToCubeNearest(nullptr, nearest.table, nullptr, 1, 1, out, 1, uniform, 0, grey102, 1, nullptr, 0, 0), 1);
     EXPECT_EQ(out[0], 86);
 
     // Error diffusion of a grey pixel takes the nearest grey entry, not the parts sum.

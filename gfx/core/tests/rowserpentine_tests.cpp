@@ -111,7 +111,8 @@ TEST(Serpentine, FirstRowUsesOnlyItsOwnCarry)
                                       3 * width, nullptr, 0, 0), 1);
     EXPECT_EQ(clean, dirty);
     for (int k = 0; k < 3; ++k)
-        for (int x = 0; x <= width; ++x) EXPECT_EQ(junk[k * (width + 1) + x], zero[k * (width + 1) + x]) << k << "," << x;
+        for (int x = 0; x <= width; ++x)
+            EXPECT_EQ(junk[k * (width + 1) + x], zero[k * (width + 1) + x]) << k << "," << x;
     GfxPaletteFree(p);
 }
 

@@ -1,11 +1,11 @@
 /*
- * rowreduce_parts.h - the pieces the reduced-format row converters are
+ * rowreduce_impl.h - what the reduced-format row converters are
  * generated from (internal to gfx/core): the call's arguments, the source
  * adapters (colour pixel, grey pixel, palette index through per-call
  * tables), the target writers and the row loop with its progress reports.
  */
-#ifndef GFX_CORE_ROWREDUCE_PARTS_H
-#define GFX_CORE_ROWREDUCE_PARTS_H
+#ifndef GFX_CORE_ROWREDUCE_IMPL_H
+#define GFX_CORE_ROWREDUCE_IMPL_H
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +32,11 @@ struct Args {
 };
 
 #define REDUCE_ARGS \
-    reduce::Args { gc, table, errors, width, height, dst, dstRowBytes, dstPalette, dstBit, src, srcRowBytes, srcPalette, phaseX, phaseY }
+    reduce::Args                                                                                     \
+    {                                                                                                \
+        gc, table, errors, width, height, dst, dstRowBytes, dstPalette, dstBit, src, srcRowBytes,    \
+            srcPalette, phaseX, phaseY                                                               \
+    }
 
 inline int Clamp255(int v) { return v <= 0 ? 0 : (v >= 255 ? 255 : v); }
 
