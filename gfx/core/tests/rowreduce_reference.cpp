@@ -28,6 +28,7 @@ int Mod(int a, int n) { return ((a % n) + n) % n; }
 // lacks is black.
 void Colour(Src src, const Call& c, const uint8_t* row, int x, int* out)
 {
+    out[0] = out[1] = out[2] = 0;
     switch (src) {
     case Src::Bgr:
         for (int k = 0; k < 3; ++k) out[k] = row[3 * x + k];
