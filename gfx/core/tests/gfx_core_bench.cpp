@@ -1,15 +1,23 @@
 // Throughput of ImageFillColor and ImageDuplicate on a 24-megapixel image,
-// against memset / memcpy of the same bytes.  Not a test: run by hand.
-//   gfx_core_bench [repeats]
+// against memset / memcpy of the same bytes, and of every row converter to
+// reduced formats on 24 megapixels of rows.  Not a test: run by hand.
+//   gfx_core_bench [repeats] [fill | dither] [folder]
+// With a folder, the dither run also writes the source picture and its
+// 236-colour palette there as dither_source.ppm and dither_palette.ppm, for
+// comparisons with other tools on the same pixels.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "dither.h"
 #include "engine.h"
 #include "image.h"
+#include "palette.h"
 #include "qheap.h"
+#include "rowreduce.h"
 
 namespace {
 
@@ -65,21 +73,176 @@ void Bench(const char* name, int type, int w, int h, int repeats)
     ImageFree(im);
 }
 
+/* ---- row converters to reduced formats ---------------------------------- */
+
+// A picture with smooth gradients, edges and a little noise (row 0 first).
+void MakePicture(std::vector<uint8_t>& bgr, int w, int h)
+{
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) % 17) - 8;
+            const int band = ((x / 500) + (y / 400)) % 3;
+            int c[3] = {x * 255 / w, y * 255 / h, (x + y) * 255 / (w + h)};
+            c[band] = 255 - c[band];
+            uint8_t* p = &bgr[(static_cast<size_t>(y) * w + x) * 3];
+            for (int k = 0; k < 3; ++k) {
+                const int v = c[k] + noise;
+                p[k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+            }
+        }
+}
+
+// 236 colours spread over the cube but not on its grid.
+GfxPalette* ScatteredPalette()
+{
+    GfxPalette* p = GfxPaletteCreate(PALETTE_SIZED_A, 236);
+    if (!p) return nullptr;
+    uint32_t seed = 777;
+    for (int i = 0; i < 3 * 236; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        p->entries[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    return p;
+}
+
+void WritePpm(const std::string& path, const uint8_t* bgr, int w, int h)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::printf("cannot write %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* s = bgr + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = s[3 * x + 2];
+            row[3 * x + 1] = s[3 * x + 1];
+            row[3 * x + 2] = s[3 * x];
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    std::fclose(f);
+}
+
+enum Source { kBgr, kGrey, kIndex };
+enum Target { kBits, kStd4, kStd8, kCube, kAny, kFive };
+
+struct Converter {
+    const char* name;
+    DitherRowConverter fn;
+    Source source;
+    Target target;
+    int kind, variant;
+};
+
+void BenchDither(int repeats, const char* folder)
+{
+    const int w = 6000, h = 4000;
+    const double megapixels = w * static_cast<double>(h) / 1e6;
+    std::vector<uint8_t> bgr(static_cast<size_t>(w) * h * 3), grey(static_cast<size_t>(w) * h),
+        index(static_cast<size_t>(w) * h), work(static_cast<size_t>(w) * h * 3);
+    MakePicture(bgr, w, h);
+    GfxPalette* uniform = GfxPaletteCreate(PALETTE_UNIFORM, 0);
+    GfxPalette* sixteen = GfxPaletteCreate(PALETTE_SIXTEEN, 0);
+    GfxPalette* scattered = ScatteredPalette();
+    if (!uniform || !sixteen || !scattered) {
+        std::printf("palettes: allocation failed\n");
+        return;
+    }
+    for (size_t i = 0; i < grey.size(); ++i) {
+        const uint8_t* p = &bgr[3 * i];
+        grey[i] = static_cast<uint8_t>((p[0] + 6 * p[1] + 3 * p[2]) / 10);
+        index[i] = GfxPaletteNearest(scattered, p[2], p[1], p[0]);
+    }
+    if (folder) {
+        const std::string dir = folder;
+        WritePpm(dir + "/dither_source.ppm", bgr.data(), w, h);
+        WritePpm(dir + "/dither_palette.ppm", scattered->entries, 236, 1);
+    }
+
+#define C(fn, s, t, kind, variant) {#fn, fn, s, t, kind, variant}
+    const Converter converters[] = {
+        C(RowBgrToBitsDiffused, kBgr, kBits, 2, 0),     C(RowGreyToBitsDiffused, kGrey, kBits, 2, 0),
+        C(RowIndexToBitsDiffused, kIndex, kBits, 2, 0), C(RowBgrToBitsOrdered, kBgr, kBits, 3, 0),
+        C(RowGreyToBitsOrdered, kGrey, kBits, 3, 0),    C(RowIndexToBitsOrdered, kIndex, kBits, 3, 0),
+        C(RowBgrToStd4Diffused, kBgr, kStd4, 2, 1),     C(RowGreyToStd4Diffused, kGrey, kStd4, 2, 1),
+        C(RowIndexToStd4Diffused, kIndex, kStd4, 2, 1), C(RowBgrToStd4Ordered, kBgr, kStd4, 6, 1),
+        C(RowGreyToStd4Ordered, kGrey, kStd4, 6, 1),    C(RowIndexToStd4Ordered, kIndex, kStd4, 6, 1),
+        C(RowBgrToStd4Nearest, kBgr, kStd4, 1, 1),      C(RowGreyToStd4Nearest, kGrey, kStd4, 1, 1),
+        C(RowIndexToStd4Nearest, kIndex, kStd4, 1, 1),  C(RowBgrToStd8Ordered, kBgr, kStd8, 6, 1),
+        C(RowGreyToStd8Ordered, kGrey, kStd8, 6, 1),    C(RowIndexToStd8Ordered, kIndex, kStd8, 6, 1),
+        C(RowBgrToCubeDiffused, kBgr, kCube, 2, 1),     C(RowGreyToCubeDiffused, kGrey, kCube, 2, 1),
+        C(RowIndexToCubeDiffused, kIndex, kCube, 2, 1), C(RowBgrToCubeOrdered, kBgr, kCube, 3, 1),
+        C(RowGreyToCubeOrdered, kGrey, kCube, 3, 1),    C(RowIndexToCubeOrdered, kIndex, kCube, 3, 1),
+        C(RowBgrToCubeNearest, kBgr, kCube, 1, 1),      C(RowGreyToCubeNearest, kGrey, kCube, 1, 1),
+        C(RowIndexToCubeNearest, kIndex, kCube, 1, 1),  C(RowBgrToPaletteDiffused, kBgr, kAny, 2, 1),
+        C(RowGreyToPaletteDiffused, kGrey, kAny, 2, 1), C(RowIndexToPaletteDiffused, kIndex, kAny, 2, 1),
+        C(RowBgrToPaletteOrdered, kBgr, kAny, 3, 1),    C(RowGreyToPaletteOrdered, kGrey, kAny, 3, 1),
+        C(RowBgrToRgb5Diffused, kBgr, kFive, 2, 2),     C(RowGreyToGrey5Diffused, kGrey, kFive, 2, 2),
+        C(RowBgrToRgb5Ordered, kBgr, kFive, 3, 2),      C(RowGreyToGrey5Ordered, kGrey, kFive, 3, 2),
+    };
+#undef C
+    std::printf("row converters, %dx%d (%.0f megapixels), best of %d\n", w, h, megapixels, repeats);
+    for (const Converter& c : converters) {
+        GfxPalette* dst = c.target == kStd4 || c.target == kStd8 ? sixteen
+                          : c.target == kCube                     ? uniform
+                          : c.target == kAny                      ? scattered
+                                                                  : nullptr;
+        DitherTable* table = DitherTableCreate(c.kind, dst, c.variant);
+        int16_t* errors = ErrorBufferCreate(w);
+        const uint8_t* src = c.source == kBgr ? bgr.data() : (c.source == kGrey ? grey.data() : index.data());
+        const int srcRowBytes = c.source == kBgr ? 3 * w : w;
+        const int dstRowBytes = c.target == kBits   ? (w + 7) / 8
+                                : c.target == kStd4 ? (w + 1) / 2
+                                : c.target == kFive ? srcRowBytes
+                                                    : w;
+        if (!table || !errors) {
+            std::printf("  %-26s allocation failed\n", c.name);
+            DitherTableFree(table);
+            QHeapFree(errors);
+            continue;
+        }
+        int result = 1;
+        const double ms = BestMs(repeats, [&] {
+            std::memset(errors, 0, (3 * static_cast<size_t>(w) + 12) * sizeof(int16_t));
+            result &= c.fn(nullptr, table, errors, w, h, work.data(), dstRowBytes, dst, 0, src, srcRowBytes,
+                           c.source == kIndex ? scattered : nullptr, 0, 0);
+            g_sink = work[work.size() / 3];
+        });
+        std::printf("  %-26s %8.1f ms %8.1f Mpixel/s%s\n", c.name, ms, megapixels * 1000.0 / ms,
+                    result ? "" : "  (failed)");
+        DitherTableFree(table);
+        QHeapFree(errors);
+    }
+    GfxPaletteFree(uniform);
+    GfxPaletteFree(sixteen);
+    GfxPaletteFree(scattered);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     int repeats = argc > 1 ? std::atoi(argv[1]) : 7;
     if (repeats < 1) repeats = 1;
+    const char* what = argc > 2 ? argv[2] : "all";
+    const char* folder = argc > 3 ? argv[3] : nullptr;
     if (!EngineInit()) {
         std::printf("engine start failed\n");
         return 1;
     }
     const int w = 6000, h = 4000;   // 24 megapixels
-    Bench("RGB", IMAGE_RGB, w, h, repeats);
-    Bench("CMYK", IMAGE_CMYK, w, h, repeats);
-    Bench("grey", IMAGE_GREY, w, h, repeats);
-    Bench("RGB+pad", IMAGE_RGB, w + 1, h, repeats);
+    if (std::strcmp(what, "dither") != 0) {
+        Bench("RGB", IMAGE_RGB, w, h, repeats);
+        Bench("CMYK", IMAGE_CMYK, w, h, repeats);
+        Bench("grey", IMAGE_GREY, w, h, repeats);
+        Bench("RGB+pad", IMAGE_RGB, w + 1, h, repeats);
+    }
+    if (std::strcmp(what, "fill") != 0) BenchDither(repeats, folder);
     EngineTerm();
     return 0;
 }
