@@ -44,15 +44,6 @@ void ClearRects(FilterRecord* fr) {
 
 bool HostAborts(const FilterRecord* fr) { return fr->abortProc && fr->abortProc(); }
 
-// Until the dialogs join the module, the chain takes Quick Enhance's path: the remembered hint
-// settings are reloaded and the full pass runs as after "Enhance Image".
-int QuickEnhanceChain(EnhanceParams* params) {
-    SettingsLoadRegistry(params);
-    params->processing = 1;
-    RunAutoEnhance(nullptr, params);
-    return 1;
-}
-
 void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
     WinHelpA(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
@@ -61,7 +52,8 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
 
 KeyDownFn g_keyDown = KeyDownAsync;
 HelpViewerFn g_helpViewer = WinHelpViewer;
-DialogChainFn g_dialogChain = QuickEnhanceChain;
+// Installed with the dialogs at process attach (InstallDialogs).
+DialogChainFn g_dialogChain = nullptr;
 DialogFn g_aboutBox = nullptr;
 DialogFn g_reportDialog = nullptr;
 

@@ -46,14 +46,16 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
 typedef bool (*KeyDownFn)(int virtualKey);
 extern KeyDownFn g_keyDown;
 
-// Seam for the dialog chain, which runs at the continue selector when the host asked for
-// parameters (or Alt was held). Returns the code that ended the chain.
+// The dialog chain, which runs at the continue selector when the host asked for parameters (or
+// Alt was held). Returns the code that ended the chain. InstallDialogs (dialog_chain.h) puts the
+// real chain here when the module is loaded; tests may put their own. Without one the continue
+// selector answers as after a cancelled chain and leaves the image alone.
 typedef int (*DialogChainFn)(EnhanceParams* params);
 extern DialogChainFn g_dialogChain;
 
 // The about box (selector 0, owned by the active window) and the Report dialog (finish selector
 // with Control held, after a run that showed the dialog chain; owned by the platformData window).
-// Null until the dialogs are part of the module.
+// Installed with the chain by InstallDialogs.
 typedef void (*DialogFn)(EnhanceParams* params);
 extern DialogFn g_aboutBox;
 extern DialogFn g_reportDialog;

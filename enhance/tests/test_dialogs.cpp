@@ -42,18 +42,14 @@ int FakeFineTune(EnhanceParams* p) {
 struct ChainTest : ::testing::Test {
     void SetUp() override {
         SetUpDialogTests();
-        savedChain = g_dialogChain;
         savedPrefs = g_preferencesDialog;
         savedFineTune = g_fineTuneDialog;
-        g_dialogChain = RunDialogSequence;
         g_ran.clear();
     }
     void TearDown() override {
-        g_dialogChain = savedChain;
         g_preferencesDialog = savedPrefs;
         g_fineTuneDialog = savedFineTune;
     }
-    DialogChainFn savedChain = nullptr;
     ChainDialogFn savedPrefs = nullptr;
     ChainDialogFn savedFineTune = nullptr;
 };

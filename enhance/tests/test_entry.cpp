@@ -190,25 +190,57 @@ TEST_F(EntryTest, BandedAndWholeRunsGiveTheSamePixels) {
 }
 
 TEST_F(EntryTest, ContinueRunsTheToneStepAndReportsProgress) {
-    TestImage img = MakeTestImage(120, 90, 30, 200, 4);
-    const TestImage before = img;
-    FakeHost host(&img);
-    ASSERT_EQ(host.Run(), 0);
-    const EnhanceParams* p = host.Params();
-    EXPECT_EQ(p->processing, 1);
-    uint8_t t[256];
-    BuildLevelsLut(p->levels & 0xFF, p->levels >> 8, static_cast<uint16_t>(p->gamma), t);
-    if (p->sharpness <= 1 && p->despeckle <= 1 && (!enhance_build::kHasSaturation || p->saturation <= 1)) {
+    // The run takes its hints from the registry: tone only, so the pass is one table lookup.
+    struct Case { int16_t contrast, brightness; };
+    const Case cases[] = {{4, 4}, {1, 4}, {3, 1}};
+    for (const Case& c : cases) {
+        EnhanceParams remembered{};
+        EnhanceParamsSetInitial(&remembered);
+        remembered.contrast = c.contrast;
+        remembered.brightness = c.brightness;
+        remembered.saturation = 1;
+        remembered.sharpness = 1;
+        remembered.despeckle = 1;
+        ASSERT_TRUE(SettingsSaveRegistry(&remembered));
+
+        TestImage img = MakeTestImage(120, 90, 30, 200, 4);
+        const TestImage before = img;
+        FakeHost host(&img);
+        ASSERT_EQ(host.Run(), 0);
+        const EnhanceParams* p = host.Params();
+        EXPECT_EQ(p->processing, 1);
+        ASSERT_EQ(p->contrast, c.contrast);
+        ASSERT_EQ(p->brightness, c.brightness);
+        ASSERT_EQ(p->sharpness, 1);
+        ASSERT_EQ(p->despeckle, 1);
+        if (enhance_build::kHasSaturation) {
+            ASSERT_EQ(p->saturation, 1);
+        }
+        uint8_t t[256];
+        BuildLevelsLut(p->levels & 0xFF, p->levels >> 8, static_cast<uint16_t>(p->gamma), t);
         TestImage expected = before;
         for (uint8_t& v : expected.pixels) v = t[v];
-        EXPECT_TRUE(img == expected);
+        EXPECT_TRUE(img == expected) << c.contrast << "/" << c.brightness;
+        EXPECT_FALSE(img == before);
+        EXPECT_EQ(p->progressTotal, 2 * 90);
+        ASSERT_FALSE(host.progress.empty());
+        EXPECT_EQ(host.progress.front().first, 0);
+        EXPECT_EQ(host.progress.front().second, p->progressTotal);
+        EXPECT_EQ(host.progress.back().first, p->progressTotal - 1);
+        EXPECT_EQ(host.record.inRect.bottom, 0);
+        EXPECT_EQ(host.record.outRect.bottom, 0);
     }
-    EXPECT_FALSE(img == before);
-    ASSERT_FALSE(host.progress.empty());
-    EXPECT_EQ(host.progress.front().first, 0);
-    EXPECT_EQ(host.progress.front().second, p->progressTotal);
-    EXPECT_EQ(host.record.inRect.bottom, 0);
-    EXPECT_EQ(host.record.outRect.bottom, 0);
+}
+
+TEST_F(EntryTest, WithoutTheDialogsInstalledARunWithParametersIsCancelled) {
+    // This program installs no dialogs: the continue selector must not process the image as if
+    // a chain had been shown and accepted.
+    TestImage img = MakeTestImage(40, 40);
+    const TestImage before = img;
+    FakeHost host(&img);
+    EXPECT_EQ(host.Run(true), 1);
+    EXPECT_TRUE(img == before);
+    EXPECT_EQ(host.Params()->showDialog, 0);
 }
 
 TEST_F(EntryTest, AbortAtContinueCancels) {
