@@ -149,6 +149,7 @@ void EnhanceStart(EnhanceParams* p) {
     p->currentBand = -1;
     p->bandTop = 0;
     p->banded = 0;
+    p->hostRefused = 0;
     p->startResult = kResultOk;
 
     if (fr->imageMode != enhance_build::kImageMode)

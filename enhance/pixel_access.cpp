@@ -26,6 +26,7 @@ bool HostBufferUsable(EnhanceParams* params) {
     const FilterRecord* fr = params->filterRecord;
     if (fr->outData && fr->outRowBytes >= kBpp * FilterWidth(fr)) return true;
     params->result = -30100;
+    params->hostRefused = 1;
     return false;
 }
 
@@ -46,8 +47,14 @@ int RequestBand(int32_t band, int rowsAbove, int rowsBelow, EnhanceParams* param
     fr->outRect.right = fr->filterRect.right;
     params->currentBand = band;
     params->bandTop = bandStart - above;
-    params->result = HostAdvanceState(params);
-    if (params->result != 0 || !HostBufferUsable(params)) {
+    // A refusal leaves the host's code in result; a granted band leaves result alone, so that a
+    // code stored before the pass (a preview that could not be drawn) still reaches the host.
+    const int16_t answer = HostAdvanceState(params);
+    if (answer != 0) {
+        params->result = answer;
+        params->hostRefused = 1;
+    }
+    if (answer != 0 || !HostBufferUsable(params)) {
         params->currentBand = -1;  // the buffer holds nothing usable
         return 1;
     }

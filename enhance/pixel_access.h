@@ -5,7 +5,8 @@
 // of 64 rows through advanceState) or a MemoryImage (the preview copy). Rows are numbered from 0
 // at the top of the filter rectangle.
 //
-// Results: 0 success, 1 failure (a refused band; the host's own code is then in params->result).
+// Results: 0 success, 1 failure (a refused band: params->hostRefused is set and the host's own
+// code is in params->result; a granted band leaves params->result as it was).
 #pragma once
 
 #include <cstdint>

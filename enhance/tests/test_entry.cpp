@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialog_chain.h"
 #include "enhance_host.h"
 #include "enhance_test_host.h"
 #include "levels.h"
@@ -241,6 +242,67 @@ TEST_F(EntryTest, WithoutTheDialogsInstalledARunWithParametersIsCancelled) {
     EXPECT_EQ(host.Run(true), 1);
     EXPECT_TRUE(img == before);
     EXPECT_EQ(host.Params()->showDialog, 0);
+}
+
+namespace {
+// Stand-ins for the chain's two previewing dialogs: each ends with OK, after its preview's drawing
+// failed (the preview window then leaves -30900 in result) or not. Fine Tune sets values that
+// reach every step of the fine-tune application.
+struct PreviewingDialogs {
+    static inline bool drawingFails = false;
+    static int Preferences(EnhanceParams* p) {
+        if (drawingFails) p->result = -30900;
+        return 1;
+    }
+    static int FineTune(EnhanceParams* p) {
+        if (drawingFails) p->result = -30900;
+        p->levels = 0xE010;
+        p->gamma = 130;
+        p->saturationGamma = 120;
+        p->sharpenAmount = 80;
+        p->sharpenRadius = 2;
+        p->sharpenThreshold = 1;
+        p->despeckleLower = 0;
+        p->despeckleUpper = 255;
+        p->despeckleAmount = 30;
+        return 1;
+    }
+};
+}  // namespace
+
+TEST_F(EntryTest, ADisplayFailureInTheDialogsReachesTheHostAfterTheWholePass) {
+    const DialogChainFn savedChain = g_dialogChain;
+    const ChainDialogFn savedPrefs = g_preferencesDialog, savedFineTune = g_fineTuneDialog;
+    g_dialogChain = RunDialogSequence;
+    g_preferencesDialog = PreviewingDialogs::Preferences;
+    g_fineTuneDialog = PreviewingDialogs::FineTune;
+    struct Case { const char* name; uint16_t firstDialog; bool banded; };
+    const Case cases[] = {
+        {"Preferences OK, whole", 1, false}, {"Preferences OK, bands", 1, true},
+        {"Fine Tune OK, whole", 2, false}, {"Fine Tune OK, bands", 2, true},
+    };
+    constexpr int h = 150;
+    const int bandedWidth = (300000 + kBpp * h - 1) / (kBpp * h);
+    for (const Case& c : cases) {
+        const TestImage src = MakeTestImage(c.banded ? bandedWidth : 70, h, 25, 215, 8);
+        TestImage images[2] = {src, src};
+        int16_t results[2] = {};
+        for (int fails = 0; fails < 2; ++fails) {
+            PreviewingDialogs::drawingFails = fails != 0;
+            FakeHost host(&images[fails]);
+            ASSERT_EQ(host.Call(1), 0);
+            host.Params()->defaultDialog = c.firstDialog;
+            results[fails] = host.Run(true);
+            EXPECT_EQ(host.Params()->banded, c.banded ? 1 : 0) << c.name;
+        }
+        EXPECT_EQ(results[0], 0) << c.name;
+        EXPECT_EQ(results[1], -30900) << c.name;
+        EXPECT_FALSE(images[0] == src) << c.name;
+        EXPECT_TRUE(images[1] == images[0]) << c.name << ": the pass ran to the end";
+    }
+    g_dialogChain = savedChain;
+    g_preferencesDialog = savedPrefs;
+    g_fineTuneDialog = savedFineTune;
 }
 
 TEST_F(EntryTest, AbortAtContinueCancels) {
