@@ -51,13 +51,16 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
+WorkMemorySourceFn g_workMemorySource = GlobalWorkMemory;
 HelpViewerFn g_helpViewer = WinHelpViewer;
 // Installed with the dialogs at process attach (InstallDialogs).
 DialogChainFn g_dialogChain = nullptr;
 DialogFn g_aboutBox = nullptr;
 DialogFn g_reportDialog = nullptr;
 
-void* AllocWorkMemory(size_t bytes) {
+void* AllocWorkMemory(size_t bytes) { return g_workMemorySource(bytes); }
+
+void* GlobalWorkMemory(size_t bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
     if (!h) return nullptr;
     void* p = GlobalLock(h);

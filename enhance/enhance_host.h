@@ -20,6 +20,12 @@ int16_t HostAdvanceState(EnhanceParams* params);
 void* AllocWorkMemory(size_t bytes);
 void FreeWorkMemory(void* memory);
 
+// Seam for where AllocWorkMemory takes its memory. The product's source is GlobalWorkMemory;
+// tests put one that refuses chosen requests and hands the others on to it.
+typedef void* (*WorkMemorySourceFn)(size_t bytes);
+extern WorkMemorySourceFn g_workMemorySource;
+void* GlobalWorkMemory(size_t bytes);
+
 // True when the host program's path contains "XRES20.EXE" (grey and CMYK builds only).
 bool IsRestrictedHost();
 // The same test on a given program path (case-sensitive).

@@ -178,14 +178,14 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     uint32_t width;
     if (BeginImageAccess(&pixels, &rowGap, &height, &width, &rowBytes, std::max(extraRowsBelow, r),
                          image, params) != 0)
-        return 1;
+        return kRingStopped;
     // Nothing lies inside the border that keeps its values.
-    if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return 0;
+    if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return kRingDone;
 
     const size_t slotBytes = static_cast<size_t>(width) * kBpp;
     const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
     uint8_t* ring = static_cast<uint8_t*>(AllocWorkMemory(slotBytes * (r + 1)));
-    if (!ring) return 1;
+    if (!ring) return kRingNoMemory;
     auto slot = [&](int32_t y) { return ring + static_cast<size_t>(y % (r + 1)) * slotBytes; };
 
     for (int32_t y = 0; y < r; ++y) std::memcpy(slot(y), pixels + static_cast<intptr_t>(y) * rowBytes, slotBytes);
@@ -194,7 +194,7 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     for (int32_t y = r; y <= height - r - 1; ++y) {
         if (ReportProgress(params) || FetchBand(&rowPtr, &rowGap, &rowBytes, y, r + 1, r, image, params) != 0) {
             FreeWorkMemory(ring);
-            return 1;
+            return kRingStopped;
         }
         uint8_t* out = slot(y);
         std::memcpy(out, rowPtr, edgeBytes);
@@ -208,5 +208,5 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     for (int32_t y = height - 2 * r; y <= height - r - 1; ++y)
         std::memcpy(rowPtr + static_cast<intptr_t>(y - (height - r)) * rowBytes, slot(y), slotBytes);
     FreeWorkMemory(ring);
-    return 0;
+    return kRingDone;
 }
