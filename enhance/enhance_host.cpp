@@ -44,6 +44,15 @@ void ClearRects(FilterRecord* fr) {
 
 bool HostAborts(const FilterRecord* fr) { return fr->abortProc && fr->abortProc(); }
 
+bool ProcessProgramPath(char* path, size_t capacity) {
+    if (capacity == 0) return false;
+    const DWORD size = capacity > MAX_PATH ? MAX_PATH : static_cast<DWORD>(capacity);
+    const DWORD n = GetModuleFileNameA(nullptr, path, size);
+    if (n == 0) return false;
+    path[n < size ? n : size - 1] = '\0';
+    return true;
+}
+
 void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
     WinHelpA(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
@@ -51,6 +60,7 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
+ProgramPathFn g_programPath = ProcessProgramPath;
 WorkMemorySourceFn g_workMemorySource = GlobalWorkMemory;
 HelpViewerFn g_helpViewer = WinHelpViewer;
 // Installed with the dialogs at process attach (InstallDialogs).
@@ -102,9 +112,8 @@ bool PathIsRestrictedHost(const char* programPath) {
 
 bool IsRestrictedHost() {
     char path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0) return false;
-    path[n < MAX_PATH ? n : MAX_PATH] = '\0';
+    if (!g_programPath(path, sizeof(path))) return false;
+    path[MAX_PATH] = '\0';
     return PathIsRestrictedHost(path);
 }
 

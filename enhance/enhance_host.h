@@ -31,6 +31,11 @@ bool IsRestrictedHost();
 // The same test on a given program path (case-sensitive).
 bool PathIsRestrictedHost(const char* programPath);
 
+// Seam for the full path of the program the module runs in: fills `path` (terminated, at most
+// `capacity` bytes) and answers false when it cannot be had. The product asks GetModuleFileNameA.
+typedef bool (*ProgramPathFn)(char* path, size_t capacity);
+extern ProgramPathFn g_programPath;
+
 // Opens the help file named by the "Help File" value of the product key at the given context
 // (the dialogs pass their template id). Nothing happens when the value cannot be read.
 void ShowHelp(intptr_t ownerWindow, int32_t context);

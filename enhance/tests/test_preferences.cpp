@@ -1,6 +1,7 @@
 // The Preferences dialog in a real window, over a small host image with a display callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "enhance_pass.h"
 #include "enhance_test_host.h"
 #include "preferences_dialog.h"
+#include "enhance_host.h"
 #include "settings.h"
 #include "settings_file.h"
 #include "settings_file_dialog.h"
@@ -321,6 +323,74 @@ TEST_F(PreferencesTest, SaveWritesTheBoxesAndLoadSelectsTheFilesChoices) {
     EXPECT_EQ(afterDamaged.contrast, 2);
     EXPECT_EQ(afterDamaged.sharpness, 5);
     for (const std::string& f : {saved, loaded, damaged}) DeleteFileA(f.c_str());
+}
+
+// The program's path names the old host in which the grey and CMYK builds show no previews:
+// each picture becomes a white box with a note, and Fine Tune cannot be reached.
+struct NoteBoxDisplay {
+    static inline int calls = 0;
+    static OSErr Display(const PSPixelMap*, const VRect*, int32, int32, void*) {
+        ++calls;
+        return 0;
+    }
+    static bool OldHostPath(char* path, size_t capacity) {
+        std::strncpy(path, "C:\\XRES\\XRES20.EXE", capacity - 1);
+        return true;
+    }
+};
+
+TEST_F(PreferencesTest, TheRestrictedHostGetsNoteBoxesAndNoFineTune) {
+    const bool restricted = !enhance_build::kIsRGB;
+    const ProgramPathFn savedPath = g_programPath;
+    g_programPath = NoteBoxDisplay::OldHostPath;
+    host->record.displayPixels = NoteBoxDisplay::Display;
+    bool fineTuneButton = false, fineTuneFirst = false;
+    int displayCalls = -1;
+    int w = 0, h = 0;
+    std::vector<COLORREF> drawn, reference;
+    Run({[&](HWND d) {
+        fineTuneButton = IsWindowEnabled(GetDlgItem(d, IDC_PREF_FINE_TUNE)) != 0;
+        fineTuneFirst = IsWindowEnabled(GetDlgItem(d, IDC_FIRST_FINE_TUNE)) != 0;
+        PreferencesDialog* p = Object(d);
+        RECT client;
+        GetClientRect(GetDlgItem(d, IDC_PREF_ENHANCED), &client);
+        w = static_cast<int>(p->preview_.processed.width);
+        h = p->preview_.processed.height;
+        Capture cap(client.right, client.bottom);
+        NoteBoxDisplay::calls = 0;
+        p->enhancedWindow_->PaintAll(cap.dc());
+        displayCalls = NoteBoxDisplay::calls;
+        // The box as it should look: from (0, 0) to (width + 5, height), the note centred and
+        // wrapped in it, in the same device context's pen and font.
+        Capture ref(client.right, client.bottom);
+        char note[81] = {};
+        LoadStringA(TestInstance(), 16309, note, sizeof(note));
+        SelectObject(ref.dc(), GetStockObject(WHITE_BRUSH));
+        Rectangle(ref.dc(), 0, 0, w + 5, h);
+        RECT box = {0, 0, w + 5, h};
+        SetBkMode(ref.dc(), TRANSPARENT);
+        DrawTextA(ref.dc(), note, -1, &box, DT_CENTER | DT_WORDBREAK);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w + 5; ++x) {
+                drawn.push_back(cap.At(x, y));
+                reference.push_back(ref.At(x, y));
+            }
+        PostCommand(d, IDCANCEL);
+    }});
+    g_programPath = savedPath;
+    EXPECT_EQ(fineTuneButton, !restricted);
+    EXPECT_EQ(fineTuneFirst, !restricted);
+    EXPECT_EQ(displayCalls, restricted ? 0 : 1);
+    ASSERT_GT(w, 20);
+    ASSERT_GT(h, 20);
+    if (restricted) {
+        EXPECT_TRUE(drawn == reference) << "the white box with the note";
+        EXPECT_EQ(drawn[static_cast<size_t>(h - 3) * (w + 5) + 2], RGB(255, 255, 255));
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), RGB(0, 0, 0)), 0) << "frame and text";
+    }
+    char note[81] = {};
+    LoadStringA(TestInstance(), 16309, note, sizeof(note));
+    EXPECT_STREQ(note, "Preview is not available in this mode.");
 }
 
 TEST(PreferencesNoDisplay, BeepsAndEndsAsCancelled) {
