@@ -66,8 +66,10 @@ bool RunToneStep(const MemoryImage* image, EnhanceParams* params) {
         }
         if (params->hostRefused) return false;  // a later band of the histogram was refused
         if (r == kLevelsUnusable) {
-            // One tone level (or a clip that meets itself): there is no range to stretch, so the
-            // tone correction is skipped and the other steps still run.
+            // One tone level (or a clip that meets itself): there is no range to stretch. Kept on
+            // purpose: the tone correction is skipped and the other steps still run, instead of
+            // failing the whole run with -30100 (a flat area under "Snappy" is a normal picture,
+            // not an error the user should hear about from the host).
             usable = false;
             black = 0;
             white = 255;
