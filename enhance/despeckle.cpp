@@ -39,12 +39,18 @@ uint32_t Despeckle(uint16_t lower, uint16_t upper, int16_t amount, const MemoryI
     ctx.replaced = 0;
     ctx.scratch = static_cast<uint32_t*>(
         AllocWorkMemory(DespeckleScratchEntries(static_cast<uint32_t>(width), kBpp) * sizeof(uint32_t)));
-    uint32_t answer = 0;
+    uint32_t answer = 0;  // no work memory: nothing changed, nothing replaced
     if (ctx.scratch) {
-        if (WriteBackRing(1, 1, &DespeckleRingRow, &ctx, image, params) != 0)
-            answer = 1;
-        else
-            answer = DespecklePercent(ctx.replaced, static_cast<uint32_t>(width), height);
+        switch (WriteBackRing(1, 1, &DespeckleRingRow, &ctx, image, params)) {
+            case kRingDone:
+                answer = DespecklePercent(ctx.replaced, static_cast<uint32_t>(width), height);
+                break;
+            case kRingStopped:
+                answer = 1;
+                break;
+            default:
+                break;
+        }
     }
     FreeWorkMemory(ctx.scratch);
     return answer;

@@ -44,13 +44,13 @@ void ClearRects(FilterRecord* fr) {
 
 bool HostAborts(const FilterRecord* fr) { return fr->abortProc && fr->abortProc(); }
 
-// Until the dialogs join the module, the chain takes Quick Enhance's path: the remembered hint
-// settings are reloaded and the full pass runs as after "Enhance Image".
-int QuickEnhanceChain(EnhanceParams* params) {
-    SettingsLoadRegistry(params);
-    params->processing = 1;
-    RunAutoEnhance(nullptr, params);
-    return 1;
+bool ProcessProgramPath(char* path, size_t capacity) {
+    if (capacity == 0) return false;
+    const DWORD size = capacity > MAX_PATH ? MAX_PATH : static_cast<DWORD>(capacity);
+    const DWORD n = GetModuleFileNameA(nullptr, path, size);
+    if (n == 0) return false;
+    path[n < size ? n : size - 1] = '\0';
+    return true;
 }
 
 void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
@@ -60,12 +60,17 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
+ProgramPathFn g_programPath = ProcessProgramPath;
+WorkMemorySourceFn g_workMemorySource = GlobalWorkMemory;
 HelpViewerFn g_helpViewer = WinHelpViewer;
-DialogChainFn g_dialogChain = QuickEnhanceChain;
+// Installed with the dialogs at process attach (InstallDialogs).
+DialogChainFn g_dialogChain = nullptr;
 DialogFn g_aboutBox = nullptr;
 DialogFn g_reportDialog = nullptr;
 
-void* AllocWorkMemory(size_t bytes) {
+void* AllocWorkMemory(size_t bytes) { return g_workMemorySource(bytes); }
+
+void* GlobalWorkMemory(size_t bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
     if (!h) return nullptr;
     void* p = GlobalLock(h);
@@ -107,9 +112,8 @@ bool PathIsRestrictedHost(const char* programPath) {
 
 bool IsRestrictedHost() {
     char path[MAX_PATH + 1] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    if (n == 0) return false;
-    path[n < MAX_PATH ? n : MAX_PATH] = '\0';
+    if (!g_programPath(path, sizeof(path))) return false;
+    path[MAX_PATH] = '\0';
     return PathIsRestrictedHost(path);
 }
 
@@ -157,6 +161,7 @@ void EnhanceStart(EnhanceParams* p) {
     p->currentBand = -1;
     p->bandTop = 0;
     p->banded = 0;
+    p->hostRefused = 0;
     p->startResult = kResultOk;
 
     if (fr->imageMode != enhance_build::kImageMode)

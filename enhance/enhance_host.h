@@ -20,10 +20,21 @@ int16_t HostAdvanceState(EnhanceParams* params);
 void* AllocWorkMemory(size_t bytes);
 void FreeWorkMemory(void* memory);
 
+// Seam for where AllocWorkMemory takes its memory. The product's source is GlobalWorkMemory;
+// tests put one that refuses chosen requests and hands the others on to it.
+typedef void* (*WorkMemorySourceFn)(size_t bytes);
+extern WorkMemorySourceFn g_workMemorySource;
+void* GlobalWorkMemory(size_t bytes);
+
 // True when the host program's path contains "XRES20.EXE" (grey and CMYK builds only).
 bool IsRestrictedHost();
 // The same test on a given program path (case-sensitive).
 bool PathIsRestrictedHost(const char* programPath);
+
+// Seam for the full path of the program the module runs in: fills `path` (terminated, at most
+// `capacity` bytes) and answers false when it cannot be had. The product asks GetModuleFileNameA.
+typedef bool (*ProgramPathFn)(char* path, size_t capacity);
+extern ProgramPathFn g_programPath;
 
 // Opens the help file named by the "Help File" value of the product key at the given context
 // (the dialogs pass their template id). Nothing happens when the value cannot be read.
@@ -46,14 +57,16 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
 typedef bool (*KeyDownFn)(int virtualKey);
 extern KeyDownFn g_keyDown;
 
-// Seam for the dialog chain, which runs at the continue selector when the host asked for
-// parameters (or Alt was held). Returns the code that ended the chain.
+// The dialog chain, which runs at the continue selector when the host asked for parameters (or
+// Alt was held). Returns the code that ended the chain. InstallDialogs (dialog_chain.h) puts the
+// real chain here when the module is loaded; tests may put their own. Without one the continue
+// selector answers as after a cancelled chain and leaves the image alone.
 typedef int (*DialogChainFn)(EnhanceParams* params);
 extern DialogChainFn g_dialogChain;
 
 // The about box (selector 0, owned by the active window) and the Report dialog (finish selector
 // with Control held, after a run that showed the dialog chain; owned by the platformData window).
-// Null until the dialogs are part of the module.
+// Installed with the chain by InstallDialogs.
 typedef void (*DialogFn)(EnhanceParams* params);
 extern DialogFn g_aboutBox;
 extern DialogFn g_reportDialog;

@@ -36,7 +36,7 @@ struct EnhanceParams {
     int16_t showDialog;       // 1 when the dialog chain runs at the next continue selector
     uint16_t defaultDialog;   // first dialog of the chain: 0 Quick Enhance, 1 Preferences, 2 Fine Tune
     FilterRecord* filterRecord;  // the host's record of the current call
-    int16_t result;           // result code handed back to the host
+    int16_t result;           // result code handed back to the host (see hostRefused)
     int32_t currentBand;      // banded mode: index of the band the host buffer holds (-1: none yet)
     int16_t banded;           // 1 when this run works in bands
     int16_t bandShift;        // log2 of the band height (6: 64 rows)
@@ -48,6 +48,10 @@ struct EnhanceParams {
     int16_t startResult;
     // Banded mode: image row (from the top of the filter rectangle) of the host buffer's first row.
     int32_t bandTop;
+    // 1 once the host refused a band (or handed over no usable buffer) during the current pass:
+    // the pass stops at it. Kept apart from `result`, which may hold a code from before the pass
+    // (-30900 from a preview that could not be drawn) that must neither stop the pass nor be lost.
+    int16_t hostRefused;
 };
 
 // The record's layout in the 32-bit modules (fields in their listed order, natural alignment).

@@ -51,6 +51,7 @@ constexpr int16_t kThresholdDivisor = 75;
 bool InRange(int v, int count) { return v >= 1 && v <= count; }
 
 // Tone step. Returns false when the pass must stop (the code is then in params->result).
+// A refused band shows in params->hostRefused: result may hold a code from before the pass.
 bool RunToneStep(const MemoryImage* image, EnhanceParams* params) {
     const ContrastHint contrast = ContrastHintFor(params->contrast);
     const double weight = BrightnessWeightFor(params->brightness);
@@ -63,10 +64,12 @@ bool RunToneStep(const MemoryImage* image, EnhanceParams* params) {
             params->result = -30100;
             return false;
         }
-        if (params->result != 0) return false;  // a later band of the histogram was refused
+        if (params->hostRefused) return false;  // a later band of the histogram was refused
         if (r == kLevelsUnusable) {
-            // One tone level (or a clip that meets itself): there is no range to stretch, so the
-            // tone correction is skipped and the other steps still run.
+            // One tone level (or a clip that meets itself): there is no range to stretch. Kept on
+            // purpose: the tone correction is skipped and the other steps still run, instead of
+            // failing the whole run with -30100 (a flat area under "Snappy" is a normal picture,
+            // not an error the user should hear about from the host).
             usable = false;
             black = 0;
             white = 255;
@@ -79,7 +82,7 @@ bool RunToneStep(const MemoryImage* image, EnhanceParams* params) {
         ApplyLevels(static_cast<uint16_t>(black), static_cast<uint16_t>(white), static_cast<uint16_t>(gamma),
                     image, params);
     }
-    return params->result == 0;
+    return !params->hostRefused;
 }
 
 }  // namespace
@@ -154,8 +157,10 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
     params->progressTotal = units * hostHeight;
     params->progressDone = 0;
 
-    // A refused band stops the pass at once and the host gets that first failure: later band
-    // requests must not overwrite it with a success.
+    // A refused band stops the pass at once and the host gets that first failure: no later band
+    // is asked for. What result held before the pass (a preview that could not be drawn leaves
+    // -30900) neither stops the pass nor is overwritten by a granted band.
+    params->hostRefused = 0;
 
     // 2. Tone: black point, white point, gamma.
     if (!RunToneStep(image, params)) return;
@@ -166,10 +171,10 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
         if (saturate) {
             const SaturationHint hint = SaturationHintFor(params->saturation);
             const int16_t measured = AnalyzeSaturation(hint.strength, hint.target, image, params);
-            if (params->result != 0) return;
+            if (params->hostRefused) return;
             params->saturationGamma = SaturationGammaFor(measured, params->gamma);
             ApplySaturation(params->saturationGamma * 0.01, image, params);
-            if (params->result != 0) return;
+            if (params->hostRefused) return;
         }
     }
 
@@ -180,7 +185,7 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
     params->sharpenRadius = 1;
     if (sharpnessConstant > 0) {
         const uint32_t measure = MeasureSharpness(image, params);
-        if (params->result != 0) return;
+        if (params->hostRefused) return;
         const SharpenPlan plan = PlanSharpening(measure, sharpnessConstant, image ? image->height : 0,
                                                 hostHeight, fr->imageHRes);
         params->acutance = plan.acutance;
@@ -193,7 +198,7 @@ void RunAutoEnhance(const MemoryImage* image, EnhanceParams* params) {
         } else {
             params->progressDone += hostHeight;  // the share of the skipped correction
         }
-        if (params->result != 0) return;
+        if (params->hostRefused) return;
     }
 
     // 5. Despeckle.

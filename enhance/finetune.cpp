@@ -19,9 +19,10 @@ void ApplyFineTune(const MemoryImage* image, EnhanceParams* params) {
     params->progressTotal = (1 + saturate + sharpen + despeckle) * hostHeight;
     params->progressDone = 0;
 
-    // A band the host refuses ends the pass; its code stays in result.
-    const int16_t resultBefore = params->result;
-    auto refused = [&] { return params->result != 0 && params->result != resultBefore; };
+    // A band the host refuses ends the pass; its code stays in result. A code stored before the
+    // pass (-30900 from a preview) neither ends it nor is overwritten by a granted band.
+    params->hostRefused = 0;
+    auto refused = [&] { return params->hostRefused != 0; };
 
     ApplyLevels(params->levels & 0xFF, params->levels >> 8, static_cast<uint16_t>(params->gamma), image, params);
     if (refused()) return;

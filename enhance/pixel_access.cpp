@@ -26,6 +26,7 @@ bool HostBufferUsable(EnhanceParams* params) {
     const FilterRecord* fr = params->filterRecord;
     if (fr->outData && fr->outRowBytes >= kBpp * FilterWidth(fr)) return true;
     params->result = -30100;
+    params->hostRefused = 1;
     return false;
 }
 
@@ -46,8 +47,14 @@ int RequestBand(int32_t band, int rowsAbove, int rowsBelow, EnhanceParams* param
     fr->outRect.right = fr->filterRect.right;
     params->currentBand = band;
     params->bandTop = bandStart - above;
-    params->result = HostAdvanceState(params);
-    if (params->result != 0 || !HostBufferUsable(params)) {
+    // A refusal leaves the host's code in result; a granted band leaves result alone, so that a
+    // code stored before the pass (a preview that could not be drawn) still reaches the host.
+    const int16_t answer = HostAdvanceState(params);
+    if (answer != 0) {
+        params->result = answer;
+        params->hostRefused = 1;
+    }
+    if (answer != 0 || !HostBufferUsable(params)) {
         params->currentBand = -1;  // the buffer holds nothing usable
         return 1;
     }
@@ -171,14 +178,14 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     uint32_t width;
     if (BeginImageAccess(&pixels, &rowGap, &height, &width, &rowBytes, std::max(extraRowsBelow, r),
                          image, params) != 0)
-        return 1;
+        return kRingStopped;
     // Nothing lies inside the border that keeps its values.
-    if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return 0;
+    if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return kRingDone;
 
     const size_t slotBytes = static_cast<size_t>(width) * kBpp;
     const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
     uint8_t* ring = static_cast<uint8_t*>(AllocWorkMemory(slotBytes * (r + 1)));
-    if (!ring) return 1;
+    if (!ring) return kRingNoMemory;
     auto slot = [&](int32_t y) { return ring + static_cast<size_t>(y % (r + 1)) * slotBytes; };
 
     for (int32_t y = 0; y < r; ++y) std::memcpy(slot(y), pixels + static_cast<intptr_t>(y) * rowBytes, slotBytes);
@@ -187,7 +194,7 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     for (int32_t y = r; y <= height - r - 1; ++y) {
         if (ReportProgress(params) || FetchBand(&rowPtr, &rowGap, &rowBytes, y, r + 1, r, image, params) != 0) {
             FreeWorkMemory(ring);
-            return 1;
+            return kRingStopped;
         }
         uint8_t* out = slot(y);
         std::memcpy(out, rowPtr, edgeBytes);
@@ -201,5 +208,5 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     for (int32_t y = height - 2 * r; y <= height - r - 1; ++y)
         std::memcpy(rowPtr + static_cast<intptr_t>(y - (height - r)) * rowBytes, slot(y), slotBytes);
     FreeWorkMemory(ring);
-    return 0;
+    return kRingDone;
 }

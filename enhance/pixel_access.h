@@ -5,7 +5,8 @@
 // of 64 rows through advanceState) or a MemoryImage (the preview copy). Rows are numbered from 0
 // at the top of the filter rectangle.
 //
-// Results: 0 success, 1 failure (a refused band; the host's own code is then in params->result).
+// Results: 0 success, 1 failure (a refused band: params->hostRefused is set and the host's own
+// code is in params->result; a granted band leaves params->result as it was).
 #pragma once
 
 #include <cstdint>
@@ -65,9 +66,10 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
 // (rows y - r .. y + r are reachable at +/- k x rowBytes and hold their unchanged values), the row
 // bytes, the width in pixels, and y. It writes the pixels of columns r .. width - r - 1.
 //
-// `extraRowsBelow` is what the step asks of the first band (at least r). Returns 0 when the
-// step ran to the end, 1 when it stopped early (abort or refused band) or could not get its
-// work memory (then nothing changed).
+// `extraRowsBelow` is what the step asks of the first band (at least r). Returns kRingDone when
+// the step ran to the end, kRingStopped when it stopped early (abort or refused band), and
+// kRingNoMemory when it could not get its ring (then nothing changed).
+enum RingResult { kRingDone = 0, kRingStopped = 1, kRingNoMemory = 2 };
 typedef void (*RingRowFn)(void* context, uint8_t* out, const uint8_t* row, int32_t rowBytes,
                           uint32_t width, int32_t y);
 int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,

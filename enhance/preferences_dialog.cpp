@@ -187,6 +187,8 @@ void PreferencesDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
             RefreshPreview();
             return;
         case IDC_PREF_SAVE:
+            // The file holds what the boxes show.
+            StoreChoices();
             SettingsFileSave(window_, instance_, params_);
             return;
         case IDC_PREF_TABS:

@@ -54,10 +54,16 @@ void SamplePreview(MemoryImage* image, EnhanceParams* params) {
     const uint32_t startX = (stepX >> 17) << 16;
     uint32_t y = (stepY >> 17) << 16;
     constexpr int bpp = enhance_build::kBytesPerPixel;
+    const int16_t resultBefore = params->result;
     for (uint32_t row = 0; row < h; ++row, y += stepY) {
         uint8_t* src = nullptr;
         int32_t gap = 0, rowBytes = 0;
-        if (RowPointer(&src, &gap, &rowBytes, static_cast<int32_t>(y >> 16), 0, 0, params) != 0) return;
+        if (RowPointer(&src, &gap, &rowBytes, static_cast<int32_t>(y >> 16), 0, 0, params) != 0) {
+            // A refused band only ends the sampling: the rest of the picture stays black. The
+            // host's code is not kept for the run; the pass after OK asks for its bands afresh.
+            params->result = resultBefore;
+            return;
+        }
         uint8_t* dst = image->pixels + static_cast<size_t>(row) * static_cast<size_t>(image->rowBytes);
         uint32_t x = startX;
         for (uint32_t col = 0; col < w; ++col, x += stepX, dst += bpp)

@@ -67,8 +67,9 @@ uint32_t MeasureSharpness(const MemoryImage* image, EnhanceParams* params) {
         const int32_t bandBefore = params->currentBand;
         if (FetchBand(&row, &rowGap, &rowBytes, y, 1, 1, image, params) != 0) return 1;
         if (params->currentBand != bandBefore) {
-            // A new band arrives positioned at its first row; sample row y itself,
-            // as a run on the whole image does.
+            // A new band arrives positioned at its first row. Kept on purpose: sample row y
+            // itself, the row a run on the whole image samples, rather than carrying on from the
+            // band's first row; banded and whole runs so measure, and sharpen, alike.
             row += static_cast<intptr_t>(y - (params->currentBand << params->bandShift)) * rowBytes;
             stride = static_cast<intptr_t>(width) * kBpp + rowGap;
         }

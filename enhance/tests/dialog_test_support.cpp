@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "dialog_chain.h"
+
 HINSTANCE TestInstance() { return GetModuleHandleA(nullptr); }
 
 void SetUpDialogTests() {
     static bool done = false;
     if (done) return;
     done = true;
-    g_dialogInstance = TestInstance();
-    RegisterControlClasses(TestInstance());
+    // As the module does when it is loaded: the dialogs come from this executable's resources.
+    InstallDialogs(TestInstance());
 }
 
 // ---- HostPanel ----

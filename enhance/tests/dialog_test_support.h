@@ -11,7 +11,7 @@
 
 // The instance the tests' dialogs come from (this executable, with the dialog resources linked in).
 HINSTANCE TestInstance();
-// Registers the control classes for the test executable once and points the dialogs at it.
+// Installs the dialogs (chain, about box, Report, control classes) from the test executable once.
 void SetUpDialogTests();
 
 // A top-level window with a TDialog object bound to it, so that custom controls created as its

@@ -1,6 +1,7 @@
 // The dialog chain with Quick Enhance, the Report dialog, the about box and the previews.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,18 +43,14 @@ int FakeFineTune(EnhanceParams* p) {
 struct ChainTest : ::testing::Test {
     void SetUp() override {
         SetUpDialogTests();
-        savedChain = g_dialogChain;
         savedPrefs = g_preferencesDialog;
         savedFineTune = g_fineTuneDialog;
-        g_dialogChain = RunDialogSequence;
         g_ran.clear();
     }
     void TearDown() override {
-        g_dialogChain = savedChain;
         g_preferencesDialog = savedPrefs;
         g_fineTuneDialog = savedFineTune;
     }
-    DialogChainFn savedChain = nullptr;
     ChainDialogFn savedPrefs = nullptr;
     ChainDialogFn savedFineTune = nullptr;
 };
@@ -338,6 +335,45 @@ TEST_F(PreviewTest, PicturesFitTheRectangleAndSampleTheFilterArea) {
         host.TakeBack();
         FreeParams(host.data);
     }
+}
+
+TEST_F(PreviewTest, ABandRefusedWhileSamplingLeavesTheRestBlackAndThePassRuns) {
+    // A banded host refuses the second band the sampling asks for (rows 64 onwards).
+    constexpr int h = 200;
+    const int w = (300000 + enhance_build::kBytesPerPixel * h - 1) / (enhance_build::kBytesPerPixel * h);
+    TestImage image = MakeTestImage(w, h);
+    FakeHost host(&image);
+    host.record.displayPixels = DisplayLog::Display;
+    Start(host);
+    ASSERT_EQ(host.Params()->banded, 1);
+    host.refuseAdvanceAt = host.advanceCalls + 1;
+    host.refuseCode = -108;
+    PreviewImage preview(host.Params());
+    ASSERT_EQ(PreviewImageCreate(&preview, 0, 0, 200, 100), 0);
+    EXPECT_EQ(host.advanceCalls, host.refuseAdvanceAt + 1) << "sampling stops at the refusal";
+    EXPECT_EQ(host.Params()->result, 0) << "the picture is partly black; the host hears nothing of it";
+    // Picture rows sampled from source rows 64 onwards stay black.
+    const MemoryImage& o = preview.original;
+    const uint32_t stepY = static_cast<uint32_t>(uint64_t(h) * 65536 / o.height);
+    int blackRows = 0;
+    for (int y = 0; y < o.height; ++y) {
+        const uint32_t sy = (((stepY >> 17) << 16) + y * stepY) >> 16;
+        const uint8_t* row = o.pixels + size_t(y) * o.rowBytes;
+        const bool black = std::all_of(row, row + o.rowBytes, [](uint8_t v) { return v == 0; });
+        EXPECT_EQ(black, sy >= 64) << y;
+        blackRows += black;
+    }
+    EXPECT_GT(blackRows, 0);
+    // The processed picture is still the full pass on the original one.
+    std::vector<uint8_t> copy(o.pixels, o.pixels + size_t(o.rowBytes) * o.height);
+    MemoryImage mi = o;
+    mi.pixels = copy.data();
+    EnhanceParams reference = *host.Params();
+    RunAutoEnhance(&mi, &reference);
+    EXPECT_EQ(std::memcmp(copy.data(), preview.processed.pixels, copy.size()), 0);
+    EXPECT_NE(std::memcmp(o.pixels, preview.processed.pixels, copy.size()), 0);
+    host.TakeBack();
+    FreeParams(host.data);
 }
 
 TEST_F(PreviewTest, NoDisplayCallbackRefusesThePreview) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialog_chain.h"
 #include "enhance_host.h"
 #include "enhance_test_host.h"
 #include "levels.h"
@@ -190,25 +191,118 @@ TEST_F(EntryTest, BandedAndWholeRunsGiveTheSamePixels) {
 }
 
 TEST_F(EntryTest, ContinueRunsTheToneStepAndReportsProgress) {
-    TestImage img = MakeTestImage(120, 90, 30, 200, 4);
-    const TestImage before = img;
-    FakeHost host(&img);
-    ASSERT_EQ(host.Run(), 0);
-    const EnhanceParams* p = host.Params();
-    EXPECT_EQ(p->processing, 1);
-    uint8_t t[256];
-    BuildLevelsLut(p->levels & 0xFF, p->levels >> 8, static_cast<uint16_t>(p->gamma), t);
-    if (p->sharpness <= 1 && p->despeckle <= 1 && (!enhance_build::kHasSaturation || p->saturation <= 1)) {
+    // The run takes its hints from the registry: tone only, so the pass is one table lookup.
+    struct Case { int16_t contrast, brightness; };
+    const Case cases[] = {{4, 4}, {1, 4}, {3, 1}};
+    for (const Case& c : cases) {
+        EnhanceParams remembered{};
+        EnhanceParamsSetInitial(&remembered);
+        remembered.contrast = c.contrast;
+        remembered.brightness = c.brightness;
+        remembered.saturation = 1;
+        remembered.sharpness = 1;
+        remembered.despeckle = 1;
+        ASSERT_TRUE(SettingsSaveRegistry(&remembered));
+
+        TestImage img = MakeTestImage(120, 90, 30, 200, 4);
+        const TestImage before = img;
+        FakeHost host(&img);
+        ASSERT_EQ(host.Run(), 0);
+        const EnhanceParams* p = host.Params();
+        EXPECT_EQ(p->processing, 1);
+        ASSERT_EQ(p->contrast, c.contrast);
+        ASSERT_EQ(p->brightness, c.brightness);
+        ASSERT_EQ(p->sharpness, 1);
+        ASSERT_EQ(p->despeckle, 1);
+        if (enhance_build::kHasSaturation) {
+            ASSERT_EQ(p->saturation, 1);
+        }
+        uint8_t t[256];
+        BuildLevelsLut(p->levels & 0xFF, p->levels >> 8, static_cast<uint16_t>(p->gamma), t);
         TestImage expected = before;
         for (uint8_t& v : expected.pixels) v = t[v];
-        EXPECT_TRUE(img == expected);
+        EXPECT_TRUE(img == expected) << c.contrast << "/" << c.brightness;
+        EXPECT_FALSE(img == before);
+        EXPECT_EQ(p->progressTotal, 2 * 90);
+        ASSERT_FALSE(host.progress.empty());
+        EXPECT_EQ(host.progress.front().first, 0);
+        EXPECT_EQ(host.progress.front().second, p->progressTotal);
+        EXPECT_EQ(host.progress.back().first, p->progressTotal - 1);
+        EXPECT_EQ(host.record.inRect.bottom, 0);
+        EXPECT_EQ(host.record.outRect.bottom, 0);
     }
-    EXPECT_FALSE(img == before);
-    ASSERT_FALSE(host.progress.empty());
-    EXPECT_EQ(host.progress.front().first, 0);
-    EXPECT_EQ(host.progress.front().second, p->progressTotal);
-    EXPECT_EQ(host.record.inRect.bottom, 0);
-    EXPECT_EQ(host.record.outRect.bottom, 0);
+}
+
+TEST_F(EntryTest, WithoutTheDialogsInstalledARunWithParametersIsCancelled) {
+    // This program installs no dialogs: the continue selector must not process the image as if
+    // a chain had been shown and accepted.
+    TestImage img = MakeTestImage(40, 40);
+    const TestImage before = img;
+    FakeHost host(&img);
+    EXPECT_EQ(host.Run(true), 1);
+    EXPECT_TRUE(img == before);
+    EXPECT_EQ(host.Params()->showDialog, 0);
+}
+
+namespace {
+// Stand-ins for the chain's two previewing dialogs: each ends with OK, after its preview's drawing
+// failed (the preview window then leaves -30900 in result) or not. Fine Tune sets values that
+// reach every step of the fine-tune application.
+struct PreviewingDialogs {
+    static inline bool drawingFails = false;
+    static int Preferences(EnhanceParams* p) {
+        if (drawingFails) p->result = -30900;
+        return 1;
+    }
+    static int FineTune(EnhanceParams* p) {
+        if (drawingFails) p->result = -30900;
+        p->levels = 0xE010;
+        p->gamma = 130;
+        p->saturationGamma = 120;
+        p->sharpenAmount = 80;
+        p->sharpenRadius = 2;
+        p->sharpenThreshold = 1;
+        p->despeckleLower = 0;
+        p->despeckleUpper = 255;
+        p->despeckleAmount = 30;
+        return 1;
+    }
+};
+}  // namespace
+
+TEST_F(EntryTest, ADisplayFailureInTheDialogsReachesTheHostAfterTheWholePass) {
+    const DialogChainFn savedChain = g_dialogChain;
+    const ChainDialogFn savedPrefs = g_preferencesDialog, savedFineTune = g_fineTuneDialog;
+    g_dialogChain = RunDialogSequence;
+    g_preferencesDialog = PreviewingDialogs::Preferences;
+    g_fineTuneDialog = PreviewingDialogs::FineTune;
+    struct Case { const char* name; uint16_t firstDialog; bool banded; };
+    const Case cases[] = {
+        {"Preferences OK, whole", 1, false}, {"Preferences OK, bands", 1, true},
+        {"Fine Tune OK, whole", 2, false}, {"Fine Tune OK, bands", 2, true},
+    };
+    constexpr int h = 150;
+    const int bandedWidth = (300000 + kBpp * h - 1) / (kBpp * h);
+    for (const Case& c : cases) {
+        const TestImage src = MakeTestImage(c.banded ? bandedWidth : 70, h, 25, 215, 8);
+        TestImage images[2] = {src, src};
+        int16_t results[2] = {};
+        for (int fails = 0; fails < 2; ++fails) {
+            PreviewingDialogs::drawingFails = fails != 0;
+            FakeHost host(&images[fails]);
+            ASSERT_EQ(host.Call(1), 0);
+            host.Params()->defaultDialog = c.firstDialog;
+            results[fails] = host.Run(true);
+            EXPECT_EQ(host.Params()->banded, c.banded ? 1 : 0) << c.name;
+        }
+        EXPECT_EQ(results[0], 0) << c.name;
+        EXPECT_EQ(results[1], -30900) << c.name;
+        EXPECT_FALSE(images[0] == src) << c.name;
+        EXPECT_TRUE(images[1] == images[0]) << c.name << ": the pass ran to the end";
+    }
+    g_dialogChain = savedChain;
+    g_preferencesDialog = savedPrefs;
+    g_fineTuneDialog = savedFineTune;
 }
 
 TEST_F(EntryTest, AbortAtContinueCancels) {

@@ -198,6 +198,37 @@ TEST(RunAutoEnhance, RefusedBandKeepsTheFirstFailureAndStops) {
     }
 }
 
+TEST(RunAutoEnhance, ADisplayFailureLeftInResultNeitherStopsThePassNorIsLost) {
+    // A preview whose drawing failed leaves -30900 in result before the next pass runs: on the
+    // host's image after OK (whole or in bands), or on the preview copy at the next refresh.
+    enum Where { kWhole, kBanded, kMemory };
+    for (Where where : {kWhole, kBanded, kMemory}) {
+        SCOPED_TRACE(where == kWhole ? "whole" : where == kBanded ? "banded" : "memory");
+        const int h = where == kBanded ? 150 : 48;
+        const int w = where == kBanded ? BandedWidth(h) : 64;
+        const TestImage src = MakeTestImage(w, h, 30, 220, 5);
+        TestImage images[2] = {src, src};
+        int16_t results[2] = {};
+        for (int stale = 0; stale < 2; ++stale) {
+            TestImage& img = images[stale];
+            TestImage hostImg = where == kMemory ? MakeTestImage(64, 48) : TestImage();
+            FakeHost host(where == kMemory ? &hostImg : &img);
+            EnhanceParams* p = Started(host);
+            ASSERT_EQ(p->banded, where == kBanded ? 1 : 0);
+            SetHints(p, 4, 4, 4, 5, 2);
+            if (stale) p->result = -30900;
+            MemoryImage m{img.pixels.data(), 0, img.height, static_cast<uint32_t>(img.width), img.width * kBpp};
+            RunAutoEnhance(where == kMemory ? &m : nullptr, p);
+            host.TakeBack();
+            results[stale] = p->result;
+        }
+        EXPECT_FALSE(images[0] == src);
+        EXPECT_TRUE(images[1] == images[0]) << "every step ran";
+        EXPECT_EQ(results[0], 0);
+        EXPECT_EQ(results[1], -30900);
+    }
+}
+
 TEST(RunAutoEnhance, AbortBeforeTheStartChangesNothing) {
     TestImage img = MakeTestImage(64, 48);
     const TestImage before = img;

@@ -1,6 +1,7 @@
 // The Preferences dialog in a real window, over a small host image with a display callback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +13,10 @@
 #include "enhance_pass.h"
 #include "enhance_test_host.h"
 #include "preferences_dialog.h"
+#include "enhance_host.h"
 #include "settings.h"
+#include "settings_file.h"
+#include "settings_file_dialog.h"
 
 namespace {
 
@@ -194,6 +198,199 @@ TEST_F(PreferencesTest, ReadoutsShowThePixelAndClearOffThePreviews) {
         EXPECT_EQ(newTexts[i], expect(static_cast<int>(i), after[byte])) << i;
         EXPECT_EQ(cleared[i], "") << i;
     }
+}
+
+// The common file dialogs answer with the file a test chose; the message boxes are recorded.
+struct FileDialogs {
+    static inline std::string file;
+    static inline std::vector<std::string> messages;
+    static BOOL Answer(OPENFILENAMEA* info) {
+        std::strncpy(info->lpstrFile, file.c_str(), info->nMaxFile - 1);
+        return TRUE;
+    }
+    static int Message(HWND, const char* text, const char*, UINT) {
+        messages.push_back(text);
+        return IDOK;
+    }
+};
+
+std::string TempFile(const char* name) {
+    char folder[MAX_PATH] = {};
+    GetTempPathA(sizeof(folder), folder);
+    return std::string(folder) + "enh" + std::to_string(GetCurrentProcessId()) + name;
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+TEST_F(PreferencesTest, SaveWritesTheBoxesAndLoadSelectsTheFilesChoices) {
+    const std::string saved = TempFile("saved.QTS"), loaded = TempFile("loaded.QTS"), damaged = TempFile("bad.QTS");
+    // The file to load: choices no test starts from.
+    EnhanceParams fromFile{};
+    EnhanceParamsSetInitial(&fromFile);
+    fromFile.contrast = 2;
+    fromFile.brightness = 6;
+    fromFile.sharpness = 5;
+    fromFile.saturation = 2;
+    fromFile.despeckle = 3;
+    WriteBytes(loaded, SettingsFileEncode(fromFile));
+    WriteBytes(damaged, {15, 0, 0, 0, 'N', 'o', 't', 'S', 'e', 't', 't', 'i', 'n', 'g', 's', '\r', '\n', 0, 1});
+    const SettingsFileDialogFn savedSave = g_settingsSaveDialog, savedOpen = g_settingsOpenDialog;
+    const SettingsMessageBoxFn savedMessage = g_settingsMessageBox;
+    g_settingsSaveDialog = FileDialogs::Answer;
+    g_settingsOpenDialog = FileDialogs::Answer;
+    g_settingsMessageBox = FileDialogs::Message;
+    FileDialogs::messages.clear();
+
+    params->contrast = 3;
+    params->despeckle = 1;
+    std::vector<uint8_t> written;
+    int16_t contrastAfterSave = 0;
+    std::vector<LRESULT> selections;
+    bool previewFollows = false;
+    EnhanceParams afterLoad{}, afterDamaged{};
+    Run({[&](HWND d) {
+        // The boxes show "Flatten Shadows" and "Light Tones only" while the record still holds
+        // its own choices: Save writes what the boxes show.
+        SendDlgItemMessageA(d, IDC_PREF_CONTRAST, CB_SETCURSEL, 4, 0);
+        SendDlgItemMessageA(d, IDC_PREF_DESPECKLE, CB_SETCURSEL, 3, 0);
+        FileDialogs::file = saved;
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PREF_SAVE, BN_CLICKED), 0);
+        written = ReadBytes(saved);
+        contrastAfterSave = params->contrast;
+
+        FileDialogs::file = loaded;
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PREF_LOAD, BN_CLICKED), 0);
+        for (int id : {IDC_PREF_CONTRAST, IDC_PREF_BRIGHTNESS, IDC_PREF_SHARPNESS, IDC_PREF_SATURATION, IDC_PREF_DESPECKLE})
+            if (id != IDC_PREF_SATURATION || enhance_build::kHasSaturation)
+                selections.push_back(SendDlgItemMessageA(d, id, CB_GETCURSEL, 0, 0));
+        afterLoad = *params;
+        // The enhanced picture is the full pass with the loaded choices.
+        PreferencesDialog* p = Object(d);
+        const MemoryImage& o = p->preview_.original;
+        std::vector<uint8_t> copy(o.pixels, o.pixels + size_t(o.rowBytes) * o.height);
+        MemoryImage mi = o;
+        mi.pixels = copy.data();
+        EnhanceParams reference = *params;
+        RunAutoEnhance(&mi, &reference);
+        previewFollows = std::memcmp(copy.data(), p->preview_.processed.pixels, copy.size()) == 0;
+
+        FileDialogs::file = damaged;
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PREF_LOAD, BN_CLICKED), 0);
+        afterDamaged = *params;
+        PostCommand(d, IDCANCEL);
+    }});
+    g_settingsSaveDialog = savedSave;
+    g_settingsOpenDialog = savedOpen;
+    g_settingsMessageBox = savedMessage;
+
+    EnhanceParams savedChoices{};
+    EnhanceParamsSetInitial(&savedChoices);
+    ASSERT_EQ(SettingsFileDecode(written.data(), written.size(), &savedChoices), SettingsFileStatus::kOk);
+    EXPECT_EQ(savedChoices.contrast, 5);
+    EXPECT_EQ(savedChoices.despeckle, 4);
+    EXPECT_EQ(contrastAfterSave, 5) << "the record holds what was saved";
+
+    const std::vector<LRESULT> expected =
+        enhance_build::kHasSaturation ? std::vector<LRESULT>{1, 5, 4, 1, 2} : std::vector<LRESULT>{1, 5, 4, 2};
+    EXPECT_EQ(selections, expected);
+    EXPECT_EQ(afterLoad.contrast, 2);
+    EXPECT_EQ(afterLoad.brightness, 6);
+    EXPECT_EQ(afterLoad.sharpness, 5);
+    EXPECT_EQ(afterLoad.despeckle, 3);
+    if (enhance_build::kHasSaturation) {
+        EXPECT_EQ(afterLoad.saturation, 2);
+    }
+    EXPECT_TRUE(previewFollows);
+
+    // The damaged file is reported and changes nothing.
+    ASSERT_EQ(FileDialogs::messages.size(), 1u);
+    EXPECT_EQ(FileDialogs::messages[0], "File is not an brantel settings file.");
+    EXPECT_EQ(afterDamaged.contrast, 2);
+    EXPECT_EQ(afterDamaged.sharpness, 5);
+    for (const std::string& f : {saved, loaded, damaged}) DeleteFileA(f.c_str());
+}
+
+// The program's path names the old host in which the grey and CMYK builds show no previews:
+// each picture becomes a white box with a note, and Fine Tune cannot be reached.
+struct NoteBoxDisplay {
+    static inline int calls = 0;
+    static OSErr Display(const PSPixelMap*, const VRect*, int32, int32, void*) {
+        ++calls;
+        return 0;
+    }
+    static bool OldHostPath(char* path, size_t capacity) {
+        std::strncpy(path, "C:\\XRES\\XRES20.EXE", capacity - 1);
+        return true;
+    }
+};
+
+TEST_F(PreferencesTest, TheRestrictedHostGetsNoteBoxesAndNoFineTune) {
+    const bool restricted = !enhance_build::kIsRGB;
+    const ProgramPathFn savedPath = g_programPath;
+    g_programPath = NoteBoxDisplay::OldHostPath;
+    host->record.displayPixels = NoteBoxDisplay::Display;
+    bool fineTuneButton = false, fineTuneFirst = false;
+    int displayCalls = -1;
+    int w = 0, h = 0;
+    std::vector<COLORREF> drawn, reference;
+    Run({[&](HWND d) {
+        fineTuneButton = IsWindowEnabled(GetDlgItem(d, IDC_PREF_FINE_TUNE)) != 0;
+        fineTuneFirst = IsWindowEnabled(GetDlgItem(d, IDC_FIRST_FINE_TUNE)) != 0;
+        PreferencesDialog* p = Object(d);
+        RECT client;
+        GetClientRect(GetDlgItem(d, IDC_PREF_ENHANCED), &client);
+        w = static_cast<int>(p->preview_.processed.width);
+        h = p->preview_.processed.height;
+        Capture cap(client.right, client.bottom);
+        NoteBoxDisplay::calls = 0;
+        p->enhancedWindow_->PaintAll(cap.dc());
+        displayCalls = NoteBoxDisplay::calls;
+        // The box as it should look: from (0, 0) to (width + 5, height), the note centred and
+        // wrapped in it, in the same device context's pen and font.
+        Capture ref(client.right, client.bottom);
+        char note[81] = {};
+        LoadStringA(TestInstance(), 16309, note, sizeof(note));
+        SelectObject(ref.dc(), GetStockObject(WHITE_BRUSH));
+        Rectangle(ref.dc(), 0, 0, w + 5, h);
+        RECT box = {0, 0, w + 5, h};
+        SetBkMode(ref.dc(), TRANSPARENT);
+        DrawTextA(ref.dc(), note, -1, &box, DT_CENTER | DT_WORDBREAK);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w + 5; ++x) {
+                drawn.push_back(cap.At(x, y));
+                reference.push_back(ref.At(x, y));
+            }
+        PostCommand(d, IDCANCEL);
+    }});
+    g_programPath = savedPath;
+    EXPECT_EQ(fineTuneButton, !restricted);
+    EXPECT_EQ(fineTuneFirst, !restricted);
+    EXPECT_EQ(displayCalls, restricted ? 0 : 1);
+    ASSERT_GT(w, 20);
+    ASSERT_GT(h, 20);
+    if (restricted) {
+        EXPECT_TRUE(drawn == reference) << "the white box with the note";
+        EXPECT_EQ(drawn[static_cast<size_t>(h - 3) * (w + 5) + 2], RGB(255, 255, 255));
+        EXPECT_NE(std::count(drawn.begin(), drawn.end(), RGB(0, 0, 0)), 0) << "frame and text";
+    }
+    char note[81] = {};
+    LoadStringA(TestInstance(), 16309, note, sizeof(note));
+    EXPECT_STREQ(note, "Preview is not available in this mode.");
 }
 
 TEST(PreferencesNoDisplay, BeepsAndEndsAsCancelled) {

@@ -49,6 +49,14 @@ EnhanceParams* Started(FakeHost& host) {
     return p;
 }
 
+void SetHints(EnhanceParams* p, int contrast, int brightness, int saturation, int sharpness, int despeckle) {
+    p->contrast = static_cast<int16_t>(contrast);
+    p->brightness = static_cast<int16_t>(brightness);
+    p->saturation = static_cast<int16_t>(saturation);
+    p->sharpness = static_cast<int16_t>(sharpness);
+    p->despeckle = static_cast<int16_t>(despeckle);
+}
+
 struct Outcome {
     TestImage area;     // the filter area after the step
     int64_t answer;
@@ -289,6 +297,69 @@ TEST(StepsThroughAccessLayer, RefusedBandStopsAStep) {
     }
 }
 
+// A work-memory source that refuses blocks of one size and hands every other request on.
+struct RefusedBlocks {
+    static inline size_t size = 0;
+    static inline int refused = 0;
+    static void* Source(size_t bytes) {
+        if (bytes == size) {
+            ++refused;
+            return nullptr;
+        }
+        return GlobalWorkMemory(bytes);
+    }
+};
+
+// The write-back ring of a neighbourhood step (r + 1 rows) cannot be had: the step changes
+// nothing; despeckle answers 0, not the 1 of a stopped step.
+TEST(StepsThroughAccessLayer, NeighbourhoodStepWithoutItsRingChangesNothing) {
+    struct Case {
+        const char* name;
+        int ringRows;
+        Step run;
+        int64_t answer;
+    };
+    const Case cases[] = {
+        {"despeckle", 2, [](const MemoryImage* m, EnhanceParams* p) { return int64_t(Despeckle(0, 255, 60, m, p)); }, 0},
+        {"unsharp 3x3", 2, [](const MemoryImage* m, EnhanceParams* p) { UnsharpMask3x3(150, 0, m, p); return int64_t(0); }, 0},
+        {"unsharp 7x7", 4, [](const MemoryImage* m, EnhanceParams* p) { UnsharpMask7x7(150, 0, m, p); return int64_t(0); }, 0},
+    };
+    const TestImage src = MakeTestImage(64, 40, 10, 245, 6);
+    for (const Case& c : cases) {
+        for (bool memory : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (memory ? " in memory" : " on the host"));
+            TestImage img = src;
+            FakeHost host(&img);
+            EnhanceParams* p = Started(host);
+            p->result = 0;
+            MemoryImage m{img.pixels.data(), 0, img.height, static_cast<uint32_t>(img.width), img.width * kBpp};
+            RefusedBlocks::size = static_cast<size_t>(c.ringRows) * img.width * kBpp;
+            RefusedBlocks::refused = 0;
+            g_workMemorySource = RefusedBlocks::Source;
+            const int64_t answer = c.run(memory ? &m : nullptr, p);
+            g_workMemorySource = GlobalWorkMemory;
+            host.TakeBack();
+            EXPECT_EQ(RefusedBlocks::refused, 1);
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_EQ(p->result, 0);
+            EXPECT_TRUE(img == src);
+        }
+    }
+    // Inside the pass the despeckle step then reports no replaced pixels.
+    TestImage img = src;
+    FakeHost host(&img);
+    EnhanceParams* p = Started(host);
+    SetHints(p, 1, 1, 1, 1, 2);
+    RefusedBlocks::size = static_cast<size_t>(2) * img.width * kBpp;
+    g_workMemorySource = RefusedBlocks::Source;
+    RunAutoEnhance(nullptr, p);
+    g_workMemorySource = GlobalWorkMemory;
+    host.TakeBack();
+    EXPECT_EQ(p->noise, 0);
+    EXPECT_EQ(p->result, 0);
+    EXPECT_TRUE(img == src);
+}
+
 TEST(StepsThroughAccessLayer, AbortStopsDespeckleWithAnswerOne) {
     TestImage img = MakeTestImage(64, 64, 10, 245, 2);
     const TestImage before = img;
@@ -469,14 +540,6 @@ TEST(ApplyFineTune, RefusedBandEndsThePassAndKeepsTheCode) {
 // The later steps inside RunAutoEnhance
 
 namespace {
-
-void SetHints(EnhanceParams* p, int contrast, int brightness, int saturation, int sharpness, int despeckle) {
-    p->contrast = static_cast<int16_t>(contrast);
-    p->brightness = static_cast<int16_t>(brightness);
-    p->saturation = static_cast<int16_t>(saturation);
-    p->sharpness = static_cast<int16_t>(sharpness);
-    p->despeckle = static_cast<int16_t>(despeckle);
-}
 
 TEST(AutoEnhanceSteps, ChoicesOutsideTheirTablesRunNothing) {
     const TestImage src = MakeTestImage(60, 45, 20, 230, 12);
