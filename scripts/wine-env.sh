@@ -14,6 +14,9 @@ wine_env_start() {
     wine_env_start_xvfb || return 1
   fi
   "$WINE64" wineboot -i >/dev/null 2>&1 || true
+  # No window manager runs on the virtual display: let Wine place its windows itself instead of
+  # waiting for one to manage each top-level window (about 2 s a window otherwise).
+  "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   wineserver -p >/dev/null 2>&1 || true
 }
 
