@@ -38,10 +38,12 @@ unsigned char RemoveMember(CCmFunction* cf, std::intptr_t id) {
 // The menu, bitmap and popup classes that dialogs use; they have nothing to start yet.
 unsigned char StartInterfaceClasses(HINSTANCE) { return 1; }
 
-// Whether the application window is shown behind the plug-in's dialogs.
-bool BackdropShown(const CHostEvent& event, const CPluginAppl::SGlobalPrefs& prefs, bool spaceDown) {
-    if (!event.interfaceFlag) return false;
-    if (event.family == kNX21) return false;
+}  // namespace
+
+void* VexilFrameworkModule_() { return gFrameworkModule; }
+
+unsigned char CPluginAppl::ShowsBackdrop(const CHostEvent& event, const SGlobalPrefs& prefs, unsigned char spaceDown) {
+    if (!event.interfaceFlag || event.family == kNX21) return 0;
     bool shown;
     switch (event.family) {
         case kNX01: shown = (prefs.value[31] & 0xFF) != 0; break;
@@ -50,12 +52,8 @@ bool BackdropShown(const CHostEvent& event, const CPluginAppl::SGlobalPrefs& pre
         case kNX02: shown = (prefs.value[36] & 0xFF) != 0; break;
         default: shown = prefs.value[3] != 0; break;
     }
-    return spaceDown ? !shown : shown;
+    return (spaceDown ? !shown : shown) ? 1 : 0;
 }
-
-}  // namespace
-
-void* VexilFrameworkModule_() { return gFrameworkModule; }
 void VexilSetFrameworkModule_(void* module) { gFrameworkModule = module; }
 
 // --- the application entry ----------------------------------------------------------------------
@@ -143,7 +141,7 @@ CPluginAppl::CPluginAppl(const CAppContext& context, CHostEvent* event, unsigned
     pointerWatch = 1;
     ReadGlobalPrefs();
 
-    if (hostEvent && BackdropShown(*hostEvent, *globalPrefs, SpaceBarIsDown() != 0) && appWindow)
+    if (hostEvent && ShowsBackdrop(*hostEvent, *globalPrefs, SpaceBarIsDown()) && appWindow)
         ShowWindow(appWindow, SW_SHOWNORMAL);
 
     if (!StartInterfaceClasses(instance)) return;

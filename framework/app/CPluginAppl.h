@@ -145,6 +145,11 @@ public:
     static INT_PTR CALLBACK WinAboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     // Sets the longs that have a default to it; the others keep their values.
     static void SetDefaultPrefs(SGlobalPrefs& prefs);
+    // Whether the application window is shown behind the dialogs of a plug-in started by this
+    // event: never without an interface, never for 'NX21'; for 'NX01', 'NX05', 'NX04' and 'NX02'
+    // the low byte of their own preference, for other families preference 3; the space bar held
+    // down turns the answer round.
+    static unsigned char ShowsBackdrop(const CHostEvent& event, const SGlobalPrefs& prefs, unsigned char spaceDown);
 
     // --- the current host event -----------------------------------------------------------------
     CHostEvent* HostEvent() const { return hostEvent; }
