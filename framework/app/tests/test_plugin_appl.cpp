@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 
 #include "foundation/CPrefsFile.h"
+#include "foundation/CTimer.h"
 
 #include <cstring>
 #include <fstream>
@@ -476,4 +477,102 @@ TEST_F(PluginAppl, PresetNamesAndTypesAreBounded) {
         }
     }
     EXPECT_STREQ(CPluginAppl::gPresetFileType, "ABCDEFG");
+}
+
+namespace {
+
+int gMoves = 0;
+C2iVector gLastMove;
+unsigned long gClock = 0;
+unsigned long FakeClock() { return gClock; }
+// The millisecond clock at a whole number of ticks.
+void SetTicks(unsigned long ticks) { gClock = (ticks * 50 + 2) / 3; }
+
+long MoveSpy(std::intptr_t, const CCFEntryParms* p, CCFEntryData*) {
+    if (static_cast<unsigned long>(p->message) == CPluginAppl::kPointerMoved) {
+        ++gMoves;
+        gLastMove = reinterpret_cast<const CAppl::CReceiverData*>(p->payload)->location;
+    }
+    return 0;
+}
+
+int32 gProgress[2] = {0, 0};
+void Progress(int32 done, int32 total) {
+    gProgress[0] = done;
+    gProgress[1] = total;
+}
+OSErr Advance() { return 0; }
+
+}  // namespace
+
+// The heartbeat reports a moved pointer to the user-interaction receivers at most once every
+// three ticks and only with the button up; a suspend reports the pointer at (0, 0) and stops the
+// reports until the resume.
+TEST_F(PluginAppl, PointerMovesAreReportedEveryThreeTicksWithTheButtonUp) {
+    CHostEvent event;
+    ASSERT_TRUE(MakeApp(event));
+    CTimer::SetClockProc(FakeClock);
+    ASSERT_EQ(app->SubscribeToUICF(400, MoveSpy, 10), 1);
+    gMoves = 0;
+    struct Step {
+        unsigned long ticks;
+        int x, y;
+        bool button;
+        int moves;
+    } steps[] = {{100, 10, 10, false, 1}, {102, 20, 20, false, 1}, {103, 20, 20, false, 2},
+                 {110, 20, 20, false, 2}, {120, 30, 30, true, 2},  {121, 30, 30, false, 3}};
+    for (const Step& s : steps) {
+        SetTicks(s.ticks);
+        SetCursorPos(s.x, s.y);
+        gKeys[VK_LBUTTON] = s.button ? static_cast<SHORT>(0x8000) : 0;
+        app->Heartbeat(0);
+        EXPECT_EQ(gMoves, s.moves) << "at tick " << s.ticks;
+    }
+    EXPECT_EQ(gLastMove.x, 30);
+    EXPECT_EQ(gLastMove.y, 30);
+
+    CAppl::CReceiverData data(app, nullptr);
+    app->Send(3, data);
+    EXPECT_EQ(gMoves, 4);
+    EXPECT_EQ(gLastMove.x, 0);
+    EXPECT_EQ(gLastMove.y, 0);
+    SetTicks(200);
+    SetCursorPos(40, 40);
+    app->Heartbeat(0);
+    EXPECT_EQ(gMoves, 4);
+    app->Send(4, data);
+    SetTicks(300);
+    app->Heartbeat(0);
+    EXPECT_EQ(gMoves, 5);
+    EXPECT_EQ(gLastMove.x, 40);
+    CTimer::SetClockProc(nullptr);
+}
+
+// Progress goes to the host's procedure through the kept record; the advance-state question is
+// answered from the output area and the record's procedure without calling it.
+TEST_F(PluginAppl, HostProceduresThroughTheKeptRecord) {
+    CHostEvent event;
+    ASSERT_TRUE(MakeApp(event));
+    FilterRecord rec{};
+    app->CallProgressProc(1, 2);  // no record: nothing to call
+    event.hostRecord = &rec;
+    rec.progressProc = Progress;
+    app->CallProgressProc(3, 9);
+    EXPECT_EQ(gProgress[0], 3);
+    EXPECT_EQ(gProgress[1], 9);
+    struct Case {
+        bool record;
+        CiRect out;
+        AdvanceStateProc advance;
+        unsigned char expect;
+    } cases[] = {{true, CiRect(0, 0, 10, 10), Advance, 1},
+                 {true, CiRect(0, 0, 0, 10), Advance, 0},
+                 {true, CiRect(0, 0, 10, 10), nullptr, 0},
+                 {false, CiRect(0, 0, 10, 10), Advance, 0}};
+    for (const Case& c : cases) {
+        event.hostRecord = c.record ? &rec : nullptr;
+        event.outputArea = c.out;
+        rec.advanceState = c.advance;
+        EXPECT_EQ(app->CallAdvanceStateProc(), c.expect);
+    }
 }
