@@ -576,3 +576,44 @@ TEST_F(PluginAppl, HostProceduresThroughTheKeptRecord) {
         EXPECT_EQ(app->CallAdvanceStateProc(), c.expect);
     }
 }
+
+namespace {
+
+struct LoopSeen {
+    CPluginAppl* app = nullptr;
+    int runs = 0;
+    int pulses = 0;
+} gLoop;
+
+// A plug-in that opens its "dialog" (the message loop) at each continue it is sent.
+long LoopingPlugin(std::intptr_t, const CCFEntryParms* p, CCFEntryData*) {
+    if (static_cast<unsigned long>(p->message) != CPluginAppl::kPluginRun) return 0;
+    ++gLoop.runs;
+    gLoop.pulses = 0;
+    gLoop.app->EnableOSProcessing(1);
+    return 1;
+}
+
+// Its "dialog" ends after three heartbeats: the first time letting the event come again within
+// the same call, the second time returning to the host.
+long LoopingHeartbeat(std::intptr_t, const CCFEntryParms*, CCFEntryData*) {
+    if (++gLoop.pulses == 3) gLoop.app->Stop(gLoop.runs >= 2 ? 1 : 0);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(PluginAppl, TheMessageLoopRunsUntilThePluginStopsIt) {
+    CHostEvent event;
+    event.type = CHostEvent::kContinue;
+    ASSERT_TRUE(MakeApp(event));
+    gLoop = LoopSeen();
+    gLoop.app = app;
+    ASSERT_EQ(app->SubscribeToRCF(500, LoopingPlugin, 20), 1);
+    ASSERT_EQ(app->SubscribeToHCF(501, LoopingHeartbeat), 1);
+    app->Run();
+    EXPECT_EQ(gLoop.runs, 2);
+    EXPECT_EQ(event.runFlag, 0);
+    EXPECT_EQ(app->ReturnToHost(), 1);
+    EXPECT_EQ(event.result, 0);
+}
