@@ -23,7 +23,12 @@ typedef char** Handle;
 struct Point16 { int16 v; int16 h; };
 struct Rect16 { int16 top; int16 left; int16 bottom; int16 right; };
 struct VRect { int32 top; int32 left; int32 bottom; int32 right; };
+// A framework that declares the same three 16-bit channels itself defines SUITE_RGBCOLOR_DEFINED
+// before including this header, so that one record serves both.
+#ifndef SUITE_RGBCOLOR_DEFINED
+#define SUITE_RGBCOLOR_DEFINED
 struct RGBColor { uint16 red; uint16 green; uint16 blue; };
+#endif
 typedef uint8 FilterColor[4];
 
 struct PlugInMonitor {

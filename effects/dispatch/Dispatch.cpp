@@ -1,0 +1,256 @@
+// Host entries and dispatch of an effect plug-in module. The entry points pack the host's call
+// into a request; the dispatcher answers the selectors that need no framework, checks the image at
+// the start, lets the module's plug-in manager copy the host record into its event, calls the
+// framework's application entry and writes the requested areas back into the host record.
+#include "Dispatch.h"
+
+#include "DispatchConfig.h"
+#include "app/VxHostRecords.h"
+#include "foundation/CWindowsEnv.h"
+
+#include <windows.h>
+
+#include <new>
+
+CPluginManager* gPluginManager = nullptr;
+unsigned char gParamsRequested = 0;
+
+namespace {
+
+HINSTANCE gModule = nullptr;
+CPlugin* gPlugin = nullptr;  // the module's plug-in object between create and destroy
+
+// Sets the plane ranges the framework works on and checks the filter area and the image mode.
+template <class Record>
+short CheckStart(Record* r, CPluginManager& manager) {
+    const int16 planes = r->planes;
+    r->inLoPlane = 0;
+    r->outLoPlane = 0;
+    r->inHiPlane = static_cast<int16>(planes - 1);
+    r->outHiPlane = static_cast<int16>(planes - 1);
+    const Rect16 area = r->filterRect;
+    if (area.right - area.left < 8 || area.bottom - area.top < 8) return -30100;
+    switch (r->imageMode) {
+        case 1: manager.SetImageMode(CConversionNavigator::kGRY1); return 0;
+        case 3: manager.SetImageMode(CConversionNavigator::kRGB3); return 0;
+        case 4: manager.SetImageMode(CConversionNavigator::kCMYK); return 0;
+        default: return -30101;
+    }
+}
+
+void DeleteManager() {
+    delete gPluginManager;
+    gPluginManager = nullptr;
+}
+
+void Dispatch(SDispatchRequest& request) {
+    FilterRecord* r32 = request.layoutTag == kDispatchRecord32 ? static_cast<FilterRecord*>(request.record) : nullptr;
+    FilterRecord16* r16 =
+        request.layoutTag == kDispatchRecord16 ? static_cast<FilterRecord16*>(request.record) : nullptr;
+    const std::int32_t selector = request.selector;
+
+    if (selector == 0) return;
+    if (selector == 1) {
+        gParamsRequested = 1;
+        return;
+    }
+    if (selector == 2) {
+        CPluginManager::PoolSizes sizes;
+        if (!CPluginManager::GetPoolSizes(sizes, 1)) {
+            request.result = -108;
+            return;
+        }
+        if (r32) r32->bufferSpace = 0;
+        if (r16) r16->bufferSpace = 0;
+        return;
+    }
+
+    if (selector == 3 && gPluginManager) {
+        // The host never finished the last run: finish it now, so that its application, plug-in
+        // and result do not make this run fail.
+        gPluginManager->SetEventType(CHostEvent::kFinish);
+        gPluginManager->CallCApplEntry();
+        DeleteManager();
+    }
+    if (!gPluginManager) {
+        short error = 0;
+        gPluginManager = new (std::nothrow) CPluginManager(&error);
+        if (!gPluginManager) {
+            request.result = -108;
+            return;
+        }
+        if (error != 0) {
+            request.result = error;
+            DeleteManager();
+            return;
+        }
+    }
+    CPluginManager& manager = *gPluginManager;
+    manager.SetParent(request.family);
+    if (nxmodule::kEffectIntoEvent) manager.SetParentIndex(request.effect);
+
+    switch (selector) {
+        case 3: {
+            manager.SetEventType(CHostEvent::kStart);
+            // A request for parameters is used by the start that follows it, and only by that one.
+            manager.SetUIFlag(gParamsRequested);
+            gParamsRequested = 0;
+            short check = -30101;  // a record of unknown layout cannot be checked
+            if (r16) check = CheckStart(r16, manager);
+            if (r32) check = CheckStart(r32, manager);
+            if (check != 0) {
+                request.result = check;
+                DeleteManager();
+                return;
+            }
+            break;
+        }
+        case 4: manager.SetEventType(CHostEvent::kContinue); break;
+        case 5: manager.SetEventType(CHostEvent::kFinish); break;
+        default: break;
+    }
+
+    if (r16) manager.UpdateHostEvent16(r16);
+    if (r32) manager.UpdateHostEvent32(r32);
+    manager.CallCApplEntry();
+    request.result = manager.GetEventResult();
+
+    switch (manager.GetEventType()) {
+        case CHostEvent::kStart:
+            if (request.result != 0) {
+                manager.SetEventType(CHostEvent::kFinish);
+                manager.CallCApplEntry();
+                DeleteManager();
+                break;
+            }
+            [[fallthrough]];
+        case CHostEvent::kContinue:
+            if (r16) manager.GetRequestedAreas16(r16);
+            if (r32) manager.GetRequestedAreas32(r32);
+            break;
+        case CHostEvent::kFinish: DeleteManager(); break;
+    }
+}
+
+// One host entry point: the request, the dispatcher, then the data word and the result.
+void Enter(int n, int16 selector, void* record, intptr_t* data, int16* result) {
+    SDispatchRequest request;
+    request.family = nxmodule::kFamily;
+    request.effect = nxmodule::kEffects[n - 1];
+    request.selector = selector;
+    request.data = data ? *data : 0;
+    request.result = 0;
+    request.layoutTag = kDispatchRecord32;
+    request.record = record;
+    DispatchRequest(&request);
+    if (n == 1 && selector == 0) {
+        CPluginManager::DoAboutBox();
+        return;
+    }
+    if (data) *data = request.data;
+    if (result) *result = request.result;
+}
+
+}  // namespace
+
+extern "C" {
+
+#if defined(_WIN64)
+void DispatchRequest(SDispatchRequest* request) {
+#else
+void __stdcall DispatchRequest(SDispatchRequest* request) {
+#endif
+    if (!request) return;
+    try {
+        Dispatch(*request);
+    } catch (...) {
+        request->result = -108;
+    }
+}
+
+#define NX_ENTRY_POINT(n)                                                                      \
+    void ENTRYPOINT##n(int16 selector, void* record, intptr_t* data, int16* result) {          \
+        Enter(n, selector, record, data, result);                                               \
+    }
+
+NX_ENTRY_POINT(1)
+#if NX_ENTRY_COUNT >= 2
+NX_ENTRY_POINT(2)
+#endif
+#if NX_ENTRY_COUNT >= 3
+NX_ENTRY_POINT(3)
+#endif
+#if NX_ENTRY_COUNT >= 4
+NX_ENTRY_POINT(4)
+#endif
+#if NX_ENTRY_COUNT >= 5
+NX_ENTRY_POINT(5)
+#endif
+#if NX_ENTRY_COUNT >= 6
+NX_ENTRY_POINT(6)
+#endif
+#if NX_ENTRY_COUNT >= 7
+NX_ENTRY_POINT(7)
+#endif
+
+long PluginEntry(std::intptr_t item, const CCFEntryParms* parms, CCFEntryData*) {
+    return nxdispatch::AnswerPluginMessage(item, parms, nxmodule::kFamily, gPlugin, nxmodule::MakePlugin);
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    switch (reason) {
+        case DLL_PROCESS_ATTACH:
+            DisableThreadLibraryCalls(instance);
+            gModule = instance;
+            CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(instance));
+            break;
+        case DLL_PROCESS_DETACH:
+            CWindowsEnv::RemoveResReference(reinterpret_cast<std::intptr_t>(gModule));
+            gModule = nullptr;
+            break;
+        default: break;
+    }
+    return TRUE;
+}
+
+}  // extern "C"
+
+namespace nxdispatch {
+
+long AnswerPluginMessage(std::intptr_t identity, const CCFEntryParms* parms, unsigned long family, CPlugin*& plugin,
+                         PluginFactory make) {
+    if (!parms) return 0;
+    const CAppl::CReceiverData* payload = reinterpret_cast<const CAppl::CReceiverData*>(parms->payload);
+    CPluginAppl* app = payload ? static_cast<CPluginAppl*>(payload->application) : nullptr;
+    if (!app || !app->IsTarget(family)) return 0;
+    CPluginAppl::SPluginRegItem* item = reinterpret_cast<CPluginAppl::SPluginRegItem*>(identity);
+    try {
+        switch (static_cast<unsigned long>(parms->message)) {
+            case CPluginAppl::kPluginCreate: {
+                CPlugin* made = make ? make(app, family, item) : nullptr;
+                if (made && made->IsValid()) {
+                    plugin = made;
+                    if (item) item->plugin = made;
+                } else {
+                    delete made;
+                    app->SetHostResult(-108);
+                }
+                return 1;
+            }
+            case CPluginAppl::kPluginRun: return plugin ? plugin->ProcessHostEvent() : 0;
+            case CPluginAppl::kPluginDestroy:
+                delete plugin;
+                plugin = nullptr;
+                if (item) item->plugin = nullptr;
+                return 1;
+            case CPluginAppl::kPluginSuspend: return plugin ? plugin->HandleSuspend(payload) : 0;
+            case CPluginAppl::kPluginResume: return plugin ? plugin->HandleResume(payload) : 0;
+            default: return 0;
+        }
+    } catch (...) {
+        app->SetHostResult(-108);
+        return 1;
+    }
+}
+
+}  // namespace nxdispatch

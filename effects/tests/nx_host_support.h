@@ -1,0 +1,61 @@
+// A small host for the effect modules' tests: a folder of our own with the framework library and
+// the modules copied in (where the module search and the settings file look), the modules loaded
+// from there, and a filter record with pixel buffers that the tests fill and read as a host would.
+#pragma once
+
+#include "SDispatchRequest.h"
+#include "T1Probe.h"
+#include "filter_api.h"
+#include "host.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace nxtest {
+
+// A fresh folder holding copies of the named files of the build (source name, name in the folder).
+struct ModuleFolder {
+    explicit ModuleFolder(const std::string& tag,
+                          const std::vector<std::pair<std::string, std::string>>& files = DefaultFiles());
+    static std::vector<std::pair<std::string, std::string>> DefaultFiles();
+    std::string Path(const std::string& name) const { return dir + "\\" + name; }
+    std::string dir;
+};
+
+// A module of the folder loaded by the host library, with the test module's probes when it has them.
+struct LoadedModule {
+    LoadedModule(const ModuleFolder& folder, const std::string& name);
+    fhost::FilterInfo& Filter() { return module->filters()[0]; }
+    FARPROC Export(const char* name) const;
+    NxT1Probe* Probe() const;   // NUX3QX_T1 only
+    bool HasManager() const;    // NUX3QX_T1 only
+    DispatchProc Dispatcher() const { return reinterpret_cast<DispatchProc>(reinterpret_cast<void*>(Export("_DISPATCH@4"))); }
+    std::unique_ptr<fhost::PluginModule> module;
+};
+
+// Pixels of one host buffer: width x height pixels of `planes` bytes, rows of rowBytes.
+struct Buffer {
+    Buffer() = default;
+    Buffer(int width, int height, int planes, int padding = 3);
+    std::vector<uint8_t> bytes;
+    int width = 0, height = 0, planes = 0, rowBytes = 0;
+    uint8_t& At(int x, int y, int plane) { return bytes[size_t(y) * rowBytes + size_t(x) * planes + plane]; }
+};
+
+// A host's filter record over an image of the given size and mode, with a window of its own.
+struct HostRecord {
+    HostRecord(int width, int height, int16 mode, int planes);
+    FilterRecord rec{};
+    PlatformData platform{};
+    // Calls an entry point; data is the host's data word for the filter.
+    int16 Call(FilterEntryProc entry, int16 selector);
+    intptr_t data = 0;
+};
+
+// The value of a pixel byte of the test images: differs by position and plane.
+inline uint8_t PixelValue(int x, int y, int plane) { return uint8_t((x * 7 + y * 13 + plane * 61 + 5) & 0xFF); }
+
+}  // namespace nxtest

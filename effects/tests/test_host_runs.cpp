@@ -1,0 +1,117 @@
+// The effect modules in the host program: fhost lists them under their menu names and runs the
+// family's test module over image files in every mode, with the errors a host must be told.
+#include "nx_host_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace nxtest;
+
+namespace {
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+fhost_test::ProcessResult Fhost(const std::string& arguments) {
+    return fhost_test::RunProcess(Quote(fhost_test::BinPath("fhost.exe")) + " " + arguments);
+}
+
+}  // namespace
+
+TEST(FhostList, ShowsTheEffectModulesUnderTheirMenuNames) {
+    ModuleFolder folder("nxlist");
+    struct Case {
+        const char* module;
+        const char* line;
+    } cases[] = {{"NUX3QX_MX.8bf", "0\tNUX 3.0 QX \t NUX Quirkle Drevo 3.0 QX...\tENTRYPOINT7"},
+                 {"NUX3QX_PX.8bf", "0\tNUX 3.0 QX \tNUX Weavory 3.0 QX...\tENTRYPOINT1"}};
+    for (const Case& c : cases) {
+        auto r = Fhost("list " + Quote(folder.Path(c.module)));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.substr(0, r.output.find_first_of("\r\n")), c.line);
+    }
+}
+
+// Grey, RGB and CMYK images, whole and within a rectangle: the test module inverts exactly the
+// filter area. (Inverting every byte gives the same file whether the host hands CMYK over as ink
+// amounts or inverted.)
+TEST(FhostRun, TheTestModuleInvertsTheAreaInEveryMode) {
+    ModuleFolder folder("nxrun");
+    struct Case {
+        const char* mode;
+        fhost::Mode m;
+        const char* rect;  // L,T,R,B or null for the whole image
+    } cases[] = {{"grey", fhost::Mode::Grey, nullptr}, {"rgb", fhost::Mode::RGB, nullptr},
+                 {"cmyk", fhost::Mode::CMYK, nullptr}, {"rgb", fhost::Mode::RGB, "5,3,140,61"},
+                 {"cmyk", fhost::Mode::CMYK, "70,10,150,90"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const fhost::Image input = fhost::GenerateSample(150, 90, c.m);
+        const std::string in = folder.Path("in" + std::to_string(n) + ".pam");
+        const std::string out = folder.Path("out" + std::to_string(n) + ".pam");
+        ++n;
+        std::string error;
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        std::string args = "run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " +
+                           Quote(out) + " --mode " + c.mode;
+        int rect[4] = {0, 0, 150, 90};
+        if (c.rect) {
+            args += std::string(" --rect ") + c.rect;
+            std::sscanf(c.rect, "%d,%d,%d,%d", &rect[0], &rect[1], &rect[2], &rect[3]);
+        }
+        auto r = Fhost(args);
+        ASSERT_EQ(r.exitCode, 0) << c.mode << ": " << r.output;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, c.m, result, error)) << error;
+        ASSERT_EQ(result.width, 150);
+        ASSERT_EQ(result.height, 90);
+        int wrong = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const bool inside = x >= rect[0] && x < rect[2] && y >= rect[1] && y < rect[3];
+                for (int p = 0; p < input.planes(); ++p) {
+                    const uint8_t v = input.row(y)[x * input.planes() + p];
+                    if (result.row(y)[x * input.planes() + p] != (inside ? uint8_t(255 - v) : v)) ++wrong;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.mode << " " << (c.rect ? c.rect : "whole");
+    }
+}
+
+// Areas under 8 pixels in either direction are refused; a module the framework cannot find (here
+// the test module under a name outside the search pattern) reports the missing file, not a cancel.
+TEST(FhostRun, RefusesSmallAreasAndReportsAMissingModule) {
+    ModuleFolder folder("nxrefuse");
+    ModuleFolder lonely("nxlonely", {{"NUX3QXHUB.dll", "NUX3QXHUB.dll"}, {"NUX3QX_T1.8bf", "Lonely_T1.8bf"}});
+    struct Case {
+        std::string module;
+        const char* rect;
+        int exitCode;
+        const char* says;
+    } cases[] = {{folder.Path("NUX3QX_T1.8bf"), "0,0,7,40", 1, "(-30100)"},
+                 {folder.Path("NUX3QX_T1.8bf"), "0,0,40,7", 1, "(-30100)"},
+                 {folder.Path("NUX3QX_T1.8bf"), "3,4,11,12", 0, ""},
+                 {lonely.Path("Lonely_T1.8bf"), "0,0,40,40", 1, "(-43)"}};
+    for (const Case& c : cases) {
+        auto r = Fhost("run " + Quote(c.module) + " --size 40x40 --rect " + c.rect + " --out " +
+                       Quote(folder.Path("refused.png")));
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.rect << ": " << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.rect << ": " << r.output;
+    }
+}
+
+// Image modes other than grey, RGB and CMYK reach the module through the host library and are
+// refused at the start.
+TEST(HostLibrary, OtherImageModesAreRefused) {
+    ModuleFolder folder("nxmodes");
+    LoadedModule t1(folder, "NUX3QX_T1.8bf");
+    ASSERT_TRUE(t1.module);
+    for (int mode : {plugInModeBitmap, plugInModeIndexedColor, plugInModeMultichannel, plugInModeLabColor}) {
+        fhost::Image image;
+        ASSERT_TRUE(fhost::MakeImage(20, 20, fhost::Mode::RGB, image));
+        image.mode = static_cast<fhost::Mode>(mode);
+        fhost::RunOptions options;
+        fhost::RunResult r = fhost::RunFilter(*t1.module, t1.Filter(), image, options);
+        EXPECT_EQ(r.result, filterBadMode) << mode;
+        EXPECT_FALSE(t1.HasManager()) << mode;
+    }
+}
