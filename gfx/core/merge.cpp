@@ -255,6 +255,17 @@ int MergeBeginGeneral(void* state, const GfxRect* area)
         m->sourceRow = nullptr;
         const ImageTile* t = m->targetTile;
         m->targetRow = t->data + static_cast<intptr_t>(area->bottom - t->bounds.bottom) * t->rowBytes;
+        if (m->resampleMode == 1) {
+            // The source rectangle under the area: the span a nearest fetch reads.
+            const int64_t sw = m->sourceMapWidth, dw = m->targetMapWidth;
+            const int64_t sh = m->sourceMapHeight, dh = m->targetMapHeight;
+            m->sourceSpan.left = static_cast<int32_t>(m->sourceMap.left + (area->left - m->targetMap.left) * sw / dw);
+            m->sourceSpan.right =
+                static_cast<int32_t>(m->sourceMap.left + (sw * (area->right + 1 - m->targetMap.left) - 1) / dw);
+            m->sourceSpan.bottom =
+                static_cast<int32_t>(m->sourceMap.bottom + (area->bottom - m->targetMap.bottom) * sh / dh);
+            m->sourceSpan.top = static_cast<int32_t>(m->sourceMap.bottom + (area->top - m->targetMap.bottom) * sh / dh);
+        }
         return 1;
     }
     AlignParts(m, area);

@@ -44,7 +44,7 @@ struct ImageMergeOp {
     int32_t resampleMode;        /* 1 nearest, 2 smooth, 0 unscaled          */
     int32_t sourceWidth, sourceHeight, targetWidth, targetHeight;
     int32_t sourceLeft, targetLeft, sourceBottom, targetBottom;
-    GfxRect sourceSpan;
+    GfxRect sourceSpan;          /* scaled, nearest: the source rectangle under the current area */
     int32_t rowReady;
     GfxImage* rowImage;          /* scaled: one row of the working type, destination width */
     GfxRect sourceMap, targetMap;

@@ -152,9 +152,8 @@ int StepRowNearest(ImageMergeOp* m, int y)
     const uint8_t* row = nullptr;
     GfxImage* image = m->source;
     if (Converts(m)) {
-        // The span under the range, converted; the walk then reads the work row.
-        const int64_t last = m->sourceMap.left + ((j0 + count) * sw - 1) / dw;
-        if (!ConvertSpan(m, static_cast<int>(r), x, last)) return 0;
+        // The source span under the range, converted; the walk then reads the work row.
+        if (!ConvertSpan(m, static_cast<int>(r), m->sourceSpan.left, m->sourceSpan.right)) return 0;
         row = m->convertRow;
         image = nullptr;
     }
