@@ -108,16 +108,15 @@ Bytes Convert1(FormatRowConverter f, GfxPalette* srcPalette, GfxPalette* dstPale
     return Bytes(dst, dst + outBytes);
 }
 
-// The model of one working-layout pixel merged by mode and weight.
-Bytes Model(int workType, int mode, int opacity, const Bytes& d, const Bytes& s)
+// The model of one working-layout pixel merged by mode, weighting slot and weight.
+Bytes Model(int workType, int mode, int slot, unsigned w, const Bytes& d, const Bytes& s)
 {
-    const int slot = opacity == 255 ? 0 : 2;
     const bool p6 = GfxUsePentiumProTables() != 0;
     Bytes out(d.size());
     switch (workType) {
-    case IMAGE_RGB: ref::Merge3(ref::Pixel3::Colour, mode, slot, p6, d.data(), s.data(), opacity, out.data()); break;
-    case IMAGE_CMYK: ref::Merge4(mode, slot, p6, d.data(), s.data(), opacity, out.data()); break;
-    default: out[0] = static_cast<uint8_t>(ref::Merge1(mode, slot, p6, d[0], s[0], opacity)); break;
+    case IMAGE_RGB: ref::Merge3(ref::Pixel3::Colour, mode, slot, p6, d.data(), s.data(), w, out.data()); break;
+    case IMAGE_CMYK: ref::Merge4(mode, slot, p6, d.data(), s.data(), w, out.data()); break;
+    default: out[0] = static_cast<uint8_t>(ref::Merge1(mode, slot, p6, d[0], s[0], w)); break;
     }
     return out;
 }
@@ -191,17 +190,28 @@ public:
             ws->maskRect = src.image()->maskRect;
         }
         // Resampled (or cut out) by a merge that converts nothing, twice over
-        // different backgrounds: a pixel the masked merge leaves alone differs.
+        // different backgrounds: a pixel the smooth masked merge leaves alone
+        // differs.  A nearest merge weighs by the mask scaled alike.
         GcSetResampleMode(gc_, c.resample);
         GcSetOpacity(gc_, 255);
         GfxImage* r0 = ImageAlloc(work, c.dw, c.dh, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
         GfxImage* r1 = ImageAlloc(work, c.dw, c.dh, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
-        ASSERT_TRUE(r0 && r1);
+        GfxImage* weights = ImageAlloc(IMAGE_MASK, c.dw, c.dh, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+        ASSERT_TRUE(r0 && r1 && weights);
         memset(r0->tileRows[0]->data, 0, static_cast<size_t>(r0->byteSize));
         memset(r1->tileRows[0]->data, 255, static_cast<size_t>(r1->byteSize));
+        memset(weights->tileRows[0]->data, 255, static_cast<size_t>(weights->byteSize));
         const uint32_t maskFlag = mask ? MERGE_USE_SRC_MASK : 0;
-        ASSERT_EQ(MergeImage(gc_, r0, 0, 0, c.dw, c.dh, nullptr, ws, kSrcX, kSrcY, c.sw, c.sh, nullptr, maskFlag), 1);
-        ASSERT_EQ(MergeImage(gc_, r1, 0, 0, c.dw, c.dh, nullptr, ws, kSrcX, kSrcY, c.sw, c.sh, nullptr, maskFlag), 1);
+        const bool weighsByMask = mask && c.resample != 2;
+        const uint32_t refFlag = weighsByMask ? 0 : maskFlag;
+        ASSERT_EQ(MergeImage(gc_, r0, 0, 0, c.dw, c.dh, nullptr, ws, kSrcX, kSrcY, c.sw, c.sh, nullptr, refFlag), 1);
+        ASSERT_EQ(MergeImage(gc_, r1, 0, 0, c.dw, c.dh, nullptr, ws, kSrcX, kSrcY, c.sw, c.sh, nullptr, refFlag), 1);
+        if (weighsByMask) {
+            const GfxRect& mr = src.image()->maskRect;
+            ASSERT_EQ(MergeImage(nullptr, weights, 0, 0, c.dw, c.dh, nullptr, mask, kSrcX - mr.left, kSrcY - mr.bottom, c.sw,
+                                 c.sh, nullptr, 0),
+                      1);
+        }
 
         // The expected destination: unpack, model, pack.
         TileGrid want(dst);
@@ -214,7 +224,12 @@ public:
                     d = Convert1(cell.unpackDestination, dst.image()->palette, nullptr, d, wb, oneBit, false);
                 const Bytes s0(StripPixel(r0, x, y), StripPixel(r0, x, y) + wb);
                 const Bytes s1(StripPixel(r1, x, y), StripPixel(r1, x, y) + wb);
-                Bytes out = s0 == s1 ? Model(work, c.mode, c.opacity, d, s0) : d;
+                const unsigned a = *StripPixel(weights, x, y);
+                if (a == 0) continue;  // a masked-out pixel is never visited
+                // Weight rows only from the nearest merge's scaled mask (slots 1 and 4).
+                const int slot = weighsByMask ? (c.opacity == 255 ? 1 : 4) : (c.opacity == 255 ? 0 : 2);
+                const unsigned w = ref::WeightOf(slot, a, 0, static_cast<unsigned>(c.opacity));
+                Bytes out = s0 == s1 ? Model(work, c.mode, slot, w, d, s0) : d;
                 if (cell.packDestination)
                     out = Convert1(cell.packDestination, nullptr, dst.image()->palette, out, BytesOf(c.dst.type), false,
                                    oneBit);
@@ -234,6 +249,7 @@ public:
         ImageFree(ws);
         ImageFree(r0);
         ImageFree(r1);
+        ImageFree(weights);
     }
 
 private:
@@ -296,9 +312,10 @@ TEST_F(ConvertMergeModel, ScaledMergesConvertTheSource)
     for (const Case& c : cases) run.Run(c);
 }
 
-// Smooth merges through the source's mask image: only covered pixels
-// change, and a converting destination is packed back.
-TEST_F(ConvertMergeModel, SmoothMaskedMergesConvertAndPack)
+// Merges through the source's mask image: smooth ones change only covered
+// pixels and pack a converting destination back; nearest ones weigh by the
+// mask scaled alike.
+TEST_F(ConvertMergeModel, MaskedMergesConvertAndPack)
 {
     Runner run(gc, paletteA, paletteB);
     const Case cases[] = {
@@ -307,6 +324,8 @@ TEST_F(ConvertMergeModel, SmoothMaskedMergesConvertAndPack)
         {"colour with a mask onto CMYK, growing at 128", kRgb, kCmyk, 7, 6, 20, 15, 2, MergeNormal, 128, true},
         {"palette with a mask onto a palette", kPalA, kPalB, 9, 8, 21, 12, 2, MergeNormal, 255, true},
         {"CMYK with a mask onto grey", kCmyk, kGrey, 17, 9, 11, 5, 2, MergeMultiply, 255, true},
+        {"colour with a mask onto CMYK, nearest", kRgb, kCmyk, 15, 9, 25, 13, 1, MergeNormal, 255, true},
+        {"grey with a mask onto colour, nearest at 90", kGrey, kRgb, 8, 7, 19, 11, 1, MergeAdd, 90, true},
     };
     for (const Case& c : cases) run.Run(c);
 }
