@@ -94,6 +94,9 @@ int ConvertArea(GfxContext* gc, GfxImage* dst, int x, int y, GfxImage* src, int 
     const int from = ImageConvertClass(src->type, src->bitsPerPixel);
     const int to = ImageConvertClass(dst->type, dst->bitsPerPixel);
     if (from < 0 || to < 0) return 0;
+    // 1- and 4-bit palette images convert only through the block converters,
+    // which this build lacks; the merge would draw nothing and call it done.
+    if (from == CONVERT_INDEX_LOW || to == CONVERT_INDEX_LOW) return 0;
     if (ConvertIsDirect(from, to))
         return MergeImage(gc, dst, x, y, w, h, nullptr, src, sx, sy, w, h, nullptr, kIgnoreDestinationMasks);
     // Every other pair is chosen by the dither mode.

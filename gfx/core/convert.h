@@ -6,7 +6,7 @@
  * chosen by the context's dither mode.  Dithered conversions (error
  * diffusion, ordered and clustered patterns, the sixteen standard colours)
  * are not part of this build: they fail with 0 and leave the destination as
- * it was.
+ * it was; so do conversions from or to 1- and 4-bit palette images.
  */
 #ifndef GFX_CORE_CONVERT_H
 #define GFX_CORE_CONVERT_H

@@ -85,6 +85,27 @@ int SelectFillConverters(GfxImage* image, FillOpState* state)
     return 1;
 }
 
+void FillKernelColour(ColorSpec* out, GfxImage* image, int converting, int workType, const ColorSpec* colour)
+{
+    if (!converting) {
+        if (image->type == IMAGE_PALETTE)
+            ColorToPaletteIndex(out, image->palette, colour);
+        else
+            ColorForImageType(out, image, colour);
+        return;
+    }
+    ColorSpec rgb;
+    if (colour->model == COLOR_MODEL_INDEX)
+        PaletteColorToRGB(&rgb, image->palette, colour);
+    else
+        ColorConvert(&rgb, COLOR_MODEL_RGB255, colour);
+    // The kernels read the colour in the working layout's model.
+    if (workType == IMAGE_GREY)
+        ColorConvert(out, COLOR_MODEL_GRAY255, &rgb);
+    else
+        *out = rgb;
+}
+
 int FillOpSetup(FillOpState* s, GfxImage* image, const ColorSpec* colour, uint32_t mergeFlags, int* unchanged)
 {
     if (!s || !image || !colour || !unchanged) return 0;
@@ -101,26 +122,13 @@ int FillOpSetup(FillOpState* s, GfxImage* image, const ColorSpec* colour, uint32
         s->converting = 0;
         s->workType = image->type;
         s->workBits = image->bitsPerPixel;
-        if (image->type == IMAGE_PALETTE)
-            ColorToPaletteIndex(&s->op.colour, image->palette, colour);
-        else
-            ColorForImageType(&s->op.colour, image, colour);
     } else {
         if (!SelectFillConverters(image, s)) return 0;
         s->converting = 1;
         s->kernelRow = SelectFillKernels(s->workType, s->workBits, mode);
-        ColorSpec rgb;
-        if (colour->model == COLOR_MODEL_INDEX)
-            PaletteColorToRGB(&rgb, image->palette, colour);
-        else
-            ColorConvert(&rgb, COLOR_MODEL_RGB255, colour);
-        // The kernels read the colour in the working layout's model.
-        if (s->workType == IMAGE_GREY)
-            ColorConvert(&s->op.colour, COLOR_MODEL_GRAY255, &rgb);
-        else
-            s->op.colour = rgb;
         s->op.palette = nullptr;
     }
+    FillKernelColour(&s->op.colour, image, s->converting, s->workType, colour);
     if (!HasAll(s->kernelRow, weighted)) return 0;
     bool allNoop = true;
     for (int i = 0; i < (weighted ? KERNEL_WEIGHTING_COUNT : 1); ++i)

@@ -53,6 +53,11 @@ typedef struct FillOpState {
    one.  The caller keeps the mode below 25. */
 const FillKernel* SelectFillKernels(int type, int bits, int mode);
 
+/* The colour as the kernels of a set-up read it: in the image's own model
+   (a palette index for palette images), or, when the fill converts, in the
+   working layout's model (GRAY255 for grey, else RGB255; a palette-index
+   colour by its palette entry). */
+void FillKernelColour(ColorSpec* out, GfxImage* image, int converting, int workType, const ColorSpec* colour);
 int FillOpSetup(FillOpState* state, GfxImage* image, const ColorSpec* colour, uint32_t mergeFlags, int* unchanged);
 int SelectFillConverters(GfxImage* image, FillOpState* state);
 

@@ -3,6 +3,7 @@
 #include "merge.h"
 #include "kernelselect.h"
 
+#include "gfx/kernels/scalefetch.h"
 #include "gfx/kernels/scalerow.h"
 #include "geometry.h"
 #include "gfxglobals.h"
@@ -100,17 +101,25 @@ bool AllocScaleBuffers(ImageMergeOp* m)
     return true;
 }
 
-// The work rows of a converting merge; freed by MergeEnd.
+// The work rows of a converting merge; freed by MergeEnd.  Four bytes a
+// pixel hold any working layout, and the colour that grey-to-CMYK stages
+// behind the row's first bytes.
 bool AllocConvertBuffers(ImageMergeOp* m)
 {
-    if (!m->converting || m->sourceBuffer) return true;
-    // Four bytes a pixel hold any working layout, and the colour that
-    // grey-to-CMYK stages behind the row's first bytes.
+    if (!m->converting) return true;
     const int width = m->sourceWidth > m->targetWidth ? m->sourceWidth : m->targetWidth;
     m->bufferSize = 4 * width + 16;
-    m->sourceBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
-    m->targetBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
-    return m->sourceBuffer && m->targetBuffer;
+    if (m->scaled) {
+        // One converted source row: the span a fetch reads lies in the source area.
+        if (m->convertSource && !m->ignoreSource && !m->convertRow)
+            m->convertRow = static_cast<uint8_t*>(QHeapAlloc(4 * static_cast<size_t>(m->sourceWidth) + 16, 0));
+        if (m->convertSource && !m->ignoreSource && !m->convertRow) return false;
+    } else if (!m->sourceBuffer) {
+        m->sourceBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
+        if (!m->sourceBuffer) return false;
+    }
+    if (!m->targetBuffer) m->targetBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(m->bufferSize), 0));
+    return m->targetBuffer != nullptr;
 }
 
 }  // namespace
@@ -131,9 +140,6 @@ int SetupMergeConversion(GfxImage* target, GfxImage* source, ImageMergeOp* op)
     if ((from == FORMAT_INDEX && source->bitsPerPixel != 8) || (to == FORMAT_INDEX && target->bitsPerPixel != 8))
         return 0;
     const FormatCell& cell = FormatMatrix[from][to];
-    // Resampling reads source rows in the source's own layout: a scaled
-    // merge converts only when the source is already in the working layout.
-    if (op->scaled && cell.convertSource) return 0;
     op->convertSource = cell.convertSource;
     op->unpackTarget = cell.unpackDestination;
     op->packTarget = cell.packDestination;
@@ -227,7 +233,8 @@ int SetupImageMerge(ImageMergeOp* m, RenderOps* ops, GfxImage* target, GfxImage*
         case IMAGE_GREY:
         case IMAGE_MASK:
             pixelBytes = 1;
-            if (source->type == IMAGE_PALETTE && m->resampleMode != 1) return 0;
+            // Palette indices are not averaged; converted to grey they are.
+            if (!m->converting && source->type == IMAGE_PALETTE && m->resampleMode != 1) return 0;
             break;
         case IMAGE_BITS: m->resampleMode = 1; break;
         default: return 0;
@@ -248,6 +255,17 @@ int MergeBeginGeneral(void* state, const GfxRect* area)
         m->sourceRow = nullptr;
         const ImageTile* t = m->targetTile;
         m->targetRow = t->data + static_cast<intptr_t>(area->bottom - t->bounds.bottom) * t->rowBytes;
+        if (m->resampleMode == 1) {
+            // The source rectangle under the area: the span a nearest fetch reads.
+            const int64_t sw = m->sourceMapWidth, dw = m->targetMapWidth;
+            const int64_t sh = m->sourceMapHeight, dh = m->targetMapHeight;
+            m->sourceSpan.left = static_cast<int32_t>(m->sourceMap.left + (area->left - m->targetMap.left) * sw / dw);
+            m->sourceSpan.right =
+                static_cast<int32_t>(m->sourceMap.left + (sw * (area->right + 1 - m->targetMap.left) - 1) / dw);
+            m->sourceSpan.bottom =
+                static_cast<int32_t>(m->sourceMap.bottom + (area->bottom - m->targetMap.bottom) * sh / dh);
+            m->sourceSpan.top = static_cast<int32_t>(m->sourceMap.bottom + (area->top - m->targetMap.bottom) * sh / dh);
+        }
         return 1;
     }
     AlignParts(m, area);
@@ -297,7 +315,8 @@ int MergeSpan(void* state, int x, int y, int count, WeightRecord* weights)
     auto* m = static_cast<ImageMergeOp*>(state);
     const uint8_t* src;
     if (m->scaled) {
-        if (!m->rowReady) {
+        // A mode that never reads the source fetches nothing.
+        if (!m->rowReady && !m->ignoreSource) {
             if (!m->rowFetcher || !m->rowFetcher(m, y)) return 0;
             m->rowReady = 1;
         }
@@ -305,24 +324,27 @@ int MergeSpan(void* state, int x, int y, int count, WeightRecord* weights)
         int64_t b = static_cast<int64_t>(x - m->targetRect.left) * m->workBits;
         src = rt->data + b / 8;
         m->op.srcBitOffset = static_cast<int32_t>(b % 8);
+    } else if (m->converting && (m->convertSource || m->ignoreSource)) {
+        // The source span in the working layout (not read when ignored).
+        if (!m->ignoreSource) {
+            const int sx = m->sourceLeft + x - m->targetLeft;
+            if (!FetchRowSpan(m, y + m->sourceBottom - m->targetBottom, sx, sx + count - 1)) return 0;
+        }
+        src = m->sourceBuffer;
+        m->op.srcBitOffset = 0;
     } else {
         int sx = m->sourceLeft + x - m->targetLeft;
         int64_t b = static_cast<int64_t>(sx - m->sourceTile->bounds.left) * m->source->bitsPerPixel;
         src = m->sourceRow + b / 8;
         m->op.srcBitOffset = static_cast<int32_t>(b % 8);
-        if (m->converting && m->convertSource) {
-            // The source part lies in the current source tile: convert its span.
-            m->sourceState.srcBitOffset = m->op.srcBitOffset;
-            m->convertSource(&m->sourceState, count, m->sourceBuffer, src);
-            src = m->sourceBuffer;
-            m->op.srcBitOffset = 0;
-        }
     }
     int64_t b = static_cast<int64_t>(x - m->targetTile->bounds.left) * m->target->bitsPerPixel;
     uint8_t* target = m->targetRow + b / 8;
     uint8_t* dst = target;
     m->op.dstBitOffset = static_cast<int32_t>(b % 8);
+    const bool packs = m->converting && m->packTarget;
     if (m->converting && (m->unpackTarget || m->packTarget)) {
+        // Without unpackTarget every destination pixel of the span is overwritten.
         if (m->unpackTarget) {
             m->unpackState.srcBitOffset = m->op.dstBitOffset;
             m->unpackTarget(&m->unpackState, count, m->targetBuffer, target);
@@ -352,10 +374,10 @@ int MergeSpan(void* state, int x, int y, int count, WeightRecord* weights)
             }
             i = j;
         }
-        return 1;
+    } else {
+        PickKernel(m, weights)(&m->op, count, dst, src, weights);
     }
-    PickKernel(m, weights)(&m->op, count, dst, src, weights);
-    if (m->converting && m->packTarget) {
+    if (packs) {
         m->packState.srcBitOffset = 0;
         m->packState.dstBitOffset = static_cast<int32_t>(b % 8);
         m->packTarget(&m->packState, count, target, m->targetBuffer);
@@ -451,7 +473,8 @@ void MergeEnd(void* state)
     QHeapFree(m->maskAccumulators);
     QHeapFree(m->sourceBuffer);
     QHeapFree(m->targetBuffer);
-    m->sourceBuffer = m->targetBuffer = nullptr;
+    QHeapFree(m->convertRow);
+    m->sourceBuffer = m->targetBuffer = m->convertRow = nullptr;
     m->rowImage = m->rowsImage = m->maskRowsImage = nullptr;
     m->weightTable = nullptr;
     m->accumulators = m->maskAccumulators = nullptr;

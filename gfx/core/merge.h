@@ -44,7 +44,7 @@ struct ImageMergeOp {
     int32_t resampleMode;        /* 1 nearest, 2 smooth, 0 unscaled          */
     int32_t sourceWidth, sourceHeight, targetWidth, targetHeight;
     int32_t sourceLeft, targetLeft, sourceBottom, targetBottom;
-    GfxRect sourceSpan;
+    GfxRect sourceSpan;          /* scaled, nearest: the source rectangle under the current area */
     int32_t rowReady;
     GfxImage* rowImage;          /* scaled: one row of the working type, destination width */
     GfxRect sourceMap, targetMap;
@@ -70,9 +70,11 @@ struct ImageMergeOp {
        rows out of and back into it, through two work rows. */
     FormatRowConverter convertSource, unpackTarget, packTarget;
     FormatRowState sourceState, unpackState, packState;
-    uint8_t* sourceBuffer;
+    uint8_t* sourceBuffer;       /* unscaled: the converted source span     */
     uint8_t* targetBuffer;
     int32_t bufferSize;
+    uint8_t* convertRow;         /* scaled: the converted source row the fetchers read */
+    int32_t ignoreSource;        /* the mode never reads the source: nothing is fetched or converted */
 };
 
 const ImageKernel* SelectImageMergeKernels(int type, int bits, int mode);

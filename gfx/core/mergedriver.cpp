@@ -277,10 +277,10 @@ int MergeImage(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h, const 
             m->targetMap = *dstMap;
             m->sourceMap = *srcMap;
         } else {
-            // The rectangles as the caller gave them, before clipping: the
-            // clipped areas keep the caller's scale and its pixel grid.
-            m->targetMap = AreaOf(x, y, w, h);
-            m->sourceMap = AreaOf(sx, sy, sw, sh);
+            // The clipped areas set the scale: the fetchers then never step
+            // outside the source.
+            m->targetMap = dstArea;
+            m->sourceMap = srcArea;
         }
         m->targetMapWidth = m->targetMap.right - m->targetMap.left + 1;
         m->targetMapHeight = m->targetMap.top - m->targetMap.bottom + 1;
@@ -340,9 +340,22 @@ int MergeImage(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h, const 
         m->kernelOneRow = row[WeightConstantRow];
         m->kernelTwoRows = row[WeightConstantTwoRows];
     }
-    if (!m->kernelPlain) {
+    // A converting merge whose working layout has no kernel for a cell it
+    // would call cannot do what was asked (grey onto CMYK in the hue,
+    // saturation and value modes): it fails without touching anything.
+    if (!m->kernelPlain || (m->weighted && (!m->kernelOneRow || !m->kernelTwoRows))) {
+        const int result = m->converting ? 0 : 1;
         QHeapFree(m);
-        return 1;
+        return result;
+    }
+    if (m->converting && !m->weighted) {
+        // Modes that overwrite every destination pixel need not unpack it;
+        // inverting the destination never reads the source.
+        if (mode == MergeNormal || mode == MergeCopyInverted) m->unpackTarget = nullptr;
+        if (mode == MergeInvert) {
+            m->convertSource = nullptr;
+            m->ignoreSource = 1;
+        }
     }
     // Strip images only: the tile-sharing and solid-tile paths would render
     // exactly as the plain path does.

@@ -12,6 +12,10 @@
 
 namespace {
 
+// Work bytes for one pixel in any intermediate layout (four-byte pixels and
+// the colour that grey-to-CMYK stages behind them fit).
+constexpr int kPixelWork = 16;
+
 bool Inside(const GfxImage* im, int x, int y)
 {
     return im && x >= 0 && y >= 0 && x < im->width && y < im->height;
@@ -196,6 +200,8 @@ int PutPixel(GfxImage* image, int x, int y, const ColorSpec* colour, int coverag
     int result = 1;
     if (maskByte != 0) {
         uint8_t weightByte = static_cast<uint8_t>(maskByte);
+        // The converting set-up works on the one pixel in a small buffer.
+        uint8_t work[kPixelWork];
         FillOpState s;
         std::memset(&s, 0, sizeof s);
         s.weighted = (maskByte != 255 || coverage != 255) ? 1 : 0;
@@ -208,16 +214,18 @@ int PutPixel(GfxImage* image, int x, int y, const ColorSpec* colour, int coverag
             s.kernelPlain = row[constant ? WeightConstant : WeightNone];
             s.kernelOneRow = row[constant ? WeightConstantRow : WeightRow];
             s.kernelTwoRows = row[constant ? WeightConstantTwoRows : WeightTwoRows];
+            s.rowBuffer = work;
+            s.rowBufferSize = kPixelWork;
+            WeightRecord w = {maskByte != 255 ? &weightByte : nullptr, nullptr, static_cast<uint8_t>(coverage)};
             ImageTile* t = TileAt(image, x, y);
-            if (!t || !TileLockWrite(t)) {
+            if (!s.kernelPlain || (w.rowA && !s.kernelOneRow) || !t || !TileLockWrite(t)) {
                 result = 0;
             } else {
                 s.tile = t;
                 s.part = GfxRect{x, y, x, y};
                 FillOpBegin(&s, &s.part);
-                WeightRecord w = {maskByte != 255 ? &weightByte : nullptr, nullptr, static_cast<uint8_t>(coverage)};
-                if (s.kernelPlain && (!w.rowA || s.kernelOneRow)) FillOpSpan(&s, x, y, 1, &w);
-                TileUnlock(t);
+                result = FillOpSpan(&s, x, y, 1, &w) ? 1 : 0;
+                if (!TileUnlock(t)) result = 0;
             }
         }
     }
@@ -235,11 +243,26 @@ PixelPlotter* PixelPlotterCreate(GfxImage* image, const ColorSpec* colour, uint3
     p->honourMaskImage = !(mergeFlags & MERGE_IGNORE_DST_MASK) && image->maskImage ? 1 : 0;
     auto* s = static_cast<FillOpState*>(QHeapAlloc(sizeof(FillOpState), QHEAP_ZERO));
     int unchanged = 0;
-    bool ok = s && FillOpSetup(s, image, colour, mergeFlags, &unchanged) && !s->converting;
+    // Plots weigh by coverage and mask bytes: the set-up asks for every
+    // weighting, and a layout whose kernels lack one plots through the
+    // intermediate layout.
+    if (s) s->weighted = 1;
+    bool ok = s && FillOpSetup(s, image, colour, mergeFlags, &unchanged);
     if (ok) {
         p->op = s->op;
-        p->color = s->op.colour;
         p->bytesPerPixel = s->bytesPerPixel;
+        p->converting = s->converting;
+        p->workType = s->workType;
+        if (image->type == IMAGE_PALETTE)
+            ColorToPaletteIndex(&p->color, image->palette, colour);
+        else
+            ColorForImageType(&p->color, image, colour);
+        if (s->converting) {
+            p->unpack = s->unpack;
+            p->pack = s->pack;
+            p->unpackState = s->unpackState;
+            p->packState = s->packState;
+        }
         const FillKernel* row = s->kernelRow;
         p->kernelPlain = row[WeightNone];
         p->kernelConstant = row[WeightConstant];
@@ -247,8 +270,8 @@ PixelPlotter* PixelPlotterCreate(GfxImage* image, const ColorSpec* colour, uint3
             p->kernelOneRow = row[WeightRow];
             p->kernelConstantRow = row[WeightConstantRow];
         }
-        // Plots need the constant variant, and the row variants under a mask image.
-        ok = p->kernelPlain && p->kernelConstant && (!p->honourMaskImage || (p->kernelOneRow && p->kernelConstantRow));
+        ok = p->kernelPlain && p->kernelConstant && (!p->honourMaskImage || (p->kernelOneRow && p->kernelConstantRow)) &&
+             (!p->converting || (p->unpack && p->pack));
     }
     QHeapFree(s);
     if (!ok) {
@@ -273,12 +296,7 @@ int PixelPlot(PixelPlotter* p, int x, int y, const ColorSpec* colour, int covera
         p->imageTile = t;
     }
     FillKernelOp op = p->op;
-    if (colour) {
-        if (im->type == IMAGE_PALETTE)
-            ColorToPaletteIndex(&op.colour, im->palette, colour);
-        else
-            ColorForImageType(&op.colour, im, colour);
-    }
+    if (colour) FillKernelColour(&op.colour, im, p->converting, p->workType, colour);
     if (p->honourRunMask &&
         (!InRect(im->runMaskRect, x, y) ||
          RunMaskStateAt(im->runMask->rows, x - im->runMaskRect.left, y - im->runMaskRect.bottom) != 1))
@@ -293,12 +311,26 @@ int PixelPlot(PixelPlotter* p, int x, int y, const ColorSpec* colour, int covera
         row = v != 255;
     }
     int64_t b = static_cast<int64_t>(x - t->bounds.left) * im->bitsPerPixel;
-    op.bitOffset = static_cast<int32_t>(b % 8);
+    const int bit = static_cast<int>(b % 8);
     uint8_t* target = t->data + static_cast<intptr_t>(y - t->bounds.bottom) * t->rowBytes + b / 8;
     WeightRecord w = {row ? &weightByte : nullptr, nullptr, static_cast<uint8_t>(coverage)};
     FillKernel k = row ? (coverage != 255 ? p->kernelConstantRow : p->kernelOneRow)
                        : (coverage != 255 ? p->kernelConstant : p->kernelPlain);
-    k(&op, 1, target, &w);
+    if (!p->converting) {
+        op.bitOffset = bit;
+        k(&op, 1, target, &w);
+        return 1;
+    }
+    // Unpack the pixel into the working layout, merge it there, pack it back.
+    uint8_t work[kPixelWork];
+    FormatRowState unpack = p->unpackState, pack = p->packState;
+    unpack.srcBitOffset = bit;
+    p->unpack(&unpack, 1, work, target);
+    op.bitOffset = 0;
+    k(&op, 1, work, &w);
+    pack.srcBitOffset = 0;
+    pack.dstBitOffset = bit;
+    p->pack(&pack, 1, target, work);
     return 1;
 }
 

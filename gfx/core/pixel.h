@@ -18,6 +18,12 @@ typedef struct PixelPlotter {
     FillKernelOp op;
     int32_t bytesPerPixel;
     ColorSpec color;                 /* the plotter colour in the image's form */
+    /* Layouts without kernels of their own plot through the intermediate
+       layout of the format matrix: the pixel is unpacked, merged, packed. */
+    FormatRowConverter unpack, pack;
+    FormatRowState unpackState, packState;
+    int32_t converting;
+    int32_t workType;
     FillKernel kernelPlain, kernelOneRow, kernelConstant, kernelConstantRow;
     int32_t honourRunMask;
     int32_t honourMaskImage;

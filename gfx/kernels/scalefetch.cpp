@@ -304,9 +304,83 @@ int EnlargeMasked(uint8_t* dst, int dw, const uint8_t* srcRow, int sw, int count
     return src.Release() && mask.Release() ? 1 : 0;
 }
 
+// Bytes of a pixel of the merge's working layout (0 for one bit).
+int WorkBytes(int workType)
+{
+    switch (workType) {
+    case IMAGE_RGB:
+    case IMAGE_LAB: return 3;
+    case IMAGE_CMYK: return 4;
+    case IMAGE_GREY:
+    case IMAGE_MASK: return 1;
+    default: return 0;
+    }
+}
+
+// n pixels of a single-colour tile's colour in the working layout.
+bool FillSolid(uint8_t* out, int n, int workType, const ColorSpec* solid)
+{
+    ColorSpec c;
+    FillOpRecord fill;
+    std::memset(&fill, 0, sizeof fill);
+    switch (workType) {
+    case IMAGE_RGB:
+        ColorConvert(&c, COLOR_MODEL_RGB255, solid);
+        fill.colour = c;
+        FillRow24(&fill, static_cast<uint32_t>(n), out, nullptr);
+        return true;
+    case IMAGE_CMYK:
+        ColorConvert(&c, COLOR_MODEL_CMYK255, solid);
+        fill.colour = c;
+        FillRow32(&fill, static_cast<uint32_t>(n), out, nullptr);
+        return true;
+    case IMAGE_GREY:
+        ColorConvert(&c, COLOR_MODEL_GRAY255, solid);
+        std::memset(out, c.c[0], static_cast<size_t>(n));
+        return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 extern "C" {
+
+int FetchRowSpan(ImageMergeOp* m, int row, int x0, int x1)
+{
+    if (!m || !m->source || !m->convertSource) return 0;
+    GfxImage* src = m->source;
+    if (x0 < 0) x0 = 0;
+    if (x1 > src->width - 1) x1 = src->width - 1;
+    if (x1 < x0 || row < 0 || row >= src->height) return 0;
+    uint8_t* out = m->scaled ? m->convertRow : m->sourceBuffer;
+    const int workBytes = WorkBytes(m->workType);
+    if (!out || !workBytes) return 0;
+    m->sourceState.srcBitOffset = 0;
+    m->sourceState.srcPalette = src->palette;
+    m->sourceState.dstBitOffset = 0;
+    m->sourceState.dstPalette = nullptr;
+    const int64_t bits = src->bitsPerPixel;
+    for (int x = x0; x <= x1;) {
+        ImageTile* t = TileAt(src, x, row);
+        if (!t || !TileLockReadKeepSolid(t)) return 0;
+        const int right = t->bounds.right < x1 ? t->bounds.right : x1;
+        const int n = right - x + 1;
+        bool ok = true;
+        if (const ColorSpec* solid = TileSolidColor(t)) {
+            ok = FillSolid(out, n, m->workType, solid);
+        } else {
+            const int64_t b = (x - t->bounds.left) * bits;
+            const uint8_t* p = t->data + static_cast<intptr_t>(row - t->bounds.bottom) * t->rowBytes + b / 8;
+            m->sourceState.srcBitOffset = static_cast<int32_t>(b % 8);
+            m->convertSource(&m->sourceState, n, out, p);
+        }
+        if (!TileUnlock(t) || !ok) return 0;
+        out += static_cast<intptr_t>(n) * workBytes;
+        x = right + 1;
+    }
+    return 1;
+}
 
 int FetchNearest24(uint8_t* d, int, const uint8_t* s, int, int dw, int sw, int n, GfxImage* im, int x, int r, int e)
 {

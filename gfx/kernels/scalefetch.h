@@ -18,6 +18,7 @@
 #include <stdint.h>
 
 #include "gfx/core/image.h"
+#include "gfx/core/merge.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -87,6 +88,15 @@ int EnlargeRowMasked32(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, i
 int EnlargeRowMasked8(uint8_t* dstRow, int dw, const uint8_t* srcRow, int sw, int count, GfxImage* srcImage,
                       int srcLeft, int srcX, int srcRowNum, uint8_t* dstMask, GfxImage* maskImage, int maskLeft,
                       int maskBottom, int position);
+
+/* Converts source pixels x0 .. x1 of source row `row` into the merge's work
+   buffer (convertRow for scaled merges, sourceBuffer otherwise) from its
+   start, in the working layout, through the merge's convertSource; tile by
+   tile, a single-colour tile by its colour.  The span is first clamped to
+   the source; 0 when it is then empty, when a tile cannot be locked or
+   released, or when a single-colour tile meets a working layout other than
+   colour, CMYK or grey. */
+int FetchRowSpan(ImageMergeOp* op, int row, int x0, int x1);
 
 /* table[v] = v x w for v = 0 .. 255. */
 void BuildWeightTable(int32_t* table, int w);

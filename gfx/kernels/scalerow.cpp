@@ -32,48 +32,103 @@ uint8_t* RowOf(GfxImage* im, int row)
     return t->data + static_cast<intptr_t>(row) * t->rowBytes;
 }
 
+// Whether the stepper reads the source through the merge's converter.
+bool Converts(const ImageMergeOp* m)
+{
+    return m->converting && m->convertSource && !m->ignoreSource;
+}
+
+// Converts source pixels first .. last of row r into the work row, after
+// checking that the span lies in the source (as a fetch from the image
+// does: reading past an edge fails).
+bool ConvertSpan(ImageMergeOp* m, int r, int64_t first, int64_t last)
+{
+    if (first < 0 || last > m->source->width - 1 || last < first) return false;
+    return FetchRowSpan(m, r, static_cast<int>(first), static_cast<int>(last)) != 0;
+}
+
+// Where a horizontal resampling of the current destination range starts,
+// and which source pixels it reads: area reduce when shrinking, linear
+// enlarge otherwise.
+struct HorizontalWalk {
+    bool reduce;
+    int count;
+    int64_t dw, sw;
+    int srcLeft;
+    int64_t j0;
+    int64_t first, last;  // source pixels read (absolute x)
+    int share;            // reduce: the first pixel's share
+};
+
+HorizontalWalk WalkOf(const ImageMergeOp* m)
+{
+    HorizontalWalk h;
+    h.dw = m->targetMapWidth;
+    h.sw = m->sourceMapWidth;
+    h.srcLeft = m->sourceMap.left;
+    h.j0 = m->targetRect.left - m->targetMap.left;
+    h.count = m->targetRect.right - m->targetRect.left + 1;
+    h.reduce = h.dw < h.sw;
+    h.share = 0;
+    if (h.reduce) {
+        h.first = h.srcLeft + h.j0 * h.sw / h.dw;
+        h.share = static_cast<int>(h.dw - (h.j0 * h.sw) % h.dw);
+        h.last = h.srcLeft + ((h.j0 + h.count) * h.sw - 1) / h.dw;
+    } else {
+        int64_t first = h.dw == h.sw ? h.j0 : (2 * h.sw * h.j0 - h.dw) / (2 * h.dw);
+        if (first < 0) first = 0;
+        h.first = h.srcLeft + first;
+        int64_t last = (h.dw + 2 * (h.sw * h.count + h.sw * h.j0) - 1) / (2 * h.dw);
+        if (last > h.sw - 1) last = h.sw - 1;
+        h.last = h.srcLeft + last;
+    }
+    return h;
+}
+
 // Source row `r` resampled horizontally over the current destination range
-// into `out`: area reduce when shrinking, linear enlarge otherwise.
+// into `out`; a converting merge converts the span it reads first and the
+// fetcher reads the work row.
 int ResampleRow(ImageMergeOp* m, uint8_t* out, int r, int bytes)
 {
-    const int64_t dw = m->targetMapWidth, sw = m->sourceMapWidth;
-    const int srcLeft = m->sourceMap.left;
-    const int64_t j0 = m->targetRect.left - m->targetMap.left;
-    const int count = m->targetRect.right - m->targetRect.left + 1;
-    if (dw < sw) {
-        int x = static_cast<int>(srcLeft + j0 * sw / dw);
-        int share = static_cast<int>(dw - (j0 * sw) % dw);
-        ReduceFetcher f = bytes == 3 ? ReduceRow24 : bytes == 4 ? ReduceRow32 : ReduceRow8;
-        return f(m->weightTable, out, static_cast<int>(dw), nullptr, static_cast<int>(sw), count, m->source, x, r, share);
+    const HorizontalWalk h = WalkOf(m);
+    const uint8_t* row = nullptr;
+    GfxImage* image = m->source;
+    if (Converts(m)) {
+        if (!ConvertSpan(m, r, h.first, h.last)) return 0;
+        row = m->convertRow;
+        image = nullptr;
     }
-    int64_t first = dw == sw ? j0 : (2 * sw * j0 - dw) / (2 * dw);
-    if (first < 0) first = 0;
+    if (h.reduce) {
+        ReduceFetcher f = bytes == 3 ? ReduceRow24 : bytes == 4 ? ReduceRow32 : ReduceRow8;
+        return f(m->weightTable, out, static_cast<int>(h.dw), row, static_cast<int>(h.sw), h.count, image,
+                 static_cast<int>(h.first), r, h.share);
+    }
     EnlargeFetcher f = bytes == 3 ? EnlargeRow24 : bytes == 4 ? EnlargeRow32 : EnlargeRow8;
-    return f(out, static_cast<int>(dw), nullptr, static_cast<int>(sw), count, m->source, srcLeft,
-             static_cast<int>(srcLeft + first), r, static_cast<int>(sw * j0));
+    return f(out, static_cast<int>(h.dw), row, static_cast<int>(h.sw), h.count, image, h.srcLeft,
+             static_cast<int>(h.first), r, static_cast<int>(h.sw * h.j0));
 }
 
 // The masked form of ResampleRow: colour into `out`, mask bytes into `maskOut`.
 int ResampleRowMasked(ImageMergeOp* m, uint8_t* out, uint8_t* maskOut, int r, int bytes)
 {
-    const int64_t dw = m->targetMapWidth, sw = m->sourceMapWidth;
-    const int srcLeft = m->sourceMap.left;
-    const int64_t j0 = m->targetRect.left - m->targetMap.left;
-    const int count = m->targetRect.right - m->targetRect.left + 1;
+    const HorizontalWalk h = WalkOf(m);
+    const uint8_t* row = nullptr;
+    GfxImage* image = m->source;
+    if (Converts(m)) {
+        if (!ConvertSpan(m, r, h.first, h.last)) return 0;
+        row = m->convertRow;
+        image = nullptr;
+    }
     GfxImage* mi = m->sourceMaskImage;
     const int ml = m->sourceMaskRect.left, mb = m->sourceMaskRect.bottom;
-    if (dw < sw) {
-        int x = static_cast<int>(srcLeft + j0 * sw / dw);
-        int share = static_cast<int>(dw - (j0 * sw) % dw);
+    if (h.reduce) {
         ReduceMaskedFetcher f = bytes == 3 ? ReduceRowMasked24 : bytes == 4 ? ReduceRowMasked32 : ReduceRowMasked8;
-        return f(m->weightTable, out, static_cast<int>(dw), nullptr, static_cast<int>(sw), count, m->source, x, r,
-                 maskOut, mi, ml, mb, share);
+        return f(m->weightTable, out, static_cast<int>(h.dw), row, static_cast<int>(h.sw), h.count, image,
+                 static_cast<int>(h.first), r, maskOut, mi, ml, mb, h.share);
     }
-    int64_t first = dw == sw ? j0 : (2 * sw * j0 - dw) / (2 * dw);
-    if (first < 0) first = 0;
     EnlargeMaskedFetcher f = bytes == 3 ? EnlargeRowMasked24 : bytes == 4 ? EnlargeRowMasked32 : EnlargeRowMasked8;
-    return f(out, static_cast<int>(dw), nullptr, static_cast<int>(sw), count, m->source, srcLeft,
-             static_cast<int>(srcLeft + first), r, maskOut, mi, ml, mb, static_cast<int>(sw * j0));
+    return f(out, static_cast<int>(h.dw), row, static_cast<int>(h.sw), h.count, image, h.srcLeft,
+             static_cast<int>(h.first), r, maskOut, mi, ml, mb, static_cast<int>(h.sw * h.j0));
 }
 
 }  // namespace
@@ -91,11 +146,19 @@ int StepRowNearest(ImageMergeOp* m, int y)
     const int64_t dw = m->targetMapWidth, sw = m->sourceMapWidth;
     const int64_t j0 = m->targetRect.left - m->targetMap.left;
     const int count = m->targetRect.right - m->targetRect.left + 1;
-    int x = static_cast<int>(m->sourceMap.left + j0 * sw / dw);
+    const int64_t x = m->sourceMap.left + j0 * sw / dw;
     int error = static_cast<int>(dw - (j0 * sw) % dw);
     NearestFetcher f = NearestFor(WorkPixelBytes(m));
-    if (!f(RowOf(m->rowImage, 0), 0, nullptr, 0, static_cast<int>(dw), static_cast<int>(sw), count, m->source, x,
-           static_cast<int>(r), error))
+    const uint8_t* row = nullptr;
+    GfxImage* image = m->source;
+    if (Converts(m)) {
+        // The source span under the range, converted; the walk then reads the work row.
+        if (!ConvertSpan(m, static_cast<int>(r), m->sourceSpan.left, m->sourceSpan.right)) return 0;
+        row = m->convertRow;
+        image = nullptr;
+    }
+    if (!f(RowOf(m->rowImage, 0), 0, row, 0, static_cast<int>(dw), static_cast<int>(sw), count, image,
+           static_cast<int>(x), static_cast<int>(r), error))
         return 0;
     m->lastSourceRow = static_cast<int32_t>(r);
     return 1;

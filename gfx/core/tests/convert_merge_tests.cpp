@@ -216,18 +216,53 @@ TEST_F(ConvertMergeTest, ScaledMergesOntoPaletteAndOneBit)
     ImageFree(bits);
 }
 
-// A conversion the merge cannot make is reported, not passed off as done.
-TEST_F(ConvertMergeTest, RefusedConversionsFail)
+// A scaled merge converts its source on the way: grey shrunk onto colour,
+// nearest and smooth, gives the grey in every channel.
+TEST_F(ConvertMergeTest, ScaledMergesConvertTheSource)
 {
+    GfxContext* gc = GcCreate();
+    ASSERT_NE(gc, nullptr);
     GfxImage* grey = Make(FORMAT_GREY, 8, 8);
     GfxImage* rgb = Make(FORMAT_BGR, 4, 4);
-    std::memset(At(rgb, 0, 0), 0, static_cast<size_t>(rgb->rowBytes) * 4);
     std::memset(At(grey, 0, 0), 90, static_cast<size_t>(grey->rowBytes) * 8);
-    // Scaled merges resample rows in the source's own layout.
-    EXPECT_EQ(MergeImage(nullptr, rgb, 0, 0, 4, 4, nullptr, grey, 0, 0, 8, 8, nullptr, 0), 0);
-    EXPECT_EQ(At(rgb, 0, 0)[0], 0);
+    for (int smooth : {0, 1}) {
+        GcSetResampleMode(gc, smooth ? 2 : 1);
+        std::memset(At(rgb, 0, 0), 0, static_cast<size_t>(rgb->rowBytes) * 4);
+        ASSERT_EQ(MergeImage(gc, rgb, 0, 0, 4, 4, nullptr, grey, 0, 0, 8, 8, nullptr, 0), 1) << smooth;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) ASSERT_EQ(Get(rgb, FORMAT_BGR, x, y), (Bytes{90, 90, 90})) << x << "," << y;
+    }
+    GcFree(gc);
     ImageFree(grey);
     ImageFree(rgb);
+}
+
+// A conversion the merge cannot make is reported, not passed off as done:
+// grey onto CMYK merges in CMYK, which has no hue, saturation or value.
+TEST_F(ConvertMergeTest, RefusedConversionsFail)
+{
+    GfxContext* gc = GcCreate();
+    ASSERT_NE(gc, nullptr);
+    GfxImage* grey = Make(FORMAT_GREY, 4, 2);
+    GfxImage* cmyk = Make(FORMAT_CMYK, 4, 2);
+    std::memset(At(grey, 0, 0), 90, static_cast<size_t>(grey->rowBytes) * 2);
+    std::memset(At(cmyk, 0, 0), 0x5A, static_cast<size_t>(cmyk->rowBytes) * 2);
+    for (int mode : {MergeHue, MergeSaturation, MergeValue})
+        for (int opacity : {255, 128}) {
+            GcSetOpacity(gc, static_cast<uint8_t>(opacity));
+            EXPECT_EQ(MergeImage(gc, cmyk, 0, 0, 4, 2, nullptr, grey, 0, 0, 4, 2, nullptr, static_cast<uint32_t>(mode)), 0)
+                << mode << " at " << opacity;
+            EXPECT_EQ(MergeImage(gc, cmyk, 0, 0, 4, 2, nullptr, grey, 0, 0, 2, 1, nullptr, static_cast<uint32_t>(mode)), 0)
+                << mode << " scaled at " << opacity;
+        }
+    for (int i = 0; i < cmyk->rowBytes * 2; ++i) ASSERT_EQ(At(cmyk, 0, 0)[i], 0x5A) << i;
+    // Grey onto grey in the same modes has nothing to do and says so.
+    GfxImage* g2 = Make(FORMAT_GREY, 4, 2);
+    EXPECT_EQ(MergeImage(gc, g2, 0, 0, 4, 2, nullptr, grey, 0, 0, 4, 2, nullptr, MergeHue), 1);
+    GcFree(gc);
+    ImageFree(grey);
+    ImageFree(cmyk);
+    ImageFree(g2);
 }
 
 // A palette image has kernels for plain fills only: other modes fill in

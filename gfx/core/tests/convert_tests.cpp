@@ -169,4 +169,36 @@ TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndKeepsNearestMode)
     GfxPaletteFree(b);
 }
 
+// Palette images of 1 and 4 bits convert only through the block
+// converters; without them the conversion fails and leaves the destination.
+TEST_F(ConvertTest, LowDepthPaletteImagesAreRefused)
+{
+    GfxPalette* bw = GfxPaletteCreate(PALETTE_BW, 0);
+    ASSERT_NE(bw, nullptr);
+    GfxImage* p4 = ImageAlloc(IMAGE_PAL4, 8, 2, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    GfxImage* p1 = ImageAllocPaletted(bw, 8, 2, 1, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    GfxImage* rgb = Solid(IMAGE_RGB, 8, 2, 0x5A);
+    GfxImage* grey = Solid(IMAGE_GREY, 8, 2, 0x5A);
+    ASSERT_TRUE(p4 && p1 && rgb && grey);
+    std::memset(At(p4, 0, 0), 0x3C, static_cast<size_t>(p4->byteSize));
+    std::memset(At(p1, 0, 0), 0xC3, static_cast<size_t>(p1->byteSize));
+    const struct { GfxImage* dst; GfxImage* src; } cases[] = {
+        {rgb, p4}, {grey, p1}, {p4, rgb}, {p1, grey}, {p4, p1}, {p1, p1},
+    };
+    for (int mode : {DITHER_NEAREST, DITHER_ORDERED}) {
+        gc->ditherMode = mode;
+        for (const auto& c : cases) {
+            const std::vector<uint8_t> before(At(c.dst, 0, 0), At(c.dst, 0, 0) + c.dst->byteSize);
+            EXPECT_EQ(ConvertArea(gc, c.dst, 0, 0, c.src, 0, 0, 8, 2), 0)
+                << c.src->type << "/" << c.src->bitsPerPixel << " -> " << c.dst->type << "/" << c.dst->bitsPerPixel;
+            EXPECT_EQ(std::vector<uint8_t>(At(c.dst, 0, 0), At(c.dst, 0, 0) + c.dst->byteSize), before);
+        }
+    }
+    ImageFree(p4);
+    ImageFree(p1);
+    ImageFree(rgb);
+    ImageFree(grey);
+    GfxPaletteFree(bw);
+}
+
 }  // namespace

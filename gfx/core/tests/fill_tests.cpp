@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 // The Windows API declares a FillRect of its own: both must live together.
+#ifdef _WIN32
 #include <windows.h>
+#endif
 
 #include "context.h"
 #include "engine.h"

@@ -213,7 +213,9 @@ TEST_F(ImageTest, PalettedDepthsOverHeapAndCallerBuffers)
     for (auto& c : cases) {
         GfxPalette* pal = GfxPaletteCreate(c.kind, 0);
         GfxImage* heap = ImageAllocPaletted(pal, 11, 3, c.bits, 1, 0, 0, 2, &c.colour, nullptr);
-        std::vector<uint8_t> buf(8 * 3, 0x5A);
+        // The caller's rows are as long as the image's (8-bit: 12 bytes), with guard bytes behind.
+        const size_t bytes = static_cast<size_t>(ImageRowBytesFor(11, c.bits)) * 3;
+        std::vector<uint8_t> buf(bytes + 8, 0x5A);
         GfxImage* caller = ImageCreatePaletted(pal, 11, 3, c.bits, 1, 0, 0, buf.data());
         if (c.kind == PALETTE_GREY && c.bits == 1) {
             EXPECT_EQ(heap, nullptr);
@@ -227,7 +229,9 @@ TEST_F(ImageTest, PalettedDepthsOverHeapAndCallerBuffers)
         EXPECT_EQ(heap->bitsPerPixel, c.bits);
         ASSERT_EQ(ImageFillColor(caller, &c.colour), 1);
         for (int i = 0; i < heap->byteSize; ++i) ASSERT_EQ(Pixels(heap)[i], c.byte) << c.bits << " at " << i;
+        ASSERT_EQ(static_cast<size_t>(caller->byteSize), bytes);
         for (int i = 0; i < caller->byteSize; ++i) ASSERT_EQ(buf[i], c.byte) << c.bits << " at " << i;
+        for (size_t i = bytes; i < buf.size(); ++i) ASSERT_EQ(buf[i], 0x5A) << c.bits << " guard " << i;
         GfxImage* d = ImageDuplicate(caller);
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->palette, pal);

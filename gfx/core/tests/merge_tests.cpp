@@ -320,6 +320,45 @@ TEST_F(MergeTest, ScaledSmoothAveragesAndInterpolates)
     ImageFree(tall);
 }
 
+// A scaled merge whose source rectangle reaches outside the source scales
+// the clipped source area onto the clipped destination area: the same as
+// merging a cut-out of the overlapping source part onto that area.
+TEST_F(MergeTest, ClippedScaledMergesScaleTheClippedAreas)
+{
+    struct Case {
+        const char* name;
+        int resample, sw0, sh0;                        // source image
+        int dw0, dh0;                                  // destination image
+        int x, y, w, h, sx, sy, sw, sh;                // the merge asked for
+        int cutX, cutW, areaX, areaW, areaY, areaH;    // the overlap and where it lands
+    } cases[] = {
+        {"smooth 100 x 50 onto 200 x 100 from x -10", 2, 100, 50, 200, 100, 0, 0, 200, 100, -10, 0, 100, 50, 0, 90, 20,
+         180, 0, 100},
+        {"nearest 30 x 30 onto 20 x 20 from x -1", 1, 30, 30, 20, 20, 0, 0, 20, 20, -1, 0, 30, 30, 0, 29, 0, 20, 0, 20},
+        {"a 20-wide source merged as 30 onto 20", 1, 20, 10, 20, 10, 0, 0, 20, 10, 0, 0, 30, 10, 0, 20, 0, 14, 0, 10},
+    };
+    GfxContext* gc = GcCreate();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GcSetResampleMode(gc, c.resample);
+        GfxImage* src = Ramp(IMAGE_RGB, c.sw0, c.sh0, 7);
+        GfxImage* dst = Ramp(IMAGE_RGB, c.dw0, c.dh0, 200);
+        GfxImage* want = ImageDuplicate(dst);
+        GfxImage* cut = ImageAlloc(IMAGE_RGB, c.cutW, c.sh0, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+        ASSERT_TRUE(src && dst && want && cut);
+        for (int y = 0; y < c.sh0; ++y) std::memcpy(Px(cut, 0, y), Px(src, c.cutX, y), static_cast<size_t>(3 * c.cutW));
+        ASSERT_EQ(MergeImage(gc, want, c.areaX, c.areaY, c.areaW, c.areaH, nullptr, cut, 0, 0, c.cutW, c.sh0, nullptr, 0),
+                  1);
+        EXPECT_EQ(MergeImage(gc, dst, c.x, c.y, c.w, c.h, nullptr, src, c.sx, c.sy, c.sw, c.sh, nullptr, 0), 1);
+        EXPECT_EQ(std::memcmp(dst->tileRows[0]->data, want->tileRows[0]->data, static_cast<size_t>(dst->byteSize)), 0);
+        ImageFree(src);
+        ImageFree(dst);
+        ImageFree(want);
+        ImageFree(cut);
+    }
+    GcFree(gc);
+}
+
 TEST_F(MergeTest, ScaledOneBitRunsNearestEvenWhenSmoothIsAsked)
 {
     GfxContext* gc = GcCreate();

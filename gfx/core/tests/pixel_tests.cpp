@@ -3,6 +3,7 @@
 
 #include "context.h"
 #include "engine.h"
+#include "fill.h"
 #include "gfxglobals.h"
 #include "image.h"
 #include "palette.h"
@@ -10,6 +11,7 @@
 #include "runmask.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -181,6 +183,76 @@ TEST_F(PixelTest, PlotterPlotsThroughTheSameRules)
     EXPECT_EQ(PixelPlotterCreate(nullptr, &red, 0), nullptr);
     EXPECT_EQ(PixelPlotterCreate(im, &red, 25), nullptr);
     ImageFree(im);
+}
+
+// Layouts whose kernels lack a mode plot through the intermediate layout:
+// PutPixel, the plotter (with its own colour and with one given per plot)
+// and FillRect of the one pixel write the same bytes.
+TEST_F(PixelTest, ConvertingLayoutsPlotWhatTheFillWrites)
+{
+    GfxPalette* cube = GfxPaletteCreate(PALETTE_UNIFORM, 0);
+    ASSERT_NE(cube, nullptr);
+    struct Case { const char* name; int type; int mode; int coverage; int x; } cases[] = {
+        {"8-bit palette, multiply", IMAGE_PALETTE, MergeMultiply, 255, 2},
+        {"8-bit palette, multiply at 100", IMAGE_PALETTE, MergeMultiply, 100, 3},
+        {"L*a*b*, hue", IMAGE_LAB, MergeHue, 255, 1},
+        {"L*a*b*, hue at 128", IMAGE_LAB, MergeHue, 128, 4},
+        {"L*a*b*, luminance multiply", IMAGE_LAB, MergeMultiplyLuminance, 255, 0},
+        {"CMYK, saturation", IMAGE_CMYK, MergeSaturation, 255, 2},
+        {"one bit, luminance multiply", IMAGE_BITS, MergeMultiplyLuminance, 255, 5},
+        {"one bit, luminance multiply at 250", IMAGE_BITS, MergeMultiplyLuminance, 250, 3},
+    };
+    const ColorSpec paint = ColorMakeRGB(40, 200, 90), other = ColorMakeRGB(250, 30, 160);
+    GfxContext* gc = GcCreate();
+    ASSERT_NE(gc, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&]() {
+            GfxImage* im = c.type == IMAGE_PALETTE
+                               ? ImageAllocPaletted(cube, 8, 2, 8, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr)
+                               : ImageAlloc(c.type, 8, 2, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+            for (int i = 0; i < im->byteSize; ++i)
+                im->tileRows[0]->data[i] = static_cast<uint8_t>(c.type == IMAGE_PALETTE ? (i * 37 + 11) % 236 : i * 53 + 170);
+            return im;
+        };
+        auto bytes = [](GfxImage* im) { return std::vector<uint8_t>(im->tileRows[0]->data, im->tileRows[0]->data + im->byteSize); };
+        GfxImage* put = make();
+        GfxImage* plotted = make();
+        GfxImage* filled = make();
+        const std::vector<uint8_t> before = bytes(put);
+        GcSetOpacity(gc, static_cast<uint8_t>(c.coverage));
+        ASSERT_EQ(FillRect(gc, filled, c.x, 1, 1, 1, nullptr, nullptr, nullptr, nullptr, &paint, c.mode), 1);
+        ASSERT_EQ(FillRect(gc, filled, c.x + 1, 0, 1, 1, nullptr, nullptr, nullptr, nullptr, &other, c.mode), 1);
+        ASSERT_NE(bytes(filled), before) << "the fill changes the pixels";
+        EXPECT_EQ(PutPixel(put, c.x, 1, &paint, c.coverage, c.mode), 1);
+        EXPECT_EQ(PutPixel(put, c.x + 1, 0, &other, c.coverage, c.mode), 1);
+        EXPECT_EQ(bytes(put), bytes(filled));
+        PixelPlotter* p = PixelPlotterCreate(plotted, &paint, c.mode);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(PixelPlot(p, c.x, 1, nullptr, c.coverage), 1);
+        EXPECT_EQ(PixelPlot(p, c.x + 1, 0, &other, c.coverage), 1);
+        PixelPlotterFree(p);
+        EXPECT_EQ(bytes(plotted), bytes(filled));
+        ImageFree(put);
+        ImageFree(plotted);
+        ImageFree(filled);
+    }
+    GcFree(gc);
+    GfxPaletteFree(cube);
+}
+
+// A pixel that cannot be written is reported: a 4-bit palette image has no
+// kernels and no intermediate layout the plotter or PutPixel could use.
+TEST_F(PixelTest, UnwritablePixelsAreReported)
+{
+    GfxImage* p4 = ImageAlloc(IMAGE_PAL4, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    ASSERT_NE(p4, nullptr);
+    const ColorSpec c = ColorMakeRGB(255, 0, 0);
+    p4->tileRows[0]->data[0] = 0x12;
+    EXPECT_EQ(PutPixel(p4, 0, 0, &c, 255, 0), 0);
+    EXPECT_EQ(PixelPlotterCreate(p4, &c, 0), nullptr);
+    EXPECT_EQ(p4->tileRows[0]->data[0], 0x12);
+    ImageFree(p4);
 }
 
 }  // namespace

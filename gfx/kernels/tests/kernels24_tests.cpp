@@ -6,6 +6,7 @@
  */
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -89,19 +90,19 @@ TEST(ImageCopyInverted24, SameBytesOnAlignedUnalignedAndInPlaceRuns)
             for (size_t sOff : {0u, 4u, 3u}) {
                 /* Guarded data starts kGuard (16) bytes into a vector: word aligned */
                 Guarded src(count * 3 + 8), dst(count * 3 + 8);
-                memcpy(src.data() + sOff, pattern.data(), pattern.size());
+                std::copy(pattern.begin(), pattern.end(), src.data() + sOff);
                 memset(dst.data(), 0x3C, dst.size());
                 inv(nullptr, count, dst.data() + dOff, src.data() + sOff, nullptr);
                 ASSERT_TRUE(dst.CanariesIntact() && src.CanariesIntact());
-                ASSERT_EQ(0, memcmp(dst.data() + dOff, want.data(), want.size())) << count << " " << dOff << " " << sOff;
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), dst.data() + dOff)) << count << " " << dOff << " " << sOff;
                 for (size_t i = 0; i < dst.size(); ++i)
                     if (i < dOff || i >= dOff + want.size()) { ASSERT_EQ(0x3C, dst[i]) << count << " byte " << i; }
             }
         Guarded same(count * 3);
-        memcpy(same.data(), pattern.data(), pattern.size());
+        std::copy(pattern.begin(), pattern.end(), same.data());
         inv(nullptr, count, same.data(), same.data(), nullptr);
         ASSERT_TRUE(same.CanariesIntact());
-        EXPECT_EQ(0, memcmp(same.data(), want.data(), want.size())) << "in place, count " << count;
+        EXPECT_TRUE(std::equal(want.begin(), want.end(), same.data())) << "in place, count " << count;
     }
 }
 

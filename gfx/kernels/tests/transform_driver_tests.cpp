@@ -182,6 +182,29 @@ TEST_F(TransformDriver, HalfTurnThroughTheEngineMergeIsExact)
     }
 }
 
+// A scale whose source rectangle is clipped by the source: x 9 .. 13 of a
+// 10-wide image under a = d = 2, tx = -18 becomes column 9 alone, which the
+// merge spreads over destination columns 0 and 1 (rows 0 .. 8 from 0 .. 4).
+TEST_F(TransformDriver, ScaleOfAClippedSourceDraws)
+{
+    for (const PixelType& t : kTypes) {
+        TileGrid src(t.type, t.bits, 10, 10, t.bits == 1 ? 16 : 4, 3);
+        src.FillRandom(rng);
+        TileGrid dst(t.type, t.bits, 10, 10, t.bits == 1 ? 16 : 3, 4);
+        dst.FillRandom(rng);
+        TileGrid want(dst);
+        for (int y = 0; y <= 8; ++y)
+            for (int x = 0; x <= 1; ++x) {
+                if (t.bits == 1)
+                    want.SetBit(x, y, src.Bit(9, y * 5 / 9));
+                else
+                    memcpy(want.Pixel(x, y), src.Pixel(9, y * 5 / 9), want.pixelBytes());
+            }
+        ASSERT_EQ(TransformImage(nullptr, src.image(), dst.image(), nullptr, 2, 0, -18, 0, 2, 0), 1) << t.name;
+        EXPECT_EQ(dst.Storage(), want.Storage()) << t.name;
+    }
+}
+
 TEST_F(TransformDriver, RefusalsLeaveTheDestinationAlone)
 {
     TileGrid src(IMAGE_RGB, 24, 10, 8, 10, 8);
