@@ -217,64 +217,77 @@ int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height,
     return 0;
 }
 
+// Separable blur in place. Each output is the sum of the kernel-weighted values around it, taps
+// past the ends of the line dropping out, so the ends lose weight. Rows go first, then columns;
+// the column pass walks row by row, keeping the original rows it still needs in a ring.
 int BevelSmooth(FilterRecord* record, BevelArray* height, Fix s) {
     const int W = g_bevel.workWidth, H = g_bevel.workHeight;
     const int n = std::max(W, H);
     Fix* kernel = static_cast<Fix*>(GlobalBlockAlloc(int32_t(sizeof(Fix)) * std::max(n, 1)));
     if (!kernel) return kResultNoMemory;
     const int count = BlurKernel(kernel, s, n);
-    Fix* rowAcc = static_cast<Fix*>(GlobalBlockAlloc(int32_t(sizeof(Fix)) * (W + 2 * count)));
-    Fix* colAcc = rowAcc ? static_cast<Fix*>(GlobalBlockAlloc(int32_t(sizeof(Fix)) * (H + 2 * count))) : nullptr;
+    Fix* line = static_cast<Fix*>(GlobalBlockAlloc(int32_t(sizeof(Fix)) * (W + 2 * count)));
+    Fix* ring = line ? static_cast<Fix*>(GlobalBlockAlloc(int32_t(sizeof(Fix) * int64_t(W) * count))) : nullptr;
     auto freeAll = [&] {
         GlobalBlockFree(kernel);
-        GlobalBlockFree(rowAcc);
-        GlobalBlockFree(colAcc);
+        GlobalBlockFree(line);
+        GlobalBlockFree(ring);
     };
-    if (!rowAcc || !colAcc) {
+    if (!line || !ring) {
         freeAll();
         return kResultNoMemory;
     }
-    // Accumulates one line: every non-zero value spreads over its neighbours; what falls past the
-    // line's ends lands in the spare entries and is dropped.
-    auto spread = [&](Fix* acc, Fix v, int x) {
-        Fix* a = acc + count + x;
-        a[0] += FixMul(kernel[0], v);
-        for (int k = 1; k < count; ++k) {
-            Fix part = FixMul(kernel[k], v);
-            a[-k] += part;
-            a[k] += part;
-        }
+    auto step = [&](int32_t done, bool report) {
+        g_bevel.progressDone += done;
+        if (!report) return true;
+        if (BevelAborted(record)) return false;
+        if (record->progressProc) record->progressProc(g_bevel.progressDone, g_bevel.progressTotal);
+        return true;
     };
+
+    // Rows: the row with `count` zeros on either side, gathered tap by tap.
+    Fix* padded = line + count;
     for (int y = 0; y < H; ++y) {
-        g_bevel.progressDone += 1;
-        if (y & 1) {
-            if (BevelAborted(record)) {
-                freeAll();
-                return kResultCancel;
-            }
-            if (record->progressProc) record->progressProc(g_bevel.progressDone, g_bevel.progressTotal);
+        if (!step(1, y & 1)) {
+            freeAll();
+            return kResultCancel;
         }
         Fix* row = FixRow(height, y);
-        for (int x = 0; x < W; ++x)
-            if (row[x]) spread(rowAcc, row[x], x);
-        memcpy(row, rowAcc + count, sizeof(Fix) * size_t(W));
-        memset(rowAcc, 0, sizeof(Fix) * size_t(W + 2 * count));
+        memcpy(padded, row, sizeof(Fix) * size_t(W));
+        for (int x = 0; x < W; ++x) row[x] = FixMul(kernel[0], padded[x]);
+        for (int k = 1; k < count; ++k) {
+            const Fix weight = kernel[k];
+            for (int x = 0; x < W; ++x)
+                row[x] = Fix(uint32_t(row[x]) + uint32_t(FixMul(weight, padded[x - k])) +
+                             uint32_t(FixMul(weight, padded[x + k])));
+        }
     }
-    for (int x = 0; x < W; ++x) {
-        g_bevel.progressDone += 1;
-        if (x & 1) {
-            if (BevelAborted(record)) {
-                freeAll();
-                return kResultCancel;
+
+    // Columns: output row y takes the original rows y - count + 1 .. y from the ring, and the rows
+    // below it, not yet written, from the array. Progress counts the columns, spread over the rows.
+    int32_t columnsDone = 0;
+    for (int y = 0; y < H; ++y) {
+        Fix* row = FixRow(height, y);
+        Fix* original = ring + size_t(y % count) * W;
+        memcpy(original, row, sizeof(Fix) * size_t(W));
+        for (int x = 0; x < W; ++x) row[x] = FixMul(kernel[0], original[x]);
+        for (int k = 1; k < count; ++k) {
+            const Fix weight = kernel[k];
+            if (y - k >= 0) {
+                const Fix* above = ring + size_t((y - k) % count) * W;
+                for (int x = 0; x < W; ++x) row[x] = Fix(uint32_t(row[x]) + uint32_t(FixMul(weight, above[x])));
             }
-            if (record->progressProc) record->progressProc(g_bevel.progressDone, g_bevel.progressTotal);
+            if (y + k < H) {
+                const Fix* below = FixRow(height, y + k);
+                for (int x = 0; x < W; ++x) row[x] = Fix(uint32_t(row[x]) + uint32_t(FixMul(weight, below[x])));
+            }
         }
-        for (int y = 0; y < H; ++y) {
-            Fix v = FixRow(height, y)[x];
-            if (v) spread(colAcc, v, y);
+        int32_t target = int32_t(int64_t(y + 1) * W / H);
+        if (target > columnsDone && !step(target - columnsDone, true)) {
+            freeAll();
+            return kResultCancel;
         }
-        for (int y = 0; y < H; ++y) FixRow(height, y)[x] = colAcc[count + y];
-        memset(colAcc, 0, sizeof(Fix) * size_t(H + 2 * count));
+        columnsDone = target;
     }
     freeAll();
     return 0;

@@ -120,6 +120,34 @@ TEST(Lighting, ShadeOfOnePixel) {
     EXPECT_TRUE(seen);
 }
 
+// One-sided differences at the edges, twice the step; an axis with a single sample has no slope.
+TEST(Lighting, GradientAtEdgesAndAcrossASingleSample) {
+    struct Case {
+        const char* what;
+        int w, h, x, y;
+        Fix gx, gy;
+    };
+    // Height = 100 x column + 10000 x row.
+    const Case cases[] = {
+        {"interior", 5, 4, 2, 1, 200, 20000},
+        {"first column and row", 5, 4, 0, 0, 200, 20000},
+        {"last column and row", 5, 4, 4, 3, 200, 20000},
+        {"one column wide", 1, 4, 0, 2, 0, 20000},
+        {"one row high", 5, 1, 3, 0, 200, 0},
+        {"one pixel", 1, 1, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        BevelArray* h = IntArrayAlloc(c.w, c.h, 1);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) FixRow(h, y)[x] = 100 * x + 10000 * y;
+        Fix gx = -1, gy = -1;
+        BevelGradient(h, c.w, c.h, c.y, c.x, &gx, &gy);
+        EXPECT_EQ(gx, c.gx) << c.what;
+        EXPECT_EQ(gy, c.gy) << c.what;
+        BevelArrayFree(h);
+    }
+}
+
 TEST(Vardane, PlateauIsCopiedSlopesAreLit) {
     // A plateau of 65532 on the left half, falling to 0 over the right half.
     Band band(40, 10, 3, [](int x, int) { return x < 20 ? 65532 : std::max(0, 65532 - (x - 19) * 8000); },
