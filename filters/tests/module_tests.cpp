@@ -269,6 +269,73 @@ TEST(Qorva62Module, MakerHostHandsTheDocumentBottomRowFirst) {
     }
 }
 
+TEST(Qorva62Module, MakerHostAnswersItsChannel) {
+    MakerHost maker(true);
+    Image doc;
+    MakeImage(8, 6, Mode::Grey, doc);
+    Image mask = doc;
+    FilterRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    maker.BeginRun(rec, doc, &mask);
+    EXPECT_EQ(rec.hostSig, kMakerHostSig);
+    ASSERT_NE(rec.hostProc, nullptr);
+
+    HostInfoRecord info;
+    std::memset(&info, 0, sizeof info);
+    info.hostSig = rec.hostSig;
+    info.version = kHostInfoVersion;
+    info.filterRecord = &rec;
+    rec.hostProc(hostInfoFetch, reinterpret_cast<intptr_t*>(&info));
+    EXPECT_EQ(maker.fetches(), 1);
+    ASSERT_NE(info.hostImage, nullptr);
+    EXPECT_EQ(info.hostImage->type, IMAGE_GREY);
+    ASSERT_NE(info.maskImage, nullptr);
+    EXPECT_EQ(info.maskImage->type, IMAGE_GREY);
+    EXPECT_NE(info.display, nullptr);
+    EXPECT_EQ(info.colourContext, nullptr);
+    EXPECT_EQ(info.firstCommandId, 40000);
+    EXPECT_EQ(info.commandSpan, 1);
+    HMENU menu = static_cast<HMENU>(info.commandMenu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    EXPECT_EQ(GetMenuItemID(menu, 0), 40000u);
+    EXPECT_EQ(GetMenuItemID(menu, 1), 40001u);
+    std::string help = info.helpPath;
+    EXPECT_EQ(help.substr(help.size() - 12), "\\VISTREL.HLP");
+
+    // A host command chosen in a dialog is recorded for fhost to report.
+    info.commandId = 40001;
+    rec.hostProc(hostInfoRunCommand, reinterpret_cast<intptr_t*>(&info));
+    EXPECT_EQ(maker.command(), 40001);
+    // A record of another version is not answered.
+    info.version = 3;
+    info.commandId = 40000;
+    rec.hostProc(hostInfoRunCommand, reinterpret_cast<intptr_t*>(&info));
+    EXPECT_EQ(maker.command(), 40001);
+}
+
+// The maker's program sets up the suite configuration when the registry names none.
+TEST(Qorva62Module, InstallsAConfigurationWhenThereIsNone) {
+    const char* key = "SOFTWARE\\Quendal\\Velloran\\7.0";
+    for (REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)}) {
+        HKEY h;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE | view, &h) == ERROR_SUCCESS) {
+            RegDeleteValueA(h, "ConfigDir");
+            RegCloseKey(h);
+        }
+    }
+    std::string error, folder = fhost_test::TempDir("q62install");
+    bool installed = false;
+    ASSERT_TRUE(EnsureMakerConfiguration(folder, error, &installed)) << error;
+    EXPECT_TRUE(installed);
+    EXPECT_NE(GetFileAttributesA((folder + "\\quendalapp.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((folder + "\\vistrel.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62unused"), error, &installed)) << error;
+    EXPECT_FALSE(installed);  // found: nothing more to do
+    MakerHost maker(true);
+    EXPECT_TRUE(LoadQorva(maker));
+}
+
 TEST(Qorva62Cli, ListsRunsAndRefuses) {
     std::string dir = fhost_test::TempDir("q62cli"), error;
     Image mask = EllipseMask(128, 96);
