@@ -109,3 +109,11 @@ function(suite_add_plugin)
   set_target_properties(${P_NAME} PROPERTIES PREFIX "" SUFFIX ${P_SUFFIX} OUTPUT_NAME ${P_OUTPUT_NAME}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 endfunction()
+
+# Orders the named entries of a built module's resource directories as the system's lookup
+# searches them (upper-cased names), after windres has ordered them its own way.
+function(suite_order_resources target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${Python3_EXECUTABLE} ${SUITE_TOOLS_DIR}/rsrc_order.py $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()

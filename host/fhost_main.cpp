@@ -1,5 +1,6 @@
 // fhost: runs the suite's filter plug-ins on image files.
 #include "host.h"
+#include "maker_host.h"
 
 #include <windows.h>
 #include <io.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,10 @@ const char kUsage[] =
     "      --fresh              start from empty parameters instead of the last run's\n"
     "      --no-advance-state   withhold the advanceState callback (the filter then works in one piece\n"
     "                           or through the host's continue loop)\n"
+    "      --maker-host         play the paint program QORVA62 was made for (on by itself for\n"
+    "                           QORVA62.8bf): its private channel, its suite configuration (installed\n"
+    "                           beside fhost.exe when there is none), message boxes answered on the\n"
+    "                           terminal unless --dialog\n"
     "      The filter's parameters are kept between runs in a file beside the output\n"
     "      (fhost-<module>-<index>.params), so a run without --dialog repeats the last settings.\n"
     "\n"
@@ -71,7 +77,7 @@ bool ParseInts(const std::string& text, int* out, int count) {
 
 struct Args {
     std::string command, module, filter, in, out, mask, mode, rect, res, fg, bg, size;
-    bool dialog = false, about = false, fresh = false, noAdvance = false;
+    bool dialog = false, about = false, fresh = false, noAdvance = false, makerHost = false;
     int repeat = 5;
 };
 
@@ -111,6 +117,7 @@ bool ParseArgs(int argc, char** argv, Args& a, std::string& error) {
         else if (k == "--about") a.about = true;
         else if (k == "--fresh") a.fresh = true;
         else if (k == "--no-advance-state") a.noAdvance = true;
+        else if (k == "--maker-host") a.makerHost = true;
         else { error = "unknown option '" + k + "' (see fhost --help)"; return false; }
     }
     return true;
@@ -211,7 +218,20 @@ int Report(const RunResult& r) {
     return 0;
 }
 
-int Run(const Args& a, PluginModule& m) {
+// Tells what the maker's program was asked to do by the filter.
+void ReportMaker(const MakerHost* maker) {
+    if (maker && maker->command())
+        std::fprintf(stderr, "fhost: the filter asked the host to run its command %d\n", int(maker->command()));
+}
+
+void BindMaker(MakerHost* maker, RunOptions& opt) {
+    if (!maker) return;
+    opt.bindHost = [maker](FilterRecord& record, const Image& document, const Image* mask) {
+        maker->BeginRun(record, document, mask);
+    };
+}
+
+int Run(const Args& a, PluginModule& m, MakerHost* maker) {
     if (!a.about && a.out.empty()) return Fail("run needs --out FILE");
     FilterInfo* filter;
     Image image, mask;
@@ -225,7 +245,9 @@ int Run(const Args& a, PluginModule& m) {
             std::fprintf(stderr, "fhost: ignoring the saved parameters: %s\n", error.c_str());
     }
     opt.terminalProgress = _isatty(_fileno(stderr)) != 0;
+    BindMaker(maker, opt);
     RunResult r = RunFilter(m, *filter, image, opt);
+    ReportMaker(maker);
     int status = Report(r);
     if (a.about) return status;
     if (!paramsPath.empty() && !SaveParameters(*filter, paramsPath, error))
@@ -235,13 +257,14 @@ int Run(const Args& a, PluginModule& m) {
     return 0;
 }
 
-int Bench(const Args& a, PluginModule& m) {
+int Bench(const Args& a, PluginModule& m, MakerHost* maker) {
     FilterInfo* filter;
     Image image, mask;
     RunOptions opt;
     std::string error;
     if (!PrepareRun(a, m, filter, image, mask, opt, error)) return Fail(error);
     if (a.about) return Fail("bench does not take --about");
+    BindMaker(maker, opt);
     std::vector<double> times;
     for (int i = 0; i < a.repeat; ++i) {
         Image work = image;
@@ -270,9 +293,15 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    // The maker's program sets up what its module needs before loading it.
+    std::unique_ptr<MakerHost> maker;
+    if (a.makerHost || IsMakerModule(a.module)) {
+        if (!EnsureMakerConfiguration(DefaultMakerConfigFolder(), error)) return Fail(error);
+        maker.reset(new MakerHost(!a.dialog));
+    }
     auto m = PluginModule::Load(a.module, error);
     if (!m) return Fail(error);
     if (a.command == "list") return List(*m);
-    if (a.command == "run") return Run(a, *m);
-    return Bench(a, *m);
+    if (a.command == "run") return Run(a, *m, maker.get());
+    return Bench(a, *m, maker.get());
 }

@@ -440,6 +440,8 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.inputRate = r.maskRate = 1 << 16;
     r.depth = 8;
 
+    if (options.bindHost) options.bindHost(r, s.source, options.mask);
+
     auto finishParams = [&] { filter.parameters = r.parameters; };
 
     if (options.showDialog) {

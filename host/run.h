@@ -30,6 +30,9 @@ struct RunOptions {
     std::function<bool()> abort;                        // true: ask the plug-in to stop
     std::function<void(int32_t done, int32_t total)> progress;
     bool terminalProgress = false;                      // draw a bar on stderr
+    // Called once the record is set up, before the first selector: lets the host program bind a
+    // private channel (hostSig, hostProc) to this run's document (as it is before the run) and mask.
+    std::function<void(FilterRecord& record, const Image& document, const Image* mask)> bindHost;
 };
 
 struct RunResult {

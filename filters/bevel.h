@@ -1,0 +1,94 @@
+// The bevel engine of Glass and Vardane: the run (work rectangle, mask and image bands pulled from
+// the host inside one continue call, the same code over memory images for the dialog preview), the
+// height field grown from the selection mask, Vardane's lighting and Glass's refraction and tint.
+#ifndef FILTERS_BEVEL_H
+#define FILTERS_BEVEL_H
+
+#include <stdint.h>
+
+#include "filters/fixedpt.h"
+#include "filters/paramblk.h"
+#include "pluginapi/filter_api.h"
+
+struct CallRecord;
+
+// A two-dimensional array: a header, a table of row pointers and one zero-filled block per row.
+struct BevelArray {
+    int16_t width;
+    int16_t rows;
+    int16_t elementSize;  // bytes (byte array) or 32-bit words (integer array) per element
+    void** rowTable;
+};
+
+BevelArray* ByteArrayAlloc(int width, int rows, int elementSize);
+BevelArray* IntArrayAlloc(int width, int rows, int elementSize);
+void BevelArrayFree(BevelArray* array);
+inline uint8_t* ByteRow(const BevelArray* a, int row) { return static_cast<uint8_t*>(a->rowTable[row]); }
+inline Fix* FixRow(const BevelArray* a, int row) { return static_cast<Fix*>(a->rowTable[row]); }
+
+// Short rectangles: top, left, bottom, right; bottom and right exclusive.
+void SRectSet(Rect16* r, int left, int top, int right, int bottom);
+int SRectIntersect(const Rect16* a, const Rect16* b, Rect16* out);
+void SRectOffset(Rect16* r, int dh, int dv);
+
+enum BevelPhase : int32_t { kBevelIdle = 0, kBevelMask = 1, kBevelImage = 2 };
+
+// The engine's module-wide state (one run at a time).
+struct BevelState {
+    BevelArray* mask;    // filter width x filter height bytes
+    BevelArray* height;  // work width x work height, 16.16
+    Rect16 work;
+    int32_t workWidth, workHeight;
+    Rect16 filterOffset;  // the filter rectangle in work coordinates
+    int32_t bandFirst, bandEnd;
+    int32_t progressDone, progressTotal;
+    Fix glassColour[3];
+    int32_t filterType;
+    BevelParams params;  // the block's settings, held to their ranges
+    int32_t phase;
+    // Set when a host without advanceState must deliver the next band: the run goes on at the next
+    // continue call, so the driver leaves the rectangles as they are.
+    int32_t waitingForHost;
+};
+extern BevelState g_bevel;
+
+// Run (selector 3, then the first selector 4).
+int BevelStart(FilterRecord* record, CallRecord* call);
+void BevelWorkRect(FilterRecord* record);
+int BevelContinue(FilterRecord* record, CallRecord* call);
+// Frees what a run left (a host that stopped calling, a new start).
+void BevelReset();
+bool BevelWaitingForHost();
+
+// Height field.
+int BevelHeightGlass(FilterRecord* record);
+int BevelHeightVardane(FilterRecord* record);
+int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height, int w, int smoothness);
+int BevelSmooth(FilterRecord* record, BevelArray* height, Fix smoothness);
+int DropGaussian(Fix* table, Fix w, int n);
+int DropFlat(Fix* table, int w);
+int DropMesa(Fix* table, int w);
+int BlurKernel(Fix* table, Fix s, int n);
+// Entries a drop-off table needs for work size n and bevel width w.
+int DropTableSize(int n, int w);
+
+// Lighting.
+struct LightVec {
+    Fix x, y, z;
+};
+void LightVector(int elevationDegrees, int azimuthDegrees, LightVec* out);
+// Gradient of the height field at (row, column); 0 across an axis with a single sample.
+void BevelGradient(const BevelArray* height, int width, int rows, int row, int column, Fix* gx, Fix* gy);
+void BevelShade(const Fix* in, int planes, Fix gx, Fix gy, Fix exponent, Fix brightness, const LightVec& light,
+                Fix* out);
+int VardaneBand(FilterRecord* record);
+uint8_t BevelClamp(Fix v);
+
+// Glass.
+int GlassBandPrepare(FilterRecord* record);
+
+// Progress: done += step, then the host's progressProc (done, total) when it has one.
+void BevelProgress(FilterRecord* record, int32_t step);
+bool BevelAborted(FilterRecord* record);
+
+#endif

@@ -1,0 +1,266 @@
+#include "filters/driver.h"
+
+#include <string.h>
+
+#include <new>
+
+#include "controls/config.h"
+#include "controls/loadstr.h"
+#include "controls/msgbox.h"
+#include "filters/bevel.h"
+#include "filters/fltdlg.h"
+#include "filters/hostchan.h"
+#include "filters/pending.h"
+#include "filters/presets.h"
+
+FilterModule g_filterModule;
+
+namespace {
+
+WinHelpFn g_winHelp = nullptr;
+
+// The handle a selector from 2 on made in this run because the host had no block: it is freed
+// like selector 1's when the run fails, and belongs to the host once the run has finished.
+const void* g_blockMadeInRun = nullptr;
+
+int32_t BlockKind(const FilterRecord* record) {
+    const FilterParams* p = GetFilterParams(record);
+    return p ? p->kind : 0;
+}
+
+CallRecord* CallOf(intptr_t* data) { return data ? reinterpret_cast<CallRecord*>(*data) : nullptr; }
+
+void FreeCall(intptr_t* data) {
+    if (!data) return;
+    GlobalBlockFree(reinterpret_cast<void*>(*data));
+    *data = 0;
+}
+
+// After a failed selector: the block this run made goes, with the host's field that named it.
+void Cleanup(FilterRecord* record, intptr_t* data) {
+    CallRecord* call = CallOf(data);
+    const bool made = (call && call->paramBlockMade) || (g_blockMadeInRun && record->parameters == g_blockMadeInRun);
+    if (made && ParamHandleIsLive(record->parameters)) {
+        ParamHandleFree(reinterpret_cast<ParamHandle*>(record->parameters));
+        record->parameters = nullptr;
+    }
+    g_blockMadeInRun = nullptr;
+    BevelReset();
+    if (call) FreeCall(data);
+}
+
+int MakeBlock(FilterRecord* record, CallRecord* call, int32_t type) {
+    switch (type) {
+    case kFilterGlass:
+    case kFilterVardane: return BevelParamsCreate(record, call, type) == 0 ? 0 : kResultFailed;
+    case kFilterPigmora: return PigmoraParamsCreate(record, call, type) ? 0 : kResultFailed;
+    case kFilterOrnavel: return OrnavelParamsCreate(record, call, type) ? 0 : kResultFailed;
+    default: return kResultFailed;
+    }
+}
+
+}  // namespace
+
+void FilterSetWinHelp(WinHelpFn fn) { g_winHelp = fn; }
+
+BOOL FilterWinHelp(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
+    return g_winHelp ? g_winHelp(window, helpFile, command, data) : WinHelpA(window, helpFile, command, data);
+}
+
+int32_t FilterHelpContext(int32_t type) {
+    switch (type) {
+    case kFilterGlass: return 5001;
+    case kFilterVardane: return 5002;
+    case kFilterPigmora: return 5000;
+    case kFilterOrnavel: return 5004;
+    default: return -1;
+    }
+}
+
+int FilterAbout(const AboutRecord* about, int32_t type) {
+    HWND owner = nullptr;
+    if (about && about->platformData)
+        owner = reinterpret_cast<HWND>(static_cast<const PlatformData*>(about->platformData)->hwnd);
+    FilterWinHelp(owner, g_filterModule.helpPath, HELP_CONTEXT, ULONG_PTR(FilterHelpContext(type)));
+    return 0;
+}
+
+int FilterSetup(FilterRecord* record, CallRecord* call, int32_t type) {
+    HostInfoRecord info;
+    if (HostIsMaker(record)) HostGetInfo(&info, record);
+    else HostInfoInit(&info, record);
+
+    // The host's text need not end inside the field.
+    memcpy(g_filterModule.helpPath, info.helpPath, sizeof g_filterModule.helpPath - 1);
+    g_filterModule.helpPath[sizeof g_filterModule.helpPath - 1] = '\0';
+    ConfigGetHostDir(call->hostFolder, sizeof call->hostFolder);
+
+    if ((record->imageMode == plugInModeCMYKColor && record->planes != 4) ||
+        (record->planes != 1 && record->planes != 3 && record->planes != 4))
+        return kResultFailed;
+    if (!info.hostImage || !info.display) return kResultFailed;
+    call->hostImage = info.hostImage;
+    call->hostDisplay = info.display;
+    call->hostMask = info.maskImage;
+
+    switch (type) {
+    case kFilterGlass:
+    case kFilterVardane:
+        if (!record->haveMask) {
+            char text[256], caption[256];
+            LoadTextInto(kIdsNeedsMask, text, sizeof text);
+            LoadTextInto(kIdsError, caption, sizeof caption);
+            ControlsMessageBox(nullptr, text, caption, MB_OK);
+            return kResultNeedsMask;
+        }
+        break;
+    case kFilterPigmora: g_filterModule.currentRecord = record; break;
+    case kFilterOrnavel: {
+        g_filterModule.currentRecord = record;
+        for (GfxImage*& image : call->ornavelImages) image = nullptr;
+        int result = OrnavelReloadSource(record, call);
+        if (result != 0) return result;
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+int FilterParameters(FilterRecord* record, intptr_t* data, int32_t type) {
+    auto* call = static_cast<CallRecord*>(GlobalBlockAlloc(sizeof(CallRecord)));
+    *data = reinterpret_cast<intptr_t>(call);
+    if (!call) return kResultNoMemory;
+    call->paramBlockMade = 1;
+    const FilterParams* held = GetFilterParams(record);
+    if (held && held->filterType == type) call->paramBlockMade = 0;
+    if (call->paramBlockMade) {
+        int made = MakeBlock(record, call, type);
+        if (made != 0) return made;
+    }
+    int result = int16_t(FilterSetup(record, call, type));
+    if (result != 0) return result;
+    return FilterRunDialog(record, call);
+}
+
+int FilterEnsureBlock(FilterRecord* record, int32_t type) {
+    const FilterParams* held = GetFilterParams(record);
+    if (held && held->filterType == type) return 0;
+    if (MakeBlock(record, nullptr, type) != 0) return kResultFailed;
+    if (type == kFilterGlass || type == kFilterVardane) {
+        auto* block = reinterpret_cast<BevelParams*>(GetFilterParams(record));
+        if (!BevelParamsLoadDefaults(block, type)) {
+            ParamHandleFree(reinterpret_cast<ParamHandle*>(record->parameters));
+            record->parameters = nullptr;
+            return kResultFailed;
+        }
+    }
+    g_blockMadeInRun = record->parameters;
+    return 0;
+}
+
+int FilterPrepare(FilterRecord* record, int32_t type) {
+    record->bufferSpace = 0;
+    int result = FilterEnsureBlock(record, type);
+    if (result != 0) return result;
+    if (BlockKind(record) == kParamOrnavel) return OrnavelPrepare(record);
+    return 0;
+}
+
+int FilterStart(FilterRecord* record, intptr_t* data, int32_t type) {
+    int result = FilterEnsureBlock(record, type);
+    if (result != 0) return result;
+    CallRecord* call = CallOf(data);
+    if (!call) {
+        call = static_cast<CallRecord*>(GlobalBlockAlloc(sizeof(CallRecord)));
+        if (!call) return kResultNoMemory;
+        *data = reinterpret_cast<intptr_t>(call);
+        result = FilterSetup(record, call, GetFilterParams(record)->filterType);
+        if (result != 0) {
+            FreeCall(data);
+            return result;
+        }
+    }
+    if (record->progressProc) record->progressProc(-1, 1);
+    record->inLoPlane = record->outLoPlane = 0;
+    record->inHiPlane = record->outHiPlane = int16_t(record->planes - 1);
+    const int filterWidth = record->filterRect.right - record->filterRect.left;
+    const int rowSize = (filterWidth * record->planes + 3) & ~3;
+    call->rowsPerBand = rowSize > 0 ? (64000 / rowSize > 0 ? 64000 / rowSize : 1) : 1;
+    switch (BlockKind(record)) {
+    case kParamPigmora: return PigmoraStart(record, call);
+    case kParamOrnavel: return int16_t(OrnavelStart(record, call));
+    case kParamBevel: return BevelStart(record, call);
+    default: return 0;
+    }
+}
+
+int FilterContinue(FilterRecord* record, CallRecord* call) {
+    switch (BlockKind(record)) {
+    case kParamPigmora: return PigmoraContinue(record, call);
+    case kParamBevel: return BevelContinue(record, call);
+    default: return 0;
+    }
+}
+
+int FilterContinueDone(FilterRecord* record, intptr_t* data) {
+    switch (BlockKind(record)) {
+    case kParamPigmora: return record->abortProc && record->abortProc() ? kResultCancel : 0;
+    case kParamOrnavel: return OrnavelContinue(record, data);
+    default:
+        // A bevel run waiting for the host's next band goes on at the next continue call.
+        if (BevelWaitingForHost()) return 0;
+        record->inRect = record->outRect = Rect16{0, 0, 0, 0};
+        return 0;
+    }
+}
+
+int FilterFinish(FilterRecord* record, intptr_t* data) {
+    if (record->progressProc) record->progressProc(-3, 1);
+    int result = 0;
+    switch (BlockKind(record)) {
+    case kParamPigmora: PigmoraFinish(record); break;
+    case kParamOrnavel: result = OrnavelFinish(record, data); break;
+    default: break;
+    }
+    BevelReset();
+    g_blockMadeInRun = nullptr;
+    if (CallOf(data)) FreeCall(data);
+    return result;
+}
+
+int FilterProgress(FilterRecord* record, int32_t done, int32_t total) {
+    if (!record->progressProc) return 1;
+    record->progressProc(done, total);
+    return 0;
+}
+
+int16_t FilterDriver(int16_t selector, void* recordPtr, intptr_t* data, int32_t type) {
+    auto* record = static_cast<FilterRecord*>(recordPtr);
+    int result;
+    try {
+        switch (selector) {
+        case filterSelectorAbout: return int16_t(FilterAbout(static_cast<const AboutRecord*>(recordPtr), type));
+        case filterSelectorParameters: result = FilterParameters(record, data, type); break;
+        case filterSelectorPrepare: result = FilterPrepare(record, type); break;
+        case filterSelectorStart: result = FilterStart(record, data, type); break;
+        case filterSelectorContinue:
+            result = FilterContinue(record, CallOf(data));
+            if (result == 0) result = FilterContinueDone(record, data);
+            break;
+        case filterSelectorFinish: result = FilterFinish(record, data); break;
+        default: result = kResultFailed; break;
+        }
+    } catch (const std::bad_alloc&) {
+        result = kResultNoMemory;
+    } catch (...) {
+        result = kResultFailed;
+    }
+    if (result != 0 && record) {
+        try {
+            Cleanup(record, data);
+        } catch (...) {
+        }
+    }
+    return int16_t(result);
+}

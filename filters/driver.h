@@ -1,0 +1,81 @@
+// The filter driver: the module's per-run record, its module-wide state, and the one routine that
+// answers every selector of the filter plug-in interface for the four filters.
+#ifndef FILTERS_DRIVER_H
+#define FILTERS_DRIVER_H
+
+#include <windows.h>
+#include <stdint.h>
+
+#include "filters/paramblk.h"
+#include "pluginapi/filter_api.h"
+
+struct GfxImage;
+struct GfxDisplay;
+struct ColourContext;
+
+constexpr int kFolderSize = 260;
+
+// Result codes of the entry points.
+enum : int16_t {
+    kResultOk = 0,
+    kResultCancel = 1,
+    kResultNoMemory = -108,
+    kResultFailed = -9987,       // unrecognised selector, no parameter block, setup refused
+    kResultNeedsMask = 9987,     // Glass or Vardane without a selection (the user was told)
+};
+
+// One run's record, kept behind the host's data word from selector 1 (or 3) to selector 5.
+struct CallRecord {
+    int32_t paramBlockMade;    // 1: this run's selector 1 made the parameter block
+    GfxImage* hostImage;       // the host's document image (maker's host)
+    GfxDisplay* hostDisplay;   // the host's display object
+    GfxImage* hostMask;        // the host's 8-bit selection mask image
+    int32_t rowsPerBand;
+    int32_t previewRun;        // 1 while a dialog preview drives an engine over memory images
+    GfxImage* ornavelImages[4];
+    char hostFolder[kFolderSize];
+};
+
+// Module-wide state (one filter runs at a time, on the host's thread).
+struct FilterModule {
+    HINSTANCE instance;
+    HINSTANCE resourceInstance;
+    char helpPath[kFolderSize];
+    ColourContext* colourContext;
+    FilterRecord* currentRecord;  // Pigmora's and Ornavel's record of the call
+};
+extern FilterModule g_filterModule;
+
+// String ids of the module's texts.
+enum : uint32_t {
+    kIdsError = 1075,
+    kIdsNeedsMask = 1084,
+    kIdsHostIni = 1300,
+    kIdsVardaneDefaults = 1420,
+    kIdsGlassDefaults = 1450,
+};
+
+int16_t FilterDriver(int16_t selector, void* record, intptr_t* data, int32_t filterType);
+
+int FilterAbout(const AboutRecord* about, int32_t filterType);
+int32_t FilterHelpContext(int32_t filterType);
+int FilterParameters(FilterRecord* record, intptr_t* data, int32_t filterType);
+int FilterSetup(FilterRecord* record, CallRecord* call, int32_t filterType);
+int FilterPrepare(FilterRecord* record, int32_t filterType);
+int FilterStart(FilterRecord* record, intptr_t* data, int32_t filterType);
+int FilterContinue(FilterRecord* record, CallRecord* call);
+int FilterContinueDone(FilterRecord* record, intptr_t* data);
+int FilterFinish(FilterRecord* record, intptr_t* data);
+int FilterProgress(FilterRecord* record, int32_t done, int32_t total);
+
+// Makes the entry point's block when the parameters field holds none of this filter's: a bevel
+// block carries the built-in "Defaults" style. 0, or -9987 when no block can be made.
+int FilterEnsureBlock(FilterRecord* record, int32_t filterType);
+
+// Seams for the two effects outside the process the driver has itself: WinHelp and the message
+// box of a missing mask (through the controls library's message box). Null restores the system's.
+typedef BOOL(WINAPI* WinHelpFn)(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
+void FilterSetWinHelp(WinHelpFn fn);
+BOOL FilterWinHelp(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
+
+#endif

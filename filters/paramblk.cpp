@@ -1,0 +1,108 @@
+#include "filters/paramblk.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <set>
+
+int16_t ParamLastError = 0;
+
+namespace {
+
+// Handles this module made and has not freed: the host's parameters field is only trusted when it
+// names one of these.
+std::set<const void*>& LiveHandles() {
+    static std::set<const void*> live;
+    return live;
+}
+
+}  // namespace
+
+void* GlobalBlockAlloc(int32_t bytes) {
+    if (bytes < 0) return nullptr;
+    // A zero-byte movable block cannot be locked: every block has at least one byte.
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(bytes > 0 ? bytes : 1));
+    if (!h) return nullptr;
+    void* p = GlobalLock(h);
+    if (!p) GlobalFree(h);
+    return p;
+}
+
+void GlobalBlockFree(void* block) {
+    if (!block) return;
+    HGLOBAL h = GlobalHandle(block);
+    if (!h) return;
+    GlobalUnlock(h);
+    GlobalFree(h);
+}
+
+ParamHandle* ParamHandleAlloc(int32_t bytes) {
+    ParamLastError = 0;
+    if (bytes < 0) return nullptr;
+    auto* handle = static_cast<ParamHandle*>(GlobalBlockAlloc(sizeof(ParamHandle)));
+    void* block = handle ? GlobalBlockAlloc(bytes) : nullptr;
+    if (!handle || !block) {
+        GlobalBlockFree(handle);
+        ParamLastError = -108;
+        return nullptr;
+    }
+    handle->tag = kParamHandleTag;
+    handle->block = static_cast<FilterParams*>(block);
+    LiveHandles().insert(handle);
+    return handle;
+}
+
+void ParamHandleFree(ParamHandle* handle) {
+    ParamLastError = 0;
+    if (!handle) {
+        ParamLastError = -109;
+        return;
+    }
+    LiveHandles().erase(handle);
+    GlobalBlockFree(handle->block);
+    handle->block = nullptr;
+    handle->tag = 0;
+    GlobalBlockFree(handle);
+}
+
+bool ParamHandleIsLive(const void* handle) {
+    if (!handle || !LiveHandles().count(handle)) return false;
+    const auto* h = static_cast<const ParamHandle*>(handle);
+    return h->tag == kParamHandleTag && h->block != nullptr;
+}
+
+FilterParams* GetFilterParams(const FilterRecord* record) {
+    if (!record || !ParamHandleIsLive(record->parameters)) return nullptr;
+    return reinterpret_cast<const ParamHandle*>(record->parameters)->block;
+}
+
+int SetFilterType(FilterRecord* record, CallRecord*, int32_t type) {
+    if (FilterParams* p = GetFilterParams(record)) p->filterType = type;
+    return 1;
+}
+
+int BevelParamsCreate(FilterRecord* record, CallRecord* call, int32_t type) {
+    ParamHandle* handle = ParamHandleAlloc(sizeof(BevelParams));
+    record->parameters = reinterpret_cast<Handle>(handle);
+    if (!handle) return -108;
+    SetFilterType(record, call, type);
+    handle->block->kind = kParamBevel;
+    return 0;
+}
+
+BevelParams BevelParamsSanitised(const BevelParams& in) {
+    BevelParams p = in;
+    auto hold = [](int16_t& v, int lo, int hi) { v = int16_t(std::clamp<int>(v, lo, hi)); };
+    hold(p.brightness, 0, 100);
+    hold(p.sharpness, 0, 100);
+    hold(p.direction, 0, 360);
+    hold(p.angle, 0, 90);
+    hold(p.smoothness, 0, 10);
+    hold(p.width, 3, 100);
+    hold(p.height, 3, 200);
+    hold(p.refraction, 0, 100);
+    hold(p.opacity, 0, 100);
+    if (p.dropOff < 0 || p.dropOff > 2) p.dropOff = 0;
+    if (p.colour < 0 || p.colour > 2) p.colour = 2;
+    return p;
+}

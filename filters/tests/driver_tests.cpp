@@ -1,0 +1,295 @@
+// The driver: selectors, the run's record and parameter block, setup through the private
+// channel, the dialog's cancel, and the failures' cleanup.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "filters/bevel.h"
+#include "filters/driver.h"
+#include "filters/fltdlg.h"
+#include "filters/paramblk.h"
+#include "filters/presets.h"
+#include "test_env.h"
+#include "test_host.h"
+
+namespace {
+
+// The dialogs answer as the test says, after an edit of the block.
+INT_PTR g_dialogAnswer = IDOK;
+int g_dialogs = 0;
+INT_PTR TestDialog(HINSTANCE, int32_t, HWND, DLGPROC, FilterDialogContext* context) {
+    ++g_dialogs;
+    if (context->params && context->params->kind == kParamBevel) reinterpret_cast<BevelParams*>(context->params)->width = 77;
+    return g_dialogAnswer;
+}
+
+struct Driver : ::testing::Test {
+    void SetUp() override {
+        ShownBoxes().clear();
+        HelpCalls().clear();
+        g_dialogAnswer = IDOK;
+        g_dialogs = 0;
+        FilterSetDialogRunner(TestDialog);
+    }
+    void TearDown() override { FilterSetDialogRunner(nullptr); }
+};
+
+TEST_F(Driver, UnknownSelectorsFailAndCleanUp) {
+    for (int16_t selector : {int16_t(6), int16_t(7), int16_t(-1), int16_t(100)}) {
+        TestHost host(20, 20, 3);
+        host.FillMaskEllipse(10, 10, 5, 5);
+        ASSERT_EQ(host.Call(filterSelectorParameters, kFilterGlass), 0) << selector;
+        ASSERT_NE(host.data, 0);
+        ASSERT_NE(host.rec.parameters, nullptr);
+        EXPECT_EQ(host.Call(selector, kFilterGlass), -9987) << selector;
+        EXPECT_EQ(host.data, 0) << selector;
+        // The block this run made is freed, and the field that named it cleared.
+        EXPECT_EQ(host.rec.parameters, nullptr) << selector;
+    }
+}
+
+TEST_F(Driver, GlassWithoutASelectionTellsTheUserAndLeavesNothing) {
+    for (bool parameters : {true, false}) {
+        TestHost host(20, 20, 3);  // no mask
+        ShownBoxes().clear();
+        int16_t result = parameters ? host.Call(filterSelectorParameters, kFilterGlass) : host.Run(kFilterGlass);
+        EXPECT_EQ(result, 9987);
+        ASSERT_EQ(ShownBoxes().size(), 1u);
+        EXPECT_EQ(ShownBoxes()[0].text, "This filter requires a mask.");
+        EXPECT_EQ(ShownBoxes()[0].caption, "Error");
+        EXPECT_EQ(ShownBoxes()[0].type, unsigned(MB_OK));
+        EXPECT_FALSE(ShownBoxes()[0].owned);
+        EXPECT_EQ(host.data, 0);
+        EXPECT_EQ(host.rec.parameters, nullptr);
+    }
+}
+
+TEST_F(Driver, ABlockOfAnotherFilterIsReplacedNotFreed) {
+    struct Case {
+        const char* what;
+        int32_t heldType, heldKind, runType;
+    };
+    const Case cases[] = {
+        {"Pigmora's block passed to Vardane", kFilterPigmora, kParamPigmora, kFilterVardane},
+        {"Glass's block passed to Vardane", kFilterGlass, kParamBevel, kFilterVardane},
+    };
+    for (const Case& c : cases) {
+        TestHost host(20, 20, 3);
+        host.FillMaskEllipse(10, 10, 5, 5);
+        ParamHandle* held = ParamHandleAlloc(64);
+        held->block->filterType = c.heldType;
+        held->block->kind = c.heldKind;
+        host.rec.parameters = reinterpret_cast<Handle>(held);
+        ASSERT_EQ(host.Call(filterSelectorParameters, c.runType), 0) << c.what;
+        ASSERT_NE(host.rec.parameters, reinterpret_cast<Handle>(held)) << c.what;
+        BevelParams* made = host.Bevel();
+        ASSERT_NE(made, nullptr) << c.what;
+        EXPECT_EQ(made->head.filterType, c.runType) << c.what;
+        EXPECT_EQ(reinterpret_cast<CallRecord*>(host.data)->paramBlockMade, 1) << c.what;
+        EXPECT_TRUE(ParamHandleIsLive(held)) << c.what;  // still the host's
+        EXPECT_EQ(host.Call(filterSelectorFinish, c.runType), 0);
+        ParamHandleFree(held);
+    }
+}
+
+TEST_F(Driver, StartWithoutParametersKeepsAnEarlierRunsBlock) {
+    TestHost host(40, 30, 3);
+    host.FillMaskEllipse(20, 15, 10, 8);
+    ASSERT_EQ(host.Run(kFilterVardane), 0);
+    Handle kept = host.rec.parameters;
+    ASSERT_TRUE(ParamHandleIsLive(kept));
+    // A second run made its record at start; its abort frees that record and nothing else.
+    host.abort = [] { return true; };
+    EXPECT_EQ(host.Run(kFilterVardane), 1);
+    EXPECT_EQ(host.data, 0);
+    EXPECT_EQ(host.rec.parameters, kept);
+    EXPECT_TRUE(ParamHandleIsLive(kept));
+}
+
+TEST_F(Driver, WithoutABlockSelectorsFromTwoOnMakeTheDefaults) {
+    struct Case {
+        int32_t type;
+        BevelParams expected;
+    };
+    const Case cases[] = {
+        {kFilterVardane, BevelValues(kFilterVardane, "20, 30, 3, 0, 60, 30, 135, 45")},
+        {kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50")},
+    };
+    for (const Case& c : cases) {
+        TestHost host(40, 30, 3);
+        host.FillMaskEllipse(20, 15, 10, 8);
+        ASSERT_EQ(host.Run(c.type), 0);
+        BevelParams* b = host.Bevel();
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(memcmp(b, &c.expected, sizeof *b), 0) << c.type;
+        // A failed run frees the block it made.
+        TestHost failing(40, 30, 3);  // no mask
+        EXPECT_EQ(failing.Run(c.type), 9987);
+        EXPECT_EQ(failing.rec.parameters, nullptr);
+    }
+    EXPECT_EQ(BevelDefaultsStringId(kFilterPigmora), 0u);
+}
+
+TEST_F(Driver, OnlyLiveHandlesOfThisModuleAreTrusted) {
+    // A record that looks like one (tag and all) but was not made here, and a host handle.
+    struct Forged {
+        FilterParams* block;
+        uint32_t tag;
+    };
+    BevelParams fake = BevelValues(kFilterGlass, "99, 99, 9, 99, 9, 9, 99, 99, 99, 99");
+    Forged forged = {&fake.head, kParamHandleTag};
+    char bytes[64] = {};
+    char* pointer = bytes;
+    for (Handle foreign : {reinterpret_cast<Handle>(&forged), &pointer}) {
+        TestHost host(40, 30, 3);
+        host.FillMaskEllipse(20, 15, 10, 8);
+        host.rec.parameters = foreign;
+        ASSERT_EQ(host.Run(kFilterGlass), 0);
+        EXPECT_NE(host.rec.parameters, foreign);
+        EXPECT_EQ(host.Bevel()->width, 20);
+        EXPECT_EQ(fake.width, 99);
+    }
+    // A freed handle is no longer live.
+    ParamHandle* gone = ParamHandleAlloc(16);
+    ParamHandleFree(gone);
+    EXPECT_FALSE(ParamHandleIsLive(gone));
+}
+
+TEST_F(Driver, RowsPerBandOfTheDriverAndOfTheBevelEngine) {
+    struct Case {
+        int width, planes;
+        int driverRows, bevelRows;
+    };
+    const Case cases[] = {
+        {3, 3, 5333, 7111},   // row size 12 bytes
+        {1, 3, 16000, 21333}, // 3 bytes rounded up to 4
+        {1, 1, 16000, 64000},
+        {2000, 3, 10, 10},
+        {30000, 3, 0, 1},      // at least one row
+    };
+    for (const Case& c : cases) {
+        // A block of a kind no engine runs shows the driver's own figure.
+        TestHost host(c.width, 4, c.planes);
+        host.mask.assign(size_t(c.width) * 4, 255);
+        ParamHandle* odd = ParamHandleAlloc(16);
+        odd->block->filterType = 999;
+        odd->block->kind = 9;
+        host.rec.parameters = reinterpret_cast<Handle>(odd);
+        ASSERT_EQ(host.Call(filterSelectorStart, 999), 0);
+        int expected = c.driverRows ? c.driverRows : 1;
+        EXPECT_EQ(reinterpret_cast<CallRecord*>(host.data)->rowsPerBand, expected) << c.width;
+        host.Call(filterSelectorFinish, 999);
+        ParamHandleFree(odd);
+
+        TestHost bevel(c.width, 4, c.planes);
+        bevel.mask.assign(size_t(c.width) * 4, 255);
+        ASSERT_EQ(bevel.Call(filterSelectorPrepare, kFilterVardane), 0);
+        ASSERT_EQ(bevel.Call(filterSelectorStart, kFilterVardane), 0);
+        EXPECT_EQ(reinterpret_cast<CallRecord*>(bevel.data)->rowsPerBand, c.bevelRows) << c.width;
+        bevel.Call(filterSelectorFinish, kFilterVardane);
+    }
+}
+
+TEST_F(Driver, AboutCallsHelpWithTheModulesHelpPath) {
+    struct Case {
+        int32_t type;
+        long long context;
+    };
+    g_filterModule.helpPath[0] = '\0';  // as when the module has just loaded
+    for (const Case& c : {Case{kFilterGlass, 5001}, Case{kFilterVardane, 5002}, Case{kFilterPigmora, 5000},
+                          Case{kFilterOrnavel, 5004}, Case{12, -1}}) {
+        HelpCalls().clear();
+        PlatformData platform = {0};
+        AboutRecord about = {};
+        about.platformData = &platform;
+        intptr_t data = 0;
+        EXPECT_EQ(FilterDriver(filterSelectorAbout, &about, &data, c.type), 0);
+        ASSERT_EQ(HelpCalls().size(), 1u);
+        EXPECT_EQ(HelpCalls()[0].file, "");
+        EXPECT_EQ(HelpCalls()[0].command, unsigned(HELP_CONTEXT));
+        EXPECT_EQ(HelpCalls()[0].data, c.context);
+    }
+    // After a setup the host's help file is the module's.
+    TestHost host(20, 20, 3);
+    host.FillMaskEllipse(10, 10, 5, 5);
+    ASSERT_EQ(host.Run(kFilterGlass), 0);
+    EXPECT_STREQ(g_filterModule.helpPath, "C:\\Host\\VISTREL.HLP");
+}
+
+TEST_F(Driver, SetupRefusesWhatItCannotRun) {
+    struct Case {
+        const char* what;
+        int planes;
+        int16_t mode;
+        bool maker, hostState;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"a host other than the maker's", 3, plugInModeRGBColor, false, true, -9987},
+        {"no host image or display", 3, plugInModeRGBColor, true, false, -9987},
+        {"CMYK with three planes", 3, plugInModeCMYKColor, true, true, -9987},
+        {"two planes", 2, plugInModeGrayScale, true, true, -9987},
+        {"grey", 1, plugInModeGrayScale, true, true, 0},
+        {"RGB", 3, plugInModeRGBColor, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        TestHost host(30, 20, c.planes);
+        host.rec.imageMode = c.mode;
+        host.maker = c.maker;
+        host.hostImageAndDisplay = c.hostState;
+        host.FillMaskEllipse(15, 10, 8, 6);
+        EXPECT_EQ(host.Run(kFilterGlass), c.expected) << c.what;
+        EXPECT_EQ(host.data, 0) << c.what;
+        if (c.expected != 0) {
+            EXPECT_EQ(host.rec.parameters, nullptr) << c.what;
+        }
+        EXPECT_EQ(host.fetches > 0, c.maker) << c.what;
+    }
+}
+
+TEST_F(Driver, PigmoraAndOrnavelMakeNoBlockYet) {
+    for (int32_t type : {int32_t(kFilterPigmora), int32_t(kFilterOrnavel), int32_t(300)}) {
+        TestHost host(30, 20, 3);
+        EXPECT_EQ(host.Call(filterSelectorParameters, type), -9987) << type;
+        EXPECT_EQ(host.data, 0);
+        EXPECT_EQ(host.Run(type), -9987) << type;
+        EXPECT_EQ(host.rec.parameters, nullptr);
+    }
+}
+
+TEST_F(Driver, TheDialogsEditsStayOnlyWithOk) {
+    TestHost host(30, 20, 3);
+    host.FillMaskEllipse(15, 10, 8, 6);
+    ASSERT_EQ(host.Run(kFilterGlass), 0);  // an earlier run left a block with the defaults
+    ASSERT_EQ(host.Bevel()->width, 20);
+
+    g_dialogAnswer = IDCANCEL;
+    EXPECT_EQ(host.Call(filterSelectorParameters, kFilterGlass), 1);
+    EXPECT_EQ(g_dialogs, 1);
+    ASSERT_NE(host.Bevel(), nullptr);  // not this run's block: it stays
+    EXPECT_EQ(host.Bevel()->width, 20);
+
+    g_dialogAnswer = IDOK;
+    EXPECT_EQ(host.Call(filterSelectorParameters, kFilterGlass), 0);
+    EXPECT_EQ(host.Bevel()->width, 77);
+    EXPECT_EQ(host.Call(filterSelectorFinish, kFilterGlass), 0);
+
+    // Without a dialog procedure (none is built yet) the dialog answers as cancelled.
+    FilterSetDialogRunner(nullptr);
+    TestHost fresh(30, 20, 3);
+    fresh.FillMaskEllipse(15, 10, 8, 6);
+    EXPECT_EQ(fresh.Call(filterSelectorParameters, kFilterVardane), 1);
+    EXPECT_EQ(fresh.rec.parameters, nullptr);
+}
+
+TEST_F(Driver, FinishMarksTheEndAndFreesTheRecord) {
+    TestHost host(30, 20, 1);
+    host.FillMaskEllipse(15, 10, 8, 6);
+    ASSERT_EQ(host.Run(kFilterVardane), 0);
+    EXPECT_EQ(host.data, 0);
+    EXPECT_EQ(host.progress.back(), std::make_pair(-3, 1));
+    EXPECT_EQ(host.progress.front(), std::make_pair(-1, 1));
+    EXPECT_EQ(host.rec.inRect.right - host.rec.inRect.left, 0);
+}
+
+}  // namespace

@@ -1,0 +1,380 @@
+// QORVA62.8bf as the maker's paint program (fhost) sees it: its registration, loading and
+// unloading, golden pictures of Glass and Vardane with what each must leave alone, and the
+// command line.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "filters/paramblk.h"
+#include "gfx/core/image.h"
+#include "host.h"
+#include "maker_host.h"
+#include "test_support.h"
+
+using namespace fhost;
+using fhost_test::BinPath;
+using fhost_test::RunProcess;
+
+namespace {
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Fhost(const std::string& args) { return Quote(BinPath("fhost.exe")) + " " + args; }
+std::string DataPath(const std::string& name) { return BinPath("qorva62-data\\" + name); }
+
+// The suite configuration the module opens as it loads: the registry's, or one set up once for
+// this test program in its temporary folder.
+class ConfigurationEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62config"), error)) << error;
+    }
+};
+::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ConfigurationEnvironment);
+
+std::unique_ptr<PluginModule> LoadQorva(MakerHost&) {
+    std::string error;
+    auto m = PluginModule::Load(BinPath("QORVA62.8bf"), error);
+    EXPECT_TRUE(m) << error;
+    return m;
+}
+
+// The selection of the golden pictures: an ellipse inside the photo.
+Image EllipseMask(int w, int h) {
+    Image mask;
+    MakeImage(w, h, Mode::Grey, mask);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double dx = (x - 62.0) / 34.0, dy = (y - 46.0) / 24.0;
+            mask.row(y)[x] = dx * dx + dy * dy <= 1.0 ? 255 : 0;
+        }
+    return mask;
+}
+
+// Distance of each pixel to the nearest pixel on the other side of the selection's edge.
+std::vector<double> EdgeDistance(const Image& mask) {
+    std::vector<double> d(size_t(mask.width) * mask.height, 1e9);
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x) {
+            bool in = mask.row(y)[x] != 0;
+            double best = 1e9;
+            for (int v = 0; v < mask.height; ++v)
+                for (int u = 0; u < mask.width; ++u)
+                    if ((mask.row(v)[u] != 0) != in) best = std::min(best, double((u - x) * (u - x) + (v - y) * (v - y)));
+            d[size_t(y) * mask.width + x] = std::sqrt(best);
+        }
+    return d;
+}
+
+struct Golden {
+    const char* file;
+    const char* filter;
+    const char* values;  // the built-in style's values, in the filter's order
+    int reach;           // how far the blur carries the height field (pixels)
+    bool gaussian;
+};
+
+const Golden kGoldens[] = {
+    {"glass-defaults.png", "Glass", "20, 70, 2, 50, 3, 1, 65, 40, 135, 50", 3, false},
+    {"glass-colored-lens.png", "Glass", "30, 70, 0, 80, 6, 0, 80, 40, 135, 45", 7, true},
+    {"glass-wet.png", "Glass", "20, 80, 2, 100, 7, 2, 80, 60, 135, 45", 8, false},
+    {"vardane-defaults.png", "Vardane", "20, 30, 3, 0, 60, 30, 135, 45", 3, true},
+    {"vardane-mesa.png", "Vardane", "20, 30, 3, 2, 60, 30, 135, 45", 3, false},
+    {"vardane-wet.png", "Vardane", "30, 45, 5, 0, 80, 100, 135, 45", 5, true},
+};
+
+// Runs one golden case: the built-in "Defaults" on a first run, then the style's values put into
+// the block the host keeps.
+bool RunGolden(PluginModule& m, MakerHost& maker, const Golden& g, const Image& photo, const Image& mask, Image& out,
+               bool advanceState) {
+    FilterInfo* f = m.Find(g.filter);
+    if (!f) return false;
+    RunOptions opt;
+    opt.mask = &mask;
+    opt.advanceState = advanceState;
+    opt.foreground[0] = 200, opt.foreground[1] = 40, opt.foreground[2] = 30;
+    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    f->parameters = nullptr;  // a first run
+    out = photo;
+    RunResult r = RunFilter(m, *f, out, opt);
+    if (r.result != 0) return false;
+    // The module's own record in the host's field (its liveness is the module's to know).
+    auto* handle = reinterpret_cast<ParamHandle*>(f->parameters);
+    if (!handle || handle->tag != kParamHandleTag || !handle->block) return false;
+    auto* block = reinterpret_cast<BevelParams*>(handle->block);
+    int v[10] = {};
+    int n = 0;
+    for (const char* p = g.values; *p && n < 10;) {
+        char* end;
+        v[n++] = int(std::strtol(p, &end, 10));
+        p = *end == ',' ? end + 1 : end;
+    }
+    if (std::string(g.filter) == "Vardane") {
+        block->width = int16_t(v[0]), block->height = int16_t(v[1]), block->smoothness = int16_t(v[2]);
+        block->dropOff = int16_t(v[3]), block->brightness = int16_t(v[4]), block->sharpness = int16_t(v[5]);
+        block->direction = int16_t(v[6]), block->angle = int16_t(v[7]);
+    } else {
+        block->width = int16_t(v[0]), block->refraction = int16_t(v[1]), block->colour = int16_t(v[2]);
+        block->opacity = int16_t(v[3]), block->smoothness = int16_t(v[4]), block->dropOff = int16_t(v[5]);
+        block->brightness = int16_t(v[6]), block->sharpness = int16_t(v[7]), block->direction = int16_t(v[8]);
+        block->angle = int16_t(v[9]);
+    }
+    out = photo;
+    r = RunFilter(m, *f, out, opt);
+    return r.result == 0;
+}
+
+TEST(Qorva62Module, RegistersFourFiltersInFancy) {
+    MakerHost maker(true);
+    auto m = LoadQorva(maker);
+    ASSERT_TRUE(m);
+    struct Row {
+        const char* name;
+        uint32_t modes;
+        const char* info;
+        bool outside;
+    };
+    const Row rows[] = {
+        {"Glass...", 0x0A, "Apply Glass effect", true},
+        {"Vardane...", 0x0A, "Apply Vardane effect", true},
+        {"Pigmora...", 0x08, "Paint Pigmora", false},
+        {"Ornavel...", 0x1A, "Ornavel", false},
+    };
+    ASSERT_EQ(m->filters().size(), 4u);
+    HMODULE h = static_cast<HMODULE>(m->handle());
+    auto bytes = [&](const char* type, int id) {
+        std::string out;
+        HRSRC r = FindResourceA(h, MAKEINTRESOURCEA(id), type);
+        if (!r) return std::string("(none)");
+        const char* p = static_cast<const char*>(LockResource(LoadResource(h, r)));
+        return std::string(p, SizeofResource(h, r));
+    };
+    for (int i = 0; i < 4; ++i) {
+        const FilterInfo& f = m->filters()[size_t(i)];
+        const Row& row = rows[i];
+        EXPECT_EQ(f.name, row.name);
+        EXPECT_EQ(f.category, "Fancy");
+        EXPECT_EQ(f.imageModes, row.modes) << row.name;
+        EXPECT_EQ(f.entryName, "ENTRYPOINT" + std::to_string(i + 1));
+        EXPECT_NE(f.entry, nullptr);
+        const std::string pimi = std::string("\x03\x00" "Fancy\x00" "\x04\x00" "\x00\x00\x00\x00" "\x10\x00" "\x00\x00", 18) +
+                                 char(row.modes) + '\0' + "    ";
+        EXPECT_EQ(bytes("PIMI", i + 1), pimi) << row.name;
+        EXPECT_EQ(bytes("_8BFM", i + 1), std::string("\x03\x00", 2) + row.name + '\0') << row.name;
+        EXPECT_EQ(bytes("INFOLINE", i + 1), std::string(row.info) + '\0') << row.name;
+        EXPECT_EQ(bytes("FILTEROUTSIDE", i + 1), row.outside ? std::string("\x01\x00", 2) : "(none)") << row.name;
+    }
+}
+
+TEST(Qorva62Module, LoadsUnloadsAndLoadsAgain) {
+    MakerHost maker(true);
+    Image photo, mask = EllipseMask(128, 96);
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    for (int round = 0; round < 3; ++round) {
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m) << round;
+        Image out;
+        ASSERT_TRUE(RunGolden(*m, maker, kGoldens[3], photo, mask, out, true)) << round;
+        EXPECT_GT(maker.fetches(), 0);
+    }
+    EXPECT_TRUE(maker.messages().empty());
+}
+
+TEST(Qorva62Module, GoldenPicturesAndWhatEachFilterLeavesAlone) {
+    MakerHost maker(true);
+    auto m = LoadQorva(maker);
+    ASSERT_TRUE(m);
+    Image photo;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    const Image mask = EllipseMask(photo.width, photo.height);
+    const std::vector<double> edge = EdgeDistance(mask);
+    const char* update = std::getenv("QORVA62_GOLDEN_OUT");  // a folder to write new goldens into
+
+    for (const Golden& g : kGoldens) {
+        Image out;
+        ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, out, true)) << g.file;
+        if (update) {
+            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + g.file, out, error)) << error;
+            continue;
+        }
+        Image golden;
+        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + g.file), Mode::RGB, golden, error)) << error;
+        size_t differ = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
+        EXPECT_EQ(differ, 0u) << g.file << ": " << differ << " bytes differ";
+        if (differ) SaveImageFile(BinPath(std::string("actual-") + g.file), out, error);
+
+        // Without advanceState the host's continue loop delivers the bands: the same picture.
+        Image looped;
+        ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, looped, false)) << g.file;
+        EXPECT_TRUE(looped.pixels == out.pixels) << g.file;
+
+        // Invariants: Vardane keeps the plateau (inside the selection, beyond the blur's reach);
+        // Glass keeps the pixels beyond the bevel (outside, farther than the bevel and the blur).
+        bool vardane = std::string(g.filter) == "Vardane";
+        int width = std::atoi(g.values);
+        size_t checked = 0, changed = 0;
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x) {
+                double d = edge[size_t(y) * photo.width + x];
+                bool inside = mask.row(y)[x] != 0;
+                bool kept = vardane ? inside && d > g.reach + 2 : !inside && d > width + g.reach + 2;
+                if (!kept) continue;
+                for (int k = 0; k < 3; ++k) {
+                    int a = out.row(y)[3 * x + k], b = photo.row(y)[3 * x + k];
+                    ++checked;
+                    // A Gaussian never quite reaches 0: its last entry tints by at most one level.
+                    if (std::abs(a - b) > (g.gaussian && !vardane ? 1 : 0)) ++changed;
+                }
+            }
+        EXPECT_GT(checked, 300u) << g.file;
+        EXPECT_EQ(changed, 0u) << g.file;
+        // And the filter did change the picture.
+        EXPECT_FALSE(out.pixels == photo.pixels) << g.file;
+    }
+}
+
+TEST(Qorva62Module, MakerHostHandsTheDocumentBottomRowFirst) {
+    struct Case {
+        Mode mode;
+        int type;
+    };
+    for (const Case& c : {Case{Mode::RGB, IMAGE_RGB}, Case{Mode::Grey, IMAGE_GREY}, Case{Mode::CMYK, IMAGE_CMYK}}) {
+        Image doc;
+        MakeImage(3, 2, c.mode, doc);
+        for (size_t i = 0; i < doc.pixels.size(); ++i) doc.pixels[i] = uint8_t(10 + i);
+        GfxImage* engine = EngineImageOf(doc);
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->type, c.type);
+        EXPECT_EQ(engine->width, 3);
+        EXPECT_EQ(engine->height, 2);
+        const int planes = doc.planes();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                for (int k = 0; k < planes; ++k) {
+                    // Engine row 0 is the document's bottom row; colour is stored blue, green, red.
+                    int source = c.mode == Mode::RGB ? 2 - k : k;
+                    EXPECT_EQ(ImagePixelAddress(engine, x, y)[k], doc.row(1 - y)[x * planes + source]);
+                }
+        ImageFree(engine);
+    }
+}
+
+TEST(Qorva62Module, MakerHostAnswersItsChannel) {
+    MakerHost maker(true);
+    Image doc;
+    MakeImage(8, 6, Mode::Grey, doc);
+    Image mask = doc;
+    FilterRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    maker.BeginRun(rec, doc, &mask);
+    EXPECT_EQ(rec.hostSig, kMakerHostSig);
+    ASSERT_NE(rec.hostProc, nullptr);
+
+    HostInfoRecord info;
+    std::memset(&info, 0, sizeof info);
+    info.hostSig = rec.hostSig;
+    info.version = kHostInfoVersion;
+    info.filterRecord = &rec;
+    rec.hostProc(hostInfoFetch, reinterpret_cast<intptr_t*>(&info));
+    EXPECT_EQ(maker.fetches(), 1);
+    ASSERT_NE(info.hostImage, nullptr);
+    EXPECT_EQ(info.hostImage->type, IMAGE_GREY);
+    ASSERT_NE(info.maskImage, nullptr);
+    EXPECT_EQ(info.maskImage->type, IMAGE_GREY);
+    EXPECT_NE(info.display, nullptr);
+    EXPECT_EQ(info.colourContext, nullptr);
+    EXPECT_EQ(info.firstCommandId, 40000);
+    EXPECT_EQ(info.commandSpan, 1);
+    HMENU menu = static_cast<HMENU>(info.commandMenu);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    EXPECT_EQ(GetMenuItemID(menu, 0), 40000u);
+    EXPECT_EQ(GetMenuItemID(menu, 1), 40001u);
+    std::string help = info.helpPath;
+    EXPECT_EQ(help.substr(help.size() - 12), "\\VISTREL.HLP");
+
+    // A host command chosen in a dialog is recorded for fhost to report.
+    info.commandId = 40001;
+    rec.hostProc(hostInfoRunCommand, reinterpret_cast<intptr_t*>(&info));
+    EXPECT_EQ(maker.command(), 40001);
+    // A record of another version is not answered.
+    info.version = 3;
+    info.commandId = 40000;
+    rec.hostProc(hostInfoRunCommand, reinterpret_cast<intptr_t*>(&info));
+    EXPECT_EQ(maker.command(), 40001);
+}
+
+// The maker's program sets up the suite configuration when the registry names none.
+TEST(Qorva62Module, InstallsAConfigurationWhenThereIsNone) {
+    const char* key = "SOFTWARE\\Quendal\\Velloran\\7.0";
+    for (REGSAM view : {REGSAM(KEY_WOW64_64KEY), REGSAM(KEY_WOW64_32KEY)}) {
+        HKEY h;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE | view, &h) == ERROR_SUCCESS) {
+            RegDeleteValueA(h, "ConfigDir");
+            RegCloseKey(h);
+        }
+    }
+    std::string error, folder = fhost_test::TempDir("q62install");
+    bool installed = false;
+    ASSERT_TRUE(EnsureMakerConfiguration(folder, error, &installed)) << error;
+    EXPECT_TRUE(installed);
+    EXPECT_NE(GetFileAttributesA((folder + "\\quendalapp.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((folder + "\\vistrel.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62unused"), error, &installed)) << error;
+    EXPECT_FALSE(installed);  // found: nothing more to do
+    MakerHost maker(true);
+    EXPECT_TRUE(LoadQorva(maker));
+}
+
+TEST(Qorva62Cli, ListsRunsAndRefuses) {
+    std::string dir = fhost_test::TempDir("q62cli"), error;
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
+
+    auto r = RunProcess(Fhost("list " + module));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    for (const char* line : {"0\tFancy\tGlass...\tENTRYPOINT1", "1\tFancy\tVardane...\tENTRYPOINT2",
+                             "2\tFancy\tPigmora...\tENTRYPOINT3", "3\tFancy\tOrnavel...\tENTRYPOINT4"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+
+    // Glass from its built-in "Defaults": the golden picture.
+    r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                         " --out " + Quote(dir + "\\glass.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Image out, golden;
+    ASSERT_TRUE(LoadImageFile(dir + "\\glass.png", Mode::RGB, out, error)) << error;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\glass-defaults.png"), Mode::RGB, golden, error)) << error;
+    EXPECT_TRUE(out.pixels == golden.pixels);
+
+    struct Case {
+        const char* what;
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no selection", "--filter Vardane --in " + photo, "This filter requires a mask."},
+        {"the dialog is not there yet", "--filter Glass --dialog --in " + photo + " --mask " + Quote(dir + "\\sel.png"),
+         "cancelled"},
+        {"Pigmora", "--filter Pigmora --in " + photo + " --mask " + Quote(dir + "\\sel.png"), "(-9987)"},
+        {"Ornavel", "--filter Ornavel --in " + photo, "(-9987)"},
+    };
+    for (const Case& c : cases) {
+        r = RunProcess(Fhost("run " + module + " " + c.args + " --out " + Quote(dir + "\\no.png")));
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(GetFileAttributesA((dir + "\\no.png").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The bevel run: work rectangle, mask and image bands, the preview run over memory images, abort,
+// and hosts without advanceState or whose advanceState fails.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "filters/bevel.h"
+#include "filters/driver.h"
+#include "test_host.h"
+
+namespace {
+
+std::vector<int> Heights(const std::vector<Rect16>& bands) {
+    std::vector<int> h;
+    for (const Rect16& r : bands) h.push_back(r.bottom - r.top);
+    return h;
+}
+
+// A grey picture with a ramp, so that shading shows.
+void Ramp(TestHost& host) {
+    for (int y = 0; y < host.height; ++y)
+        for (int x = 0; x < host.width; ++x)
+            for (int k = 0; k < host.planes; ++k) host.At(x, y, k) = uint8_t((x * 3 + y * 5 + k * 40) & 0xFF);
+}
+
+const char kVardaneDefaults[] = "20, 30, 3, 0, 60, 30, 135, 45";
+const char kGlassDefaults[] = "20, 70, 2, 50, 3, 1, 65, 40, 135, 50";
+
+TEST(BevelRun, WorkRectangleIsTheFilterRectangleGrownByTheWidthAndCutToTheImage) {
+    TestHost host(100, 80, 3);
+    host.FillMaskEllipse(50, 40, 20, 15);
+    host.SetFilterRect(10, 30, 60, 50);
+    host.UseBevel(kFilterVardane, BevelValues(kFilterVardane, kVardaneDefaults));
+    ASSERT_EQ(host.Call(filterSelectorPrepare, kFilterVardane), 0);
+    ASSERT_EQ(host.Call(filterSelectorStart, kFilterVardane), 0);
+    EXPECT_EQ(g_bevel.work.left, 0);
+    EXPECT_EQ(g_bevel.work.top, 10);
+    EXPECT_EQ(g_bevel.work.right, 80);
+    EXPECT_EQ(g_bevel.work.bottom, 70);
+    EXPECT_EQ(g_bevel.filterOffset.left, 10);
+    EXPECT_EQ(g_bevel.filterOffset.top, 20);
+    EXPECT_EQ(g_bevel.workWidth, 80);
+    EXPECT_EQ(g_bevel.workHeight, 60);
+    // Smoothness 3: two passes over the rows, plus a column and a row pass of the blur.
+    EXPECT_EQ(g_bevel.progressTotal, 2 * 60 + 80 + 60);
+    // The first request: the first mask band and the pixel at the filter's top-left corner.
+    EXPECT_EQ(host.rec.inRect.top, 30);
+    EXPECT_EQ(host.rec.inRect.left, 10);
+    EXPECT_EQ(host.rec.inRect.bottom, 31);
+    EXPECT_EQ(host.rec.inRect.right, 11);
+    EXPECT_EQ(host.Call(filterSelectorFinish, kFilterVardane), 0);
+}
+
+TEST(BevelRun, BandsOfTheMaskAndOfTheImage) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        int height;
+        bool advance;
+        std::vector<int> maskBands, imageBands;
+    };
+    // 1000 grey pixels a row: 64 rows a band.
+    const Case cases[] = {
+        {"Vardane, 200 mask rows", kFilterVardane, 200, true, {64, 64, 64, 8}, {64, 64, 64, 8}},
+        {"Vardane, work height 100", kFilterVardane, 100, true, {64, 36}, {64, 36}},
+        {"Glass reads the image in one band", kFilterGlass, 100, true, {64, 36}, {100}},
+        {"Vardane without advanceState", kFilterVardane, 100, false, {64, 36}, {64, 36}},
+        {"Glass without advanceState", kFilterGlass, 100, false, {64, 36}, {100}},
+    };
+    for (const Case& c : cases) {
+        TestHost host(1000, c.height, 1);
+        host.FillMaskEllipse(500, c.height / 2.0, 300, c.height / 3.0);
+        host.offerAdvance = c.advance;
+        const char* values = c.type == kFilterGlass ? kGlassDefaults : kVardaneDefaults;
+        host.UseBevel(c.type, BevelValues(c.type, values));
+        ASSERT_EQ(host.Run(c.type), 0) << c.what;
+        EXPECT_EQ(Heights(host.maskBands), c.maskBands) << c.what;
+        // The image bands follow the one-pixel requests made while the mask is read.
+        std::vector<Rect16> image;
+        for (const Rect16& r : host.outBands)
+            if (r.right - r.left > 1) image.push_back(r);
+        EXPECT_EQ(Heights(image), c.imageBands) << c.what;
+        EXPECT_EQ(host.advanceCalls > 0, c.advance) << c.what;
+        // Start and finish are marked for the maker's host; the engine's count ends at its total.
+        ASSERT_GE(host.progress.size(), 3u) << c.what;
+        EXPECT_EQ(host.progress.front(), std::make_pair(-1, 1)) << c.what;
+        EXPECT_EQ(host.progress.back(), std::make_pair(-3, 1)) << c.what;
+        auto last = host.progress[host.progress.size() - 2];
+        EXPECT_EQ(last.first, last.second) << c.what;
+    }
+}
+
+TEST(BevelRun, WithoutAdvanceStateTheResultIsTheSame) {
+    for (int32_t type : {kFilterVardane, kFilterGlass}) {
+        std::vector<uint8_t> results[2];
+        for (int advance = 0; advance < 2; ++advance) {
+            TestHost host(300, 220, 3);
+            Ramp(host);
+            host.FillMaskEllipse(150, 110, 90, 70);
+            host.offerAdvance = advance == 1;
+            host.UseBevel(type, BevelValues(type, type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
+            ASSERT_EQ(host.Run(type), 0);
+            results[advance] = host.image;
+            if (!host.offerAdvance) {
+                EXPECT_GT(host.continueCalls, 2);
+            }
+        }
+        EXPECT_EQ(results[0], results[1]) << type;
+    }
+}
+
+TEST(BevelRun, AbortAfterTheSecondMaskBandWritesNoImageRow) {
+    for (int32_t type : {kFilterVardane, kFilterGlass}) {
+        TestHost host(1000, 200, 1);
+        Ramp(host);
+        const std::vector<uint8_t> before = host.image;
+        host.FillMaskEllipse(500, 100, 300, 60);
+        host.UseBevel(type, BevelValues(type, type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
+        host.abort = [&] { return host.maskBands.size() >= 2; };
+        EXPECT_EQ(host.Run(type), 1) << type;
+        EXPECT_EQ(host.maskBands.size(), 2u) << type;
+        EXPECT_EQ(host.image, before) << type;
+        EXPECT_EQ(host.data, 0) << type;  // the run's record is gone
+        EXPECT_EQ(g_bevel.mask, nullptr);
+        EXPECT_EQ(g_bevel.height, nullptr);
+    }
+}
+
+TEST(BevelRun, AFailingAdvanceStateStopsTheRunWithItsError) {
+    TestHost host(1000, 200, 1);
+    host.FillMaskEllipse(500, 100, 300, 60);
+    host.UseBevel(kFilterVardane, BevelValues(kFilterVardane, kVardaneDefaults));
+    host.advanceAnswer = [&] { return OSErr(host.advanceCalls >= 2 ? -30100 : 0); };
+    EXPECT_EQ(host.Run(kFilterVardane), -30100);
+    EXPECT_EQ(host.advanceCalls, 2);
+    EXPECT_EQ(g_bevel.mask, nullptr);
+    EXPECT_EQ(g_bevel.height, nullptr);
+}
+
+TEST(BevelRun, EmptyFilterAreaFinishesWithNothingDone) {
+    for (int32_t type : {kFilterVardane, kFilterGlass}) {
+        TestHost host(40, 30, 3);
+        Ramp(host);
+        const std::vector<uint8_t> before = host.image;
+        host.FillMaskEllipse(20, 15, 10, 8);
+        host.SetFilterRect(12, 5, 12, 25);  // no width
+        host.UseBevel(type, BevelValues(type, kVardaneDefaults));
+        EXPECT_EQ(host.Run(type), 0) << type;
+        EXPECT_EQ(host.image, before) << type;
+        EXPECT_EQ(host.data, 0) << type;
+    }
+}
+
+// A one-pixel-wide or -high work area has no neighbour across that axis: no slope there.
+TEST(BevelRun, OnePixelWideOrHighImages) {
+    struct Case {
+        int w, h;
+    };
+    for (const Case& c : {Case{1, 40}, Case{40, 1}, Case{1, 1}}) {
+        for (int32_t type : {kFilterVardane, kFilterGlass}) {
+            TestHost host(c.w, c.h, 3);
+            Ramp(host);
+            host.mask.assign(size_t(c.w) * c.h, 0);
+            host.mask[0] = 255;
+            host.UseBevel(type, BevelValues(type, type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
+            EXPECT_EQ(host.Run(type), 0) << c.w << "x" << c.h << " " << type;
+        }
+    }
+}
+
+// Paint and Paper tint plane k of the host's pixels with byte k of the host's colour.
+TEST(BevelRun, GlassColourTakesEachPlanesOwnByte) {
+    struct Case {
+        const char* what;
+        int planes;
+        const char* values;
+        uint8_t colour[3];
+    };
+    const Case cases[] = {
+        {"RGB, red Paint", 3, "30, 70, 0, 80, 6, 0, 0, 40, 135, 45", {200, 20, 10}},
+        {"RGB, blue Paper", 3, "30, 70, 1, 80, 6, 0, 0, 40, 135, 45", {10, 20, 200}},
+        {"grey, white Paint", 1, "30, 70, 0, 80, 6, 0, 0, 40, 135, 45", {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        TestHost host(80, 60, c.planes);
+        for (uint8_t& v : host.image) v = 160;
+        host.FillMaskEllipse(40, 30, 30, 22);
+        memcpy(host.rec.foreColor, c.colour, 3);
+        memcpy(host.rec.backColor, c.colour, 3);
+        host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, c.values));
+        ASSERT_EQ(host.Run(kFilterGlass), 0) << c.what;
+        if (c.planes == 3) {
+            int brightest = c.colour[0] > c.colour[2] ? 0 : 2, darkest = 2 - brightest;
+            EXPECT_GT(host.At(40, 30, brightest), host.At(40, 30, 1)) << c.what;
+            EXPECT_GT(host.At(40, 30, 1), host.At(40, 30, darkest)) << c.what;
+        } else {
+            EXPECT_GE(host.At(40, 30), 150) << c.what;  // white glass barely darkens
+        }
+    }
+}
+
+// The dialog preview drives the same engine over whole memory images and never asks the host.
+TEST(BevelRun, PreviewRunMovesThroughMemoryImagesWithoutAdvanceState) {
+    for (int32_t type : {kFilterVardane, kFilterGlass}) {
+        TestHost host(120, 90, 3);
+        Ramp(host);
+        host.FillMaskEllipse(60, 45, 35, 25);
+        host.UseBevel(type, BevelValues(type, type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
+        const std::vector<uint8_t> source = host.image;
+        ASSERT_EQ(host.Run(type), 0);
+        const std::vector<uint8_t> hostResult = host.image;
+
+        std::vector<uint8_t> out(source.size(), 0), in = source, mask = host.mask;
+        CallRecord call = {};
+        call.previewRun = 1;
+        FilterRecord& r = host.rec;
+        r.inRowBytes = r.outRowBytes = 120 * 3;
+        r.maskRowBytes = 120;
+        static int advances;
+        advances = 0;
+        r.advanceState = [] { return OSErr(++advances); };
+        ASSERT_EQ(BevelStart(&r, &call), 0);
+        r.inData = in.data() + r.inRect.top * r.inRowBytes;
+        r.outData = out.data() + r.outRect.top * r.outRowBytes;
+        r.maskData = mask.data() + r.maskRect.top * r.maskRowBytes;
+        ASSERT_EQ(FilterContinue(&r, &call), 0);
+        EXPECT_EQ(advances, 0);
+        EXPECT_EQ(out, hostResult) << type;
+    }
+}
+
+}  // namespace

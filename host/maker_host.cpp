@@ -1,0 +1,178 @@
+#include "maker_host.h"
+
+#include "controls/config.h"
+#include "controls/qconfig/install.h"
+#include "gfx/core/engine.h"
+#include "gfx/core/image.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace fhost {
+namespace {
+
+MakerHost* g_maker = nullptr;
+HHOOK g_hook = nullptr;
+std::vector<std::string>* g_hookMessages = nullptr;
+
+constexpr int kMessageTextId = 0xFFFF;  // the text of a message box
+
+// Answers a message box as it opens: its text goes to the terminal and the box takes its default
+// button. Other dialogs are left alone.
+LRESULT CALLBACK AnswerMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        char cls[16] = "";
+        GetClassNameA(window, cls, sizeof cls);
+        HWND text = GetDlgItem(window, kMessageTextId);
+        if (std::strcmp(cls, "#32770") == 0 && text) {
+            char body[1024] = "";
+            GetWindowTextA(text, body, sizeof body);
+            std::fprintf(stderr, "fhost: the filter says: %s\n", body);
+            if (g_hookMessages) g_hookMessages->push_back(body);
+            LRESULT def = SendMessageA(window, DM_GETDEFID, 0, 0);
+            WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+            PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        }
+    }
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+std::string ExeFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (!n || n >= MAX_PATH) return ".";
+    std::string p(path, n);
+    size_t s = p.find_last_of("\\/");
+    return s == std::string::npos ? "." : p.substr(0, s);
+}
+
+int32_t PixelsPerKm(double dpi) { return int32_t(dpi / 0.0254 + 0.5); }
+
+}  // namespace
+
+GfxImage* EngineImageOf(const Image& image) {
+    int type = image.mode == Mode::Grey ? IMAGE_GREY : image.mode == Mode::CMYK ? IMAGE_CMYK : IMAGE_RGB;
+    GfxImage* out = ImageAlloc(type, image.width, image.height, PixelsPerKm(image.hres), PixelsPerKm(image.vres), 1,
+                               nullptr, nullptr);
+    if (!out) return nullptr;
+    const int planes = image.planes();
+    for (int y = 0; y < image.height; ++y) {
+        const uint8_t* src = image.row(image.height - 1 - y);
+        uint8_t* dst = ImagePixelAddress(out, 0, y);
+        if (!dst) {
+            ImageFree(out);
+            return nullptr;
+        }
+        if (image.mode == Mode::RGB) {
+            for (int x = 0; x < image.width; ++x) {
+                dst[3 * x] = src[3 * x + 2];
+                dst[3 * x + 1] = src[3 * x + 1];
+                dst[3 * x + 2] = src[3 * x];
+            }
+        } else {
+            std::memcpy(dst, src, size_t(image.width) * planes);
+        }
+    }
+    return out;
+}
+
+MakerHost::MakerHost(bool headless) : headless_(headless), display_(256, 0) {
+    engineStarted_ = EngineInit() != 0;
+    HMENU menu = CreatePopupMenu();
+    if (menu) {
+        AppendMenuA(menu, MF_STRING, kMakerFirstCommand, "Run the host command 40000");
+        AppendMenuA(menu, MF_STRING, kMakerFirstCommand + 1, "Run the host command 40001");
+    }
+    menu_ = menu;
+    helpPath_ = ExeFolder() + "\\VISTREL.HLP";
+    if (headless_ && !g_hook) {
+        g_hook = SetWindowsHookExA(WH_CBT, AnswerMessageBoxes, nullptr, GetCurrentThreadId());
+        hook_ = g_hook;
+        g_hookMessages = &messages_;
+    }
+    g_maker = this;
+}
+
+MakerHost::~MakerHost() {
+    if (g_maker == this) g_maker = nullptr;
+    if (hook_) {
+        UnhookWindowsHookEx(static_cast<HHOOK>(hook_));
+        g_hook = nullptr;
+        g_hookMessages = nullptr;
+    }
+    if (menu_) DestroyMenu(static_cast<HMENU>(menu_));
+    ReleaseImages();
+    if (engineStarted_) EngineTerm();
+}
+
+void MakerHost::ReleaseImages() {
+    if (document_) ImageFree(document_);
+    if (mask_) ImageFree(mask_);
+    document_ = mask_ = nullptr;
+}
+
+void MakerHost::BeginRun(FilterRecord& record, const Image& document, const Image* mask) {
+    ReleaseImages();
+    g_maker = this;
+    command_ = 0;
+    document_ = EngineImageOf(document);
+    if (mask) {
+        Image grey = *mask;
+        grey.mode = Mode::Grey;
+        mask_ = EngineImageOf(grey);
+    }
+    record.hostSig = kMakerHostSig;
+    record.hostProc = HostProcEntry;
+}
+
+void MakerHost::Fetch(HostInfoRecord& info) {
+    ++fetches_;
+    info.hostImage = document_;
+    info.display = reinterpret_cast<GfxDisplay*>(display_.data());
+    info.colourContext = nullptr;  // the host's colour context comes with the colour library
+    info.commandMenu = menu_;
+    info.commandSpan = kMakerCommandSpan;
+    info.firstCommandId = kMakerFirstCommand;
+    info.maskImage = mask_;
+    std::snprintf(info.helpPath, sizeof info.helpPath, "%s", helpPath_.c_str());
+}
+
+void MakerHost::HostProcEntry(int16 selector, intptr_t* data) {
+    MakerHost* host = g_maker;
+    auto* info = reinterpret_cast<HostInfoRecord*>(data);
+    if (!host || !info || info->version != kHostInfoVersion) return;
+    if (selector == hostInfoFetch) host->Fetch(*info);
+    else if (selector == hostInfoRunCommand) host->command_ = info->commandId;
+}
+
+bool IsMakerModule(const std::string& path) {
+    size_t s = path.find_last_of("\\/");
+    std::string name = s == std::string::npos ? path : path.substr(s + 1);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return name == "QORVA62.8BF";
+}
+
+std::string DefaultMakerConfigFolder() { return ExeFolder() + "\\Quendal"; }
+
+bool EnsureMakerConfiguration(const std::string& folder, std::string& error, bool* installed) {
+    if (installed) *installed = false;
+    int found = ConfigLocate(0);
+    ConfigClose();
+    if (found) return true;
+    QConfigOptions options = {};
+    options.configDir = folder.c_str();
+    char message[512];
+    if (!QConfigInstall(options, message, sizeof message)) {
+        error = std::string("cannot set up the suite configuration in ") + folder + ": " + message;
+        return false;
+    }
+    if (installed) *installed = true;
+    return true;
+}
+
+}  // namespace fhost

@@ -1,0 +1,75 @@
+// fhost as QORVA62's maker's paint program: the private hostProc channel (the document and its
+// selection mask as engine images, a display object, a menu of host commands and a help file, and
+// the host command a filter dialog hands back), the suite configuration the module needs to load,
+// and message boxes answered on the terminal while no one watches the screen.
+#ifndef FHOST_MAKER_HOST_H
+#define FHOST_MAKER_HOST_H
+
+#include "filter_api.h"
+#include "host_info.h"
+#include "image.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fhost {
+
+constexpr uint16_t kMakerFirstCommand = 40000;  // the host commands a filter dialog may offer
+constexpr int16_t kMakerCommandSpan = 1;        // 40000 and 40001
+
+class MakerHost {
+public:
+    // headless: message boxes that a module shows are answered at once, their text printed.
+    explicit MakerHost(bool headless);
+    ~MakerHost();
+    MakerHost(const MakerHost&) = delete;
+    MakerHost& operator=(const MakerHost&) = delete;
+
+    // Binds a run: the document as it is before the run, its selection mask (or none) and the
+    // record the module sees, whose hostSig and hostProc it sets. Releases the previous run's
+    // images.
+    void BeginRun(FilterRecord& record, const Image& document, const Image* mask);
+
+    // What the module asked for: the host command chosen in a dialog (0 none), how often it
+    // fetched the host state, and the texts of message boxes answered while headless.
+    int32_t command() const { return command_; }
+    int fetches() const { return fetches_; }
+    const std::vector<std::string>& messages() const { return messages_; }
+    const std::string& helpPath() const { return helpPath_; }
+
+private:
+    static void HostProcEntry(int16 selector, intptr_t* data);
+    void Fetch(HostInfoRecord& info);
+    void ReleaseImages();
+
+    bool headless_;
+    void* hook_ = nullptr;
+    void* menu_ = nullptr;
+    GfxImage* document_ = nullptr;
+    GfxImage* mask_ = nullptr;
+    std::vector<uint8_t> display_;  // the display object: a zero-filled record for now
+    std::string helpPath_;
+    int32_t command_ = 0;
+    int fetches_ = 0;
+    std::vector<std::string> messages_;
+    bool engineStarted_ = false;
+};
+
+// True for the module the maker's program was made for (QORVA62.8bf, any case and folder).
+bool IsMakerModule(const std::string& path);
+
+// The suite configuration the module opens when it loads. When none is found (registry value
+// and ini file), one is installed with `folder` as its configuration and host folder.
+bool EnsureMakerConfiguration(const std::string& folder, std::string& error, bool* installed = nullptr);
+
+// The folder fhost installs its configuration in by default: "Quendal" beside fhost.exe.
+std::string DefaultMakerConfigFolder();
+
+// Converts an image of the host into an engine image (bottom row first): grey type 5, RGB type 1
+// (blue, green, red), CMYK type 3. Null when memory is short.
+GfxImage* EngineImageOf(const Image& image);
+
+}  // namespace fhost
+
+#endif
