@@ -108,6 +108,8 @@ function(suite_add_plugin)
   target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
   set_target_properties(${P_NAME} PROPERTIES PREFIX "" SUFFIX ${P_SUFFIX} OUTPUT_NAME ${P_OUTPUT_NAME}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  # Every module's named resources in the order the loader searches them (see rsrc_order.py).
+  suite_order_resources(${P_NAME})
 endfunction()
 
 # Orders the named entries of a built module's resource directories as the system's lookup
