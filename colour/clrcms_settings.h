@@ -42,13 +42,26 @@ static_assert(sizeof(CmsSettings) == 49 * 4, "49 signed 32-bit fields");
 #endif
 
 /* ---- records ---- */
+/* A new record: kind 23 evaluates, every other kind is off.  The first record
+   starts colour management.  Null when memory runs out. */
 CmsSettings* CmsSettingsCreate(void);
+/* Frees the record; the last one stops colour management.  1, or 0 for null. */
 int CmsSettingsDestroy(CmsSettings* settings);
+/* Asks for a state: kind 23 is never off (off becomes evaluate), kinds 0, 2,
+   3, 9, 10, 17-20, 23 and 24 never use a table (table becomes evaluate), and
+   a value that is not a state changes nothing.  0 for a bad record or kind. */
 int CmsSettingsSetState(CmsSettings* settings, int kind, int32_t state);
+/* Copies every kind but 25 through the state rule, printer simulation and the
+   gamut alarm; the render mode stays. */
 int CmsSettingsCopy(CmsSettings* destination, const CmsSettings* source);
 CmsSettings* CmsSettingsSetPrinterSim(CmsSettings* settings, int32_t value);
+/* Returns the previous value (0 without a record). */
 int32_t CmsSettingsSetGamutAlarm(CmsSettings* settings, int32_t value);
+/* Stores the mode, or the one the match mode in force imposes; returns the
+   previous field (without a record: the render mode that applies without
+   one). */
 int32_t CmsSettingsSetRenderMode(CmsSettings* settings, int32_t mode);
+/* The render mode that applies to the record (or to work without one). */
 int32_t CmsSettingsGetRenderMode(const CmsSettings* settings);
 /* Number of live records. */
 int CmsSettingsCount(void);
@@ -61,10 +74,14 @@ void CmsSetGamutAlarmColor(const ColorSpec* color);
 void CmsGetGamutAlarmColor(ColorSpec* color);
 int32_t CmsGamutAlarmFlag(void);
 
-/* ---- match mode ---- */
+/* ---- match mode: 0 each record's render mode, 1 always 0, 2 always 1 ---- */
+/* Reads [Color Calibration] ProfileMatchMode (without putting it in force). */
 int32_t CmsReadMatchMode(void);
+/* Puts a match mode in force; returns the previous one. */
 int32_t CmsSetMatchMode(int32_t mode);
 int32_t CmsGetMatchMode(void);
+/* Puts `mode` in force only when the ini leaves the choice to the records;
+   CmsMatchModeRestore puts the ini's back. */
 void CmsMatchModeOverride(int32_t mode);
 void CmsMatchModeRestore(void);
 
@@ -73,12 +90,18 @@ enum { CMS_INTENT_MONITOR = 0, CMS_INTENT_SCANNER = 1, CMS_INTENT_PRINTER_PHOTO 
 int32_t CmsRenderIntent(int which);
 
 /* ---- the profiles the system profile describes ---- */
+/* 1 when the system profile opened at the start-up. */
 int CmsProfilePresent(void);
+/* 1 unless the device's profile is absent (status 3); a status not read yet
+   (1) is read from the header first. */
 int CmsMonitorStatusOk(void);
 int CmsRgbPrinterStatusOk(void);
 int CmsCmykPrinterStatusOk(void);
 int CmsPrinterStatusOk(int cmyk);
+/* Takes the four statuses from the header; 2 (present) when it cannot be read. */
 void CmsReadProfileStatus(void);
+/* Read once per start-up: the printer is the CMYK one; the RGB printer takes
+   CMYK data.  "No" when the header cannot be read. */
 int CmsPrinterIsCmyk(void);
 int CmsRgbPrinterUsesCmyk(void);
 /* Usability computed at the start-up (each also needs the profile present). */
@@ -112,11 +135,22 @@ enum {
 
 typedef struct SysProfile SysProfile;
 
-int SysProfilePath(char* buffer);   /* buffer of 260 */
+/* The colour folder joined with [Color Calibration] SystemColorProfile, into
+   a buffer of 260; 0 (buffer untouched) when there is no colour folder or the
+   path does not fit. */
+int SysProfilePath(char* buffer);
+/* Opens the file for reading (readOnly is always set to 1); SYSPROF_OK, or
+   MISSING, OPEN or FORM. */
 int SysProfileOpen(const char* path, SysProfile** handle, int* readOnly);
 void SysProfileClose(SysProfile* handle);
-int SysProfileReadHeader(SysProfile* handle, uint8_t* buffer);   /* buffer of 364 */
+/* The 364 bytes of "comh" into a buffer of 364; SYSPROF_ERR_READ when there
+   is no handle, no such chunk or fewer bytes. */
+int SysProfileReadHeader(SysProfile* handle, uint8_t* buffer);
+/* Copies the chunk named by string 15053-15056 to `destination` unless it was
+   copied since the start-up. */
 int SysProfileExtract(SysProfile* handle, int chunkStringId, const char* destination);
+/* Copies a chunk's declared bytes to `destination`, which is replaced only by
+   a complete copy. */
 int SysProfileCopyChunk(SysProfile* handle, const char* chunkId, const char* destination);
 /* The colour folder joined with `name`, in a buffer shared by every caller. */
 const char* ColorDirPath(const char* name);
