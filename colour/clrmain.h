@@ -107,8 +107,11 @@ enum { COLOR_TEXT_MAX = 64 };   /* enough for every line ColorToText writes */
 /* Writes the one-line text of `color` into `out` (at most `size` bytes).  A
    record of model 0 becomes model 2 first. */
 void ColorToText(ColorSpec* color, char* out, size_t size);
-/* Reads a line; `text` is split in place.  Unreadable text gives white. */
-void ColorFromText(ColorSpec* color, char* text);
+/* Reads a line (the text is left as it is).  Unreadable text gives white. */
+void ColorFromText(ColorSpec* color, const char* text);
+/* 1 when ColorFromText would read a model and its components from `text`;
+   0 when it would only validate the record or set it white. */
+int ColorTextReadable(const char* text);
 int TextParseInt(const char** cursor);
 
 /* ---- conversions ---- */

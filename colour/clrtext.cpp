@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 using namespace colour;
 
@@ -76,6 +77,112 @@ int SourceFromKeys(const char* key, const char* paletteKey)
 void ValidateOrWhite(ColorSpec* color)
 {
     if (!ColorValidate(color)) ColorSetWhite(color);
+}
+
+// Reads a line that the caller lets us split; 1 when it named a model and its components were
+// read, 0 when the record was only validated or set white.
+int ParseSplit(ColorSpec* color, char* text)
+{
+    // Split at commas; empty tokens vanish.
+    const char* tok[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    int count = 0;
+    for (char* p = text; p && *p && count < 7;) {
+        if (*p == ',') { ++p; continue; }
+        tok[count++] = p;
+        while (*p && *p != ',') ++p;
+        if (*p == ',') *p++ = '\0';
+    }
+    if (!tok[0]) { ValidateOrWhite(color); return 0; }
+    if (!tok[1]) { ColorSetWhite(color); return 0; }
+
+    int model = 0;
+    bool keyed = false;
+    if (std::isupper(static_cast<unsigned char>(tok[0][0]))) {
+        for (const KeywordModel& k : kKeywords)
+            if (std::strcmp(tok[0], k.keyword) == 0) { model = k.model; keyed = true; break; }
+        if (!keyed) { ColorSetWhite(color); return 0; }
+        if (model == COLOR_MODEL_PANTONE && tok[3] && std::strcmp(tok[3], "PAN_HEX") == 0)
+            model = COLOR_MODEL_HEXACHROME;
+    } else {
+        const char* x = std::strchr(tok[0], 'x');
+        if (!x) { ValidateOrWhite(color); return 0; }
+        const char* after = x + 1;
+        model = TextParseInt(&after);
+    }
+
+    auto v = [&](int i) { return ReadValue(tok[i], false); };
+    int keyToken;
+    switch (model) {
+    case COLOR_MODEL_PANTONE:
+    case COLOR_MODEL_HEXACHROME:
+        SetInt16(color, 0, v(1));
+        SetInt16(color, 2, v(2));
+        keyToken = 3;
+        break;
+    case COLOR_MODEL_CMYK: case COLOR_MODEL_CMYK255: case COLOR_MODEL_CMYK100:
+        for (int i = 0; i < 4; ++i) color->c[i] = uint8_t(v(i + 1));
+        keyToken = 5;
+        break;
+    case COLOR_MODEL_CMY255: case COLOR_MODEL_YIQ255: case COLOR_MODEL_LAB255:
+        for (int i = 0; i < 3; ++i) color->c[i] = uint8_t(v(i + 1));
+        keyToken = 4;
+        break;
+    case COLOR_MODEL_LAB:
+        color->c[0] = uint8_t(v(1));
+        color->c[1] = uint8_t(ReadValue(tok[2], true));
+        color->c[2] = uint8_t(ReadValue(tok[3], true));
+        keyToken = 4;
+        break;
+    case COLOR_MODEL_RGB255:
+        color->c[2] = uint8_t(v(1));
+        color->c[1] = uint8_t(v(2));
+        color->c[0] = uint8_t(v(3));
+        keyToken = 4;
+        break;
+    case COLOR_MODEL_HSB:
+    case COLOR_MODEL_HLS:
+        SetInt16(color, 0, v(1));
+        color->c[2] = uint8_t(v(2));
+        color->c[3] = uint8_t(v(3));
+        keyToken = 4;
+        break;
+    case COLOR_MODEL_BW:
+        SetInt32(color, v(1));
+        keyToken = 2;
+        break;
+    case COLOR_MODEL_GRAY255:
+        color->c[0] = uint8_t(v(1));
+        keyToken = 2;
+        break;
+    default:
+        ColorSetWhite(color);
+        return 0;
+    }
+    color->model = int16_t(model);
+
+    int source = COLOR_SOURCE_USER;
+    if (keyed && tok[keyToken]) {
+        const char* paletteKey = nullptr;
+        if (model == COLOR_MODEL_CMYK) paletteKey = tok[6];
+        else if (model == COLOR_MODEL_RGB255) paletteKey = tok[5];
+        source = SourceFromKeys(tok[keyToken], paletteKey);
+    }
+    color->source = int16_t(source);
+    return 1;
+}
+
+// Parses a private copy of the text (short lines on the stack).
+int ParseCopy(ColorSpec* color, const char* text)
+{
+    if (!text) return ParseSplit(color, nullptr);
+    const size_t length = std::strlen(text);
+    char local[128];
+    char* copy = length < sizeof local ? local : new (std::nothrow) char[length + 1];
+    if (!copy) return ParseSplit(color, nullptr);
+    std::memcpy(copy, text, length + 1);
+    const int read = ParseSplit(color, copy);
+    if (copy != local) delete[] copy;
+    return read;
 }
 
 }  // namespace
@@ -155,94 +262,18 @@ void ColorToText(ColorSpec* color, char* out, size_t size)
     }
 }
 
-void ColorFromText(ColorSpec* color, char* text)
+// The caller's text stays as it is: the line is split in a private copy.
+void ColorFromText(ColorSpec* color, const char* text)
 {
     if (!color) return;
-    // Split at commas; empty tokens vanish.
-    const char* tok[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    int count = 0;
-    for (char* p = text; p && *p && count < 7;) {
-        if (*p == ',') { ++p; continue; }
-        tok[count++] = p;
-        while (*p && *p != ',') ++p;
-        if (*p == ',') *p++ = '\0';
-    }
-    if (!tok[0]) { ValidateOrWhite(color); return; }
-    if (!tok[1]) { ColorSetWhite(color); return; }
+    ParseCopy(color, text);
+}
 
-    int model = 0;
-    bool keyed = false;
-    if (std::isupper(static_cast<unsigned char>(tok[0][0]))) {
-        for (const KeywordModel& k : kKeywords)
-            if (std::strcmp(tok[0], k.keyword) == 0) { model = k.model; keyed = true; break; }
-        if (!keyed) { ColorSetWhite(color); return; }
-        if (model == COLOR_MODEL_PANTONE && tok[3] && std::strcmp(tok[3], "PAN_HEX") == 0)
-            model = COLOR_MODEL_HEXACHROME;
-    } else {
-        const char* x = std::strchr(tok[0], 'x');
-        if (!x) { ValidateOrWhite(color); return; }
-        const char* after = x + 1;
-        model = TextParseInt(&after);
-    }
-
-    auto v = [&](int i) { return ReadValue(tok[i], false); };
-    int keyToken;
-    switch (model) {
-    case COLOR_MODEL_PANTONE:
-    case COLOR_MODEL_HEXACHROME:
-        SetInt16(color, 0, v(1));
-        SetInt16(color, 2, v(2));
-        keyToken = 3;
-        break;
-    case COLOR_MODEL_CMYK: case COLOR_MODEL_CMYK255: case COLOR_MODEL_CMYK100:
-        for (int i = 0; i < 4; ++i) color->c[i] = uint8_t(v(i + 1));
-        keyToken = 5;
-        break;
-    case COLOR_MODEL_CMY255: case COLOR_MODEL_YIQ255: case COLOR_MODEL_LAB255:
-        for (int i = 0; i < 3; ++i) color->c[i] = uint8_t(v(i + 1));
-        keyToken = 4;
-        break;
-    case COLOR_MODEL_LAB:
-        color->c[0] = uint8_t(v(1));
-        color->c[1] = uint8_t(ReadValue(tok[2], true));
-        color->c[2] = uint8_t(ReadValue(tok[3], true));
-        keyToken = 4;
-        break;
-    case COLOR_MODEL_RGB255:
-        color->c[2] = uint8_t(v(1));
-        color->c[1] = uint8_t(v(2));
-        color->c[0] = uint8_t(v(3));
-        keyToken = 4;
-        break;
-    case COLOR_MODEL_HSB:
-    case COLOR_MODEL_HLS:
-        SetInt16(color, 0, v(1));
-        color->c[2] = uint8_t(v(2));
-        color->c[3] = uint8_t(v(3));
-        keyToken = 4;
-        break;
-    case COLOR_MODEL_BW:
-        SetInt32(color, v(1));
-        keyToken = 2;
-        break;
-    case COLOR_MODEL_GRAY255:
-        color->c[0] = uint8_t(v(1));
-        keyToken = 2;
-        break;
-    default:
-        ColorSetWhite(color);
-        return;
-    }
-    color->model = int16_t(model);
-
-    int source = COLOR_SOURCE_USER;
-    if (keyed && tok[keyToken]) {
-        const char* paletteKey = nullptr;
-        if (model == COLOR_MODEL_CMYK) paletteKey = tok[6];
-        else if (model == COLOR_MODEL_RGB255) paletteKey = tok[5];
-        source = SourceFromKeys(tok[keyToken], paletteKey);
-    }
-    color->source = int16_t(source);
+int ColorTextReadable(const char* text)
+{
+    ColorSpec scratch;
+    ColorSetBlack(&scratch);
+    return ParseCopy(&scratch, text);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -149,16 +150,48 @@ TEST(ColorText, DamagedTextGivesWhiteOrTheValidatedRecord)
     for (const Case& k : cases) ExpectSame(FromText(k.line, start), k.want, k.line);
 }
 
-TEST(ColorText, FromTextSplitsTheCallersCopyAndToleratesNull)
+TEST(ColorText, FromTextLeavesTheCallersTextAndToleratesNull)
 {
-    char line[] = "RGB255,1,2,3,USER";
-    ColorSpec c = Make(9, 0);
-    ColorFromText(&c, line);
-    EXPECT_STREQ(line, "RGB255");   // commas overwritten
-    ColorFromText(nullptr, line);
+    // Short lines, and lines longer than the copy kept on the stack, read the same and stay whole.
+    const std::string padded = "CMYK,10,20,30,40,USER,PAN_SPOT" + std::string(300, ',');
+    struct Case { std::string line; ColorSpec want; } cases[] = {
+        {"RGB255,1,2,3,USER", Rgb(1, 2, 3)},
+        {",,LAB,200,-20,35,USER", Make(12, 200, uint8_t(-20), 35)},
+        {"0x5,1,2,3", Rgb(1, 2, 3)},
+        {padded, Make(2, 10, 20, 30, 40, 0x0305)},
+        {"HSB," + std::string(200, '9') + ",1,2,USER", MakeWide(6, -1, 1, 2)},
+    };
+    for (const Case& k : cases) {
+        std::vector<char> line(k.line.begin(), k.line.end());
+        line.push_back('\0');
+        ColorSpec c = Make(9, 0);
+        ColorFromText(&c, line.data());
+        EXPECT_EQ(std::string(line.data()), k.line);
+        ExpectSame(c, k.want, k.line);
+    }
+    const char* constant = "GRAY255,77,USER";
+    ColorSpec g = Make(5, 0);
+    ColorFromText(&g, constant);
+    EXPECT_EQ(g.model, COLOR_MODEL_GRAY255);
+    EXPECT_EQ(g.c[0], 77);
+    ColorFromText(nullptr, constant);
     ColorSpec d = Make(2, 150, 0, 0, 0, 0);
     ColorFromText(&d, nullptr);
     EXPECT_EQ(d.c[0], 100);
+}
+
+TEST(ColorText, ReadableOnlyWhenTheLineNamesAModel)
+{
+    struct Case { const char* line; int readable; } cases[] = {
+        {"RGB255,0,255,0,USER", 1}, {"HSB,120,255,255,USER", 1}, {"0x5,1,2,3", 1}, {"GRAY255,7", 1},
+        {"PANTONE,185,50", 1},      {"", 0},                     {",,,", 0},         {"RGB255", 0},
+        {"GREEN,1,2,3", 0},         {"rgb255,1,2,3", 0},         {"0x10,1,2,3", 0},  {"x,1,2", 0},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(ColorTextReadable(k.line), k.readable) << k.line;
+        EXPECT_EQ(ColorTextReadable(k.line), k.readable) << k.line << " (asked again)";
+    }
+    EXPECT_EQ(ColorTextReadable(nullptr), 0);
 }
 
 TEST(ColorText, TextParseInt)

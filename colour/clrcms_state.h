@@ -1,0 +1,57 @@
+// The colour-management state shared by every settings record, in one place so that it can be
+// reset as a whole (a new start-up of the colour library, or a test).
+#ifndef COLOUR_CLRCMS_STATE_H
+#define COLOUR_CLRCMS_STATE_H
+
+#include "clrcms_bridge.h"
+#include "clrcms_settings.h"
+#include "clrmain.h"
+
+namespace clrcms {
+
+// Profile statuses in memory: 1 not read yet, 3 absent, anything else present.
+enum { kStatusUnread = 1, kStatusAbsent = 3, kStatusPresentUnknown = 2 };
+enum { kScanner = 0, kMonitor = 1, kRgbPrinter = 2, kCmykPrinter = 3 };
+// A cached header answer that has not been read since the start-up.
+enum { kUnread = -1 };
+
+struct State {
+    // The profile library.
+    CmsEntryTable entries;
+    HMODULE library;
+    SpCms cms;
+    int32_t startFailed;
+    DWORD initThread;
+
+    // Settings records and the system profile.
+    int32_t recordCount;
+    int32_t profilePresent;
+    uint8_t status[4];
+    int32_t monitorUsable;
+    int32_t rgbPrinterUsable;
+    int32_t cmykPrinterUsable;
+    int32_t printerSimUsable;
+    int32_t printerIsCmyk;        // kUnread, 0 or 1
+    int32_t rgbPrinterUsesCmyk;   // kUnread, 0 or 1
+    int32_t matchMode;
+    int32_t iniMatchMode;
+    int32_t defaultRenderMode;
+    int32_t intent[4];            // CMS_INTENT_*
+    ColorSpec gamutAlarmColor;    // always RGB255
+    int32_t gamutAlarmOn;
+    int32_t extracted[4];         // one per embedded profile chunk
+};
+
+State& Globals();
+
+// The bridge part of a start-up: the start-failed flag and the CMS handle are cleared. A library
+// that is still bound (started by work done while no record lived) is stopped first.
+void BridgeForget();
+// Stops a started library, or lets go of a bound one whose start was refused.
+void BridgeRelease();
+// The stand-ins of every entry point (no library).
+CmsEntryTable StubEntries();
+
+}  // namespace clrcms
+
+#endif
