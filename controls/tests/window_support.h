@@ -206,13 +206,14 @@ inline BOOL CALLBACK CountWindow(HWND wnd, LPARAM counter) {
 }
 
 inline long CountGdiHandleTable() {
+    const uint8_t* peb = nullptr;
 #if defined(_WIN64)
-    const size_t pebAt = 0x60, tableAt = 0xF8, entry = 24, typeAt = 14;
+    const size_t tableAt = 0xF8, entry = 24, typeAt = 14;
+    __asm__("movq %%gs:0x60, %0" : "=r"(peb));
 #else
-    const size_t pebAt = 0x30, tableAt = 0x94, entry = 16, typeAt = 10;
+    const size_t tableAt = 0x94, entry = 16, typeAt = 10;
+    __asm__("movl %%fs:0x30, %0" : "=r"(peb));
 #endif
-    const uint8_t* teb = reinterpret_cast<const uint8_t*>(NtCurrentTeb());
-    const uint8_t* peb = *reinterpret_cast<const uint8_t* const*>(teb + pebAt);
     const uint8_t* table = peb ? *reinterpret_cast<const uint8_t* const*>(peb + tableAt) : nullptr;
     if (!table) return -1;
     long n = 0;
