@@ -5,6 +5,7 @@
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "controls/circle.h"
+#include "controls/morebtn.h"
 #include "controls/slider.h"
 
 namespace {
@@ -24,6 +25,7 @@ bool g_versionRead_ok = false;
 // The plain control classes in registration order. Controls whose modules are not written yet
 // join this table when they arrive.
 const ControlClassEntry kClasses[] = {
+    {"VLR60_MoreBtn", MoreBtnRegister, MoreBtnUnregister},
     {"VLR60_Slider", SliderRegister, SliderUnregister},
     {"VLR60_Circle", CircleRegister, CircleUnregister},
 };
@@ -101,6 +103,15 @@ HINSTANCE ControlsRegistrationInstance() {
 const ControlClassEntry* ControlClassTable(int* count) {
     if (count) *count = static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
     return kClasses;
+}
+
+int ControlClassRegister(const WNDCLASSA* wc) {
+    if (!wc) return 0;
+    if (RegisterClassA(wc)) return 1;
+    WNDCLASSA existing;
+    return GetClassInfoA(wc->hInstance, wc->lpszClassName, &existing) && existing.lpfnWndProc == wc->lpfnWndProc
+               ? 1
+               : 0;
 }
 
 int ControlsInit() {

@@ -72,4 +72,9 @@ struct ControlClassEntry {
 };
 const ControlClassEntry* ControlClassTable(int* count);
 
+// Registers one of the library's classes. A class of that name that is already registered for
+// the instance with the same window procedure (left by an earlier start that failed at a later
+// class) counts as registered; one with another procedure does not.
+int ControlClassRegister(const WNDCLASSA* wc);
+
 #endif

@@ -643,7 +643,7 @@ bool RegisterFor(HINSTANCE instance) {
     wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
     wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     wc.lpszClassName = SLIDER_CLASS_NAME;
-    return RegisterClassA(&wc) != 0;
+    return ControlClassRegister(&wc) != 0;
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include "controls/ctlinit.h"
+#include "controls/morebtn.h"
 #include "controls/slider.h"
 #include "window_support.h"
 
@@ -51,8 +54,28 @@ LRESULT CALLBACK OtherProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
+TEST(ControlsStart, ClassesRegisterInTheLibrarysOrder) {
+    // The full order of the library's plain classes; the table holds those written so far.
+    const char* const kOrder[] = {"VLR60_TabCtl", "VLR60_MoreBtn", "VLR60_UnitNumBox", "VLR60_Slider",
+                                  "VLR60_ScrollSlider", "VLR60_Circle", "VLR60_Arcball"};
+    int count = 0;
+    const ControlClassEntry* table = ControlClassTable(&count);
+    ASSERT_GE(count, 3);
+    size_t at = 0;
+    for (int i = 0; i < count; ++i) {
+        while (at < sizeof kOrder / sizeof kOrder[0] && strcmp(kOrder[at], table[i].name) != 0) ++at;
+        ASSERT_LT(at, sizeof kOrder / sizeof kOrder[0]) << table[i].name << " out of order";
+    }
+    ASSERT_EQ(ControlsInit(), 1);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(ClassRegistered(table[i].name)) << table[i].name;
+    EXPECT_TRUE(ClassRegistered(MOREBTN_CLASS_NAME));
+    ControlsTerm();
+    for (int i = 0; i < count; ++i) EXPECT_FALSE(ClassRegistered(table[i].name)) << table[i].name;
+}
+
 TEST(ControlsStart, FailedStartIsRepeatedWhole) {
-    // A class of the same name already there makes the slider's registration fail.
+    // A class of the same name already there makes the slider's registration fail; the classes
+    // before it stay registered, and the next start takes them as its own.
     WNDCLASSA wc = {};
     wc.lpfnWndProc = OtherProc;
     wc.hInstance = ControlsResourceInstance();
@@ -60,6 +83,7 @@ TEST(ControlsStart, FailedStartIsRepeatedWhole) {
     ASSERT_TRUE(RegisterClassA(&wc));
     EXPECT_EQ(ControlsInit(), 0);
     EXPECT_EQ(ControlsUseCount(), 0);
+    EXPECT_TRUE(ClassRegistered(MOREBTN_CLASS_NAME));
     ASSERT_TRUE(UnregisterClassA(SLIDER_CLASS_NAME, ControlsResourceInstance()));
 
     ASSERT_EQ(ControlsInit(), 1);

@@ -4,6 +4,7 @@
 #define CONTROLS_WINDOW_SUPPORT_H
 
 #include <windows.h>
+#include <stdint.h>
 #include <string.h>
 
 #include <vector>
@@ -133,6 +134,101 @@ inline SHORT TestKeyState(int vk) {
 
 inline LPARAM PointParam(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y));
+}
+
+// A 32-bit memory canvas whose pixels tests compare.
+struct PixelCanvas {
+    HDC dc = nullptr;
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int w, h;
+    PixelCanvas(int width, int height) : w(width), h(height) {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        void* p = nullptr;
+        bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bmp);
+    }
+    ~PixelCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(bmp);
+        DeleteDC(dc);
+    }
+    PixelCanvas(const PixelCanvas&) = delete;
+    PixelCanvas& operator=(const PixelCanvas&) = delete;
+    std::vector<uint32_t> Pixels() const {
+        GdiFlush();
+        std::vector<uint32_t> out(bits, bits + w * h);
+        for (uint32_t& v : out) v &= 0xFFFFFFu;
+        return out;
+    }
+};
+
+// What a window shows in its client area, painted first.
+inline std::vector<uint32_t> GrabClient(HWND wnd) {
+    UpdateWindow(wnd);
+    RECT c;
+    GetClientRect(wnd, &c);
+    PixelCanvas canvas(c.right, c.bottom);
+    HDC dc = GetDC(wnd);
+    BitBlt(canvas.dc, 0, 0, c.right, c.bottom, dc, 0, 0, SRCCOPY);
+    ReleaseDC(wnd, dc);
+    return canvas.Pixels();
+}
+
+// Counts of the process's GDI objects and of the thread's windows, for leak checks across
+// create and destroy cycles. GetGuiResources answers where the system keeps the count; where it
+// is not implemented (Wine), the GDI objects are counted in the process's shared GDI handle
+// table (the PEB's GdiSharedHandleTable: entries of 24 bytes on x86_64, 16 on i686, a non-zero
+// object type in the word at offset 14 or 10).
+struct GuiCounts {
+    long gdi;
+    long windows;
+    bool operator==(const GuiCounts& o) const { return gdi == o.gdi && windows == o.windows; }
+};
+
+inline BOOL CALLBACK CountChildWindow(HWND, LPARAM counter) {
+    ++*reinterpret_cast<long*>(counter);
+    return TRUE;
+}
+
+inline BOOL CALLBACK CountWindow(HWND wnd, LPARAM counter) {
+    ++*reinterpret_cast<long*>(counter);
+    EnumChildWindows(wnd, CountChildWindow, counter);
+    return TRUE;
+}
+
+inline long CountGdiHandleTable() {
+    const uint8_t* peb = nullptr;
+#if defined(_WIN64)
+    const size_t tableAt = 0xF8, entry = 24, typeAt = 14;
+    __asm__("movq %%gs:0x60, %0" : "=r"(peb));
+#else
+    const size_t tableAt = 0x94, entry = 16, typeAt = 10;
+    __asm__("movl %%fs:0x30, %0" : "=r"(peb));
+#endif
+    const uint8_t* table = peb ? *reinterpret_cast<const uint8_t* const*>(peb + tableAt) : nullptr;
+    if (!table) return -1;
+    long n = 0;
+    for (size_t i = 0; i < 0x4000; ++i) n += table[i * entry + typeAt] != 0;
+    return n;
+}
+
+inline GuiCounts CountGuiObjects() {
+    GdiFlush();
+    GuiCounts c = {0, 0};
+    SetLastError(0);
+    c.gdi = static_cast<long>(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS));
+    if (c.gdi == 0) c.gdi = CountGdiHandleTable();
+    EnumThreadWindows(GetCurrentThreadId(), CountWindow, reinterpret_cast<LPARAM>(&c.windows));
+    return c;
 }
 
 #endif

@@ -1,0 +1,32 @@
+// Context help through WinHelp ("What's This?", the help context menu, topics by context id)
+// driven by per-dialog help tables, the popup-menu call of the dialogs, and the application's
+// help file path.
+#ifndef CONTROLS_HELP_H
+#define CONTROLS_HELP_H
+
+#include <windows.h>
+#include <stdint.h>
+
+// Resource type of the help tables: pairs of 32-bit {control id, help context id} ended by a
+// pair of zeros.
+enum { kHelpTableType = 4096 };
+
+int HelpWhatsThis(HINSTANCE instance, const char* helpFile, intptr_t unused, const HELPINFO* info,
+                  uint32_t tableId);
+int HelpContextMenu(HINSTANCE instance, const char* helpFile, HWND window, LPARAM screenPoint, uint32_t tableId);
+int HelpShowTopic(const char* helpFile, HWND window, uint32_t contextId);
+
+// The help table of that id in the instance, or null when there is none.
+const uint32_t* HelpTableLoad(HINSTANCE instance, uint32_t tableId);
+
+// The application's help file path: set by the module's start-up, copied out by dialogs.
+void AppSetHelpFile(const char* path);
+int AppGetHelpFile(char* buffer, int capacity);
+
+int PopupMenuTrack(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
+
+// Seam for the help viewer; null restores WinHelp.
+typedef BOOL (*WinHelpFn)(HWND window, const char* helpFile, UINT command, ULONG_PTR data);
+void HelpSetViewer(WinHelpFn fn);
+
+#endif
