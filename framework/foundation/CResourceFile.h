@@ -67,7 +67,7 @@ public:
     CResourceFile(const unsigned char* name, long unused, CMemPool* pool = nullptr);
     CResourceFile(const CResourceFile& other);             // a closed object on the same path
     CResourceFile& operator=(const CResourceFile& other);  // changes nothing
-    ~CResourceFile() override;
+    ~CResourceFile() override;  // writes pending tables and closes an open file
 
     unsigned long Create(const char* creator, const char* type);
     unsigned long Open(EPermission permission);
