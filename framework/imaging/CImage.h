@@ -50,7 +50,9 @@ public:
     CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority = 0);
     // The copy gets a block of its own (the grid's copy) with the same geometry, origin and area.
     CImage(const CImage& o);
-    // Copies the geometry, origin and active area; the pixel block stays.
+    // Copies the geometry, origin and active area. The pixel block stays when it has the other's
+    // size, and is otherwise reallocated (zero-filled); while it is held, or when it cannot be
+    // reallocated, the image stays as it was (CSpoolGrid::operator=).
     CImage& operator=(const CImage& o);
     ~CImage() override;
 
