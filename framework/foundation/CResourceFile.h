@@ -5,15 +5,6 @@
 
 #include "CCmFile.h"
 
-namespace vx {
-// The 32-bit value of a four-character type code: first character in the high byte.
-constexpr unsigned long FourCC(const char (&s)[5]) {
-    return static_cast<unsigned long>(static_cast<unsigned char>(s[0])) << 24 |
-           static_cast<unsigned long>(static_cast<unsigned char>(s[1])) << 16 |
-           static_cast<unsigned long>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
-}
-}  // namespace vx
-
 class VX_API CResourceFile : public CCmFile {
 public:
     static const unsigned long kNameSize = 64;
