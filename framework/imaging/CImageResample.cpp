@@ -44,10 +44,20 @@ inline void MovePixels(CImVector* d, const CImVector* s, unsigned long n) {
     std::memmove(static_cast<void*>(d), static_cast<const void*>(s), static_cast<std::size_t>(n) * 4);
 }
 
+// The blend rule on red, green and blue of two words at once, alpha 0: d + floor(f (t - d) / 256)
+// equals floor((d (256 - f) + t f) / 256), whose terms are never negative, and no lane passes 16
+// bits, so red and blue share one product and green takes another.
+inline unsigned long BlendWord(unsigned long d, unsigned long t, unsigned long f) {
+    const unsigned long g = 256 - f;
+    const unsigned long rb = (((d & 0x00FF00FFUL) * g + (t & 0x00FF00FFUL) * f) >> 8) & 0x00FF00FFUL;
+    const unsigned long gg = (((d & 0x0000FF00UL) * g + (t & 0x0000FF00UL) * f) >> 8) & 0x0000FF00UL;
+    return rb | gg;
+}
+
+// Halfway by the blend rule (factor 128) is the rounded-down mean of each channel; alpha 0.
 inline CImVector Half(const CImVector& a, const CImVector& b) {
-    CImVector v(a);
-    v.Blend(128UL, &b);
-    return v;
+    const unsigned long x = a.Get(), y = b.Get();
+    return CImVector(((x & y) + (((x ^ y) & 0xFEFEFEFEUL) >> 1)) & 0x00FFFFFFUL);
 }
 
 // Top-left pixel of every f x f block.
@@ -290,14 +300,14 @@ unsigned char CImage::BilinearScUp(CImage* source, unsigned long sw, unsigned lo
         for (unsigned long c = 0; c < dw; ++c, x += xstep) {
             const unsigned long x0 = static_cast<unsigned long>(x >> 16);
             const unsigned long fx = static_cast<unsigned long>(x >> 8) & 0xFF;
-            CImVector top(s0[x0]);
-            if (fx) top.Blend(fx, &s0[x0 + 1]);
+            unsigned long top = s0[x0].Get();
+            if (fx) top = BlendWord(top, s0[x0 + 1].Get(), fx);
             if (fy) {
-                CImVector bottom(s1[x0]);
-                if (fx) bottom.Blend(fx, &s1[x0 + 1]);
-                top.Blend(fy, &bottom);
+                unsigned long bottom = s1[x0].Get();
+                if (fx) bottom = BlendWord(bottom, s1[x0 + 1].Get(), fx);
+                top = BlendWord(top, bottom, fy);
             }
-            d[c] = top;
+            d[c].Set(top);
         }
     }
     return 1;

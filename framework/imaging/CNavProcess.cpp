@@ -43,7 +43,10 @@ struct Screen {
     static int X(int r, int s) { return s + (((256 - s) * r) >> 8); }
 };
 struct Difference {
-    static int X(int r, int s) { return r > s ? r - s : s - r; }
+    static int X(int r, int s) {
+        const int d = r - s;
+        return d < 0 ? -d : d;
+    }
 };
 struct Add {
     static int X(int r, int s) { return r + s > 255 ? 255 : r + s; }
