@@ -78,6 +78,13 @@ public:
     SBlock block;
 };
 
+// The protected row helpers, for the tests.
+class MixProbe : public CNavProcess {
+public:
+    using CNavProcess::CalcFinalPixel;
+    using CNavProcess::MungeFor;
+};
+
 // --- apply modes -------------------------------------------------------------------------------
 
 TEST(ApplyMode, WorkedValues) {
@@ -112,7 +119,12 @@ TEST(ApplyMode, WorkedValues) {
         CMemBlock::CNavigator ns(&src, 1, 1), nr(&res, 1, 1);
         p.DoApplyMode(&ns, &nr);
         EXPECT_EQ(c.want, static_cast<u8>(res.Get()[0])) << "DoApplyMode";
+        long x = 0;
+        if (ModeValue(F(c.mode), c.r, c.s, x))
+            EXPECT_EQ(c.want, MixProbe::CalcFinalPixel(c.s, x, static_cast<unsigned long>(c.mix))) << "CalcFinalPixel";
     }
+    EXPECT_EQ(nullptr, MixProbe::MungeFor(F("what")));
+    EXPECT_NE(nullptr, MixProbe::MungeFor(F("lxor")));
 }
 
 // Every mode over all 65,536 (result, source) pairs at the mixes that matter, through
