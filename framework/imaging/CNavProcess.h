@@ -14,6 +14,10 @@
 // DoApplyMode once. A caller resumes an unfinished pass by calling ProcessNavs again while the
 // process is dirty.
 //
+// A subclass that overrides one form of an overloaded operation (ProcessNavs, say) brings the
+// other forms back into view with a using-declaration; the record forms call the virtual
+// CProcessData forms, so overriding those serves image records too.
+//
 // The order of the virtual operations, the parameter head and the undo stack are what effect
 // plug-ins are built against: keep them.
 #pragma once
