@@ -3,6 +3,7 @@
 // renders tiles in time slices under a scripted clock and blends its result into the source.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -84,6 +85,48 @@ public:
     using CNavProcess::CalcFinalPixel;
     using CNavProcess::MungeFor;
 };
+
+// The vtable slot of a virtual member function (the pointer-to-member holds its byte offset + 1).
+template <class T>
+long Slot(T pmf) {
+    struct Rep {
+        std::ptrdiff_t ptr, adj;
+    } rep;
+    static_assert(sizeof(pmf) == sizeof(rep), "pointer to member as offset and adjustment");
+    std::memcpy(&rep, &pmf, sizeof(rep));
+    return (rep.ptr & 1) ? static_cast<long>((rep.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*))) : -1;
+}
+
+// Effect plug-ins are built against these slots: the destructor's two, then the operations in
+// this order.
+TEST(NavProcess, VirtualSlotsKeepTheirOrder) {
+    typedef CNavProcess P;
+    const long slots[] = {
+        Slot(&P::MarkDirty),
+        Slot(&P::ClearStatus),
+        Slot(&P::GetTileSize),
+        Slot(&P::SetParameter),
+        Slot(&P::SetDefaultParams),
+        Slot(static_cast<void (P::*)(const P::CProcessData&)>(&P::ProcessNavs)),
+        Slot(static_cast<void (P::*)(const P::CImageProcessData&)>(&P::ProcessNavs)),
+        Slot(static_cast<void (P::*)(CMemBlock::CNavigator*, CMemBlock::CNavigator*, CMemBlock::CNavigator*)>(&P::ProcessNavs)),
+        Slot(static_cast<void (P::*)(CImage::CImNavigator*, CImage::CImNavigator*, CImage::CImNavigator*)>(&P::ProcessNavs)),
+        Slot(static_cast<unsigned char (P::*)(P::CProcessData&, unsigned char)>(&P::AdvanceProcessAreas)),
+        Slot(static_cast<unsigned char (P::*)(P::CImageProcessData&, unsigned char)>(&P::AdvanceProcessAreas)),
+        Slot(static_cast<void (P::*)(P::CProcessData&)>(&P::SetProcessAreas)),
+        Slot(static_cast<void (P::*)(P::CImageProcessData&)>(&P::SetProcessAreas)),
+    };
+    for (size_t k = 0; k < sizeof(slots) / sizeof(slots[0]); ++k) EXPECT_EQ(static_cast<long>(k) + 2, slots[k]) << k;
+}
+
+TEST(NavProcess, ResampleSlotsSitBetweenNegateAndCopy) {
+    const long negate = Slot(&CImage::NegateIVsRGB);
+    ASSERT_GT(negate, 0);
+    EXPECT_EQ(negate + 1, Slot(static_cast<CImage* (CImage::*)(unsigned long, unsigned long, CImage::EFilter, CSpoolEnv*, long)>(
+                              &CImage::Resample)));
+    EXPECT_EQ(negate + 2, Slot(static_cast<unsigned char (CImage::*)(CImage*, CImage::EFilter, unsigned char)>(&CImage::Resample)));
+    EXPECT_EQ(negate + 3, Slot(&CImage::CopyIVs));
+}
 
 // --- apply modes -------------------------------------------------------------------------------
 
