@@ -163,8 +163,9 @@ TEST(ApplyMode, WorkedValues) {
         p.DoApplyMode(&ns, &nr);
         EXPECT_EQ(c.want, static_cast<u8>(res.Get()[0])) << "DoApplyMode";
         long x = 0;
-        if (ModeValue(F(c.mode), c.r, c.s, x))
+        if (ModeValue(F(c.mode), c.r, c.s, x)) {
             EXPECT_EQ(c.want, MixProbe::CalcFinalPixel(c.s, x, static_cast<unsigned long>(c.mix))) << "CalcFinalPixel";
+        }
     }
     EXPECT_EQ(nullptr, MixProbe::MungeFor(F("what")));
     EXPECT_NE(nullptr, MixProbe::MungeFor(F("lxor")));
@@ -476,8 +477,7 @@ TEST(TileWalk, Cases) {
         while (p.AdvanceProcessAreas(d, c.mark)) {
             ASSERT_LT(n, 1000) << "the walk ends";
             EXPECT_FALSE(d.tile.Empty());
-            if (c.flag && c.mark) ExpectRect(d.tile, d.markedArea, "marked");
-            else ExpectRect(CiRect(0), d.markedArea, "unmarked");
+            ExpectRect(c.flag && c.mark ? d.tile : CiRect(0), d.markedArea, "marked");
             if (n == c.probe) {
                 ExpectRect(c.probeTile, d.tile, "tile");
                 ExpectRect(c.probeRead, d.readArea, "read");
@@ -488,7 +488,9 @@ TEST(TileWalk, Cases) {
         ExpectRect(CiRect(0), d.tile, "tile after the walk");
         ExpectRect(CiRect(0), d.readArea, "read after the walk");
         ExpectRect(CiRect(0), d.markedArea, "marked after the walk");
-        if (c.tiles == 0) EXPECT_EQ(0, p.AdvanceProcessAreas(d, c.mark)) << "and stays done";
+        if (c.tiles == 0) {
+            EXPECT_EQ(0, p.AdvanceProcessAreas(d, c.mark)) << "and stays done";
+        }
     }
 }
 
