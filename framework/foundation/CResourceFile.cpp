@@ -140,8 +140,13 @@ CResourceFile::CResourceFile(const CResourceFile& o)
 
 CResourceFile& CResourceFile::operator=(const CResourceFile&) { return *this; }
 
+// Items written without their tables are not lost when the object goes without Close: the
+// pending tables are written first (nothing is written when nothing changed).
 CResourceFile::~CResourceFile() {
-    if (open) CCmFile::Close();
+    if (open) {
+        WriteTypeTable();
+        CCmFile::Close();
+    }
     delete typeTable;
     typeTable = nullptr;
 }

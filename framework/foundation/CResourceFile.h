@@ -5,15 +5,6 @@
 
 #include "CCmFile.h"
 
-namespace vx {
-// The 32-bit value of a four-character type code: first character in the high byte.
-constexpr unsigned long FourCC(const char (&s)[5]) {
-    return static_cast<unsigned long>(static_cast<unsigned char>(s[0])) << 24 |
-           static_cast<unsigned long>(static_cast<unsigned char>(s[1])) << 16 |
-           static_cast<unsigned long>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
-}
-}  // namespace vx
-
 class VX_API CResourceFile : public CCmFile {
 public:
     static const unsigned long kNameSize = 64;
@@ -67,7 +58,7 @@ public:
     CResourceFile(const unsigned char* name, long unused, CMemPool* pool = nullptr);
     CResourceFile(const CResourceFile& other);             // a closed object on the same path
     CResourceFile& operator=(const CResourceFile& other);  // changes nothing
-    ~CResourceFile() override;
+    ~CResourceFile() override;  // writes pending tables and closes an open file
 
     unsigned long Create(const char* creator, const char* type);
     unsigned long Open(EPermission permission);

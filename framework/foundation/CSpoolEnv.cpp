@@ -217,20 +217,25 @@ long CSpoolEnv::MRCFProc(std::intptr_t id, const CCFEntryParms* parms, CCFEntryD
     CSpoolEnv* env = reinterpret_cast<CSpoolEnv*>(id);
     if (!env || !parms || !parms->payload) return 0;
     unsigned long& amount = *reinterpret_cast<unsigned long*>(parms->payload);
+    // The amount is a running figure over every receiver of the call-function: recovery takes
+    // what this environment freed off the request, the queries add this environment's share.
+    unsigned long mine = 0;
     switch (parms->message) {
     case kRecover:
         env->RecoverMem(amount);
         return amount == 0 ? 1 : 0;
     case kRecoverable:
-        env->RecoverableMem(amount);
-        return 0;
+        env->RecoverableMem(mine);
+        break;
     case kUsed:
-        env->UsedMem(amount);
-        return 0;
+        env->UsedMem(mine);
+        break;
     case kUsedLogical:
-        env->UsedLogicalMem(amount);
-        return 0;
+        env->UsedLogicalMem(mine);
+        break;
     default:
         return 0;
     }
+    amount += mine;
+    return 0;
 }

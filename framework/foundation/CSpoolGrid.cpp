@@ -9,6 +9,18 @@ unsigned long GridBytes(unsigned long bpu, unsigned long upr, unsigned long rows
     return total > 0xFFFFFFFFULL ? 0xFFFFFFFFUL : static_cast<unsigned long>(total);
 }
 
+// Gives a spooled block the size of another geometry. A block of that size already is left
+// alone; otherwise it is reallocated zero-filled (and marked changed), which is refused while
+// anyone holds the block, since their addresses would go stale. 1 when the block has the size.
+unsigned char ReshapeBlock(CSpoolMem& m, unsigned long long bytes) {
+    if (bytes == m.Size()) return 1;
+    if (bytes > 0xFFFFFFFFULL || m.IsHeld() || !m.IsValid()) return 0;
+    if (!m.Hold()) return 0;
+    const unsigned char ok = m.Resize(static_cast<unsigned long>(bytes), 0);
+    m.Release(0);
+    return ok;
+}
+
 }  // namespace
 
 // --- CSpoolGrid ------------------------------------------------------------------------------------
@@ -21,13 +33,17 @@ CSpoolGrid::CSpoolGrid(CSpoolEnv* env, unsigned long bytesPerUnit, unsigned long
 CSpoolGrid::CSpoolGrid(const CSpoolGrid& o) : CSubscriber(o), bpu(o.bpu), upr(o.upr), bpr(o.bpr), rows(o.rows) {}
 
 CSpoolGrid& CSpoolGrid::operator=(const CSpoolGrid& o) {
-    if (this != &o) {
-        bpu = o.bpu;
-        upr = o.upr;
-        bpr = o.bpr;
-        rows = o.rows;
-    }
+    if (this != &o) AssignGeometry_(o);
     return *this;
+}
+
+unsigned char CSpoolGrid::AssignGeometry_(const CSpoolGrid& o) {
+    if (!ReshapeBlock(*this, static_cast<unsigned long long>(o.bpr) * o.rows)) return 0;
+    bpu = o.bpu;
+    upr = o.upr;
+    bpr = o.bpr;
+    rows = o.rows;
+    return 1;
 }
 
 CSpoolGrid::~CSpoolGrid() {}
@@ -68,7 +84,7 @@ CSpoolArray::CSpoolArray(CSpoolEnv* env, unsigned long bytesPerUnit, unsigned lo
 CSpoolArray::CSpoolArray(const CSpoolArray& o) : CSubscriber(o), bpu(o.bpu), units(o.units) {}
 
 CSpoolArray& CSpoolArray::operator=(const CSpoolArray& o) {
-    if (this != &o) {
+    if (this != &o && ReshapeBlock(*this, static_cast<unsigned long long>(o.bpu) * o.units)) {
         bpu = o.bpu;
         units = o.units;
     }

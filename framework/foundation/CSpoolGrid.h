@@ -28,6 +28,9 @@ public:
     CSpoolGrid(CSpoolEnv* env, unsigned long bytesPerUnit, unsigned long unitsPerRow, unsigned long rows,
                unsigned long bytesPerRow = 0, long priority = 0);
     CSpoolGrid(const CSpoolGrid& o);
+    // Takes the other's geometry. The block keeps its bytes when it already has the other's size;
+    // otherwise it is reallocated zero-filled. While the block is held, or when it cannot be
+    // reallocated, the assignment is refused and the grid stays as it was.
     CSpoolGrid& operator=(const CSpoolGrid& o);
     ~CSpoolGrid() override;
 
@@ -39,6 +42,9 @@ public:
     unsigned long TotalUnits() const { return upr * rows; }
 
 protected:
+    // The assignment's work: 1 when the geometry (and the block's size) now follow o's.
+    unsigned char AssignGeometry_(const CSpoolGrid& o);
+
     unsigned long bpu;
     unsigned long upr;
     unsigned long bpr;
@@ -70,7 +76,7 @@ public:
 
     CSpoolArray(CSpoolEnv* env, unsigned long bytesPerUnit, unsigned long totalUnits, long priority = 0);
     CSpoolArray(const CSpoolArray& o);
-    CSpoolArray& operator=(const CSpoolArray& o);
+    CSpoolArray& operator=(const CSpoolArray& o);  // as CSpoolGrid's
     ~CSpoolArray() override;
 
     unsigned long BytesPerUnit() const { return bpu; }

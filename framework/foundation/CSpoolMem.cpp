@@ -113,9 +113,13 @@ unsigned char CSpoolMem::Swap(CSpoolMem& o) {
     return 1;
 }
 
+// The bytes of a resized block differ from its spool-file entry (in size, and in content unless
+// kept): it is marked changed so that a purge writes it. A purged block has no bytes to resize.
 unsigned char CSpoolMem::Resize(unsigned long n, unsigned char keep) {
+    if (hasEntry && !loaded) return 0;
     if (!CMemBlock::Resize(n, keep)) return 0;
     logicalSize = n;
+    changed = 1;
     return 1;
 }
 

@@ -47,9 +47,20 @@ public:
     virtual void SetChanged() { changed = 1; }
     virtual void SetDiscardable(unsigned char flag) { discardable = flag; }
     virtual char* Get() const { return data; }
-    virtual void Set(unsigned char value) { CMemBlock::Set(value); }
-    virtual void Zero() { CMemBlock::Set(0); }
-    virtual unsigned long Copy(const CSpoolMem& other) { return CMemBlock::Copy(other); }
+    // Writes to the bytes mark the block changed, so that a purge keeps them.
+    virtual void Set(unsigned char value) {
+        CMemBlock::Set(value);
+        if (data && size) changed = 1;
+    }
+    virtual void Zero() {
+        CMemBlock::Set(0);
+        if (data && size) changed = 1;
+    }
+    virtual unsigned long Copy(const CSpoolMem& other) {
+        const unsigned long n = CMemBlock::Copy(other);
+        if (n) changed = 1;
+        return n;
+    }
     virtual unsigned char Swap(CSpoolMem& other);
     virtual long Compare(const CSpoolMem& other) const { return CMemBlock::Compare(other); }
     virtual unsigned char Resize(unsigned long n, unsigned char keep);

@@ -20,3 +20,12 @@ static_assert(sizeof(unsigned long) == 4, "unsigned long must be 32 bits");
 #else
 #define VX_LAYOUT32(T, bytes) static_assert(sizeof(T) > 0, #T)
 #endif
+
+namespace vx {
+// The 32-bit value of a four-character code ('norm', 'Txtr'): first character in the high byte.
+constexpr unsigned long FourCC(const char (&s)[5]) {
+    return static_cast<unsigned long>(static_cast<unsigned char>(s[0])) << 24 |
+           static_cast<unsigned long>(static_cast<unsigned char>(s[1])) << 16 |
+           static_cast<unsigned long>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
+}
+}  // namespace vx

@@ -85,12 +85,17 @@ void BlendP(const CImVector64* top, const CImVector64* base, CImVector64* d) {
 void OverlayP(const CImVector64* top, const CImVector64* base, CImVector64* d) {
     const Px t = Load(top);
     const Px u = Load(base);
-    if (t.a == kFull || u.a == 0) {
+    // An opaque top covers the base; a transparent top leaves it, even over a transparent base.
+    if (t.a == kFull) {
         *d = *top;
         return;
     }
     if (t.a == 0) {
         *d = *base;
+        return;
+    }
+    if (u.a == 0) {
+        *d = *top;
         return;
     }
     if (u.a == kFull) {

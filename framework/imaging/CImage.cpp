@@ -88,11 +88,7 @@ CImage::CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long p
 CImage::CImage(const CImage& o) : CSpoolGrid(o), origin_(o.origin_), active_(o.active_) {}
 
 CImage& CImage::operator=(const CImage& o) {
-    if (this != &o) {
-        bpu = o.bpu;
-        upr = o.upr;
-        bpr = o.bpr;
-        rows = o.rows;
+    if (this != &o && AssignGeometry_(o)) {
         origin_ = o.origin_;
         active_ = o.active_;
     }

@@ -44,13 +44,17 @@ public:
         unsigned char fade;
     };
 
-    // Filters of Resample.
-    enum EFilter { kNearest = 0, kBilinear = 1, kBicubic = 2 };
+    // Filters of Resample (any other value is refused).
+    enum EFilter : long { kNearest = 0, kBilinear = 1, kBicubic = 2 };
+    // Spool priority of the copy Resample makes to keep a shrunk source intact.
+    static const long kResampleTempPriority = 0x3FFFFFEF;
 
     CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority = 0);
     // The copy gets a block of its own (the grid's copy) with the same geometry, origin and area.
     CImage(const CImage& o);
-    // Copies the geometry, origin and active area; the pixel block stays.
+    // Copies the geometry, origin and active area. The pixel block stays when it has the other's
+    // size, and is otherwise reallocated (zero-filled); while it is held, or when it cannot be
+    // reallocated, the image stays as it was (CSpoolGrid::operator=).
     CImage& operator=(const CImage& o);
     ~CImage() override;
 
@@ -90,6 +94,16 @@ public:
     virtual unsigned char NegateIVsA();
     virtual unsigned char NegateIVsRGB();
 
+    // --- resampling ----------------------------------------------------------------------------
+    // A new image of width x height (made in env, or in this image's environment when env is
+    // null) holding this image's active area resampled; the caller owns it. Null on failure.
+    virtual CImage* Resample(unsigned long width, unsigned long height, EFilter filter, CSpoolEnv* env = nullptr,
+                             long priority = 0);
+    // Fills this image's active area with source's active area resampled to its size: equal sizes
+    // copy; otherwise nearest neighbour or bilinear (bicubic answers 0). The bilinear shrink halves
+    // its source in place, unless keepSource has it work on a copy.
+    virtual unsigned char Resample(CImage* source, EFilter filter, unsigned char keepSource);
+
     // --- two and three images ------------------------------------------------------------------
     virtual unsigned char CopyIVs(CImage* s);
     virtual unsigned char CopyIVsRGB(CImage* s);
@@ -118,7 +132,60 @@ public:
     static unsigned char SetupAreas(CiRect& r1, CImage* i1, CiRect& r2, CImage* i2);
     static unsigned char SetupAreas(CiRect& r1, CImage* i1, CiRect& r2, CImage* i2, CiRect& r3, CImage* i3);
 
+    // Scan lines between CImVector rows and device-independent-bitmap bytes (blue, green, red
+    // [, alpha]): to 3 bytes, to 4 bytes with a 0 fourth byte, from 3 bytes with alpha 0, and
+    // from 4 bytes keeping all four.
+    static void ARGBScanLinetoBGR(const CImVector* source, unsigned char* destination, unsigned long count);
+    static void ARGBScanLinetoBGRA(const CImVector* source, unsigned char* destination, unsigned long count);
+    static void BGRScanLinetoARGB(const unsigned char* source, CImVector* destination, unsigned long count);
+    static void BGRAScanLinetoARGB(const unsigned char* source, CImVector* destination, unsigned long count);
+
 protected:
+    // --- resampling kernels --------------------------------------------------------------------
+    // Each is called on the destination: it writes dw x dh pixels from the top-left of this
+    // image's active area, reading sw x sh pixels from the top-left of source's active area (the
+    // caller keeps both inside their images). 0 when either block cannot be held.
+    unsigned char ResampleCopy(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char NearestScDown_2x(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char NearestScDown_4x(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char NearestScUp_2x(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char NearestScUp_4x(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char NearestScDown(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char NearestScUp(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    // Halves the source rectangle in place (width first) while the factor allows, then
+    // interpolates: the source's pixels there are overwritten.
+    unsigned char BilinearScDown(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char BilinearScUp(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char BicubicScDown(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+    unsigned char BicubicScUp(CImage* source, unsigned long sw, unsigned long sh, unsigned long dw, unsigned long dh);
+
+    // --- row blur ------------------------------------------------------------------------------
+    // Blurs a row of n pixels in place by [1 2 1] / 4 passes at strides radius, half that, ... 1
+    // (the last pixel wraps to the first when wrap is set). The RGB forms leave alpha alone.
+    static void Blur64Scan(CImVector64* row, unsigned long n, unsigned long radius, unsigned char wrap);
+    static void Blur64ScanRGB(CImVector64* row, unsigned long n, unsigned long radius, unsigned char wrap);
+    // One pass over count pixels stride apart, with before ahead of the first and after behind
+    // the last.
+    static void Blur64Scan_(CImVector64* first, unsigned long count, unsigned long stride, CImVector64& before,
+                            CImVector64& after);
+    static void Blur64ScanRGB_(CImVector64* first, unsigned long count, unsigned long stride, CImVector64& before,
+                               CImVector64& after);
+    // Conversions between image pixels (stride pixels apart: 1 for a row, the row length for a
+    // column) and a contiguous scratch row: premultiplied and back, widened and narrowed, and the
+    // RGB forms (the 16-bit alpha 0 on the way in; the image pixel's alpha kept on the way out).
+    static void BlurCvt32to64S(const CImVector* source, CImVector64* destination, unsigned long count, unsigned long stride);
+    static void BlurCvt64Sto32(const CImVector64* source, CImVector* destination, unsigned long count, unsigned long stride);
+    static void BlurCvt32to64(const CImVector* source, CImVector64* destination, unsigned long count, unsigned long stride);
+    static void BlurCvt64to32(const CImVector64* source, CImVector* destination, unsigned long count, unsigned long stride);
+    static void BlurCvt32to64RGB(const CImVector* source, CImVector64* destination, unsigned long count,
+                                 unsigned long stride);
+    static void BlurCvt64to32RGB(const CImVector64* source, CImVector* destination, unsigned long count,
+                                 unsigned long stride);
+
+    // Gives an image without alpha (1000 random probes of the active area all find alpha 0) an
+    // opaque alpha. 0 when the block cannot be held; 1 for an empty area.
+    unsigned char PrepareMacOSImage();
+
     C2iVector origin_;  // logical position of pixel (0, 0)
     CiRect active_;     // rows top..bottom-1, columns left..right-1
 };

@@ -137,6 +137,53 @@ TEST_F(Resources, ItemsOfManyTypesSurviveTableSwitchesAndReopening) {
     EXPECT_EQ(info.usedEntries, 11u + 4u + 1u) << "reserved entries, four items and one item table";
 }
 
+// An object that goes without Close writes the tables of the items written since the last table
+// write; one opened for reading only leaves the file as it was.
+TEST_F(Resources, TablesAreWrittenWhenTheObjectGoesWithoutClose) {
+    {
+        CResourceFile f(Spec("r.nux"));
+        Make(f);
+        ASSERT_EQ(f.Write("first", 5, kText, 1, N("one"), 1), 0u);
+        ASSERT_EQ(f.Close(), 0u);
+    }
+    {
+        CResourceFile f(Spec("r.nux"));
+        ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+        ASSERT_EQ(f.Write("second", 6, kText, 2, N("two"), 0), 0u);           // a new row of a known type
+        ASSERT_EQ(f.Write("renamed", 7, kText, 1, N("uno"), 0), 0u);          // a changed row
+        ASSERT_EQ(f.Write(std::string(148, 'p').data(), 148, kPrefs, 1, N("Global"), 0), 0u);  // a new type
+    }
+    const std::vector<unsigned char> written = Bytes(Path("r.nux"));
+    {
+        CResourceFile g(Spec("r.nux"));
+        ASSERT_EQ(g.Open(CFile::kRead), 0u);
+        EXPECT_EQ(g.Count(kText), 2u);
+        EXPECT_EQ(g.Count(kPrefs), 1u);
+        struct Case {
+            unsigned long type;
+            long id;
+            const char* name;
+            std::string data;
+        };
+        const Case cases[] = {
+            {kText, 1, "uno", "renamed"},
+            {kText, 2, "two", "second"},
+            {kPrefs, 1, "Global", std::string(148, 'p')},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            unsigned char name[64];
+            unsigned long size = 0;
+            ASSERT_EQ(g.Info(c.type, c.id, name, size), 0u);
+            EXPECT_STREQ(reinterpret_cast<char*>(name), c.name);
+            std::vector<char> got(size);
+            ASSERT_EQ(g.Read(got.data(), size, c.type, c.id), 0u);
+            EXPECT_EQ(std::string(got.begin(), got.end()), c.data);
+        }
+    }
+    EXPECT_EQ(Bytes(Path("r.nux")), written) << "reading alone writes nothing";
+}
+
 TEST_F(Resources, RandomAndUniqueIds) {
     CResourceFile f(Spec("r.nux"));
     Make(f);

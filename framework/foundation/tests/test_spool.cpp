@@ -159,6 +159,51 @@ TEST_F(Spool, CopySwapResizeKeepTheLogicalSize) {
     a.Release(0);
 }
 
+// Every write to a clean block's bytes marks it changed: a purge then writes the new bytes (and
+// size) to the entry, and the block reloads as it was left, not as it was last written.
+TEST_F(Spool, WritesToACleanBlockSurviveAPurge) {
+    struct Case {
+        const char* what;
+        void (*write)(CSpoolMem& m, CSpoolMem& other);
+        unsigned long size;  // after the write
+        char first, last;    // bytes 0 and size - 1 after the write
+    };
+    const Case cases[] = {
+        {"grow, keeping", [](CSpoolMem& m, CSpoolMem&) { ASSERT_TRUE(m.Resize(200, 1)); }, 200, 5, 0},
+        {"shrink, keeping", [](CSpoolMem& m, CSpoolMem&) { ASSERT_TRUE(m.Resize(40, 1)); }, 40, 5, static_cast<char>(5 + 39)},
+        {"same size, cleared", [](CSpoolMem& m, CSpoolMem&) { ASSERT_TRUE(m.Resize(100, 0)); }, 100, 0, 0},
+        {"set", [](CSpoolMem& m, CSpoolMem&) { m.Set(0x7F); }, 100, 0x7F, 0x7F},
+        {"zero", [](CSpoolMem& m, CSpoolMem&) { m.Zero(); }, 100, 0, 0},
+        {"copy", [](CSpoolMem& m, CSpoolMem& o) { ASSERT_EQ(m.Copy(o), 100u); }, 100, 9, static_cast<char>(9 + 99)},
+        {"make same", [](CSpoolMem& m, CSpoolMem& o) { ASSERT_TRUE(m.MakeSame(o)); }, 150, 9, static_cast<char>(9 + 149)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSpoolMem m(file_, 100, 0, nullptr), other(file_, 150, 0, nullptr);
+        ASSERT_TRUE(m.IsValid() && other.IsValid());
+        Fill(m.Get(), 100, 5);
+        Fill(other.Get(), 150, 9);
+        ASSERT_TRUE(m.Purge());  // written once: the block is clean now
+        ASSERT_TRUE(m.Hold());
+        m.Release(0);
+        c.write(m, other);
+        EXPECT_EQ(m.Size(), c.size);
+        ASSERT_TRUE(m.Purge());
+        EXPECT_EQ(file_->EntrySize(m.SpoolFIndex()), c.size);
+        ASSERT_TRUE(m.Hold()) << "reloads at its new size";
+        EXPECT_EQ(m.Get()[0], c.first);
+        EXPECT_EQ(m.Get()[c.size - 1], c.last);
+        m.Release(0);
+    }
+    // A purged block has no bytes to resize: it refuses and keeps its size.
+    CSpoolMem gone(file_, 100, 0, nullptr);
+    ASSERT_TRUE(gone.Purge());
+    EXPECT_FALSE(gone.Resize(0, 0));
+    EXPECT_EQ(gone.Size(), 100u);
+    EXPECT_TRUE(gone.Hold());
+    gone.Release(0);
+}
+
 TEST_F(Spool, DestructionFreesTheEntry) {
     unsigned long entry = 0;
     {
@@ -293,6 +338,44 @@ TEST_F(SpoolEnv, PriorityOrderAndRecoverAll) {
     EXPECT_FALSE(env.RemoveFromSECF(&c));
     EXPECT_FALSE(env.IsSECFSubscriber(&c));
     EXPECT_TRUE(env.SubscribeToSECF(&c, CSpoolEnv::SECFProc, 3));
+}
+
+// One memory-recovery call-function serves several environments: each answers the queries by
+// adding its share to the running figure, and recovery goes on to the next while some is wanted.
+TEST_F(SpoolEnv, TheReceiverAddsToRunningTotals) {
+    CSpoolEnv e1(nullptr, 32, 4, CSpoolEnv::kAccessTime, nullptr, 1), e2(nullptr, 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
+    ASSERT_TRUE(e1.IsValid() && e2.IsValid());
+    CSpoolEnv::CSubscriber a(&e1, 100), b(&e1, 200), c(&e2, 400);
+    ASSERT_TRUE(a.IsValid() && b.IsValid() && c.IsValid());
+    ASSERT_TRUE(b.Purge());  // loaded: a and c; recoverable: a and c; logical: all three
+    CCmFunction recovery(4, 0, nullptr);
+    CCFEntry r1(reinterpret_cast<std::intptr_t>(&e1), e1.DefaultMRCF(), 1), r2(reinterpret_cast<std::intptr_t>(&e2), e2.DefaultMRCF(), 2);
+    ASSERT_TRUE(recovery.AddMember(&r1) && recovery.AddMember(&r2));
+
+    struct Case {
+        CSpoolEnv::EMessage message;
+        unsigned long start, want;
+    };
+    const Case cases[] = {
+        {CSpoolEnv::kRecoverable, 0, 500},
+        {CSpoolEnv::kUsed, 0, 500},
+        {CSpoolEnv::kUsedLogical, 0, 700},
+        {CSpoolEnv::kUsedLogical, 1000, 1700},  // a figure already under way is added to
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.message);
+        unsigned long amount = k.start;
+        CCFEntryParms msg(0, k.message, reinterpret_cast<std::intptr_t>(&amount), 0);
+        EXPECT_EQ(recovery.Execute(&msg), 0);
+        EXPECT_EQ(amount, k.want);
+    }
+
+    unsigned long wanted = 300;  // more than the first environment can free
+    CCFEntryParms recover(0, CSpoolEnv::kRecover, reinterpret_cast<std::intptr_t>(&wanted), 0);
+    EXPECT_NE(recovery.Execute(&recover), 0);
+    EXPECT_EQ(wanted, 0u);
+    EXPECT_FALSE(a.IsLoaded());
+    EXPECT_FALSE(c.IsLoaded());
 }
 
 TEST_F(SpoolEnv, GridGeometryAndNavigatorsHoldTheGrid) {

@@ -212,11 +212,21 @@ TEST_F(ResLookup, BitmapsComeFromTheFirstModuleThatHasThem) {
 }
 
 TEST(WindowsEnv, CopiesHaveNoEffect) {
+    // Only construction records the system facts: a copy or an assignment that recorded them
+    // again would put the allocation method back to the one the system calls for.
     const CWindowsEnv::EAllocMethod method = CWindowsEnv::AllocMethod();
+    const void* slot0 = CWindowsEnv::GetResRef(0);
+    CWindowsEnv a;
+    ASSERT_EQ(CWindowsEnv::MethodForType(CWindowsEnv::OSType()), CWindowsEnv::AllocMethod());
+    ASSERT_NE(CWindowsEnv::kProcessHeap, CWindowsEnv::AllocMethod());
     CWindowsEnv::SetAllocMethod(CWindowsEnv::kProcessHeap);
-    CWindowsEnv a;  // a new object records the facts again
-    CWindowsEnv b(a);
-    b = a;
-    EXPECT_EQ(CWindowsEnv::AllocMethod(), CWindowsEnv::MethodForType(CWindowsEnv::OSType()));
+    {
+        CWindowsEnv b(a);
+        EXPECT_EQ(CWindowsEnv::kProcessHeap, CWindowsEnv::AllocMethod()) << "copy construction";
+        b = a;
+        EXPECT_EQ(CWindowsEnv::kProcessHeap, CWindowsEnv::AllocMethod()) << "assignment";
+    }
+    EXPECT_EQ(CWindowsEnv::kProcessHeap, CWindowsEnv::AllocMethod()) << "destruction of a copy";
+    EXPECT_EQ(slot0, CWindowsEnv::GetResRef(0));  // the module table is left alone too
     CWindowsEnv::SetAllocMethod(method);
 }

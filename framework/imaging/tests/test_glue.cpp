@@ -47,8 +47,10 @@ P Ref(int n, const P& t, const P& u) {
         case 1: return P{65535, 0, 0, 0};
         case 2: return P{(t.a + u.a) >> 1, (t.r + u.r) >> 1, (t.g + u.g) >> 1, (t.b + u.b) >> 1};
         case 14: {
-            if (t.a == 65535 || u.a == 0) return t;
+            // The steps in their order: full top, empty top, empty base, full base, the rest.
+            if (t.a == 65535) return t;
             if (t.a == 0) return u;
+            if (u.a == 0) return t;
             if (u.a == 65535) return P{u.a, Lerp(t.a, u.r, t.r), Lerp(t.a, u.g, t.g), Lerp(t.a, u.b, t.b)};
             const i64 a = t.a + ((u.a * (65535 - t.a)) >> 16);
             const i64 h = (t.a * 65536) / (a + 1);
@@ -142,6 +144,11 @@ TEST(Glue, NamedCases) {
     CImVector64::Overlay(&opaqueTop, &base, &d);
     EXPECT_EQ(opaqueTop.AR_(), d.AR_());
     EXPECT_EQ(opaqueTop.GB_(), d.GB_());
+    // A transparent top over a transparent base leaves the base, colour included.
+    const CImVector64 clearTop(0, 7, 8, 9);
+    CImVector64::Overlay(&clearTop, &clear, &d);
+    EXPECT_EQ(clear.AR_(), d.AR_());
+    EXPECT_EQ(clear.GB_(), d.GB_());
     // None writes opaque black whatever the inputs.
     CImVector64::None(&top, &base, &d);
     EXPECT_EQ(0xFFFF0000UL, d.AR_());

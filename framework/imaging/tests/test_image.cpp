@@ -2,6 +2,8 @@
 // alignment of two and three images, failure when a block cannot be held; the image navigator.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <memory>
 
 #include "foundation/CMemPool.h"
@@ -262,6 +264,49 @@ TEST_F(ImageTest, CopyTakesTheGeometryButNotThePixels) {
         other->ResetLogicalOrigin();
     }
     EXPECT_EQ(0x11111111UL, Px(im.get(), 5, 3));  // the original lives on untouched
+}
+
+// Assignment between images of different sizes gives the target a block of the new size, so
+// that every operation stays inside it; a held target refuses and keeps everything.
+TEST_F(ImageTest, AssignmentFitsTheBlockToTheNewGeometry) {
+    struct Case {
+        unsigned long fromW, fromH, toW, toH;
+    };
+    const Case cases[] = {{64, 64, 2, 2}, {2, 2, 64, 64}, {5, 3, 3, 5}, {7, 9, 7, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fromW << "x" << c.fromH << " onto " << c.toW << "x" << c.toH);
+        auto from = Make(c.fromW, c.fromH, 0x01020304UL);
+        from->SetLogicalOrigin(C2iVector(4, 5));
+        from->SetActiveArea(CiRect(1, 0, static_cast<long>(c.fromH), static_cast<long>(c.fromW)));
+        auto to = Make(c.toW, c.toH, 0xAAAAAAAAUL);
+        *to = *from;
+        ExpectRect(from->TotalArea(), to->TotalArea());
+        ExpectRect(from->ActiveArea(), to->ActiveArea());
+        EXPECT_EQ(4, to->LogicalOrigin().x);
+        EXPECT_EQ(to->TotalBytes(), to->Size());
+        EXPECT_TRUE(to->IsValid());
+        to->ResetActiveArea();
+        ASSERT_EQ(1, to->SetIVs(0x55667788L));
+        EXPECT_EQ(0x55667788UL, Px(to.get(), c.fromW - 1, c.fromH - 1));
+        EXPECT_EQ(0x01020304UL, Px(from.get(), c.fromW - 1, c.fromH - 1));
+        EXPECT_TRUE(HeapValidate(GetProcessHeap(), 0, nullptr));
+        // A purged target is brought back at its new size.
+        auto back = Make(c.toW, c.toH, 0);
+        ASSERT_EQ(1, back->Purge());
+        *back = *from;
+        EXPECT_EQ(back->TotalBytes(), back->Size());
+        EXPECT_EQ(1, back->SetIVs(1L));
+    }
+
+    auto from = Make(8, 8, 0);
+    auto held = Make(2, 2, 0x12121212UL);
+    {
+        CImage::CImNavigator n(held.get(), 0);
+        *held = *from;
+        ExpectRect(CiRect(0, 0, 2, 2), held->TotalArea());
+        EXPECT_EQ(16UL, held->Size());
+        EXPECT_EQ(0x12121212UL, n.AtAbs(1, 1)->Get()) << "the holder's addresses stay good";
+    }
 }
 
 TEST_F(ImageTest, NavigatorEdgesAndAreas) {
