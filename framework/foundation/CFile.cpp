@@ -1,5 +1,6 @@
 #include "CFile.h"
 
+#include <cstdio>
 #include <cstring>
 #include <windows.h>
 
@@ -16,13 +17,31 @@ unsigned long LastError() {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// A unique name made by the system in folder (created there and deleted again).
+// A unique name in folder that does not exist yet: "Tmp", this process's id and a count of the
+// names it made. The system's own temporary names (a tick count, the file created and deleted
+// again) can be handed to two processes that ask within the same tick, so two runs side by side
+// would share one spool file; a name that carries the process id cannot meet another live
+// process's names, and names left behind by a process long gone are skipped.
 unsigned long UniqueNameIn(const char* folder, FSSpec& result) {
-    char name[MAX_PATH + 16];
-    if (GetTempFileNameA(folder[0] ? folder : ".", CFile::kTempFilePrefix, 0, name) == 0) return LastError();
-    DeleteFileA(name);
-    if (!vx::MakeSpec(result, name)) return ERROR_FILENAME_EXCED_RANGE;
-    return 0;
+    static volatile LONG counter = 0;
+    const char* dir = folder[0] ? folder : ".";
+    const std::size_t len = std::strlen(dir);
+    const bool sep = len > 0 && (dir[len - 1] == '\\' || dir[len - 1] == '/' || dir[len - 1] == ':');
+    for (int tries = 0; tries < 65536; ++tries) {
+        const unsigned long n = static_cast<unsigned long>(InterlockedIncrement(&counter));
+        char name[MAX_PATH + 40];
+        const int w = std::snprintf(name, sizeof(name), "%s%s%s%08lX%04lX.tmp", dir, sep ? "" : "\\",
+                                    CFile::kTempFilePrefix, static_cast<unsigned long>(GetCurrentProcessId()),
+                                    n & 0xFFFFUL);
+        if (w < 0 || static_cast<std::size_t>(w) >= sizeof(name)) return ERROR_FILENAME_EXCED_RANGE;
+        if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES) continue;
+        const DWORD e = GetLastError();
+        if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) return e ? e : ERROR_GEN_FAILURE;
+        if (e == ERROR_PATH_NOT_FOUND) return e;
+        if (!vx::MakeSpec(result, name)) return ERROR_FILENAME_EXCED_RANGE;
+        return 0;
+    }
+    return ERROR_FILE_EXISTS;
 }
 
 }  // namespace

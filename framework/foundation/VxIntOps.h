@@ -22,4 +22,14 @@ inline long WDiv(long a, long b) {
     return a / b;
 }
 
+// Float and double to 32-bit integer as the x86 conversion instruction does it: toward zero, and
+// 0x80000000 for NaN and for values outside the 32-bit range, the same on both targets (a plain
+// cast of such a value is undefined). Every float-to-integer conversion of the framework goes
+// through these.
+inline long TruncL(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return static_cast<long>(0x80000000UL);
+    return static_cast<long>(v);
+}
+inline long TruncL(float v) { return TruncL(static_cast<double>(v)); }
+
 }  // namespace vx

@@ -115,6 +115,20 @@ TEST_F(DiskFile, TemporaryNamesDoNotExistYet) {
     EXPECT_FALSE(Exists(nearby.name));
     EXPECT_EQ(std::string(nearby.name).rfind(folder_, 0), 0u) << nearby.name;
 
+    // Two runs side by side never get the same name: each name carries the process id, and the
+    // names of one process differ and skip what exists.
+    char pid[16];
+    std::snprintf(pid, sizeof(pid), "Tmp%08lX", static_cast<unsigned long>(GetCurrentProcessId()));
+    EXPECT_NE(std::strstr(t.name, pid), nullptr) << t.name;
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        FSSpec n;
+        ASSERT_EQ(CFile::MakeTemporarySpecSimilarTo(Spec("model.bin"), n), 0u);
+        EXPECT_FALSE(Exists(n.name));
+        EXPECT_TRUE(seen.insert(n.name).second) << n.name;
+        PutBytes(n.name, {1});
+    }
+
     char folder[16];
     vx::FolderOf("C:\\a\\b.txt", folder, sizeof(folder));
     EXPECT_STREQ(folder, "C:\\a\\");

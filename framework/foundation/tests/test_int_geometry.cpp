@@ -2,10 +2,12 @@
 // by zero that does not bring the process down.
 #include "foundation/CiMatrix.h"
 #include "foundation/CiVector.h"
+#include "foundation/VxIntOps.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 
 namespace {
 
@@ -157,4 +159,25 @@ TEST(IntMatrix, FourByFour) {
     C44iMatrix r;
     r.Row3AsVec4()->w = 7;
     EXPECT_EQ(r.m[15], 7);
+}
+
+TEST(IntOps, FloatsTruncateAsTheConversionInstructionDoes) {
+    const long kInvalid = static_cast<long>(0x80000000UL);
+    const struct {
+        double v;
+        long want;
+    } cases[] = {
+        {0.0, 0},           {-0.0, 0},         {0.99999, 0},          {-0.99999, 0},
+        {1.5, 1},           {-1.5, -1},        {2147483647.0, LONG_MAX}, {2147483647.9, LONG_MAX},
+        {-2147483648.0, LONG_MIN}, {-2147483648.9, LONG_MIN}, {2147483648.0, kInvalid},
+        {-2147483649.0, kInvalid}, {1e300, kInvalid}, {-1e300, kInvalid},
+        {std::numeric_limits<double>::infinity(), kInvalid},
+        {-std::numeric_limits<double>::infinity(), kInvalid},
+        {std::numeric_limits<double>::quiet_NaN(), kInvalid},
+    };
+    for (const auto& c : cases) EXPECT_EQ(vx::TruncL(c.v), c.want) << c.v;
+    EXPECT_EQ(vx::TruncL(3.75f), 3);
+    EXPECT_EQ(vx::TruncL(-3.75f), -3);
+    EXPECT_EQ(vx::TruncL(3e9f), kInvalid);
+    EXPECT_EQ(vx::TruncL(std::numeric_limits<float>::quiet_NaN()), kInvalid);
 }
