@@ -1,10 +1,10 @@
-// The least colour conversion: RGB, grey, black and white, CMYK, HSB.
+// The least colour conversion: RGB, grey, black and white, CMYK, HSB (the
+// stand-in the engine linked before the colour library).
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "colour_min.h"
-#include "gfxglobals.h"
 
 namespace {
 
@@ -111,14 +111,6 @@ TEST(ColourMin, Hsb)
         EXPECT_EQ(back.c[1], c.g);
         EXPECT_EQ(back.c[0], c.b);
     }
-}
-
-TEST(ColourMin, EngineGreyFormula)
-{
-    struct { int b, g, r, grey; } cases[] = {
-        {255, 255, 255, 255}, {0, 0, 0, 0}, {255, 110, 0, 91}, {0, 213, 0, 127}, {10, 20, 30, 22},
-    };
-    for (auto& c : cases) EXPECT_EQ(GfxGreyOf(c.b, c.g, c.r), c.grey);
 }
 
 }  // namespace

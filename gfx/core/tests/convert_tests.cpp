@@ -1,7 +1,7 @@
 // Area conversion between pixel types by dither mode.
 #include <gtest/gtest.h>
 
-#include "colour_min.h"
+#include "clrmain.h"
 #include "context.h"
 #include "convert.h"
 #include "engine.h"
