@@ -96,9 +96,9 @@ TEST_F(ConvertTest, ConvertsOrRefusesByDitherMode)
         {IMAGE_GREY, 90, IMAGE_RGB, 0, false, 1, 90},          // direct: no context needed
         {IMAGE_RGB, 128, IMAGE_BITS, 1, true, 1, 0xFF},         // nearest: threshold at grey 128
         {IMAGE_RGB, 127, IMAGE_BITS, 1, true, 1, 0x00},
-        {IMAGE_RGB, 128, IMAGE_BITS, 2, true, 0, 0x5A},         // error diffusion: not offered
-        {IMAGE_GREY, 128, IMAGE_BITS, 3, true, 0, 0x5A},        // ordered: not offered
-        {IMAGE_CMYK, 0, IMAGE_BITS, 4, true, 0, 0x5A},          // clustered: not offered
+        {IMAGE_RGB, 128, IMAGE_BITS, 2, true, 1, 0x55},         // error diffusion: the second row 01010101
+        {IMAGE_GREY, 128, IMAGE_BITS, 3, true, 1, 0x55},        // ordered: Bayer row 1 against 128
+        {IMAGE_CMYK, 0, IMAGE_BITS, 4, true, 1, 0xFF},          // clustered: no ink is white
         {IMAGE_CMYK, 0, IMAGE_BITS, 1, true, 1, 0xFF},          // no ink: white, through grey
         {IMAGE_CMYK, 255, IMAGE_BITS, 1, true, 1, 0x00},        // full ink: black
         {IMAGE_RGB, 100, IMAGE_CMYK, 3, true, 1, 0},            // no dither involved
@@ -121,14 +121,17 @@ TEST_F(ConvertTest, ConvertsOrRefusesByDitherMode)
         ImageFree(src);
         ImageFree(dst);
     }
-    // Colour to an 8-bit palette: diffusion and ordered refused, nearest converts.
+    // Colour to an 8-bit palette: white is the cube's white by diffusion and
+    // ordered dither, the sixteen colours' white (15) by mode 6.
     GfxImage* rgb = Solid(IMAGE_RGB, 4, 2, 255);
     GfxImage* pal = ImageAllocPaletted(cube, 4, 2, 8, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
     std::memset(At(pal, 0, 0), 7, static_cast<size_t>(pal->rowBytes) * 2);
-    for (int mode : {2, 3, 6}) {
-        gc->ditherMode = mode;
-        EXPECT_EQ(ConvertArea(gc, pal, 0, 0, rgb, 0, 0, 4, 2), 0) << "mode " << mode;
-        EXPECT_EQ(At(pal, 1, 1)[0], 7);
+    const struct { int mode; uint8_t want; } modes[] = {{2, 215}, {3, 215}, {6, 15}};
+    for (const auto& m : modes) {
+        std::memset(At(pal, 0, 0), 7, static_cast<size_t>(pal->rowBytes) * 2);
+        gc->ditherMode = m.mode;
+        EXPECT_EQ(ConvertArea(gc, pal, 0, 0, rgb, 0, 0, 4, 2), 1) << "mode " << m.mode;
+        EXPECT_EQ(At(pal, 1, 1)[0], m.want) << "mode " << m.mode;
     }
     gc->ditherMode = 1;
     EXPECT_EQ(ConvertArea(gc, pal, 0, 0, rgb, 0, 0, 4, 2), 1);
@@ -138,7 +141,7 @@ TEST_F(ConvertTest, ConvertsOrRefusesByDitherMode)
     GfxPaletteFree(cube);
 }
 
-TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndKeepsNearestMode)
+TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndGivesTheModeBack)
 {
     GfxPalette* a = GfxPaletteCreate(PALETTE_SIZED_A, 3);
     GfxPalette* b = GfxPaletteCreate(PALETTE_SIZED_A, 2);
@@ -154,7 +157,7 @@ TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndKeepsNearestMode)
     gc->ditherMode = 3;
     ASSERT_EQ(ConvertArea(gc, dst, 0, 0, src, 0, 0, 3, 1), 1);
     EXPECT_EQ(Bytes(At(dst, 0, 0), At(dst, 0, 0) + 3), (Bytes{1, 1, 0}));
-    EXPECT_EQ(gc->ditherMode, 1);
+    EXPECT_EQ(gc->ditherMode, 3);   // converted at nearest colour, the caller's mode given back
     // A 4-bit source to one bit with error diffusion fails.
     GfxImage* p4 = ImageAlloc(IMAGE_PAL4, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
     GfxImage* bits = Solid(IMAGE_BITS, 8, 1, 0x5A);
