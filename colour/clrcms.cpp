@@ -1,6 +1,7 @@
 // Pixel-row colour transforms, on the built-in conversions (no profile library bound).
 #include "clrcms.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 

@@ -591,10 +591,8 @@ TEST_F(ConvertBlockTest, IndexMapConvertersWriteOnlyTheirRun)
 {
     // Four rows of pixels from bit 5 (1-bit) or the low nibble (4-bit) into
     // rows from bit 3 or the low nibble, between canaries.
-    const uint8_t src[4][8] = {{0xA7, 0x3C, 0x5E, 0x01, 0x9D, 0x42, 0x6B, 0xF0},
-                               {0x00, 0xFF, 0x81, 0x7E, 0x11, 0x22, 0x33, 0x44},
-                               {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0},
-                               {0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}};
+    uint8_t src[4][16];
+    for (int i = 0; i < 64; ++i) (&src[0][0])[i] = static_cast<uint8_t>(i * 149 + 37);
     uint8_t map16[16], map256[256];
     for (int i = 0; i < 16; ++i) map16[i] = static_cast<uint8_t>((i * 7 + 3) & 15);
     for (int i = 0; i < 256; ++i) map256[i] = static_cast<uint8_t>((i * 13 + 5) & 15);
@@ -624,7 +622,7 @@ TEST_F(ConvertBlockTest, IndexMapConvertersWriteOnlyTheirRun)
         const int dstStart = c.dstBits == 1 ? 3 : (c.dstBits == 4 ? 1 : 0);
         uint8_t dst[4][16];
         std::memset(dst, 0x96, sizeof dst);
-        const BlockRows b{nullptr, &dst[0][0], 16, dstStart, &src[0][0], 8, srcStart, width, 4};
+        const BlockRows b{nullptr, &dst[0][0], 16, dstStart, &src[0][0], 16, srcStart, width, 4};
         int result = 0;
         switch (c.op) {
         case kCopy: result = BlockBitsToBitsMapped(&b, 0, 1); break;
