@@ -1,6 +1,7 @@
 // Pixel-row colour transforms, on the built-in conversions (no profile library bound).
 #include "clrcms.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -131,6 +132,50 @@ int CmsRgbToMonitorCmykPrinter(const CmsSettings* s, uint8_t* dst, const uint8_t
     std::vector<uint8_t> cmyk(size_t(CmsRowBytesCmyk(width)) * size_t(height));
     CmsRgbToCmyk(s, cmyk.data(), src, width, height);
     return CmsCmykToMonitor(s, dst, cmyk.data(), width, height);
+}
+
+int CmsRgbToCmykRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height)
+{
+    CmsBasicRgbToCmyk(src, srcRowBytes, dst, dstRowBytes, width, height);
+    return 1;
+}
+
+int CmsCmykToRgbRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height)
+{
+    CmsBasicCmykToRgb(src, srcRowBytes, dst, dstRowBytes, width, height);
+    return 1;
+}
+
+// Without a CMYK printer profile the Lab bytes are separated as if they were RGB.
+int CmsLabToCmykRows(const CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height)
+{
+    return CmsRgbToCmykRows(s, dst, dstRowBytes, src, srcRowBytes, width, height);
+}
+
+// Without a CMYK printer profile the basic RGB of the CMYK pixels stands in for Lab.
+int CmsCmykToLabRows(const CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height)
+{
+    return CmsCmykToRgbRows(s, dst, dstRowBytes, src, srcRowBytes, width, height);
+}
+
+int CmsLabToRgbRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                    int width, int height)
+{
+    if (width <= 0 || height <= 0) return 1;
+    CmsCopyRows(dst, dstRowBytes, src, srcRowBytes, width * 3, height);
+    return 1;
+}
+
+int CmsRgbToLabRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                    int width, int height)
+{
+    if (width <= 0 || height <= 0) return 1;
+    CmsCopyRows(dst, dstRowBytes, src, srcRowBytes, width * 3, height);
+    return 1;
 }
 
 }  // extern "C"

@@ -40,6 +40,23 @@ int CmsRgbToRgbPrinterCmyk(const struct CmsSettings* s, uint8_t* dst, const uint
 int CmsRgbToMonitorRgbPrinter(const struct CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height);
 int CmsRgbToMonitorCmykPrinter(const struct CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height);
 
+/* The same transforms over rows of any length: dstRowBytes and srcRowBytes
+   apart, bottom row first as the caller keeps them; the bytes of a row past
+   its pixels are left alone.  CmsCmykToRgbRows may convert in place (dst =
+   src) when dstRowBytes is at most srcRowBytes. */
+int CmsRgbToCmykRows(const struct CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height);
+int CmsCmykToRgbRows(const struct CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height);
+int CmsLabToCmykRows(const struct CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height);
+int CmsCmykToLabRows(const struct CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                     int width, int height);
+int CmsLabToRgbRows(const struct CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                    int width, int height);
+int CmsRgbToLabRows(const struct CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
+                    int width, int height);
+
 #ifdef __cplusplus
 }
 #endif

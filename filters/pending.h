@@ -7,7 +7,6 @@
 #include <windows.h>
 #include <stdint.h>
 
-#include "gfx/core/colour_min.h"
 #include "gfx/core/gfxtypes.h"
 #include "pluginapi/filter_api.h"
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -218,6 +220,49 @@ TEST(ColorCms, BuiltInRowsWithoutAProfileLibrary)
     CmsRgbToLab(nullptr, dst, src, 2, 2);
     const uint8_t want[16] = {1, 2, 3, 4, 5, 6, 0x55, 0x55, 7, 8, 9, 10, 11, 12, 0x55, 0x55};
     EXPECT_EQ(std::memcmp(dst, want, 16), 0);
+}
+
+// The row forms with row bytes of their own: each pixel as the packed form
+// converts it alone, the bytes between the rows untouched.
+TEST(ColorCms, RowFormsFollowTheirRowBytes)
+{
+    using Rows = int (*)(const CmsSettings*, uint8_t*, int, const uint8_t*, int, int, int);
+    using Packed = int (*)(const CmsSettings*, uint8_t*, const uint8_t*, int, int);
+    struct Case { const char* name; Rows rows; Packed packed; int in, out; } cases[] = {
+        {"RgbToCmyk", CmsRgbToCmykRows, CmsRgbToCmyk, 3, 4},
+        {"CmykToRgb", CmsCmykToRgbRows, CmsCmykToRgb, 4, 3},
+        {"LabToCmyk", CmsLabToCmykRows, CmsLabToCmyk, 3, 4},
+        {"CmykToLab", CmsCmykToLabRows, CmsCmykToLab, 4, 3},
+        {"LabToRgb", CmsLabToRgbRows, CmsLabToRgb, 3, 3},
+        {"RgbToLab", CmsRgbToLabRows, CmsRgbToLab, 3, 3},
+    };
+    const int width = 3, height = 2, srcRowBytes = 17, dstRowBytes = 19;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> src(srcRowBytes * height), dst(dstRowBytes * height, 0x5A);
+        for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 67 + 13);
+        EXPECT_EQ(c.rows(nullptr, dst.data(), dstRowBytes, src.data(), srcRowBytes, width, height), 1) << c.name;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                uint8_t in[4] = {}, out[4] = {};
+                std::memcpy(in, &src[y * srcRowBytes + x * c.in], c.in);
+                c.packed(nullptr, out, in, 1, 1);
+                EXPECT_EQ(std::memcmp(&dst[y * dstRowBytes + x * c.out], out, c.out), 0)
+                    << c.name << " pixel " << x << "," << y;
+            }
+            for (int k = width * c.out; k < dstRowBytes; ++k)
+                EXPECT_EQ(dst[y * dstRowBytes + k], 0x5A) << c.name << " row " << y << " byte " << k;
+        }
+        // Nothing to convert: nothing written.
+        std::vector<uint8_t> keep(dst);
+        EXPECT_EQ(c.rows(nullptr, dst.data(), dstRowBytes, src.data(), srcRowBytes, 0, height), 1);
+        EXPECT_EQ(c.rows(nullptr, dst.data(), dstRowBytes, src.data(), srcRowBytes, width, -1), 1);
+        EXPECT_EQ(dst, keep) << c.name;
+    }
+    // CMYK to colour in place, rows closer together than the CMYK rows.
+    uint8_t block[2 * 8] = {0, 100, 200, 30, 255, 0, 0, 0, 10, 20, 30, 240, 0, 0, 0, 0};
+    CmsCmykToRgbRows(nullptr, block, 6, block, 8, 2, 2);
+    const uint8_t want[12] = {25, 125, 225, 255, 255, 0, 0, 0, 5, 255, 255, 255};
+    EXPECT_EQ(std::memcmp(block, want, 12), 0);
 }
 
 TEST_F(Inks, SpotInkWithTintResolvesThroughTheCatalogue)

@@ -1,6 +1,7 @@
 // Conversion of an image area between pixel types, by dither mode.
 #include "convert.h"
 
+#include "blockconvert.h"
 #include "context.h"
 #include "image.h"
 #include "merge.h"
@@ -18,31 +19,6 @@ constexpr unsigned char kDirect[CONVERT_CLASS_COUNT][CONVERT_CLASS_COUNT] = {
     {0, 0, 0, 1, 0, 1, 0},  // L*a*b* -> 1-bit, L*a*b*
     {0, 0, 0, 0, 0, 0, 0},
 };
-
-bool IsGrey(int type)
-{
-    return type == IMAGE_GREY || type == IMAGE_MASK;
-}
-
-// Whether the pair, in this dither mode, needs a dithering row converter.
-bool NeedsDither(const GfxImage* dst, const GfxImage* src, int mode)
-{
-    const int s = src->type, d = dst->type;
-    const bool colourLike = s == IMAGE_RGB || IsGrey(s) || s == IMAGE_CMYK;
-    if (d == IMAGE_BITS) {
-        if (colourLike) return mode >= DITHER_DIFFUSION && mode <= DITHER_STANDARD16;
-        if (s == IMAGE_PALETTE) return mode != DITHER_NEAREST;
-        return false;
-    }
-    if (d == IMAGE_PALETTE && s != IMAGE_PALETTE) {
-        if (mode == DITHER_STANDARD16) return true;
-        if (mode != DITHER_DIFFUSION && mode != DITHER_ORDERED) return false;
-        const int kind = GfxPaletteGetKind(dst->palette);
-        if (dst->bitsPerPixel == 8) return true;
-        return dst->bitsPerPixel == 4 && kind == PALETTE_SIXTEEN;
-    }
-    return false;
-}
 
 constexpr uint32_t kIgnoreDestinationMasks = MERGE_IGNORE_DST_RUNMASK | MERGE_IGNORE_DST_MASK;
 
@@ -94,21 +70,13 @@ int ConvertArea(GfxContext* gc, GfxImage* dst, int x, int y, GfxImage* src, int 
     const int from = ImageConvertClass(src->type, src->bitsPerPixel);
     const int to = ImageConvertClass(dst->type, dst->bitsPerPixel);
     if (from < 0 || to < 0) return 0;
-    // 1- and 4-bit palette images convert only through the block converters,
-    // which this build lacks; the merge would draw nothing and call it done.
-    if (from == CONVERT_INDEX_LOW || to == CONVERT_INDEX_LOW) return 0;
     if (ConvertIsDirect(from, to))
         return MergeImage(gc, dst, x, y, w, h, nullptr, src, sx, sy, w, h, nullptr, kIgnoreDestinationMasks);
     // Every other pair is chosen by the dither mode.
     if (!gc) return 0;
-    const int mode = gc->ditherMode;
-    if (mode == DITHER_DIFFUSION && ConvertHasAreaConverter(from, to)) return 0;
-    if (NeedsDither(dst, src, mode)) return 0;
-    // Palette to palette maps each entry to its nearest; the context keeps
-    // the nearest-colour mode afterwards.
-    if (src->type == IMAGE_PALETTE && dst->type == IMAGE_PALETTE) gc->ditherMode = DITHER_NEAREST;
-    // The remaining blocks convert pixel by pixel as the format matrix does.
-    return MergeImage(gc, dst, x, y, w, h, nullptr, src, sx, sy, w, h, nullptr, kIgnoreDestinationMasks);
+    if (gc->ditherMode == DITHER_DIFFUSION && ConvertHasAreaConverter(from, to))
+        return ConvertAreaDiffused(gc, dst, x, y, src, sx, sy, w, h);
+    return ConvertAreaByBlocks(gc, dst, x, y, src, sx, sy, w, h);
 }
 
 }  // extern "C"

@@ -3,10 +3,9 @@
  * (or the same) pixel type.
  *
  * Pairs the merge handles well go straight to MergeImage; the others are
- * chosen by the context's dither mode.  Dithered conversions (error
- * diffusion, ordered and clustered patterns, the sixteen standard colours)
- * are not part of this build: they fail with 0 and leave the destination as
- * it was; so do conversions from or to 1- and 4-bit palette images.
+ * chosen by the context's dither mode: error diffusion of colour, grey and
+ * 8-bit palette areas to 1-bit and 8-bit palette images over the whole
+ * area, every other pair block by block (blockconvert.h).
  */
 #ifndef GFX_CORE_CONVERT_H
 #define GFX_CORE_CONVERT_H

@@ -1,7 +1,7 @@
 // The format matrix and its row converters.
 #include "formatmatrix.h"
 
-#include "colour_min.h"
+#include "clrmain.h"
 #include "image.h"
 #include "rowconvert.h"
 

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#include "colour_min.h"
+#include "clrmain.h"
 
 #ifdef __cplusplus
 extern "C" {

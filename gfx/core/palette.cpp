@@ -235,10 +235,18 @@ void ColorForImageType(ColorSpec* out, const GfxImage* image, const ColorSpec* c
     if (!out || !image || !colour) return;
     int model = ColorModelForImageType(image->type);
     if (!model) return;
-    if (colour->model == model)
+    if (colour->model == model) {
         *out = *colour;
-    else
-        ColorConvert(out, model, colour);
+        return;
+    }
+    // A complete record of the image's model: the colour library's steps
+    // through its row transforms keep the destination's source and index.
+    ColorSpec converted;
+    std::memset(&converted, 0, sizeof converted);
+    converted.model = -1;
+    converted.source = 5;
+    ColorConvert(&converted, model, colour);
+    if (converted.model == model) *out = converted;
 }
 
 void ColorToPaletteIndex(ColorSpec* out, GfxPalette* palette, const ColorSpec* colour)

@@ -1,7 +1,7 @@
 // Merges and fills through the intermediate layouts of the format matrix.
 #include <gtest/gtest.h>
 
-#include "colour_min.h"
+#include "clrmain.h"
 #include "context.h"
 #include "engine.h"
 #include "fill.h"

@@ -1,7 +1,7 @@
 // Area conversion between pixel types by dither mode.
 #include <gtest/gtest.h>
 
-#include "colour_min.h"
+#include "clrmain.h"
 #include "context.h"
 #include "convert.h"
 #include "engine.h"
@@ -96,9 +96,9 @@ TEST_F(ConvertTest, ConvertsOrRefusesByDitherMode)
         {IMAGE_GREY, 90, IMAGE_RGB, 0, false, 1, 90},          // direct: no context needed
         {IMAGE_RGB, 128, IMAGE_BITS, 1, true, 1, 0xFF},         // nearest: threshold at grey 128
         {IMAGE_RGB, 127, IMAGE_BITS, 1, true, 1, 0x00},
-        {IMAGE_RGB, 128, IMAGE_BITS, 2, true, 0, 0x5A},         // error diffusion: not offered
-        {IMAGE_GREY, 128, IMAGE_BITS, 3, true, 0, 0x5A},        // ordered: not offered
-        {IMAGE_CMYK, 0, IMAGE_BITS, 4, true, 0, 0x5A},          // clustered: not offered
+        {IMAGE_RGB, 128, IMAGE_BITS, 2, true, 1, 0x55},         // error diffusion: the second row 01010101
+        {IMAGE_GREY, 128, IMAGE_BITS, 3, true, 1, 0x55},        // ordered: Bayer row 1 against 128
+        {IMAGE_CMYK, 0, IMAGE_BITS, 4, true, 1, 0xFF},          // clustered: no ink is white
         {IMAGE_CMYK, 0, IMAGE_BITS, 1, true, 1, 0xFF},          // no ink: white, through grey
         {IMAGE_CMYK, 255, IMAGE_BITS, 1, true, 1, 0x00},        // full ink: black
         {IMAGE_RGB, 100, IMAGE_CMYK, 3, true, 1, 0},            // no dither involved
@@ -121,14 +121,17 @@ TEST_F(ConvertTest, ConvertsOrRefusesByDitherMode)
         ImageFree(src);
         ImageFree(dst);
     }
-    // Colour to an 8-bit palette: diffusion and ordered refused, nearest converts.
+    // Colour to an 8-bit palette: white is the cube's white by diffusion and
+    // ordered dither, the sixteen colours' white (15) by mode 6.
     GfxImage* rgb = Solid(IMAGE_RGB, 4, 2, 255);
     GfxImage* pal = ImageAllocPaletted(cube, 4, 2, 8, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
     std::memset(At(pal, 0, 0), 7, static_cast<size_t>(pal->rowBytes) * 2);
-    for (int mode : {2, 3, 6}) {
-        gc->ditherMode = mode;
-        EXPECT_EQ(ConvertArea(gc, pal, 0, 0, rgb, 0, 0, 4, 2), 0) << "mode " << mode;
-        EXPECT_EQ(At(pal, 1, 1)[0], 7);
+    const struct { int mode; uint8_t want; } modes[] = {{2, 215}, {3, 215}, {6, 15}};
+    for (const auto& m : modes) {
+        std::memset(At(pal, 0, 0), 7, static_cast<size_t>(pal->rowBytes) * 2);
+        gc->ditherMode = m.mode;
+        EXPECT_EQ(ConvertArea(gc, pal, 0, 0, rgb, 0, 0, 4, 2), 1) << "mode " << m.mode;
+        EXPECT_EQ(At(pal, 1, 1)[0], m.want) << "mode " << m.mode;
     }
     gc->ditherMode = 1;
     EXPECT_EQ(ConvertArea(gc, pal, 0, 0, rgb, 0, 0, 4, 2), 1);
@@ -138,7 +141,7 @@ TEST_F(ConvertTest, ConvertsOrRefusesByDitherMode)
     GfxPaletteFree(cube);
 }
 
-TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndKeepsNearestMode)
+TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndGivesTheModeBack)
 {
     GfxPalette* a = GfxPaletteCreate(PALETTE_SIZED_A, 3);
     GfxPalette* b = GfxPaletteCreate(PALETTE_SIZED_A, 2);
@@ -154,7 +157,7 @@ TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndKeepsNearestMode)
     gc->ditherMode = 3;
     ASSERT_EQ(ConvertArea(gc, dst, 0, 0, src, 0, 0, 3, 1), 1);
     EXPECT_EQ(Bytes(At(dst, 0, 0), At(dst, 0, 0) + 3), (Bytes{1, 1, 0}));
-    EXPECT_EQ(gc->ditherMode, 1);
+    EXPECT_EQ(gc->ditherMode, 3);   // converted at nearest colour, the caller's mode given back
     // A 4-bit source to one bit with error diffusion fails.
     GfxImage* p4 = ImageAlloc(IMAGE_PAL4, 4, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
     GfxImage* bits = Solid(IMAGE_BITS, 8, 1, 0x5A);
@@ -169,9 +172,10 @@ TEST_F(ConvertTest, PaletteToPaletteMapsNearestAndKeepsNearestMode)
     GfxPaletteFree(b);
 }
 
-// Palette images of 1 and 4 bits convert only through the block
-// converters; without them the conversion fails and leaves the destination.
-TEST_F(ConvertTest, LowDepthPaletteImagesAreRefused)
+// Palette images of 1 and 4 bits convert through the block converters: the
+// merge cannot read or write their pixels. (Every pair and mode is checked
+// against a slow reference in gfx_convert_tests; these are the plain cases.)
+TEST_F(ConvertTest, LowDepthPaletteImagesConvertThroughTheBlocks)
 {
     GfxPalette* bw = GfxPaletteCreate(PALETTE_BW, 0);
     ASSERT_NE(bw, nullptr);
@@ -179,21 +183,29 @@ TEST_F(ConvertTest, LowDepthPaletteImagesAreRefused)
     GfxImage* p1 = ImageAllocPaletted(bw, 8, 2, 1, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
     GfxImage* rgb = Solid(IMAGE_RGB, 8, 2, 0x5A);
     GfxImage* grey = Solid(IMAGE_GREY, 8, 2, 0x5A);
-    ASSERT_TRUE(p4 && p1 && rgb && grey);
+    ASSERT_TRUE(p4 && p1 && rgb && grey && p4->palette);
     std::memset(At(p4, 0, 0), 0x3C, static_cast<size_t>(p4->byteSize));
     std::memset(At(p1, 0, 0), 0xC3, static_cast<size_t>(p1->byteSize));
-    const struct { GfxImage* dst; GfxImage* src; } cases[] = {
-        {rgb, p4}, {grey, p1}, {p4, rgb}, {p1, grey}, {p4, p1}, {p1, p1},
-    };
-    for (int mode : {DITHER_NEAREST, DITHER_ORDERED}) {
-        gc->ditherMode = mode;
-        for (const auto& c : cases) {
-            const std::vector<uint8_t> before(At(c.dst, 0, 0), At(c.dst, 0, 0) + c.dst->byteSize);
-            EXPECT_EQ(ConvertArea(gc, c.dst, 0, 0, c.src, 0, 0, 8, 2), 0)
-                << c.src->type << "/" << c.src->bitsPerPixel << " -> " << c.dst->type << "/" << c.dst->bitsPerPixel;
-            EXPECT_EQ(std::vector<uint8_t>(At(c.dst, 0, 0), At(c.dst, 0, 0) + c.dst->byteSize), before);
+    gc->ditherMode = DITHER_NEAREST;
+
+    // Nibbles 3 and 12 become those palette entries' colours.
+    ASSERT_EQ(ConvertArea(gc, rgb, 0, 0, p4, 0, 0, 8, 2), 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t* want = p4->palette->entries + 3 * (x % 2 == 0 ? 3 : 12);
+            EXPECT_EQ(std::vector<uint8_t>(At(rgb, x, y), At(rgb, x, y) + 3), std::vector<uint8_t>(want, want + 3))
+                << x << "," << y;
         }
-    }
+    // Bits 1100 0011 through the black-and-white palette (entry 1 white).
+    ASSERT_EQ(ConvertArea(gc, grey, 0, 0, p1, 0, 0, 8, 2), 1);
+    for (int y = 0; y < 2; ++y)
+        EXPECT_EQ(std::vector<uint8_t>(At(grey, 0, y), At(grey, 0, y) + 8),
+                  (std::vector<uint8_t>{255, 255, 0, 0, 0, 0, 255, 255}));
+    // And back: the grey row gives the same bits.
+    std::memset(At(p1, 0, 0), 0x00, static_cast<size_t>(p1->byteSize));
+    ASSERT_EQ(ConvertArea(gc, p1, 0, 0, grey, 0, 0, 8, 2), 1);
+    EXPECT_EQ(At(p1, 0, 0)[0], 0xC3);
+    EXPECT_EQ(At(p1, 0, 1)[0], 0xC3);
     ImageFree(p4);
     ImageFree(p1);
     ImageFree(rgb);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "gfxglobals.h"
 #include "qheap.h"
 
 namespace {
@@ -237,6 +238,15 @@ TEST_F(EngineTest, CoverageTableBuildRejectsOtherWidths)
     EXPECT_EQ(CoverageTableBuild(&t, 3), 0);
     EXPECT_EQ(t, nullptr);
     EXPECT_EQ(CoverageTableBuild(nullptr, 1), 0);
+}
+
+// The grey of a colour wherever the engine needs one.
+TEST(EngineShared, GreyFormula)
+{
+    struct { int b, g, r, grey; } cases[] = {
+        {255, 255, 255, 255}, {0, 0, 0, 0}, {255, 110, 0, 91}, {0, 213, 0, 127}, {10, 20, 30, 22},
+    };
+    for (auto& c : cases) EXPECT_EQ(GfxGreyOf(c.b, c.g, c.r), c.grey);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Format matrix cells, its row converters and the plain row converters.
 #include <gtest/gtest.h>
 
-#include "colour_min.h"
+#include "clrmain.h"
 #include "engine.h"
 #include "formatmatrix.h"
 #include "image.h"

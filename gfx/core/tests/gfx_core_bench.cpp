@@ -1,10 +1,20 @@
 // Throughput of ImageFillColor and ImageDuplicate on a 24-megapixel image,
-// against memset / memcpy of the same bytes, and of every row converter to
-// reduced formats on 24 megapixels of rows.  Not a test: run by hand.
-//   gfx_core_bench [repeats] [fill | dither] [folder]
+// against memset / memcpy of the same bytes; of every row converter to
+// reduced formats on 24 megapixels of rows; and of ConvertArea on a
+// 24-megapixel image between pixel types, against memcpy of the
+// destination's bytes.  Not a test: run by hand.
+//   gfx_core_bench [repeats] [fill | dither | convert] [folder]
 // With a folder, the dither run also writes the source picture and its
 // 236-colour palette there as dither_source.ppm and dither_palette.ppm, for
-// comparisons with other tools on the same pixels.
+// comparisons with other tools on the same pixels; the convert run writes
+// its picture as convert_source.ppm.  The ImageMagick counterparts of the
+// convert run, on a memory-mapped copy of that picture, one thread:
+//   convert convert_source.ppm source.mpc
+//   convert -limit thread 1 source.mpc -colorspace CMYK null:
+//   convert -limit thread 1 source.mpc -colorspace Gray null:
+//   convert -limit thread 1 source.mpc -dither FloydSteinberg -monochrome null:
+//   convert -limit thread 1 source.mpc -ordered-dither o8x8,6 null:
+// less the time of "convert -limit thread 1 source.mpc null:".
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "context.h"
+#include "convert.h"
 #include "dither.h"
 #include "engine.h"
 #include "image.h"
@@ -223,6 +235,71 @@ void BenchDither(int repeats, const char* folder)
     GfxPaletteFree(scattered);
 }
 
+
+/* ---- ConvertArea between pixel types ----------------------------------------- */
+
+void BenchConvert(int repeats, const char* folder)
+{
+    const int w = 6000, h = 4000;
+    const double megapixels = w * static_cast<double>(h) / 1e6;
+    GfxContext* gc = GcCreate();
+    GfxPalette* uniform = GfxPaletteCreate(PALETTE_UNIFORM, 0);
+    auto strip = [&](int type) { return ImageAlloc(type, w, h, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr); };
+    GfxImage* rgb = strip(IMAGE_RGB);
+    GfxImage* back = strip(IMAGE_RGB);
+    GfxImage* cmyk = strip(IMAGE_CMYK);
+    GfxImage* grey = strip(IMAGE_GREY);
+    GfxImage* bits = strip(IMAGE_BITS);
+    GfxImage* cube = uniform ? ImageAllocPaletted(uniform, w, h, 8, 1, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr) : nullptr;
+    if (!gc || !rgb || !back || !cmyk || !grey || !bits || !cube) {
+        std::printf("convert: allocation failed\n");
+    } else {
+        std::vector<uint8_t> picture(static_cast<size_t>(w) * h * 3);
+        MakePicture(picture, w, h);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(ImagePixelAddress(rgb, 0, y), &picture[static_cast<size_t>(y) * w * 3], static_cast<size_t>(w) * 3);
+        if (folder) WritePpm(std::string(folder) + "/convert_source.ppm", picture.data(), w, h);
+        struct Case {
+            const char* name;
+            GfxImage* dst;
+            GfxImage* src;
+            int mode;
+        } cases[] = {
+            {"RGB -> CMYK", cmyk, rgb, DITHER_ORDERED},
+            {"CMYK -> RGB", back, cmyk, DITHER_ORDERED},
+            {"RGB -> grey", grey, rgb, DITHER_ORDERED},
+            {"RGB -> 1-bit, error diffusion", bits, rgb, DITHER_DIFFUSION},
+            {"RGB -> uniform cube, ordered", cube, rgb, DITHER_ORDERED},
+            {"8-bit palette -> RGB", back, cube, DITHER_ORDERED},
+        };
+        std::printf("ConvertArea, %dx%d (%.0f megapixels), best of %d\n", w, h, megapixels, repeats);
+        for (const Case& c : cases) {
+            int result = 1;
+            gc->ditherMode = c.mode;
+            const double ms = BestMs(repeats, [&] {
+                result &= ConvertArea(gc, c.dst, 0, 0, c.src, 0, 0, w, h);
+                g_sink = ImagePixelAddress(c.dst, w / 2, h / 2)[0];
+            });
+            const size_t bytes = static_cast<size_t>(c.dst->byteSize);
+            std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+            const double copy = BestMs(repeats, [&] {
+                std::memcpy(to.data(), from.data(), bytes);
+                g_sink = to[bytes / 3];
+            });
+            std::printf("  %-32s %8.1f ms %8.1f Mpixel/s   memcpy of %9zu bytes %7.1f ms, ratio %5.1f%s\n", c.name, ms,
+                        megapixels * 1000.0 / ms, bytes, copy, ms / copy, result ? "" : "  (failed)");
+        }
+    }
+    ImageFree(rgb);
+    ImageFree(back);
+    ImageFree(cmyk);
+    ImageFree(grey);
+    ImageFree(bits);
+    ImageFree(cube);
+    GfxPaletteFree(uniform);
+    GcFree(gc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -236,13 +313,15 @@ int main(int argc, char** argv)
         return 1;
     }
     const int w = 6000, h = 4000;   // 24 megapixels
-    if (std::strcmp(what, "dither") != 0) {
+    const bool all = std::strcmp(what, "all") == 0;
+    if (all || std::strcmp(what, "fill") == 0) {
         Bench("RGB", IMAGE_RGB, w, h, repeats);
         Bench("CMYK", IMAGE_CMYK, w, h, repeats);
         Bench("grey", IMAGE_GREY, w, h, repeats);
         Bench("RGB+pad", IMAGE_RGB, w + 1, h, repeats);
     }
-    if (std::strcmp(what, "fill") != 0) BenchDither(repeats, folder);
+    if (all || std::strcmp(what, "dither") == 0) BenchDither(repeats, folder);
+    if (all || std::strcmp(what, "convert") == 0) BenchConvert(repeats, folder);
     EngineTerm();
     return 0;
 }
