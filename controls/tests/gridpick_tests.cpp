@@ -555,6 +555,39 @@ TEST_F(GridPickerTest, AReleaseOutsideReportsWhereAndKeepsTheTrackedCell) {
     EXPECT_EQ(p->GetCurrentCell(), 5);
 }
 
+TEST_F(GridPickerTest, ThePressedMouseScrollsAboveAndBelowTheGrid) {
+    const struct {
+        const char* what;
+        uint32_t style;
+        int startLines;
+        bool below;
+        int32_t first, current;
+    } cases[] = {
+        {"below: a line down, no cell under the mouse", 0x4, 0, true, 5, -1},
+        {"above: a line up, the mouse over the top row", 0x4, 2, false, 5, 7},
+        {"style 0x200: no scrolling", 0x4 | kGridNoAutoScroll, 0, true, 0, -1},
+        {"drag mode: scrolls, the mark stays", 0x4 | kGridDragMode, 0, true, 5, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingPicker* p = Make(Desc(c.style, 30, 3, 5));
+        ASSERT_TRUE(p);
+        HWND bar = GetDlgItem(Wnd(), kGridScrollBarId);
+        for (int i = 0; i < c.startLines; ++i) SendMessageA(Wnd(), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
+        const int32_t pressed = 5 * c.startLines + 1;
+        Press(CentreOf(pressed));
+        RECT client;
+        GetClientRect(Wnd(), &client);
+        const POINT away = {CentreOf(pressed).x + 16, c.below ? client.bottom + 4 : -4};
+        Drag(away);
+        EXPECT_EQ(p->m_geo.first, c.first);
+        EXPECT_EQ(GetScrollPos(bar, SB_CTL), c.first / 5);
+        EXPECT_EQ(p->m_geo.current, c.current);
+        ASSERT_NE(g_host.last(kGridMoveOutside), nullptr);
+        Release(away);
+    }
+}
+
 TEST_F(GridPickerTest, DraggingACellAsksTheParentToMoveIt) {
     RecordingPicker* p = Make(Desc(0x4 | kGridDragMode, 30, 3, 5));
     ASSERT_TRUE(p);
