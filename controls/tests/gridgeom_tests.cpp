@@ -287,7 +287,9 @@ TEST(GridGeometry, KeysMoveTheCurrentCellAndScroll) {
         EXPECT_EQ(g.current, c.currentAfter);
         EXPECT_EQ(g.first, c.firstAfter);
         const bool arrow = c.key == VK_LEFT || c.key == VK_RIGHT || c.key == VK_UP || c.key == VK_DOWN;
-        if (c.count > 0 && arrow) EXPECT_TRUE(GridIndexShown(g, g.current)) << "the current cell in view";
+        if (c.count > 0 && arrow) {
+            EXPECT_TRUE(GridIndexShown(g, g.current)) << "the current cell in view";
+        }
     }
     GridGeometry g = Grid(16, 3, 4, 30);
     EXPECT_FALSE(GridKey(g, VK_TAB).handled);
