@@ -1,6 +1,21 @@
 #include "platform/mfc/mfcwnd.h"
 
+#include "platform/mfc/mfcclass.h"
+
 namespace {
+
+// The object CWnd::CreateEx is making a window for, taken by the creation hook when the
+// window's creation is announced (before its first message).
+thread_local CWnd* t_creating = nullptr;
+
+LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && t_creating) {
+        CWnd* wnd = t_creating;
+        t_creating = nullptr;
+        wnd->SubclassWindow(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 // The window property that holds a window's permanent object.
 const char kObjectProp[] = "QMfcWndObject";
@@ -78,6 +93,32 @@ BOOL CWnd::SubclassDlgItem(UINT id, HWND parent) {
     return item ? SubclassWindow(item) : FALSE;
 }
 
+BOOL CWnd::CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menuOrId, LPVOID param) {
+    if (m_hWnd) return FALSE;
+    HHOOK hook = SetWindowsHookExA(WH_CBT, CreationHook, nullptr, GetCurrentThreadId());
+    if (!hook) return FALSE;
+    CWnd* outer = t_creating;
+    t_creating = this;
+    HWND hwnd = CreateWindowExA(exStyle, className, windowName, style, x, y, width, height, parent, menuOrId,
+                                MfcInstance(), param);
+    t_creating = outer;
+    UnhookWindowsHookEx(hook);
+    if (!hwnd) return FALSE;  // a failed creation has detached the object again (WM_NCDESTROY)
+    if (!m_hWnd && !SubclassWindow(hwnd)) {
+        DestroyWindow(hwnd);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CWnd::Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    HWND parentWnd = parent ? parent->m_hWnd : nullptr;
+    HMENU menu = (style & WS_CHILD) ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr;
+    return CreateEx(0, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, parentWnd, menu);
+}
+
 CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
     if (!hwnd) return nullptr;
     return reinterpret_cast<CWnd*>(GetPropA(hwnd, kObjectProp));
@@ -142,6 +183,19 @@ LRESULT CALLBACK CWnd::StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, L
     CWnd* wnd = FromHandlePermanent(hwnd);
     if (!wnd) return ::DefWindowProcA(hwnd, message, wParam, lParam);
     return Dispatch(wnd, hwnd, message, wParam, lParam);
+}
+
+// ---- CScrollBar
+
+BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create("SCROLLBAR", nullptr, style, rect, parent, id);
+}
+
+void CScrollBar::GetScrollRange(int* minimum, int* maximum) const {
+    int a = 0, b = 0;
+    ::GetScrollRange(m_hWnd, SB_CTL, &a, &b);
+    if (minimum) *minimum = a;
+    if (maximum) *maximum = b;
 }
 
 // ---- CDialog

@@ -21,6 +21,8 @@
 //     PostNcDestroy: nothing touches the object after that.
 //   - Run-time class records (platform/mfc/mfcobj.h): CWnd, CDialog and CPropertyPage carry
 //     theirs.
+//   - CWnd::CreateEx/Create make a window for the object and attach the object before the
+//     window's first message (WM_NCCREATE, WM_CREATE) reaches it, for windows of any class.
 // C++ exceptions never cross the window procedures: a handler that throws is answered with 0.
 #ifndef PLATFORM_MFC_MFCWND_H
 #define PLATFORM_MFC_MFCWND_H
@@ -65,6 +67,15 @@ public:
     // becomes the one Default() calls.
     BOOL SubclassWindow(HWND hwnd);
     BOOL SubclassDlgItem(UINT id, HWND parent);
+
+    // Makes a window for this object (which must not have one yet). The object is attached and
+    // its procedure installed before the window's first message, so its handlers see
+    // WM_NCCREATE and WM_CREATE; FALSE when the window cannot be made (a handler that fails the
+    // creation included). Windows of classes of this layer are made for MfcInstance().
+    BOOL CreateEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                  int height, HWND parent, HMENU menuOrId, LPVOID param = nullptr);
+    // A child window (or, without a parent, a pop-up) with control id `id`.
+    BOOL Create(LPCSTR className, LPCSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
     static CWnd* FromHandlePermanent(HWND hwnd);
     static LRESULT CALLBACK StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -122,6 +133,19 @@ private:
 class CStatic : public CWnd {};
 class CEdit : public CWnd {};
 class CComboBox : public CWnd {};
+
+// A scroll-bar control.
+class CScrollBar : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    int GetScrollPos() const { return ::GetScrollPos(m_hWnd, SB_CTL); }
+    int SetScrollPos(int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, SB_CTL, pos, redraw); }
+    void GetScrollRange(int* minimum, int* maximum) const;
+    void SetScrollRange(int minimum, int maximum, BOOL redraw = TRUE) {
+        ::SetScrollRange(m_hWnd, SB_CTL, minimum, maximum, redraw);
+    }
+    void ShowScrollBar(BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, SB_CTL, show); }
+};
 
 // A modal or modeless dialog from a template resource.
 class CDialog : public CWnd {
