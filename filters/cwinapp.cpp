@@ -5,6 +5,7 @@
 
 #include "controls/config.h"
 #include "controls/ctlinit.h"
+#include "controls/gridpick.h"
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"
@@ -68,7 +69,7 @@ BOOL CQorvaApp::InitInstance() {
     if (!ColorUiOpened(g_filterModule.colourContext)) {
         StartFailed(kStartLineColourUi);
         g_filterModule.colourContext = nullptr;
-        UnregisterModuleClass(kGridPickerClass);
+        UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
         UnregisterModuleClass(kMruControlClass);
         ControlsTerm();
         ConfigClose();
@@ -82,7 +83,7 @@ int CQorvaApp::ExitInstance() {
     ImageViewUnregister(g_filterModule.resourceInstance);
     ColorUiClose(g_filterModule.colourContext);
     g_filterModule.colourContext = nullptr;
-    UnregisterModuleClass(kGridPickerClass);
+    UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
     UnregisterModuleClass(kMruControlClass);
     ControlsTerm();
     ConfigClose();

@@ -6,7 +6,6 @@
 #include "gfx/core/engine.h"
 
 const char kMruControlClass[] = "VLR60_MruControl";
-const char kGridPickerClass[] = "VLR60_GridPicker";
 const char kImageViewClass[] = "VLR60_RipImageView";
 
 namespace {
@@ -42,7 +41,6 @@ int g_colourUiOpened = 0;
 }  // namespace
 
 int MruControlRegister() { return RegisterForModule(kMruControlClass); }
-int GridPickerRegister() { return RegisterForModule(kGridPickerClass); }
 
 int ImageViewRegister(HINSTANCE instance) {
     if (g_imageViewUses == 0) {

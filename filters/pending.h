@@ -14,13 +14,11 @@ struct GfxDisplay;
 struct ColourContext;
 struct CmsSettings;
 
-// Recent-colour list and grid picker window classes (registered for the module instance, and
+// Recent-colour list window class (registered for the module instance, and
 // for the resource instance when it differs). 1 on success; 0 when a class of that name with
 // another window procedure is already registered.
 int MruControlRegister();
-int GridPickerRegister();
 extern const char kMruControlClass[];
-extern const char kGridPickerClass[];
 
 // Image view window class, use-counted.
 int ImageViewRegister(HINSTANCE instance);

@@ -6,6 +6,7 @@
 
 #include "controls/config.h"
 #include "controls/ctlinit.h"
+#include "controls/gridpick.h"
 #include "filters/cwinapp.h"
 #include "filters/driver.h"
 #include "filters/pending.h"
@@ -47,7 +48,7 @@ TEST_F(App, StartsAndStopsEveryStepAndStartsAgain) {
         EXPECT_EQ(g_filterModule.instance, Self());
         EXPECT_EQ(ControlsUseCount(), base + 1);
         EXPECT_TRUE(Registered(kMruControlClass));
-        EXPECT_TRUE(Registered(kGridPickerClass));
+        EXPECT_TRUE(Registered(GRIDPICKER_CLASS_NAME));
         EXPECT_TRUE(Registered(kImageViewClass));
         EXPECT_STREQ(app.HelpFilePath(), "");
         EXPECT_STREQ(g_filterModule.helpPath, "");
@@ -55,7 +56,7 @@ TEST_F(App, StartsAndStopsEveryStepAndStartsAgain) {
         EXPECT_EQ(ControlsUseCount(), base);
         // Nothing stays registered that a second load would trip over.
         EXPECT_FALSE(Registered(kMruControlClass)) << round;
-        EXPECT_FALSE(Registered(kGridPickerClass)) << round;
+        EXPECT_FALSE(Registered(GRIDPICKER_CLASS_NAME)) << round;
         EXPECT_FALSE(Registered(kImageViewClass)) << round;
     }
 }
@@ -67,7 +68,7 @@ TEST_F(App, AFailedStartTakesBackWhatItStarted) {
     };
     const Case cases[] = {
         {kMruControlClass, "Quendal  Condition #5000-CWINAPP-0187"},
-        {kGridPickerClass, "Quendal  Condition #5000-CWINAPP-0193"},
+        {GRIDPICKER_CLASS_NAME, "Quendal  Condition #5000-CWINAPP-0193"},
     };
     for (const Case& c : cases) {
         ShownBoxes().clear();
@@ -79,7 +80,7 @@ TEST_F(App, AFailedStartTakesBackWhatItStarted) {
         EXPECT_EQ(ControlsUseCount(), base) << c.squatted;
         UnregisterClassA(c.squatted, Self());
         EXPECT_FALSE(Registered(kMruControlClass)) << c.squatted;
-        EXPECT_FALSE(Registered(kGridPickerClass)) << c.squatted;
+        EXPECT_FALSE(Registered(GRIDPICKER_CLASS_NAME)) << c.squatted;
         EXPECT_FALSE(Registered(kImageViewClass)) << c.squatted;
     }
 }
