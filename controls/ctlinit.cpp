@@ -9,6 +9,7 @@
 #include "controls/scrlslid.h"
 #include "controls/slider.h"
 #include "controls/tabctl.h"
+#include "controls/unitbox.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ bool g_versionRead_ok = false;
 const ControlClassEntry kClasses[] = {
     {"VLR60_TabCtl", TabCtlRegister, TabCtlUnregister},
     {"VLR60_MoreBtn", MoreBtnRegister, MoreBtnUnregister},
+    {"VLR60_UnitNumBox", UnitNumBoxRegister, UnitNumBoxUnregister},
     {"VLR60_Slider", SliderRegister, SliderUnregister},
     {"VLR60_ScrollSlider", ScrollSliderRegister, ScrollSliderUnregister},
     {"VLR60_Circle", CircleRegister, CircleUnregister},
