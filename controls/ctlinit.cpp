@@ -6,7 +6,10 @@
 #include "controls/msgbox.h"
 #include "controls/circle.h"
 #include "controls/morebtn.h"
+#include "controls/scrlslid.h"
 #include "controls/slider.h"
+#include "controls/tabctl.h"
+#include "controls/unitbox.h"
 
 namespace {
 
@@ -25,8 +28,11 @@ bool g_versionRead_ok = false;
 // The plain control classes in registration order. Controls whose modules are not written yet
 // join this table when they arrive.
 const ControlClassEntry kClasses[] = {
+    {"VLR60_TabCtl", TabCtlRegister, TabCtlUnregister},
     {"VLR60_MoreBtn", MoreBtnRegister, MoreBtnUnregister},
+    {"VLR60_UnitNumBox", UnitNumBoxRegister, UnitNumBoxUnregister},
     {"VLR60_Slider", SliderRegister, SliderUnregister},
+    {"VLR60_ScrollSlider", ScrollSliderRegister, ScrollSliderUnregister},
     {"VLR60_Circle", CircleRegister, CircleUnregister},
 };
 

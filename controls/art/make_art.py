@@ -5,6 +5,7 @@
                                                      GDI cache recolours to the system colours)
     sun.ico, lamp.ico                                the dial's needle icons (16 x 16)
     drag.cur                                         vertical double arrow with a bar across
+    thumb.bmp                                        the scroll slider's thumbs: image and two masks
 
 Run it again after changing a drawing; the outputs are kept in the repository.
 """
@@ -145,6 +146,42 @@ def write_drag_cursor(name):
         f.write(struct.pack('<HHH', 0, 2, 1) + entry + image)
 
 
+def thumb_cells():
+    """The scroll slider's thumb bitmap, 48 x 64: columns of 16 pixels hold the image (x 0), the
+    second mask (x 16) and the first mask (x 32); rows of 16 the small and the large thumb pointing
+    up (y 0, 16), then the small and the large thumb pointing left (y 32, 48). The first mask is
+    the triangle black on white, so the slider fills it with the face colour; the second mask is
+    black where the image has its edges, which the image then paints in: light on the upper and
+    left side, shadow on the lower and right side."""
+    px = [[BLACK] * 48 for _ in range(64)]
+    for y in range(64):
+        for x in range(16, 48):
+            px[y][x] = LIGHT
+    # (row, along, across, pointing left)
+    for row, along, across, left in ((0, 10, 10, False), (16, 15, 14, False),
+                                     (32, 10, 10, True), (48, 15, 14, True)):
+        def inside(a, c):
+            # a along the slider, c across it (0 at the apex).
+            if not (0 <= a < along and 0 <= c < across):
+                return False
+            mid = (along - 1) / 2.0
+            return abs(a - mid) <= mid * c / (across - 1) + 0.5
+        for c in range(across):
+            for a in range(along):
+                if not inside(a, c):
+                    continue
+                edge = not (inside(a - 1, c) and inside(a + 1, c) and inside(a, c - 1) and inside(a, c + 1))
+                # Light on the slope that faces up or left and at the apex; shadow elsewhere.
+                light = c == 0 or (a < (along - 1) / 2.0 and c < across - 1)
+                x, y = (c, a) if left else (a, c)
+                y += row
+                px[y][32 + x] = BLACK
+                if edge:
+                    px[y][x] = LIGHT if light else SHADOW
+                    px[y][16 + x] = BLACK
+    return px
+
+
 if __name__ == '__main__':
     write_bmp('dial_full.bmp', dial(64, 0, 360))
     write_bmp('dial_half.bmp', dial(64, 0, 180))
@@ -152,3 +189,4 @@ if __name__ == '__main__':
     write_icon('sun.ico', YELLOW)
     write_icon('lamp.ico', ORANGE)
     write_drag_cursor('drag.cur')
+    write_bmp('thumb.bmp', thumb_cells())
