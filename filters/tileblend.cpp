@@ -73,16 +73,24 @@ struct NormalWeightedOp {
 struct DarkenOp {
     int operator()(int t, int s) const { return std::min(s, t); }
 };
+// The weighted Darken and Lighten compute both sides and pick one by a mask, so that the choice
+// is no branch for noise to defeat.
 struct DarkenWeightedOp {
     int w;
-    int operator()(int t, int s) const { return s < t ? s : t + ((w * (s - t)) >> 8); }
+    int operator()(int t, int s) const {
+        const int mixed = t + ((w * (s - t)) >> 8), pick = -int(s < t);
+        return (s & pick) | (mixed & ~pick);
+    }
 };
 struct LightenOp {
     int operator()(int t, int s) const { return std::max(s, t); }
 };
 struct LightenWeightedOp {
     int w;
-    int operator()(int t, int s) const { return t < s ? s : t + ((w * (s - t)) >> 8); }
+    int operator()(int t, int s) const {
+        const int mixed = t + ((w * (s - t)) >> 8), pick = -int(t < s);
+        return (s & pick) | (mixed & ~pick);
+    }
 };
 struct MultiplyOp {
     int operator()(int t, int s) const { return (t * s) >> 8; }

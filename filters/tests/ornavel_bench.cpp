@@ -1,8 +1,9 @@
 // Throughput of Ornavel's tile blend routines and tile builds (a benchmark, not a test): the
 // eighteen routines over 6000-pixel rows of every layout, and BuildTile of types 8, 13 and 16 at
-// s = 1000. Prints the median of several runs in megapixels per second.
+// s = 1000. Prints the median of several runs in megapixels per second. The pixels are noise
+// (the colour modes' worst case: their branches are then unpredictable) or smooth waves.
 //
-//   ornavel_bench [--rows N] [--repeat N]
+//   ornavel_bench [--rows N] [--repeat N] [--smooth]
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,11 +34,13 @@ double Median(int repeat, F run) {
     return times[times.size() / 2];
 }
 
+bool g_smooth = false;
+
 std::vector<uint8_t> Noise(size_t bytes, uint32_t seed) {
     std::vector<uint8_t> v(bytes);
-    for (uint8_t& b : v) {
+    for (size_t i = 0; i < bytes; ++i) {
         seed = seed * 1664525u + 1013904223u;
-        b = uint8_t(seed >> 24);
+        v[i] = g_smooth ? uint8_t(i / 50 + (i % 4) * 70 + seed % 3) : uint8_t(seed >> 24);
     }
     return v;
 }
@@ -49,13 +52,14 @@ const char* kNames[10] = {"", "Normal", "Darken", "Lighten", "Hue", "Saturation"
 
 int main(int argc, char** argv) {
     int rows = 4000, repeat = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!strcmp(argv[i], "--rows")) rows = std::max(1, atoi(argv[i + 1]));
-        else if (!strcmp(argv[i], "--repeat")) repeat = std::max(1, atoi(argv[i + 1]));
+    for (int i = 1; i < argc; ++i) {
+        if (!strcmp(argv[i], "--smooth")) g_smooth = true;
+        else if (!strcmp(argv[i], "--rows") && i + 1 < argc) rows = std::max(1, atoi(argv[++i]));
+        else if (!strcmp(argv[i], "--repeat") && i + 1 < argc) repeat = std::max(1, atoi(argv[++i]));
     }
     const int width = 6000, tileWidth = 997, tileHeight = 61;
-    printf("Tile blends: %d rows of %d pixels (%.1f megapixels) under a %d x %d tile, opaque and at 50 %%\n", rows,
-           width, width * double(rows) / 1e6, tileWidth, tileHeight);
+    printf("Tile blends: %d rows of %d pixels (%.1f megapixels) under a %d x %d tile, opaque and at 50 %%, %s pixels\n",
+           rows, width, width * double(rows) / 1e6, tileWidth, tileHeight, g_smooth ? "smooth" : "noise");
     printf("%-11s | layout | opaque MP/s | weighted MP/s\n", "mode");
     for (int layout : {1, 3, 4, 10}) {
         const int bytes = layout == 1 ? 1 : layout == 3 ? 3 : 4;
