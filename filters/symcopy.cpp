@@ -13,17 +13,6 @@
 
 namespace {
 
-// Bytes copied per pixel of a kind: a kind-10 pixel is read and written in its last three bytes.
-int CopyBytes(int kind) {
-    switch (kind) {
-    case kPixelGrey: return 1;
-    case kPixelThree:
-    case kPixelSkipFirst: return 3;
-    case kPixelFour: return 4;
-    default: return 0;
-    }
-}
-
 // The buffers of one build, in picture order: row r of the cell starts at cell + r x cellRow
 // (cellRow is negative when the source is stored bottom row first).
 struct Buffers {
@@ -42,7 +31,7 @@ bool OpenBuffers(Buffers* b, const SymmetryPattern& p, int32_t lastRow, const ui
                  int16_t srcKind, uint8_t* dst, int32_t dstStride, int16_t dstKind) {
     b->cellPixel = PixelKindBytes(srcKind);
     b->tilePixel = PixelKindBytes(dstKind);
-    b->bytes = std::min(CopyBytes(srcKind), CopyBytes(dstKind));
+    b->bytes = std::min(PixelKindCopyBytes(srcKind), PixelKindCopyBytes(dstKind));
     if (!src || !dst || b->bytes == 0 || !p.CellUsable()) return false;
     const int srcSkip = srcKind == kPixelSkipFirst, dstSkip = dstKind == kPixelSkipFirst;
     b->cell = src + srcSkip + (p.bottomUp ? ptrdiff_t(lastRow) * srcStride : 0);

@@ -241,18 +241,8 @@ void PlanHalfTriangle(Plan* p, int32_t s, int32_t extentWidth, int32_t extentHei
                   {-1, 2 * u + 1, 0, -1, 6 * s - 1}});
 }
 
-int CopyBytes(int kind) {
-    switch (kind) {
-    case kPixelGrey: return 1;
-    case kPixelThree:
-    case kPixelSkipFirst: return 3;
-    case kPixelFour: return 4;
-    default: return 0;
-    }
-}
-
-// The fill: computes the part row by row and writes every copy.
-// False when the user stopped the build.
+// The fill: computes the part row by row and writes every copy; false when the user stopped the
+// build.
 template <int Bytes>
 bool Fill(const Plan& plan, const uint8_t* cell, ptrdiff_t cellRow, int cellPixel, uint8_t* tile, ptrdiff_t tileRow,
           int tilePixel, bool (*rowGoesOn)(int16_t), int16_t progressMode) {
@@ -348,7 +338,7 @@ bool Fill(const Plan& plan, const uint8_t* cell, ptrdiff_t cellRow, int cellPixe
 
 void HexCell::BuildTile(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t progressMode, uint8_t* dst,
                         int32_t dstStride, int16_t dstKind) {
-    const int bytes = std::min(CopyBytes(srcKind), CopyBytes(dstKind));
+    const int bytes = std::min(PixelKindCopyBytes(srcKind), PixelKindCopyBytes(dstKind));
     if (!src || !dst || bytes == 0 || !CellUsable() || extentWidth <= 0 || extentHeight <= 0) return;
     Plan plan = {};
     switch (Type()) {

@@ -19,6 +19,16 @@ int PixelKindBytes(int kind) {
     }
 }
 
+int PixelKindCopyBytes(int kind) {
+    switch (kind) {
+    case kPixelGrey: return 1;
+    case kPixelThree:
+    case kPixelSkipFirst: return 3;
+    case kPixelFour: return 4;
+    default: return 0;
+    }
+}
+
 namespace {
 
 SymmetryPattern* g_pattern = nullptr;

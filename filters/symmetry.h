@@ -42,6 +42,8 @@ constexpr int kSymmetryDefaultType = kQuarterTurnQuad;
 enum PixelKind : int16_t { kPixelGrey = 1, kPixelThree = 3, kPixelFour = 4, kPixelSkipFirst = 10 };
 // 1, 3, 4 and 4 bytes; 0 for any other code.
 int PixelKindBytes(int kind);
+// Bytes copied per pixel: 1, 3, 4, and 3 for kind 10 (read and written in its last three bytes).
+int PixelKindCopyBytes(int kind);
 
 // The cell as the user drew it: source pixels, rows downwards; shear is the horizontal offset of
 // the bottom edge per unit of height (the parallelogram only).
