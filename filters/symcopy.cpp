@@ -180,7 +180,7 @@ void SymmetryPattern::BuildByCopy(int32_t w, int32_t h, const uint8_t* src, int3
             PlaceRun(b, a, w, h, r, 0, w, b.At(r, 0), b.cellPixel);
         }
     }
-    if (bottomUp) FlipTile(dst, dstStride, b.tilePixel);
+    if (bottomUp) FlipTile(dst, dstStride, dstKind);
 }
 
 void RectangleCell::BuildTile(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t progressMode,
@@ -219,5 +219,5 @@ void ParallelogramCell::BuildTile(const uint8_t* src, int32_t srcStride, int16_t
         CopyToPlaces(b.bytes, 1, b.At(i, c0), b.cellPixel, a, &row, &step);
         CopyToPlaces(b.bytes, 1, b.At(i, c0 + a - w), b.cellPixel, w - a, &second, &step);
     }
-    if (bottomUp) FlipTile(dst, dstStride, b.tilePixel);
+    if (bottomUp) FlipTile(dst, dstStride, dstKind);
 }

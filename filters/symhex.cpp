@@ -367,5 +367,5 @@ void HexCell::BuildTile(const uint8_t* src, int32_t srcStride, int16_t srcKind, 
     default: done = Fill<4>(plan, cell, cellRow, cellPixel, tile, dstStride, tilePixel, RowGoesOn, progressMode); break;
     }
     if (!done) return;
-    if (bottomUp) FlipTile(dst, dstStride, tilePixel);
+    if (bottomUp) FlipTile(dst, dstStride, dstKind);
 }

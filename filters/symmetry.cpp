@@ -266,8 +266,9 @@ bool SymmetryPattern::RowGoesOn(int16_t mode) {
     return false;
 }
 
-void SymmetryPattern::FlipTile(uint8_t* dst, int32_t dstStride, int bytesPerPixel) const {
-    const size_t rowBytes = size_t(tileWidth) * size_t(bytesPerPixel);
+void SymmetryPattern::FlipTile(uint8_t* dst, int32_t dstStride, int16_t dstKind) const {
+    const int pixel = PixelKindBytes(dstKind);
+    const size_t rowBytes = size_t(tileWidth) * size_t(pixel);
     std::unique_ptr<uint8_t[]> temp(new (std::nothrow) uint8_t[rowBytes]);
     if (!temp) {
         g_ornavel.lastResult = -108;
@@ -276,6 +277,15 @@ void SymmetryPattern::FlipTile(uint8_t* dst, int32_t dstStride, int bytesPerPixe
     for (int32_t i = 0, j = tileHeight - 1; i < j; ++i, --j) {
         uint8_t* a = dst + ptrdiff_t(i) * dstStride;
         uint8_t* b = dst + ptrdiff_t(j) * dstStride;
+        if (dstKind == kPixelSkipFirst) {
+            // Only the colour bytes move: the first byte of every pixel stays where it was.
+            for (size_t k = 0; k < rowBytes; k += 4) {
+                memcpy(temp.get(), a + k + 1, 3);
+                memcpy(a + k + 1, b + k + 1, 3);
+                memcpy(b + k + 1, temp.get(), 3);
+            }
+            continue;
+        }
         memcpy(temp.get(), a, rowBytes);
         memcpy(a, b, rowBytes);
         memcpy(b, temp.get(), rowBytes);

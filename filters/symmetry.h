@@ -153,8 +153,8 @@ protected:
     // stopped the build (the last result is then 1 and the build-stopped mark set).
     void ProgressBegin(int16_t mode, int32_t n) const;
     static bool RowGoesOn(int16_t mode);
-    // Turns the finished tile upside down (tileHeight rows of tileWidth pixels).
-    void FlipTile(uint8_t* dst, int32_t dstStride, int bytesPerPixel) const;
+    // Turns the finished tile upside down (tileHeight rows of tileWidth pixels of dstKind).
+    void FlipTile(uint8_t* dst, int32_t dstStride, int16_t dstKind) const;
     // The tile build of types 2 to 12 from a w x h cell (s x s for the square and triangles).
     void BuildByCopy(int32_t w, int32_t h, const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t progressMode,
                      uint8_t* dst, int32_t dstStride, int16_t dstKind);

@@ -175,6 +175,20 @@ TEST(CopyTile, PixelKinds) {
         if (c.dstKind == 10) {
             for (int y = 0; y < 4; ++y)
                 for (int x = 0; x < 4; ++x) EXPECT_EQ(tile.At(x, y)[0], 0x77);
+            // Turned upside down for bottom-up rows, the first bytes still stay where they were.
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) tile.At(x, y)[0] = uint8_t(16 * y + x);
+            const Picture before = tile;
+            Picture upwards = src;
+            for (int y = 0; y < 2; ++y) memcpy(upwards.At(0, y), src.At(0, 1 - y), size_t(src.Stride()));
+            p->bottomUp = 1;
+            p->BuildTile(upwards.pixels.data(), upwards.Stride(), c.srcKind, kProgressNone, tile.pixels.data(),
+                         tile.Stride(), c.dstKind);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x) {
+                    EXPECT_EQ(tile.At(x, y)[0], 16 * y + x);
+                    EXPECT_EQ(memcmp(tile.At(x, y) + 1, before.At(x, 3 - y) + 1, 3), 0) << x << "," << y;
+                }
         }
     }
     // Grey and four-byte pixels copy every byte.
