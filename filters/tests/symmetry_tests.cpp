@@ -65,7 +65,7 @@ TEST(SymmetryFactory, EveryTypeMakesItsClass) {
         EXPECT_EQ(SymmetryCurrentType(), type);
         EXPECT_STREQ(SymmetryTypeName(type), names[type - 1]);
         // The shape classes the types share.
-        const bool rectangle = type >= 3 && type <= 7 ? true : type == 12;
+        const bool rectangle = (type >= 3 && type <= 7) || type == 12;
         EXPECT_EQ(Current<RectangleCell>() != nullptr, rectangle) << type;
         EXPECT_EQ(Current<ParallelogramCell>() != nullptr, type == 1) << type;
         EXPECT_EQ(Current<RightTriangleCell>() != nullptr, type == 2 || (type >= 9 && type <= 11)) << type;
@@ -244,6 +244,8 @@ TEST(SymmetryParams, BlockPairingByShape) {
         if (auto* q = Current<ParallelogramCell>()) q->cellShear = -7;
         p->feather = 9;
         p->featherSpare = 35;
+        ShortRect stored;
+        p->GetCellRect(&stored);
         OrnavelParams block = {};
         p->StoreParams(&block);
         EXPECT_EQ(block.symmetryType, uint32_t(c.type));
@@ -255,19 +257,14 @@ TEST(SymmetryParams, BlockPairingByShape) {
         EXPECT_EQ(block.sourceHeight, c.writesSource ? 500 : 0) << c.type;
         EXPECT_EQ(block.tileSize.widthCopy, block.tileSize.width);
         EXPECT_EQ(block.tileSize.zero, 0);
-
-        SymmetryPattern* copy = Make(c.type, 10, 10);
-        copy->LoadParams(&block);
-        ShortRect a, b;
-        SymmetryCreate(int16_t(c.type));
-        SymmetryPattern* again = SymmetryCurrent();
+        // A new pattern loaded from the block has the same cell and feather.
+        SymmetryPattern* again = Make(c.type, 10, 10);
         again->LoadParams(&block);
-        again->GetCellRect(&b);
-        FromRect(Make(c.type, 700, 500), c.left, c.top, c.right, c.bottom);
-        if (auto* q = Current<ParallelogramCell>()) q->cellShear = -7;
-        SymmetryCurrent()->GetCellRect(&a);
-        EXPECT_EQ(Rect(a), Rect(b)) << c.type;
-        (void)copy;
+        ShortRect loaded;
+        again->GetCellRect(&loaded);
+        EXPECT_EQ(Rect(loaded), Rect(stored)) << c.type;
+        EXPECT_EQ(again->feather, 9);
+        EXPECT_EQ(again->featherSpare, 35);
     }
     auto* q = (Make(kShearedRepeat), Current<ParallelogramCell>());
     OrnavelParams block = {};
