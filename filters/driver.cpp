@@ -8,12 +8,15 @@
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/bevel.h"
+#include "filters/current.h"
 #include "filters/fltdlg.h"
 #include "filters/hostchan.h"
 #include "filters/pending.h"
 #include "filters/presets.h"
 
 FilterModule g_filterModule;
+
+FilterRecord* FilterCurrentRecord() { return g_filterModule.currentRecord; }
 
 namespace {
 

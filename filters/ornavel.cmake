@@ -1,0 +1,37 @@
+# Ornavel's symmetry patterns, tile building and blend modes. Portable code: built into the module,
+# and built again with its tests for the host under the sanitizers (native/, which sets
+# ORNAVEL_NATIVE and takes only the lists).
+set(ORNAVEL_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ORNAVEL_SOURCES
+  ${ORNAVEL_DIR}/current.h
+  ${ORNAVEL_DIR}/ornavel.cpp ${ORNAVEL_DIR}/ornavel.h
+  ${ORNAVEL_DIR}/symmetry.cpp ${ORNAVEL_DIR}/symmetry.h
+  ${ORNAVEL_DIR}/symrect.cpp
+  ${ORNAVEL_DIR}/sympoly.cpp
+  ${ORNAVEL_DIR}/symcopy.cpp
+  ${ORNAVEL_DIR}/symhex.cpp
+  ${ORNAVEL_DIR}/tileblend.cpp ${ORNAVEL_DIR}/tileblend.h)
+set(ORNAVEL_TEST_SOURCES
+  ${ORNAVEL_DIR}/tests/ornavel_support.cpp
+  ${ORNAVEL_DIR}/tests/symmetry_tests.cpp
+  ${ORNAVEL_DIR}/tests/symtile_tests.cpp
+  ${ORNAVEL_DIR}/tests/symhex_tests.cpp
+  ${ORNAVEL_DIR}/tests/tileblend_tests.cpp)
+
+if(NOT ORNAVEL_NATIVE)
+  target_sources(qorva62_filters PRIVATE ${ORNAVEL_SOURCES})
+  if(SUITE_BUILD_TESTS)
+    # Over a recording host made the driver's current record.
+    suite_add_gtest(NAME ornavel_tests
+      SOURCES ${ORNAVEL_TEST_SOURCES} ${ORNAVEL_DIR}/tests/ornavel_current_win.cpp
+      LIBS qorva62_filters)
+    target_include_directories(ornavel_tests PRIVATE ${ORNAVEL_DIR}/tests)
+    # The same tests built for the host with AddressSanitizer and UBSan (native/run.sh).
+    add_test(NAME ornavel_native_sanitizers
+      COMMAND ${ORNAVEL_DIR}/native/run.sh ${CMAKE_BINARY_DIR}/ornavel-native)
+    set_tests_properties(ornavel_native_sanitizers PROPERTIES TIMEOUT 900 LABELS native)
+    # Throughput of the blend routines and of the tile build (a benchmark, not a test).
+    add_executable(ornavel_bench ${ORNAVEL_DIR}/tests/ornavel_bench.cpp)
+    target_link_libraries(ornavel_bench PRIVATE qorva62_filters)
+  endif()
+endif()

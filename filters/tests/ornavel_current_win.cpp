@@ -1,0 +1,5 @@
+// The module's own current record: the driver's.
+#include "filters/driver.h"
+#include "ornavel_support.h"
+
+void MakeRecordCurrent(FilterRecord* record) { g_filterModule.currentRecord = record; }
