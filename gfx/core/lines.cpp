@@ -484,8 +484,9 @@ int DrawSolid(GfxContext* gc, GfxImage* image, const GfxPoint* p0, const GfxPoin
 
     // The rectangle drawn: the pixels' bounds within the image and the masks.
     GfxRect area;
-    const GfxRect box = {static_cast<int32_t>(Max(s.left, -1)), static_cast<int32_t>(Min(s.top, image->height)),
-                         static_cast<int32_t>(Min(s.right, image->width)), static_cast<int32_t>(Max(s.bottom, -1))};
+    auto clamp = [](int64_t v, int64_t limit) { return static_cast<int32_t>(Min(Max(v, -1), limit)); };
+    const GfxRect box = {clamp(s.left, image->width), clamp(s.top, image->height), clamp(s.right, image->width),
+                         clamp(s.bottom, image->height)};
     if (!RectIntersect(&area, &box, &image->bounds)) return 1;
     if (!direct) {
         if (runMask && !RectIntersect(&area, &area, &image->runMaskRect)) return 1;

@@ -61,7 +61,7 @@ XML
     echo "  $kind -flop $(rate "$(best im "$work/$kind.mpc" -flop null:)" "$base")"
   done
   if [ -s "$work/lines.mvg" ]; then
-    grep '^stroke #' "$work/lines.mvg" | head -n "$imLines" >"$work/some.mvg"
+    awk -v n="$imLines" '/^stroke #/ && c++ < n' "$work/lines.mvg" >"$work/some.mvg"
     for aa in +antialias -antialias; do
       s=$(date +%s.%N); im "$work/rgb.mpc" "$aa" -draw "stroke-width 1 fill none $(cat "$work/some.mvg")" null:; e=$(date +%s.%N)
       awk -v s="$s" -v e="$e" -v n="$imLines" -v aa="$aa" 'BEGIN { t = e - s;
