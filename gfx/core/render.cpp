@@ -186,6 +186,11 @@ int RenderRegionRow(RenderOps* ops, WeightRecord* weights, MaskChannels* chs, in
                 int start = ch->origin + ch->clippedStart;
                 int runEnd = ch->origin + ch->runStart + ch->run->length;
                 if (start > x) x = start;
+                // A run mask's next inside run may begin past the area: the row is done.
+                if (x >= end) {
+                    found = false;
+                    break;
+                }
                 if (runEnd < c) c = runEnd;
                 if (c <= x) {
                     c = end;

@@ -10,12 +10,12 @@
 #include <string.h>
 
 #include "gfx/core/context.h"
+#include "gfx/core/flip.h"
 #include "gfx/core/geometry.h"
 #include "gfx/core/image.h"
 #include "gfx/core/merge.h"
 #include "gfx/core/tiles.h"
 #include "gfx/kernels/transform_fixed.h"
-#include "gfx/kernels/transform_tiles.h"
 #include "platform/heap/qheap.h"
 
 using namespace xform;
@@ -24,8 +24,7 @@ namespace {
 
 /* ---- engine operations of the scale-and-mirror path ------------------- */
 
-const TransformEngineOps defaultEngineOps = {MergeImage, TransformStandInFlipHorizontal,
-                                             TransformStandInFlipVertical};
+const TransformEngineOps defaultEngineOps = {MergeImage, FlipHorizontal, FlipVertical};
 const TransformEngineOps* engineOps = &defaultEngineOps;
 
 /* Double to int32 truncating toward zero, saturating out of range. */
@@ -40,49 +39,6 @@ int32_t Trunc32(double v)
 /* Fixed point of 14 fraction bits: trunc(v x 16384 + 0.5). */
 int32_t Fix14(double v) { return Trunc32(v * 16384.0 + 0.5); }
 
-/* ---- stand-in pixel access (any depth) ------------------------------- */
-
-uint32_t GetPixel(const GfxImage* im, int32_t x, int32_t y)
-{
-    ImageTile* t = TransformTileAt(im, x, y);
-    if (!t || !transformTileOps->lockRead(t)) return 0;
-    const int bpp = im->bitsPerPixel;
-    const uint8_t* row = t->data + static_cast<ptrdiff_t>(y - t->bounds.bottom) * t->rowBytes;
-    const int64_t bit = static_cast<int64_t>(x - t->bounds.left) * bpp;
-    uint32_t value = 0;
-    if (bpp < 8) {
-        const int shift = 8 - bpp - static_cast<int>(bit & 7);
-        value = (row[bit >> 3] >> shift) & ((1u << bpp) - 1);
-    } else {
-        for (int k = 0; k < bpp / 8; ++k) value |= static_cast<uint32_t>(row[(bit >> 3) + k]) << (8 * k);
-    }
-    transformTileOps->unlock(t);
-    return value;
-}
-
-void PutPixel(GfxImage* im, int32_t x, int32_t y, uint32_t value)
-{
-    ImageTile* t = TransformTileAt(im, x, y);
-    if (!t || !transformTileOps->lockWrite(t)) return;
-    const int bpp = im->bitsPerPixel;
-    uint8_t* row = t->data + static_cast<ptrdiff_t>(y - t->bounds.bottom) * t->rowBytes;
-    const int64_t bit = static_cast<int64_t>(x - t->bounds.left) * bpp;
-    if (bpp < 8) {
-        const int shift = 8 - bpp - static_cast<int>(bit & 7);
-        const uint8_t m = static_cast<uint8_t>(((1u << bpp) - 1) << shift);
-        row[bit >> 3] = static_cast<uint8_t>((row[bit >> 3] & ~m) | ((value << shift) & m));
-    } else {
-        for (int k = 0; k < bpp / 8; ++k) row[(bit >> 3) + k] = static_cast<uint8_t>(value >> (8 * k));
-    }
-    transformTileOps->unlock(t);
-}
-
-bool ImageUsable(const GfxImage* im)
-{
-    return im && im->tileRows && im->width > 0 && im->height > 0 && im->bitsPerPixel > 0 &&
-           im->bitsPerPixel <= 32;
-}
-
 }  // namespace
 
 extern "C" {
@@ -90,45 +46,6 @@ extern "C" {
 void TransformSetEngineOps(const TransformEngineOps* ops)
 {
     engineOps = ops && ops->mergeImage && ops->flipHorizontal && ops->flipVertical ? ops : &defaultEngineOps;
-}
-
-static bool FlipRect(GfxRect* out, const GfxImage* image, const GfxRect* r)
-{
-    GfxRect whole;
-    RectOfImage(&whole, image);
-    if (!r) {
-        *out = whole;
-        return true;
-    }
-    GfxRect n;
-    RectNormalize(&n, r);
-    return RectIntersect(out, &n, &whole) != 0;
-}
-
-int TransformStandInFlipHorizontal(GfxContext*, GfxImage* image, const GfxRect* r)
-{
-    GfxRect f;
-    if (!ImageUsable(image) || !FlipRect(&f, image, r)) return 0;
-    for (int32_t y = f.bottom; y <= f.top; ++y)
-        for (int32_t a = f.left, b = f.right; a < b; ++a, --b) {
-            const uint32_t pa = GetPixel(image, a, y), pb = GetPixel(image, b, y);
-            PutPixel(image, a, y, pb);
-            PutPixel(image, b, y, pa);
-        }
-    return 1;
-}
-
-int TransformStandInFlipVertical(GfxContext*, GfxImage* image, const GfxRect* r)
-{
-    GfxRect f;
-    if (!ImageUsable(image) || !FlipRect(&f, image, r)) return 0;
-    for (int32_t a = f.bottom, b = f.top; a < b; ++a, --b)
-        for (int32_t x = f.left; x <= f.right; ++x) {
-            const uint32_t pa = GetPixel(image, x, a), pb = GetPixel(image, x, b);
-            PutPixel(image, x, a, pb);
-            PutPixel(image, x, b, pa);
-        }
-    return 1;
 }
 
 TransformKernel SelectTransformKernel(const GfxImage* src, int32_t divisor, int smooth)

@@ -92,10 +92,8 @@ int TransformScaleFlip(GfxContext* gc, const GfxImage* src, GfxImage* dst, const
 int TransformGeneral(GfxContext* gc, const GfxImage* src, GfxImage* dst, const GfxRect* dstRect,
                      double a, double b, double tx, double c, double d, double ty, int smooth);
 
-/* The engine operations the scale-and-mirror path calls: the engine's
-   MergeImage, and in-place mirrors of a rectangle.  Until the engine
-   provides its flips the transform uses stand-ins of its own (strip or
-   tiled images of any depth). */
+/* The engine operations the scale-and-mirror path calls: by default the
+   engine's MergeImage, FlipHorizontal and FlipVertical. */
 typedef int (*TransformMergeFn)(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h,
                                 const GfxRect* dstMap, GfxImage* src, int sx, int sy, int sw, int sh,
                                 const GfxRect* srcMap, uint32_t flags);
@@ -109,8 +107,6 @@ typedef struct TransformEngineOps {
 /* Replaces the operations (null restores the defaults).  Set once, before
    any transform runs. */
 void TransformSetEngineOps(const TransformEngineOps* ops);
-int TransformStandInFlipHorizontal(GfxContext* gc, GfxImage* image, const GfxRect* r);
-int TransformStandInFlipVertical(GfxContext* gc, GfxImage* image, const GfxRect* r);
 
 #ifdef __cplusplus
 }

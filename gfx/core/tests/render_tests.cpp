@@ -162,6 +162,28 @@ TEST_F(RenderTest, RunMasksAndMaskImagesCombine)
     ImageFree(sm);
 }
 
+TEST_F(RenderTest, RunMaskRunsPastTheAreaEndTheRow)
+{
+    // Inside 0..1, outside 2..3, inside 4..7; the area ends in the outside run.
+    RunMask* rm = RunMaskCreate(8, 1);
+    RunList* l = &rm->rows->lists[0];
+    l->runCount = 0;
+    RunListAppend(l, 1, 2);
+    RunListAppend(l, 0, 2);
+    RunListAppend(l, 1, 4);
+    GfxRect maskRect = {0, 0, 7, 0};
+    GfxRect area = {0, 0, 2, 0};
+    Recorder r;
+    RenderOps ops = OpsFor(&r);
+    EXPECT_EQ(RenderRegion(nullptr, &ops, &area, nullptr, rm, &maskRect, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr),
+              1);
+    ASSERT_EQ(r.spans.size(), 1u);
+    EXPECT_EQ(r.spans[0], (Span{0, 0, 2, {}, {}}));
+    EXPECT_EQ(r.rows, 1);
+    RunMaskFree(rm);
+}
+
 TEST_F(RenderTest, FailuresAndCancel)
 {
     GfxRect area = {0, 44, 3, 0};
