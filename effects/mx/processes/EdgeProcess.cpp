@@ -8,6 +8,8 @@
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
+#include <cstdlib>
+
 using namespace nxfx;
 
 namespace {
@@ -16,13 +18,11 @@ namespace {
 const int kRing[8] = {0, 1, 2, 5, 8, 7, 6, 3};
 
 inline long Abs(long v) { return v < 0 ? -v : v; }
-inline u8 Finish(long v, long invert) { return static_cast<u8>((v < 0 ? 0 : (v > 255 ? 255 : v)) ^ invert); }
 
 }  // namespace
 
 CEdgeProcess::CEdgeProcess()
-    : CNavProcess(kEdgeProcess, static_cast<long>(sizeof(SParams))), params(), setUp(0), bpp(0), channel(0), row(0),
-      aborted(0) {
+    : CNavProcess(kEdgeProcess, static_cast<long>(sizeof(SParams))), params(), setUp(0), bpp(0), row(0), aborted(0) {
     SetNavUser(&params);
     SetDefaultParams();
     SetRenderPeriod(4);
@@ -132,12 +132,10 @@ void CEdgeProcess::ProcessNavs(const CProcessData& data) {
     if (!paramsDirty && !processDirty) return;
     if (!setUp) {
         bpp = Bpp(data.source);
-        channel = bpp - 1;
         row = Height(data.destination) - 1;
         setUp = 1;
     }
     if (paramsDirty) {
-        channel = bpp - 1;
         row = Height(data.destination) - 1;
         paramsDirty = 0;
         processDirty = 1;
@@ -162,59 +160,126 @@ void CEdgeProcess::ProcessNavs(const CProcessData& data) {
         ApplyOver(data.source, ox, oy, data.destination, static_cast<unsigned long>(params.head.comp), params.head.aply);
 }
 
-// Normal and Soft, one byte of the pixel at a time (a slice ends after a whole channel).
+namespace {
+
+// The three source rows around one destination row, each already at the destination's first
+// byte, and the offsets of the left and right neighbours (0 on the source's edges).
+struct Window {
+    const u8* above;
+    const u8* centre;
+    const u8* below;
+    long left, right;
+};
+
+// Normal (f scaled or not) and Soft over the bytes [k0, k1) of a row.
+template <bool kSoft>
+void GradientRun(const Window& n, u8* out, long k0, long k1, long f, long invert) {
+    const u8 *a = n.above, *c = n.centre, *b = n.below;
+    const long lo = n.left, ro = n.right;
+    for (long k = k0; k < k1; ++k) {
+        const int A = a[k], B = b[k], L = c[k + lo], R = c[k + ro], C = c[k];
+        const int AL = a[k + lo], AR = a[k + ro], BL = b[k + lo], BR = b[k + ro];
+        const int straight = std::abs(R - L) + std::abs(B - A), diagonal = std::abs(AL - BR) + std::abs(BL - AR);
+        int v;
+        if (kSoft) {
+            const int s = std::abs(A - C) + std::abs(B - C) + std::abs(L - C) + std::abs(R - C) + std::abs(AL - C) +
+                          std::abs(AR - C) + std::abs(BL - C) + std::abs(BR - C);
+            v = (static_cast<int>(f) * (5 * straight + 4 * diagonal + 2 * s)) >> 13;
+        } else {
+            v = (static_cast<int>(f) * (512 * straight + 362 * diagonal)) >> 16;
+        }
+        out[k] = static_cast<u8>((v > 255 ? 255 : v) ^ static_cast<int>(invert));
+    }
+}
+
+// The compass kernel over the bytes [k0, k1) of a row: the weighted sum divided by the divisor
+// (toward zero), kept to 0..255.
+void CompassRun(const Window& n, u8* out, long k0, long k1, const long kw[9], long divisor, long invert) {
+    const u8 *a = n.above, *c = n.centre, *b = n.below;
+    const long lo = n.left, ro = n.right;
+    const int w0 = static_cast<int>(kw[0]), w1 = static_cast<int>(kw[1]), w2 = static_cast<int>(kw[2]);
+    const int w3 = static_cast<int>(kw[3]), w4 = static_cast<int>(kw[4]), w5 = static_cast<int>(kw[5]);
+    const int w6 = static_cast<int>(kw[6]), w7 = static_cast<int>(kw[7]), w8 = static_cast<int>(kw[8]);
+    for (long k = k0; k < k1; ++k) {
+        const int sum = w0 * a[k + lo] + w1 * a[k] + w2 * a[k + ro] + w3 * c[k + lo] + w4 * c[k] + w5 * c[k + ro] +
+                        w6 * b[k + lo] + w7 * b[k] + w8 * b[k + ro];
+        int v;
+        if (divisor == 256)
+            v = (sum + ((sum >> 31) & 255)) >> 8;  // sum / 256, toward zero
+        else
+            v = sum / static_cast<int>(divisor);
+        v = v < 0 ? 0 : (v > 255 ? 255 : v);
+        out[k] = static_cast<u8>(v ^ static_cast<int>(invert));
+    }
+}
+
+}  // namespace
+
+// One destination row: its first and last pixels with the neighbours the source's edges leave
+// them, the pixels between in one run.
+template <class Run>
+static void EdgeRow(const CMemBlock::CNavigator* src, const CMemBlock::CNavigator* dst, long y, long ox, long oy, long w,
+                    long bpp, const Run& run) {
+    const long sw = Width(src), sh = Height(src), sy = y + oy, shift = ox * bpp;
+    Window n;
+    n.above = Row(src, sy > 0 ? sy - 1 : sy) + shift;
+    n.centre = Row(src, sy) + shift;
+    n.below = Row(src, sy < sh - 1 ? sy + 1 : sy) + shift;
+    u8* out = Row(dst, y);
+    // Pixels x with a neighbour on both sides in the source: ox + x - 1 >= 0 and ox + x + 1 < sw.
+    long first = ox > 0 ? 0 : 1, last = sw - 2 - ox;
+    if (last > w - 1) last = w - 1;
+    if (first > last + 1) first = last + 1;
+    for (long x = 0; x < w; ++x) {
+        if (x == first && first <= last) {
+            n.left = -bpp;
+            n.right = bpp;
+            run(n, out, first * bpp, (last + 1) * bpp);
+            x = last;
+            continue;
+        }
+        const long sx = ox + x;
+        n.left = sx > 0 ? -bpp : 0;
+        n.right = sx < sw - 1 ? bpp : 0;
+        run(n, out, x * bpp, (x + 1) * bpp);
+    }
+}
+
+// Normal and Soft: rows from the counter up to the top, every byte of each row; a slice ends
+// after a row.
 void CEdgeProcess::Gradient(const CProcessData& data, long ox, long oy) {
     const CMemBlock::CNavigator* src = data.source;
     const CMemBlock::CNavigator* dst = data.destination;
-    const long sw = Width(src), sh = Height(src);
-    const long w = Width(dst) < sw - ox ? Width(dst) : sw - ox;
-    const long h = Height(dst) < sh - oy ? Height(dst) : sh - oy;
+    const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
+    const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
     const long strength = Abs(5 * params.intensity);
     const long invert = 5 * params.intensity < 0 ? 0xFF : 0;
-    const bool soft = params.mode == kSoft;
-    long f = strength;
+    long f = strength;  // modes 3 and 4 (and any other): Normal without its scale
     if (params.mode == kNormal) f = vx::TruncL(static_cast<double>(strength) * 2.048);
-    if (soft) f = vx::TruncL(static_cast<double>(strength) * 1.024);
+    if (params.mode == kSoft) f = vx::TruncL(static_cast<double>(strength) * 1.024);
+    const bool soft = params.mode == kSoft;
+    if (row > h - 1) row = h - 1;
 
     renderPeriod.BeginPeriod();
-    while (channel >= 0) {
-        for (long y = h - 1; y >= 0; --y) {
-            const long sy = y + oy;
-            const u8* above = Row(src, sy > 0 ? sy - 1 : sy) + channel;
-            const u8* centre = Row(src, sy) + channel;
-            const u8* below = Row(src, sy < sh - 1 ? sy + 1 : sy) + channel;
-            u8* out = Row(dst, y) + channel;
-            for (long x = 0; x < w; ++x) {
-                const long sx = x + ox;
-                const long c = sx * bpp, l = sx > 0 ? c - bpp : c, r = sx < sw - 1 ? c + bpp : c;
-                const long A = above[c], B = below[c], L = centre[l], R = centre[r], C = centre[c];
-                const long AL = above[l], AR = above[r], BL = below[l], BR = below[r];
-                const long straight = Abs(R - L) + Abs(B - A), diagonal = Abs(AL - BR) + Abs(BL - AR);
-                long v;
-                if (soft) {
-                    const long s = Abs(A - C) + Abs(B - C) + Abs(L - C) + Abs(R - C) + Abs(AL - C) + Abs(AR - C) +
-                                   Abs(BL - C) + Abs(BR - C);
-                    v = (f * (5 * straight + 4 * diagonal + 2 * s)) >> 13;
-                } else {
-                    v = (f * (512 * straight + 362 * diagonal)) >> 16;
-                }
-                out[x * bpp] = Finish(v, invert);
-            }
-        }
-        --channel;
-        row = h - 1;
-        if (channel >= 0 && renderPeriod.PeriodElapsed()) return;
+    while (row >= 0) {
+        if (soft)
+            EdgeRow(src, dst, row, ox, oy, w, bpp,
+                    [&](const Window& n, u8* out, long k0, long k1) { GradientRun<true>(n, out, k0, k1, f, invert); });
+        else
+            EdgeRow(src, dst, row, ox, oy, w, bpp,
+                    [&](const Window& n, u8* out, long k0, long k1) { GradientRun<false>(n, out, k0, k1, f, invert); });
+        --row;
+        if (row >= 0 && renderPeriod.PeriodElapsed()) return;
     }
     processDirty = 0;
 }
 
-// The compass kernel over every byte, rows from the counter up to the top, pixels right to left.
+// The compass kernel: rows from the counter up to the top, every byte of each row.
 void CEdgeProcess::Directional(const CProcessData& data, long ox, long oy) {
     const CMemBlock::CNavigator* src = data.source;
     const CMemBlock::CNavigator* dst = data.destination;
-    const long sw = Width(src), sh = Height(src);
-    const long w = Width(dst) < sw - ox ? Width(dst) : sw - ox;
-    const long h = Height(dst) < sh - oy ? Height(dst) : sh - oy;
+    const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
+    const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
     const long invert = 5 * params.intensity < 0 ? 0xFF : 0;
     long k[9];
     const long divisor = RotateCompassKernel(Abs(5 * params.intensity), params.direction, k);
@@ -222,21 +287,8 @@ void CEdgeProcess::Directional(const CProcessData& data, long ox, long oy) {
 
     renderPeriod.BeginPeriod();
     while (row >= 0) {
-        const long sy = row + oy;
-        const u8* above = Row(src, sy > 0 ? sy - 1 : sy);
-        const u8* centre = Row(src, sy);
-        const u8* below = Row(src, sy < sh - 1 ? sy + 1 : sy);
-        u8* out = Row(dst, row);
-        for (long x = w - 1; x >= 0; --x) {
-            const long sx = x + ox;
-            const long c = sx * bpp, l = sx > 0 ? c - bpp : c, r = sx < sw - 1 ? c + bpp : c;
-            for (long b = 0; b < bpp; ++b) {
-                const long sum = k[0] * above[l + b] + k[1] * above[c + b] + k[2] * above[r + b] + k[3] * centre[l + b] +
-                                 k[4] * centre[c + b] + k[5] * centre[r + b] + k[6] * below[l + b] +
-                                 k[7] * below[c + b] + k[8] * below[r + b];
-                out[x * bpp + b] = Finish(sum / divisor, invert);
-            }
-        }
+        EdgeRow(src, dst, row, ox, oy, w, bpp,
+                [&](const Window& n, u8* out, long k0, long k1) { CompassRun(n, out, k0, k1, k, divisor, invert); });
         --row;
         if (row >= 0 && renderPeriod.PeriodElapsed()) return;
     }

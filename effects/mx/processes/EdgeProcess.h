@@ -61,7 +61,6 @@ private:
     SParams params;
     unsigned char setUp;
     long bpp;
-    long channel;  // the byte of the pixel being done (Normal and Soft)
-    long row;      // the destination row being done
+    long row;  // the destination row being done
     unsigned char aborted;
 };

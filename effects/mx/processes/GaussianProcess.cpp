@@ -21,7 +21,7 @@ using namespace nxfx;
 namespace {
 
 // Columns the column pass works on at once.
-const long kColumnBlock = 16;
+const long kColumnBlock = 32;
 
 // One three-tap pass at distance st over n elements of cw bytes: the cascade's [1 2 1] / 4, or
 // the final (P, J, P) / 256. A neighbour before the first element is the first element, one past
@@ -69,6 +69,38 @@ u8* Blur1D(u8* a, u8* b, long n, long cw, long rk) {
     const int p = static_cast<int>(((2 * rk - h) * 64) / h), j = 256 - 2 * p;
     Tap<false>(a, b, n, cw, h, p, j);
     return b;
+}
+
+// The glow along one row of w pixels of N bytes, forward and then back; levels in 256ths.
+template <int N>
+void GlowRow(u8* row, long w, long d) {
+    long e[N];
+    for (int c = 0; c < N; ++c) e[c] = static_cast<long>(row[c]) << 8;
+    for (long x = 1; x < w; ++x) {
+        u8* v = row + x * N;
+        for (int c = 0; c < N; ++c) {
+            const long here = static_cast<long>(v[c]) << 8, level = e[c] - d;
+            if (here < level) {
+                v[c] = static_cast<u8>(level >> 8);
+                e[c] = level;
+            } else {
+                e[c] = here;
+            }
+        }
+    }
+    for (int c = 0; c < N; ++c) e[c] = static_cast<long>(row[(w - 1) * N + c]) << 8;
+    for (long x = w - 2; x >= 0; --x) {
+        u8* v = row + x * N;
+        for (int c = 0; c < N; ++c) {
+            const long here = static_cast<long>(v[c]) << 8, level = e[c] - d;
+            if (here < level) {
+                v[c] = static_cast<u8>(level >> 8);
+                e[c] = level;
+            } else {
+                e[c] = here;
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -295,29 +327,33 @@ void CGaussianProcess::Glow(const CProcessData& data) {
     const CMemBlock::CNavigator* dst = data.destination;
     const long w = Width(dst), h = Height(dst);
     const long d = falloff;
+    std::vector<long> levels(static_cast<std::size_t>(kColumnBlock * bpp));
+    long* e = levels.data();
+    // One step of the glow at the bytes v[0..n): each level falls by d, lifts a byte below it and
+    // restarts at a byte above it.
+    auto step = [d, e](u8* v, long n) {
+        for (long k = 0; k < n; ++k) {
+            e[k] -= d;
+            if ((static_cast<long>(v[k]) << 8) < e[k])
+                v[k] = static_cast<u8>(e[k] >> 8);
+            else
+                e[k] = static_cast<long>(v[k]) << 8;
+        }
+    };
     renderPeriod.BeginPeriod();
     if (pass == 1) {
         while (lines < h) {
             u8* row = Row(dst, lines);
-            for (long c = 0; c < bpp; ++c) {
-                long e = static_cast<long>(row[c]) << 8;
-                for (long x = 1; x < w; ++x) {
-                    u8& v = row[x * bpp + c];
-                    e -= d;
-                    if ((static_cast<long>(v) << 8) < e)
-                        v = static_cast<u8>(e >> 8);
-                    else
-                        e = static_cast<long>(v) << 8;
-                }
-                e = static_cast<long>(row[(w - 1) * bpp + c]) << 8;
-                for (long x = w - 2; x >= 0; --x) {
-                    u8& v = row[x * bpp + c];
-                    e -= d;
-                    if ((static_cast<long>(v) << 8) < e)
-                        v = static_cast<u8>(e >> 8);
-                    else
-                        e = static_cast<long>(v) << 8;
-                }
+            switch (bpp) {
+            case 1: GlowRow<1>(row, w, d); break;
+            case 3: GlowRow<3>(row, w, d); break;
+            case 4: GlowRow<4>(row, w, d); break;
+            default:
+                for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[c]) << 8;
+                for (long x = 1; x < w; ++x) step(row + x * bpp, bpp);
+                for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[(w - 1) * bpp + c]) << 8;
+                for (long x = w - 2; x >= 0; --x) step(row + x * bpp, bpp);
+                break;
             }
             ++lines;
             if (lines < h && renderPeriod.PeriodElapsed()) return;
@@ -329,34 +365,14 @@ void CGaussianProcess::Glow(const CProcessData& data) {
         pass = 2;
         lines = 0;
     }
-    std::vector<long> levels(static_cast<std::size_t>(kColumnBlock * bpp));
-    long* e = levels.data();
     while (lines < w) {
         const long x1 = lines + kColumnBlock < w ? lines + kColumnBlock : w;
         const long cw = (x1 - lines) * bpp;
         const long first = lines * bpp;
         for (long k = 0; k < cw; ++k) e[k] = static_cast<long>(Row(dst, 0)[first + k]) << 8;
-        for (long y = 1; y < h; ++y) {
-            u8* v = Row(dst, y) + first;
-            for (long k = 0; k < cw; ++k) {
-                e[k] -= d;
-                if ((static_cast<long>(v[k]) << 8) < e[k])
-                    v[k] = static_cast<u8>(e[k] >> 8);
-                else
-                    e[k] = static_cast<long>(v[k]) << 8;
-            }
-        }
+        for (long y = 1; y < h; ++y) step(Row(dst, y) + first, cw);
         for (long k = 0; k < cw; ++k) e[k] = static_cast<long>(Row(dst, h - 1)[first + k]) << 8;
-        for (long y = h - 2; y >= 0; --y) {
-            u8* v = Row(dst, y) + first;
-            for (long k = 0; k < cw; ++k) {
-                e[k] -= d;
-                if ((static_cast<long>(v[k]) << 8) < e[k])
-                    v[k] = static_cast<u8>(e[k] >> 8);
-                else
-                    e[k] = static_cast<long>(v[k]) << 8;
-            }
-        }
+        for (long y = h - 2; y >= 0; --y) step(Row(dst, y) + first, cw);
         lines = x1;
         if (lines < w && renderPeriod.PeriodElapsed()) return;
     }
