@@ -1,0 +1,397 @@
+// CGaussianProcess: the two-pass blur, Weave and Block, and the Diamond glow.
+//
+// Both passes run one routine over "elements" of cw bytes: a row is w elements of one pixel, a
+// block of columns is h elements of one row's worth of those columns, so the column pass reads
+// whole rows of a block instead of single bytes down the image. Every byte is filtered on its
+// own (alpha too), so the result does not depend on how the columns are grouped.
+#include "GaussianProcess.h"
+
+#include "ProcessRows.h"
+#include "foundation/CMath.h"
+#include "foundation/CMemPool.h"
+#include "foundation/CmFormat.h"
+#include "foundation/VxIntOps.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+using namespace nxfx;
+
+namespace {
+
+// Columns the column pass works on at once.
+const long kColumnBlock = 32;
+
+// One three-tap pass at distance st over n elements of cw bytes: the cascade's [1 2 1] / 4, or
+// the final (P, J, P) / 256. A neighbour before the first element is the first element, one past
+// the last the last.
+template <bool kCascade>
+void Tap(const u8* in, u8* out, long n, long cw, long st, int p, int j) {
+    const long m0 = st < n ? st : n;
+    long m1 = n - st;
+    if (m1 < m0) m1 = m0;
+    auto one = [&](long i) {
+        const long l = i - st < 0 ? 0 : i - st, r = i + st > n - 1 ? n - 1 : i + st;
+        const u8 *a = in + l * cw, *b = in + i * cw, *c = in + r * cw;
+        u8* o = out + i * cw;
+        for (long k = 0; k < cw; ++k)
+            o[k] = kCascade ? static_cast<u8>((a[k] + 2 * b[k] + c[k]) >> 2)
+                            : static_cast<u8>((p * (a[k] + c[k]) + j * b[k]) >> 8);
+    };
+    for (long i = 0; i < m0; ++i) one(i);
+    const long span = st * cw, end = m1 * cw;
+    if (kCascade) {
+        for (long k = m0 * cw; k < end; ++k) out[k] = static_cast<u8>((in[k - span] + 2 * in[k] + in[k + span]) >> 2);
+    } else {
+        for (long k = m0 * cw; k < end; ++k)
+            out[k] = static_cast<u8>((p * (in[k - span] + in[k + span]) + j * in[k]) >> 8);
+    }
+    for (long i = m1; i < n; ++i) one(i);
+}
+
+// Blurs n elements of cw bytes held in a to the radius rk (b is scratch of the same size); the
+// result is left in the buffer returned. The cascade doubles its step while the step is below the
+// radius (a line shorter than twice the step uses half its length); the final step weighs its
+// neighbours so that the whole reaches rk: P = ((2 rk - H) << 6) / H, J = 256 - 2P.
+u8* Blur1D(u8* a, u8* b, long n, long cw, long rk) {
+    long s = 1;
+    for (; s < rk; s *= 2) {
+        const long st = n < 2 * s ? n >> 1 : s;
+        Tap<true>(a, b, n, cw, st, 64, 128);
+        u8* t = a;
+        a = b;
+        b = t;
+    }
+    long h = s;
+    if (n < 2 * h) h = n >> 1;
+    if (h < 1) h = 1;
+    const int p = static_cast<int>(((2 * rk - h) * 64) / h), j = 256 - 2 * p;
+    Tap<false>(a, b, n, cw, h, p, j);
+    return b;
+}
+
+// The glow along one row of w pixels of N bytes, forward and then back; levels in 256ths.
+template <int N>
+void GlowRow(u8* row, long w, long d) {
+    long e[N];
+    for (int c = 0; c < N; ++c) e[c] = static_cast<long>(row[c]) << 8;
+    for (long x = 1; x < w; ++x) {
+        u8* v = row + x * N;
+        for (int c = 0; c < N; ++c) {
+            const long here = static_cast<long>(v[c]) << 8, level = e[c] - d;
+            if (here < level) {
+                v[c] = static_cast<u8>(level >> 8);
+                e[c] = level;
+            } else {
+                e[c] = here;
+            }
+        }
+    }
+    for (int c = 0; c < N; ++c) e[c] = static_cast<long>(row[(w - 1) * N + c]) << 8;
+    for (long x = w - 2; x >= 0; --x) {
+        u8* v = row + x * N;
+        for (int c = 0; c < N; ++c) {
+            const long here = static_cast<long>(v[c]) << 8, level = e[c] - d;
+            if (here < level) {
+                v[c] = static_cast<u8>(level >> 8);
+                e[c] = level;
+            } else {
+                e[c] = here;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CGaussianProcess::CGaussianProcess()
+    : CNavProcess(kGaussianProcess, static_cast<long>(sizeof(SParams))), params(), pass(1), secondPass(0), aborted(0),
+      setUp(0), lines(0), bpp(0), radiusScale(1.0f), falloff(0), buffer(nullptr), bufferBytes(0) {
+    SetNavUser(&params);
+    SetDefaultParams();
+    SetRenderPeriod(8);
+}
+
+CGaussianProcess::~CGaussianProcess() {
+    if (buffer) CMemPool::DisposeSys(reinterpret_cast<char*>(buffer));
+}
+
+void CGaussianProcess::ClearStatus() {
+    MarkDirty(1);
+    setUp = 0;
+    preview = 0;
+}
+
+void CGaussianProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
+    tile = pass == 2 ? C2iVector(32, 32000) : C2iVector(32000, 32);
+    overlap = C2iVector(0, 0);
+    flag = 0;
+}
+
+// Every command marks the process dirty. The intensity is a radius of 0..100 pixels (the dial's
+// 1..1000 give 0..20); a mode outside 0..3 is not taken.
+void CGaussianProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
+    switch (static_cast<unsigned long>(command)) {
+    case kSetApplyMode:
+        params.head.aply = static_cast<unsigned long>(value1);
+        break;
+    case kSetComposite:
+        params.head.comp = value1;
+        break;
+    case kIntensity:
+        params.intensity = Clamp(vx::TruncL(static_cast<double>(value1) * 0.02), kMinIntensity, kMaxIntensity);
+        break;
+    case kEffect:
+        if (value1 >= kBlur && value1 <= kDiamond) params.mode = value1;
+        break;
+    case kRandomComposite: {
+        const unsigned long r1 = CMath::randomu_(CMath::gs_);
+        const unsigned long r2 = CMath::randomu_(CMath::gs_);
+        params.head.comp = static_cast<long>(r1 % 100);
+        params.mode = static_cast<long>(r2 % 3);  // never Diamond
+        break;
+    }
+    case kReset:
+        SetDefaultParams();
+        break;
+    default:
+        CNavProcess::SetParameter(command, sub, value1, value2, value3);
+        break;
+    }
+    MarkDirty(1);
+}
+
+void CGaussianProcess::SetDefaultParams() {
+    params.intensity = 3;
+    params.head.aply = kNormal;
+    params.mode = kBlur;
+    params.head.comp = 0;
+    paramsDirty = 1;
+    secondPass = 0;
+}
+
+void CGaussianProcess::ExchangeRecord(unsigned char* record, unsigned char read) {
+    if (!record) return;
+    if (!read) {
+        vx::cmf::Put32(record, static_cast<std::uint32_t>(params.head.comp));
+        vx::cmf::Put32(record + 4, static_cast<std::uint32_t>(params.head.aply));
+        vx::cmf::Put32(record + 8, static_cast<std::uint32_t>(params.intensity));
+        vx::cmf::Put32(record + 12, static_cast<std::uint32_t>(params.mode));
+        return;
+    }
+    params.head.comp = Clamp(static_cast<long>(vx::cmf::Get32(record)), 0, 255);
+    params.head.aply = static_cast<unsigned long>(vx::cmf::Get32(record + 4));
+    params.intensity = Clamp(static_cast<long>(vx::cmf::Get32(record + 8)), kMinIntensity, kMaxIntensity);
+    const long mode = static_cast<long>(vx::cmf::Get32(record + 12));
+    if (mode >= kBlur && mode <= kDiamond) params.mode = mode;  // a damaged mode keeps the current one
+    MarkDirty(1);
+}
+
+// d = trunc(65535 (1 - x^(1/4))), x = intensity / 20; at 20 and above d is 0 and the glow carries
+// a row's maximum all the way (a negative fall-off would brighten without end).
+long CGaussianProcess::DiamondFalloff(long intensity) {
+    const double x = static_cast<double>(intensity) * 0.05;
+    const double s = CMath::sqrtoid_(CMath::sqrtoid_(x));
+    const long d = vx::TruncL(65535.0 * (1.0 - s));
+    return d < 0 ? 0 : d;
+}
+
+bool CGaussianProcess::EnsureBuffer(unsigned long bytes) {
+    if (buffer && bufferBytes >= bytes) return true;
+    if (buffer) CMemPool::DisposeSys(reinterpret_cast<char*>(buffer));
+    buffer = reinterpret_cast<unsigned char*>(CMemPool::AllocateSys(bytes));
+    bufferBytes = buffer ? bytes : 0;
+    return buffer != nullptr;
+}
+
+void CGaussianProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }
+
+void CGaussianProcess::ProcessNavs(const CProcessData& data) {
+    if (!Paired(data.source, data.destination)) {
+        MarkDirty(0);
+        return;
+    }
+    if (!paramsDirty && !processDirty) return;
+    if (!setUp) {
+        bpp = Bpp(data.source);
+        setUp = 1;
+    }
+    long ox = 0, oy = 0;
+    SourceOffset(data, ox, oy);
+    if (paramsDirty) {
+        if (preview) pass = 1;
+        if (pass == 1) {
+            CopyShared(data.source, ox, oy, data.destination);
+            lines = params.mode == kDiamond ? 0 : Height(data.destination);
+        } else {
+            lines = params.mode == kDiamond ? 0 : Width(data.destination);
+        }
+        const long w = Width(data.destination), h = Height(data.destination);
+        const long longest = w * bpp > h * bpp * kColumnBlock ? w * bpp : h * bpp * kColumnBlock;
+        // Without line buffers the blur does nothing: the destination keeps the copied source.
+        EnsureBuffer(static_cast<unsigned long>(2 * longest));
+        falloff = DiamondFalloff(params.intensity);
+        paramsDirty = 0;
+        processDirty = 1;
+        aborted = 0;
+    }
+    if (!preview) {
+        const CiRect& a = data.area;
+        const long aw = a.Empty() ? Width(data.destination) : a.Width();
+        const long ah = a.Empty() ? Height(data.destination) : a.Height();
+        const long done = pass == 2 ? ah + ProgressDone(data.tile.right, a.left, aw) : ProgressDone(data.tile.bottom, a.top, ah);
+        CallProgressProc(done, aw + ah);
+        if (CallAbortProc()) {
+            aborted = 1;
+            return;
+        }
+    }
+    if (params.mode == kDiamond)
+        Glow(data);
+    else
+        Blur(data);
+    if (!processDirty && pass == 2 && HasApplyMode()) ApplyOver(data.source, ox, oy, data.destination, static_cast<unsigned long>(params.head.comp), params.head.aply);
+}
+
+void CGaussianProcess::Blur(const CProcessData& data) {
+    if (params.intensity == 0 || !buffer) {
+        processDirty = 0;  // nothing to blur: the destination holds the source
+        if (preview) pass = 2;
+        return;
+    }
+    long ox = 0, oy = 0;
+    SourceOffset(data, ox, oy);
+    const CMemBlock::CNavigator* src = data.source;
+    const CMemBlock::CNavigator* dst = data.destination;
+    const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
+    const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
+    float r = static_cast<float>(params.intensity) * radiusScale;
+    if (r < 1.0f) r = 1.0f;
+    const long radius = vx::TruncL(r);
+    const long rh = w < 2 * radius ? w >> 1 : radius;
+    const long rv = h < 2 * radius ? h >> 1 : radius;
+    const long half = static_cast<long>(bufferBytes / 2);
+    u8* a = buffer;
+    u8* b = buffer + half;
+
+    renderPeriod.BeginPeriod();
+    if (pass == 1) {
+        if (lines > h) lines = h;
+        while (lines > 0) {
+            const long y = lines - 1;
+            std::memcpy(a, Row(src, y + oy) + ox * bpp, static_cast<std::size_t>(w * bpp));
+            const u8* v = Blur1D(a, b, w, bpp, rh);
+            std::memcpy(Row(dst, y), v, static_cast<std::size_t>(w * bpp));
+            --lines;
+            if (lines > 0 && renderPeriod.PeriodElapsed()) return;
+        }
+        if (!preview) {
+            processDirty = 0;
+            return;
+        }
+        pass = 2;
+        lines = Width(dst);
+    }
+    if (lines > w) lines = w;
+    const bool fromSource = params.mode != kBlur;
+    while (lines > 0) {
+        const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
+        const long cw = (lines - x0) * bpp;
+        for (long y = 0; y < h; ++y) {
+            const u8* from = fromSource ? Row(src, y + oy) + (x0 + ox) * bpp : Row(dst, y) + x0 * bpp;
+            std::memcpy(a + y * cw, from, static_cast<std::size_t>(cw));
+        }
+        const u8* v = Blur1D(a, b, h, cw, rv);
+        for (long y = 0; y < h; ++y) {
+            u8* to = Row(dst, y) + x0 * bpp;
+            const u8* col = v + y * cw;
+            if (params.mode == kWeave) {
+                for (long k = 0; k < cw; ++k) to[k] = to[k] > col[k] ? to[k] : col[k];
+            } else if (params.mode == kBlock) {
+                for (long k = 0; k < cw; ++k) to[k] = to[k] < col[k] ? to[k] : col[k];
+            } else {
+                std::memcpy(to, col, static_cast<std::size_t>(cw));
+            }
+        }
+        lines = x0;
+        if (lines > 0 && renderPeriod.PeriodElapsed()) return;
+    }
+    processDirty = 0;
+}
+
+// The glow, in place on the destination: along each line forward and back, a running level e
+// (in 256ths) that falls by d per pixel lifts every pixel below it and restarts at every pixel
+// above it. Rows in pass 1, columns in pass 2; the line counter counts up.
+void CGaussianProcess::Glow(const CProcessData& data) {
+    const CMemBlock::CNavigator* dst = data.destination;
+    const long w = Width(dst), h = Height(dst);
+    const long d = falloff;
+    std::vector<long> levels(static_cast<std::size_t>(kColumnBlock * bpp));
+    long* e = levels.data();
+    // One step of the glow at the bytes v[0..n): each level falls by d, lifts a byte below it and
+    // restarts at a byte above it.
+    auto step = [d, e](u8* v, long n) {
+        for (long k = 0; k < n; ++k) {
+            e[k] -= d;
+            if ((static_cast<long>(v[k]) << 8) < e[k])
+                v[k] = static_cast<u8>(e[k] >> 8);
+            else
+                e[k] = static_cast<long>(v[k]) << 8;
+        }
+    };
+    renderPeriod.BeginPeriod();
+    if (pass == 1) {
+        while (lines < h) {
+            u8* row = Row(dst, lines);
+            switch (bpp) {
+            case 1: GlowRow<1>(row, w, d); break;
+            case 3: GlowRow<3>(row, w, d); break;
+            case 4: GlowRow<4>(row, w, d); break;
+            default:
+                for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[c]) << 8;
+                for (long x = 1; x < w; ++x) step(row + x * bpp, bpp);
+                for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[(w - 1) * bpp + c]) << 8;
+                for (long x = w - 2; x >= 0; --x) step(row + x * bpp, bpp);
+                break;
+            }
+            ++lines;
+            if (lines < h && renderPeriod.PeriodElapsed()) return;
+        }
+        if (!preview) {
+            processDirty = 0;
+            return;
+        }
+        pass = 2;
+        lines = 0;
+    }
+    while (lines < w) {
+        const long x1 = lines + kColumnBlock < w ? lines + kColumnBlock : w;
+        const long cw = (x1 - lines) * bpp;
+        const long first = lines * bpp;
+        for (long k = 0; k < cw; ++k) e[k] = static_cast<long>(Row(dst, 0)[first + k]) << 8;
+        for (long y = 1; y < h; ++y) step(Row(dst, y) + first, cw);
+        for (long k = 0; k < cw; ++k) e[k] = static_cast<long>(Row(dst, h - 1)[first + k]) << 8;
+        for (long y = h - 2; y >= 0; --y) step(Row(dst, y) + first, cw);
+        lines = x1;
+        if (lines < w && renderPeriod.PeriodElapsed()) return;
+    }
+    processDirty = 0;
+}
+
+// Row bands over the area, then column bands from the first again. An empty tile starts a walk
+// (with the rows); when both walks are done the areas are cleared and the answer is 0.
+unsigned char CGaussianProcess::AdvanceProcessAreas(CProcessData& data, unsigned char mark) {
+    if (data.tile.Empty()) secondPass = 0;
+    pass = secondPass ? 2 : 1;
+    if (CNavProcess::AdvanceProcessAreas(data, mark)) return 1;
+    if (!secondPass) {
+        secondPass = 1;
+        pass = 2;
+        data.tile = CiRect(0);
+        if (CNavProcess::AdvanceProcessAreas(data, mark)) return 1;
+    }
+    secondPass = 0;
+    pass = 1;
+    return 0;
+}
