@@ -28,8 +28,7 @@ struct RunOptions {
     // Extra bytes at the end of each row of the n-th buffer handed to the plug-in (tests vary it).
     std::function<int(int n)> rowPadding;
     std::function<bool()> abort;                        // true: ask the plug-in to stop
-    std::function<void(int32_t done, int32_t total)> progress;
-    bool terminalProgress = false;                      // draw a bar on stderr
+    std::function<void(int32_t done, int32_t total)> progress;  // each call of the plug-in's progressProc
 };
 
 struct RunResult {
@@ -43,7 +42,10 @@ struct RunResult {
 };
 
 // Runs the filter over `image` (changed in place). The filter's parameters handle and data word live
-// in `filter` between runs while the module stays loaded.
+// in `filter` between runs while the module stays loaded. CMYK pixels are handed to the filter
+// inverted, as the interface stores them (inData, outData, the colours, displayPixels), and come back
+// as ink amounts. Where a request covers every plane and no row padding is asked for, the filter
+// works on the image's own rows (outData) and on a copy of them taken before the run (inData).
 RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options);
 
 // The parameters handle as bytes: saved after a run, restored before one.

@@ -1,0 +1,35 @@
+// The progress bar fhost draws while a filter runs. It is drawn only on a console, and only when the
+// percentage it shows changes: a filter may report progress for every row it handles.
+#ifndef FHOST_PROGRESS_H
+#define FHOST_PROGRESS_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace fhost {
+
+// True for a console handle; false for a file, a pipe or the null device.
+bool HandleIsConsole(void* handle);
+bool StandardErrorIsConsole();
+
+class ProgressBar {
+public:
+    using Sink = std::function<void(const std::string& text)>;
+    // Draws through `sink` (standard error when none is given) when `enabled`.
+    explicit ProgressBar(bool enabled, Sink sink = nullptr);
+    void Update(int32_t done, int32_t total);
+    // Ends the bar's line when a bar was drawn.
+    void Finish();
+    int draws() const { return draws_; }
+
+private:
+    bool enabled_;
+    Sink sink_;
+    int shown_ = -1;  // the percentage on screen
+    int draws_ = 0;
+};
+
+}  // namespace fhost
+
+#endif
