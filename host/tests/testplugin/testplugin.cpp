@@ -81,6 +81,10 @@ void InvertBand(FilterRecord* r) {
         const uint8* in = static_cast<const uint8*>(r->inData) + intptr_t(y) * r->inRowBytes;
         uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
         const uint8* m = r->haveMask && r->maskData ? static_cast<const uint8*>(r->maskData) + intptr_t(y) * r->maskRowBytes : nullptr;
+        if (!m) {
+            for (int i = 0; i < w * planes; ++i) out[i] = uint8(255 - in[i]);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             int a = m ? m[x] : 255;
             for (int p = 0; p < planes; ++p) {
