@@ -175,34 +175,53 @@ bool WicDecode(FileReader& file, ImageBuilder& builder, bool& noDecoder, std::st
         error = "image size out of range";
         return false;
     }
+    // 8-bit grey, 24-bit BGR and 32-bit BGRA are taken as they come; every other format goes through
+    // the converter to 32-bit BGRA (the one target it serves from every source), whose alpha is dropped.
     const bool grey = IsGreyFormat(format);
-    WICPixelFormatGUID want = grey ? GUID_WICPixelFormat8bppGray : GUID_WICPixelFormat24bppBGR;
     IWICBitmapSource* source = frame.get();
     Ref<IWICFormatConverter> converter;
-    if (format != want) {
+    WICPixelFormatGUID delivered = format;
+    if (format != GUID_WICPixelFormat8bppGray && format != GUID_WICPixelFormat24bppBGR &&
+        format != GUID_WICPixelFormat32bppBGRA) {
+        delivered = GUID_WICPixelFormat32bppBGRA;
         hr = factory->CreateFormatConverter(&converter);
         if (SUCCEEDED(hr))
-            hr = converter->Initialize(frame.get(), want, WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom);
+            hr = converter->Initialize(frame.get(), delivered, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                       WICBitmapPaletteTypeCustom);
         if (FAILED(hr)) {
             error = "damaged image (" + Describe(hr) + ")";
             return false;
         }
         source = converter.get();
     }
+    const int bytes = delivered == GUID_WICPixelFormat8bppGray ? 1 : delivered == GUID_WICPixelFormat24bppBGR ? 3 : 4;
     if (!builder.Begin(int(w), int(h), grey ? Mode::Grey : Mode::RGB, error)) return false;
-    const UINT stride = w * (grey ? 1 : 3);
+    const UINT stride = w * UINT(bytes);
     // In strips, so that the file mode's rows and the converted ones never both exist whole.
     const int strip = std::min(builder.MaxRows(), ImageStrips::kRows);
+    std::vector<uint8_t> bgra(bytes == 4 ? size_t(stride) * strip : 0);
     for (int y = 0; y < int(h); y += strip) {
         const int n = std::min(strip, int(h) - y);
         uint8_t* rows = builder.Rows(y, n);
         const WICRect rect{0, y, int(w), n};
-        hr = source->CopyPixels(&rect, stride, stride * UINT(n), rows);
+        hr = source->CopyPixels(&rect, stride, stride * UINT(n), bytes == 4 ? bgra.data() : rows);
         if (FAILED(hr)) {
             error = "damaged image (" + Describe(hr) + ")";
             return false;
         }
-        if (!grey) SwapRedBlue(rows, rows, size_t(w) * n);
+        if (bytes == 3) {
+            SwapRedBlue(rows, rows, size_t(w) * n);
+        } else if (bytes == 4 && grey) {
+            const uint8_t* p = bgra.data();
+            for (size_t i = 0, count = size_t(w) * n; i < count; ++i, p += 4) rows[i] = p[1];
+        } else if (bytes == 4) {
+            const uint8_t* p = bgra.data();
+            for (size_t i = 0, count = size_t(w) * n; i < count; ++i, p += 4, rows += 3) {
+                rows[0] = p[2];
+                rows[1] = p[1];
+                rows[2] = p[0];
+            }
+        }
         builder.Done(y, n);
     }
     return true;
