@@ -67,6 +67,7 @@ endif()
 if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
   suite_add_gtest(NAME enhance_module_dialogs
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/test_module_dialogs.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/tests/test_cmyk_readouts.cpp
             ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.h
             ${CMAKE_CURRENT_LIST_DIR}/tests/dialog_test_support.cpp
             ${CMAKE_SOURCE_DIR}/host/tests/test_support.cpp

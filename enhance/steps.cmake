@@ -25,6 +25,10 @@ if(SUITE_BUILD_TESTS AND TARGET fhost_lib)
       LOCKS brantel_registry_${_tag})
     target_compile_definitions(enhance_golden_${_tag} PRIVATE ENHANCE_GOLDEN_MODULE="${_module}.8bf")
     add_dependencies(enhance_golden_${_tag} ${_module})
+    if(_tag STREQUAL "cmy")
+      # Why the CMYK build's numbers are what they are, from the pixels the host hands over.
+      target_sources(enhance_golden_cmy PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/test_cmyk_host.cpp)
+    endif()
   endforeach()
 endif()
 
