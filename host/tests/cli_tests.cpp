@@ -185,24 +185,50 @@ TEST(Cli, ListShowsTheModesEachFilterTakes) {
     EXPECT_NE(r.output.find("ENTRYPOINT2\trgb\n"), std::string::npos) << r.output;
 }
 
-// The bar is drawn on a console only, and only when its percentage changes.
+// The bar is drawn on a console only, when its percentage changes, at most ten times a second and
+// always at the end.
 TEST(Progress, DrawsOnAConsoleOnlyAndOnlyWhenThePercentageChanges) {
     std::vector<std::string> drawn;
-    ProgressBar bar(true, [&](const std::string& text) { drawn.push_back(text); });
-    for (int i = 0; i <= 100000; ++i) bar.Update(i, 100000);  // a filter reporting every row
-    EXPECT_EQ(bar.draws(), 101);
+    double now = 0;
+    ProgressBar bar(true, [&](const std::string& text) { drawn.push_back(text); }, [&] { return now; });
+    for (int i = 0; i <= 100000; ++i) {  // a filter reporting every row, 10 microseconds apart
+        bar.Update(i, 100000);
+        now += 1e-5;
+    }
+    // One second: the start, one line a tenth of a second, and the end.
+    EXPECT_EQ(bar.draws(), 11);
     EXPECT_EQ(drawn.front(), "\r[........................................]   0%");
+    EXPECT_EQ(drawn[1], "\r[####....................................]  10%");
     EXPECT_EQ(drawn.back(), "\r[########################################] 100%");
     bar.Update(5, 0);  // no total: nothing to draw
     bar.Finish();
     EXPECT_EQ(drawn.back(), "\n");
-    EXPECT_EQ(drawn.size(), 102u);
+    EXPECT_EQ(drawn.size(), 12u);
+
+    // A slow filter: every change of the percentage, none twice.
+    ProgressBar slow(true, [&](const std::string& text) { drawn.push_back(text); }, [&] { return now; });
+    for (int i = 0; i <= 1000; ++i) {
+        slow.Update(i, 1000);
+        now += 1.0;
+    }
+    EXPECT_EQ(slow.draws(), 101);
+    drawn.resize(12);
+
+    // A quick filter that stops short of its total: the end shows where it got to.
+    ProgressBar quick(true, [&](const std::string& text) { drawn.push_back(text); }, [&] { return now; });
+    for (int i = 0; i <= 60; ++i) quick.Update(i, 100);
+    quick.Finish();
+    ASSERT_EQ(drawn.size(), 15u);
+    EXPECT_EQ(drawn[12], "\r[........................................]   0%");
+    EXPECT_EQ(drawn[13], "\r[########################................]  60%");
+    EXPECT_EQ(drawn[14], "\n");
+    drawn.resize(12);
 
     ProgressBar off(false, [&](const std::string& text) { drawn.push_back(text); });
     for (int i = 0; i <= 1000; ++i) off.Update(i, 1000);
     off.Finish();
     EXPECT_EQ(off.draws(), 0);
-    EXPECT_EQ(drawn.size(), 102u);
+    EXPECT_EQ(drawn.size(), 12u);
 
     // Where standard error goes in scripts and tests: no console.
     std::string dir = fhost_test::TempDir("console");
