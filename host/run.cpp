@@ -362,7 +362,11 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     s.image = &image;
     s.options = &options;
     s.result = &result;
-    s.platform.hwnd = options.window ? options.window : HostWindow();
+    // A run that shows the filter's dialog or about box hands it the host's own (hidden) window as
+    // owner; a run without them hands no window, as a batch run of a paint program shows nothing.
+    // (Under Wine the first window of a process, even the desktop's handle, costs a connection to the
+    // display: tens of milliseconds that a headless run does not need.)
+    s.platform.hwnd = options.window ? options.window : options.showDialog || options.about ? HostWindow() : 0;
 
     if (options.fresh) DropParameters(filter);
 

@@ -24,7 +24,9 @@ struct RunOptions {
     int32_t maxSpace = 512 * 1024 * 1024;
     uint32_t hostSig = 0x46484F53;  // 'FHOS'
     HostProc hostProc = nullptr;
-    intptr_t window = 0;         // host window; 0: a hidden top-level window of the host
+    // The window platformData names; 0: the host's hidden top-level window when the run shows a
+    // dialog or the about box, else none.
+    intptr_t window = 0;
     // Extra bytes at the end of each row of the n-th buffer handed to the plug-in (tests vary it).
     std::function<int(int n)> rowPadding;
     std::function<bool()> abort;                        // true: ask the plug-in to stop

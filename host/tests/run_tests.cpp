@@ -205,7 +205,7 @@ TEST(Run, HostRefusesRequestsItCannotServe) {
 }
 
 // The host's services: buffer suite within maxSpace, hostProc when a test sets it, displayPixels
-// into a device context.
+// into a device context, the owner window in platformData.
 TEST(Run, HostServicesAnswerAsTheInterfaceSays) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
@@ -219,6 +219,9 @@ TEST(Run, HostServicesAnswerAsTheInterfaceSays) {
         {"hostproc", 1 << 20, true, false, 0},
         {"hostproc", 1 << 20, false, false, -30100},             // null unless set
         {"display", 1 << 20, false, true, 0},
+        {"window=none", 1 << 20, false, false, 0},  // a run without a dialog: no window
+        {"window=real", 1 << 20, false, true, 0},   // with the dialog: the host's window as owner
+        {"window=real", 1 << 20, false, false, -30100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steer);

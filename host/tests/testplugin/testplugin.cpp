@@ -7,6 +7,7 @@
 // buffer suite at start (and "space=N" asks for N bytes of buffer space at prepare), "hostproc" calls
 // the host's hostProc at start with selector 7, "display" draws an RGB and a CMYK pixel map through
 // displayPixels into a memory bitmap at the parameters selector and checks the pixels that arrive.
+// "window=none" and "window=real" check at start that platformData names no window, or a window.
 // In place of inverting: "halve" writes every byte of inData halved, "fill=fore" writes the
 // foreground colour (foreColor) into every pixel, "shift" writes each row's pixels one row further
 // down (the top row stays), reading the row above from inData across band boundaries.
@@ -33,6 +34,7 @@ struct State {
     int spaceBytes;
     bool callHostProc;
     bool display;
+    int window;  // 0: not checked, 1: none expected, 2: a window expected
     enum Op { Invert, Halve, FillFore, Shift } op;
 };
 
@@ -56,6 +58,10 @@ void ReadSteering(State& s) {
             s.callHostProc = true;
         } else if (std::strcmp(item, "display") == 0) {
             s.display = true;
+        } else if (std::strcmp(item, "window=none") == 0) {
+            s.window = 1;
+        } else if (std::strcmp(item, "window=real") == 0) {
+            s.window = 2;
         } else if (std::strcmp(item, "halve") == 0) {
             s.op = State::Halve;
         } else if (std::strcmp(item, "fill=fore") == 0) {
@@ -259,6 +265,10 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
     case filterSelectorStart:
         if (r->imageMode != plugInModeGrayScale && r->imageMode != plugInModeRGBColor && r->imageMode != plugInModeCMYKColor)
             return filterBadMode;
+        if (s.window) {
+            const intptr_t hwnd = r->platformData ? r->platformData->hwnd : -1;
+            if (s.window == 1 ? hwnd != 0 : !IsWindow(reinterpret_cast<HWND>(hwnd))) return filterBadParameters;
+        }
         if (s.callHostProc) {
             if (!r->hostProc) return filterBadParameters;
             intptr_t word = 0;
