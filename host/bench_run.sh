@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs of fhost against `vips invert` on the same files and the same core: a 24-megapixel
 # picture inverted by the test filter (TestInvert.8bf), PPM in and out, then PNG in and out.
-# Prints each median wall time, fhost's peak memory and the ratio fhost / vips (the goal is 1.5 or
-# less). Benchmarks are not tests: run it by hand on a quiet machine.
+# Prints each median wall time, fhost's peak memory and the ratio of the medians fhost / vips (the goal
+# is 1.5 or less). Benchmarks are not tests: run it by hand on a quiet machine.
 #
 #   host/bench_run.sh [--image FILE] [--size WxH] [--repeat N] [--core N]
 #
@@ -70,6 +70,7 @@ fhost run "$filter" "${src[@]}" --fresh --out "$work/in.ppm" >/dev/null
 fhost run "$filter" --in "$work/in.ppm" --fresh --out "$work/in.png" >/dev/null
 read -r width height < <(head -c 64 "$work/in.ppm" | sed -n 2p)
 echo "picture: ${width} x ${height} ($(du -m "$work/in.ppm" | cut -f1) MB as PPM, $(du -m "$work/in.png" | cut -f1) MB as PNG); core $core; $repeat runs each"
+[ -r /proc/loadavg ] && echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times vary, fhost's more: it also waits for wineserver)"
 
 # Seconds of one run (wall clock); the command's peak memory in KB goes to $work/peak.
 timed() {
