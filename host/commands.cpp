@@ -78,6 +78,7 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
             if (!haveMode) {  // the sample picture in a mode the filter takes, RGB first
                 for (Mode m2 : {Mode::CMYK, Mode::Grey, Mode::RGB})
                     if (TakesImageMode(filter, int(m2))) mode = m2;
+                if (!CheckMode(a, filter, mode, error)) return false;  // it takes none of the three
             }
             p.image = GenerateSample(wh[0], wh[1], mode);
             if (p.image.empty()) {

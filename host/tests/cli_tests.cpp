@@ -159,6 +159,7 @@ TEST(Cli, ModesTheFilterDoesNotListAreRefused) {
         {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\grey.png") + " --mode rgb", 0, ""},
         {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\colour.png"), 0, ""},
         {"run " + numbered + " --filter 1", 0, ""},  // the sample picture in a mode the filter takes
+        {"run " + numbered + " --filter 2", 2, "'Invert Lab Only...' of TestInvertNumbered does not work in rgb mode (it takes lab)"},
         {"run " + numbered + " --filter 0 --in " + Quote(dir + "\\inks.pam"), 0, ""},
     };
     for (const Case& c : cases) {
@@ -183,6 +184,7 @@ TEST(Cli, ListShowsTheModesEachFilterTakes) {
     r.output.erase(std::remove(r.output.begin(), r.output.end(), '\r'), r.output.end());
     EXPECT_NE(r.output.find("ENTRYPOINT1\tgrey, rgb, cmyk\n"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("ENTRYPOINT2\trgb\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ENTRYPOINT3\tlab\n"), std::string::npos) << r.output;
 }
 
 // The bar is drawn on a console only, when its percentage changes, at most ten times a second and

@@ -46,12 +46,14 @@ TEST(Module, ListsFiltersFromPiplAndFromNumberedRecords) {
 
     auto numbered = LoadTestModule("TestInvertNumbered.8bf");
     ASSERT_TRUE(numbered);
-    ASSERT_EQ(numbered->filters().size(), 2u);
+    ASSERT_EQ(numbered->filters().size(), 3u);
     EXPECT_EQ(numbered->filters()[0].name, "Invert Numbered...");
     EXPECT_EQ(numbered->filters()[0].entryName, "ENTRYPOINT1");
     EXPECT_EQ(numbered->filters()[1].name, "Invert RGB Only...");
     EXPECT_EQ(numbered->filters()[1].entryName, "ENTRYPOINT2");
     EXPECT_EQ(numbered->filters()[1].imageModes, 0x0008u);
+    EXPECT_EQ(numbered->filters()[2].name, "Invert Lab Only...");
+    EXPECT_EQ(numbered->filters()[2].imageModes, 0x0200u);
     EXPECT_EQ(numbered->Find("1"), &numbered->filters()[1]);
     EXPECT_EQ(numbered->Find("Invert RGB Only"), &numbered->filters()[1]);
     EXPECT_EQ(numbered->Find("Nothing"), nullptr);

@@ -310,3 +310,6 @@ extern "C" __declspec(dllexport) int16 ENTRYPOINT1(int16 selector, void* record,
 extern "C" __declspec(dllexport) int16 ENTRYPOINT2(int16 selector, void* record, intptr_t* data, int16* result) {
     return TestPluginMain(selector, record, data, result);
 }
+extern "C" __declspec(dllexport) int16 ENTRYPOINT3(int16 selector, void* record, intptr_t* data, int16* result) {
+    return TestPluginMain(selector, record, data, result);
+}
