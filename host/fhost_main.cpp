@@ -2,6 +2,7 @@
 #include "host.h"
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -15,5 +16,10 @@ int main(int argc, char** argv) {
         std::fputs(fhost::UsageText().c_str(), stdout);
         return 0;
     }
-    return fhost::FindCommand(args.command)->handler(args);
+    try {
+        return fhost::FindCommand(args.command)->handler(args);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "fhost: not enough memory\n");
+        return 2;
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -110,6 +111,7 @@ struct RunState {
     int buffersHanded = 0;
     int64_t bufferBytes = 0;
     bool failed = false;
+    bool outOfMemory = false;  // a copy for the plug-in could not be made
 };
 
 RunState* g_run = nullptr;
@@ -162,7 +164,13 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
         return true;
     }
     b.rowBytes = w * planes + pad;
-    b.bytes.assign(size_t(b.rowBytes) * h + 1, 0);
+    try {
+        b.bytes.assign(size_t(b.rowBytes) * h + 1, 0);
+    } catch (const std::bad_alloc&) {  // called from inside the plug-in: nothing may be thrown
+        s.outOfMemory = true;
+        b.rowBytes = 0;
+        return false;
+    }
     b.data = b.bytes.data();
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = img.row(r.top + y) + size_t(r.left) * ip + lo;
@@ -199,19 +207,17 @@ void WriteBack(RunState& s) {
 // is outside the image or names planes the image does not have.
 bool SupplyBuffers(RunState& s) {
     FilterRecord& r = s.rec;
-    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false)) {
-        s.result->hostError = "the plug-in asked for input pixels outside the image or its planes";
+    auto refuse = [&s](const char* what) {
+        s.result->hostError = s.outOfMemory ? "not enough memory for the pixels the plug-in asked for" : what;
         return false;
-    }
-    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false)) {
-        s.result->hostError = "the plug-in asked for output pixels outside the image or its planes";
-        return false;
-    }
+    };
+    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false))
+        return refuse("the plug-in asked for input pixels outside the image or its planes");
+    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false))
+        return refuse("the plug-in asked for output pixels outside the image or its planes");
     if (s.options->mask) {
-        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true)) {
-            s.result->hostError = "the plug-in asked for mask pixels outside the image";
-            return false;
-        }
+        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true))
+            return refuse("the plug-in asked for mask pixels outside the image");
     } else {
         s.mask = Buffer();
     }
@@ -231,7 +237,7 @@ OSErr AdvanceStateProc() {
     WriteBack(s);
     if (!SupplyBuffers(s)) {
         s.failed = true;
-        return filterBadParameters;
+        return s.outOfMemory ? memFullErr : filterBadParameters;
     }
     return noErr;
 }
@@ -398,7 +404,13 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         explicit InterfaceForm(Image& i) : image(i) { ToInterfaceForm(image); }
         ~InterfaceForm() { FromInterfaceForm(image); }
     } interfaceForm(image);
-    s.source = image;
+    try {
+        s.source = image;
+    } catch (const std::bad_alloc&) {
+        result.result = memFullErr;
+        result.hostError = "not enough memory for a copy of the image";
+        return result;
+    }
     FilterRecord& r = s.rec;
     r.serialNumber = 0;
     r.abortProc = AbortProc;
@@ -477,12 +489,12 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
 
     while (!EmptyRect(r.inRect) || !EmptyRect(r.outRect) || (options.mask && !EmptyRect(r.maskRect))) {
         if (!SupplyBuffers(s)) {
-            result.result = filterBadParameters;
+            result.result = s.outOfMemory ? memFullErr : filterBadParameters;
             return result;
         }
         result.result = Call(s, filterSelectorContinue, &r);
         if (s.failed) {
-            if (result.result == 0) result.result = filterBadParameters;
+            if (result.result == 0) result.result = s.outOfMemory ? memFullErr : filterBadParameters;
             return result;
         }
         WriteBack(s);
