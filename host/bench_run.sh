@@ -29,8 +29,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+vips_bin="${VIPS:-vips}"  # the vips program (VIPS=path to choose another)
 have_vips=1
-if ! command -v vips >/dev/null 2>&1; then
+if ! command -v "$vips_bin" >/dev/null 2>&1; then
   have_vips=0
   echo "bench_run: vips is NOT installed, so there is nothing to compare with." >&2
   echo "bench_run: install it with 'apt-get install libvips-tools' (on this machine only); fhost's times follow." >&2
@@ -59,7 +60,7 @@ filter="$bin/TestInvert.8bf"
 pin=(taskset -c "$core")
 command -v taskset >/dev/null 2>&1 || pin=()
 fhost_cmd=("${pin[@]}" "$WINE64" "$bin/fhost.exe")
-vips_cmd=(env VIPS_CONCURRENCY=1 "${pin[@]}" vips invert)
+vips_cmd=(env VIPS_CONCURRENCY=1 "${pin[@]}" "$vips_bin" invert)
 fhost() { "${fhost_cmd[@]}" "$@"; }
 
 # The pictures: fhost writes them (from --image, or its sample picture), so both programs read the
