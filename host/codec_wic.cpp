@@ -122,8 +122,8 @@ std::string Describe(HRESULT hr) {
     case WINCODEC_ERR_IMAGESIZEOUTOFRANGE: return "image size out of range";
     case E_OUTOFMEMORY: return "out of memory";
     default: {
-        char text[48];
-        std::snprintf(text, sizeof text, "decoder error 0x%08lX", static_cast<unsigned long>(hr));
+        char text[64];
+        std::snprintf(text, sizeof text, "imaging component error 0x%08lX", static_cast<unsigned long>(hr));
         return text;
     }
     }
