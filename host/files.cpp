@@ -2,54 +2,145 @@
 
 #include <windows.h>
 
-namespace fhost {
+#include <algorithm>
 
-bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
-    std::string tmp = path + ".tmp" + std::to_string(GetCurrentProcessId());
-    HANDLE f = CreateFileA(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-        error = "cannot create " + tmp + " (error " + std::to_string(GetLastError()) + ")";
-        return false;
-    }
-    const char* p = static_cast<const char*>(data);
-    size_t left = size;
-    bool ok = true;
-    while (left && ok) {
-        DWORD chunk = left > (1u << 30) ? (1u << 30) : DWORD(left), done = 0;
-        ok = WriteFile(f, p, chunk, &done, nullptr) && done == chunk;
-        p += done;
-        left -= done;
-    }
-    ok = ok && FlushFileBuffers(f);
-    DWORD err = GetLastError();
-    CloseHandle(f);
-    if (!ok || !MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        if (ok) err = GetLastError();
-        DeleteFileA(tmp.c_str());
-        error = "cannot write " + path + " (error " + std::to_string(err) + ")";
-        return false;
-    }
-    return true;
+namespace fhost {
+namespace {
+
+constexpr DWORD kChunk = 1u << 30;  // largest single read or write
+
+HANDLE H(void* h) { return static_cast<HANDLE>(h); }
+
+}  // namespace
+
+FileReader::~FileReader() {
+    if (handle_) CloseHandle(H(handle_));
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out, size_t limit, std::string& error) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+bool FileReader::Open(const std::string& path, std::string& error) {
+    path_ = path;
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         error = "cannot open " + path;
         return false;
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(f, &size) || size.QuadPart < 0 || uint64_t(size.QuadPart) > limit) {
+    if (!GetFileSizeEx(f, &size) || size.QuadPart < 0) {
         CloseHandle(f);
+        error = "cannot read " + path;
+        return false;
+    }
+    handle_ = f;
+    size_ = uint64_t(size.QuadPart);
+    return true;
+}
+
+bool FileReader::ReadAt(uint64_t offset, void* dst, size_t count, std::string& error) {
+    if (!handle_ || offset > size_ || count > size_ - offset) {
+        error = "cannot read " + path_;
+        return false;
+    }
+    LARGE_INTEGER pos;
+    pos.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(H(handle_), pos, nullptr, FILE_BEGIN)) {
+        error = "cannot read " + path_;
+        return false;
+    }
+    char* p = static_cast<char*>(dst);
+    while (count) {
+        DWORD want = DWORD(std::min<size_t>(count, kChunk)), got = 0;
+        if (!ReadFile(H(handle_), p, want, &got, nullptr) || got == 0) {
+            error = "cannot read " + path_;
+            return false;
+        }
+        p += got;
+        count -= got;
+    }
+    return true;
+}
+
+bool FileReader::ReadPrefix(size_t limit, std::vector<uint8_t>& out, std::string& error) {
+    out.resize(size_t(std::min<uint64_t>(limit, size_)));
+    return out.empty() || ReadAt(0, out.data(), out.size(), error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+    if (handle_) {
+        CloseHandle(H(handle_));
+        handle_ = nullptr;
+        DeleteFileA(temp_.c_str());
+    }
+}
+
+bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
+    Discard();
+    path_ = path;
+    temp_ = path + ".tmp" + std::to_string(GetCurrentProcessId());
+    failed_ = false;
+    errorCode_ = 0;
+    HANDLE f = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+        error = "cannot create " + temp_ + " (error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    handle_ = f;
+    return true;
+}
+
+bool AtomicFileWriter::Write(const void* data, size_t size) {
+    if (!handle_ || failed_) return false;
+    const char* p = static_cast<const char*>(data);
+    while (size) {
+        DWORD chunk = DWORD(std::min<size_t>(size, kChunk)), done = 0;
+        if (!WriteFile(H(handle_), p, chunk, &done, nullptr) || done != chunk) {
+            MarkFailed(GetLastError());
+            return false;
+        }
+        p += done;
+        size -= done;
+    }
+    return true;
+}
+
+bool AtomicFileWriter::Commit(std::string& error) {
+    if (!handle_) {
+        error = "cannot write " + path_;
+        return false;
+    }
+    const bool replacing = GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
+    CloseHandle(H(handle_));
+    handle_ = nullptr;
+    if (!failed_ && !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        MarkFailed(GetLastError());
+    if (failed_) {
+        DeleteFileA(temp_.c_str());
+        error = "cannot write " + path_ + " (error " + std::to_string(errorCode_) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
+    AtomicFileWriter w;
+    if (!w.Open(path, error)) return false;
+    w.Write(data, size);
+    return w.Commit(error);
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out, size_t limit, std::string& error) {
+    FileReader f;
+    if (!f.Open(path, error)) return false;
+    if (f.size() > limit) {
         error = path + " is too large";
         return false;
     }
-    out.resize(size_t(size.QuadPart));
-    DWORD done = 0;
-    bool ok = out.empty() || (ReadFile(f, out.data(), DWORD(out.size()), &done, nullptr) && done == out.size());
-    CloseHandle(f);
-    if (!ok) error = "cannot read " + path;
-    return ok;
+    out.resize(size_t(f.size()));
+    return out.empty() || f.ReadAt(0, out.data(), out.size(), error);
 }
 
 }  // namespace fhost

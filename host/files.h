@@ -1,14 +1,66 @@
+// Files of the host program: reading at offsets straight into the caller's memory, and writing to a
+// temporary name that is renamed over the target only when everything was written.
 #ifndef FHOST_FILES_H
 #define FHOST_FILES_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace fhost {
 
-// Writes to a temporary file in the same folder, flushes it and renames it over `path`;
-// on failure the old file is left as it was.
+class FileReader {
+public:
+    FileReader() = default;
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // "cannot open PATH" on failure.
+    bool Open(const std::string& path, std::string& error);
+    const std::string& path() const { return path_; }
+    uint64_t size() const { return size_; }
+    void* handle() const { return handle_; }
+    // Reads exactly `count` bytes at `offset`; "cannot read PATH" on failure.
+    bool ReadAt(uint64_t offset, void* dst, size_t count, std::string& error);
+    // Up to `limit` bytes from the start (fewer when the file is shorter).
+    bool ReadPrefix(size_t limit, std::vector<uint8_t>& out, std::string& error);
+
+private:
+    void* handle_ = nullptr;
+    uint64_t size_ = 0;
+    std::string path_;
+};
+
+// Writes to a temporary file in the target's folder; Commit renames it over the target. A writer
+// destroyed without a successful Commit removes its temporary file and leaves the target as it was.
+// Commit flushes the data to the disk first when it replaces an existing file, so that the old file
+// is only given up for one that is complete.
+class AtomicFileWriter {
+public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    // False once any write failed; Commit then reports it.
+    bool Write(const void* data, size_t size);
+    bool Commit(std::string& error);
+    void* handle() const { return handle_; }
+    bool failed() const { return failed_; }
+    void MarkFailed(unsigned long code) { if (!failed_) { failed_ = true; errorCode_ = code; } }
+
+private:
+    void Discard();
+    void* handle_ = nullptr;
+    std::string path_, temp_;
+    bool failed_ = false;
+    unsigned long errorCode_ = 0;
+};
+
+// Whole-buffer forms of the above.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out, size_t limit, std::string& error);
 

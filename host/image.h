@@ -1,8 +1,9 @@
-// Images as the host program holds them: interleaved planes in the host's image modes, read from and
-// written to PNG, BMP and PAM files.
+// Images as the host program holds them: interleaved planes in the host's image modes, with the
+// conversions between modes. Reading and writing files is in image_files.h.
 #ifndef FHOST_IMAGE_H
 #define FHOST_IMAGE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ int PlanesOf(Mode mode);
 const char* ModeName(Mode mode);
 bool ParseMode(const std::string& text, Mode& mode);
 
+// An image as files hold it: CMYK pixels are ink amounts (0 = no ink, 255 = full ink), in the order
+// cyan, magenta, yellow, black. The filter interface hands CMYK inverted (see ToInterfaceForm).
 struct Image {
     int width = 0;
     int height = 0;
@@ -30,22 +33,30 @@ struct Image {
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
-// Allocates a zeroed image; false when the size is out of the host's range (1..30000 a side).
+// The host's range of image sizes: 1..30000 pixels a side.
+constexpr int kMaxImageSide = 30000;
+bool ImageSizeInRange(long width, long height);
+
+// Allocates a zeroed image; false when the size is out of the host's range.
 bool MakeImage(int width, int height, Mode mode, Image& out, std::string* error = nullptr);
 
-// Converts between modes. RGB to CMYK: C = 255 - R, M = 255 - G, Y = 255 - B, K = min(C, M, Y),
-// then K is taken out of C, M and Y; back: R = 255 - min(255, C + K) and so on. Grey is
-// (299 R + 587 G + 114 B + 500) / 1000 and goes to RGB as three equal values.
+// Converts `count` pixels of one mode into another. RGB to CMYK: C = 255 - R, M = 255 - G,
+// Y = 255 - B, K = min(C, M, Y), then K is taken out of C, M and Y; back: R = 255 - min(255, C + K)
+// and so on. Grey is (299 R + 587 G + 114 B + 500) / 1000 and goes to RGB as three equal values.
+// `src` and `dst` must not overlap unless the modes are equal.
+void ConvertPixels(Mode from, const uint8_t* src, Mode to, uint8_t* dst, size_t count);
 Image ConvertImage(const Image& in, Mode to);
 
-// Reads PNG, BMP (and anything else stb_image reads) or PAM/PGM/PPM by content; `want` chooses the
-// mode of the result (converted as above). PAM with TUPLTYPE CMYK holds CMYK directly.
-bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error);
-// Loads a selection mask: one byte a pixel (grey, 255 selected).
-bool LoadMaskFile(const std::string& path, Image& out, std::string& error);
-// Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
-// conversion above. The file is written to a temporary name and renamed over the target.
-bool SaveImageFile(const std::string& path, const Image& image, std::string& error);
+// True when every pixel of an RGB image has three equal values (a grey picture stored as colour).
+bool HoldsOnlyGrey(const Image& rgb);
+// Turns such an image into a grey one in place.
+void CollapseToGrey(Image& rgb);
+
+// CMYK as the filter interface hands it: every byte inverted (255 = no ink). The same call turns the
+// interface's form back into ink amounts. Other modes are left alone.
+void ToInterfaceForm(Image& image);
+inline void FromInterfaceForm(Image& image) { ToInterfaceForm(image); }
+void InvertBytes(uint8_t* bytes, size_t count);
 
 // The built-in sample picture: gradients, colour patches, shapes and fine noise (deterministic).
 Image GenerateSample(int width, int height, Mode mode);

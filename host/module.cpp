@@ -127,6 +127,26 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     return m;
 }
 
+bool TakesImageMode(const FilterInfo& filter, int imageMode) {
+    if (filter.imageModes == 0) return true;
+    return imageMode >= 0 && imageMode < 32 && (filter.imageModes >> imageMode & 1u) != 0;
+}
+
+std::string ImageModeName(int imageMode) {
+    static const char* const kNames[] = {"bitmap", "grey", "indexed", "rgb", "cmyk", "hsl", "hsb",
+                                         "multichannel", "duotone", "lab", "grey16", "rgb48"};
+    if (imageMode >= 0 && imageMode < int(sizeof kNames / sizeof kNames[0])) return kNames[imageMode];
+    return "mode " + std::to_string(imageMode);
+}
+
+std::string ImageModeList(uint32_t imageModes) {
+    if (imageModes == 0) return "any";
+    std::string list;
+    for (int m = 0; m < 32; ++m)
+        if (imageModes >> m & 1u) list += (list.empty() ? "" : ", ") + ImageModeName(m);
+    return list;
+}
+
 FilterInfo* PluginModule::Find(const std::string& key) {
     if (!key.empty() && std::all_of(key.begin(), key.end(), ::isdigit)) {
         size_t i = std::stoul(key);

@@ -24,6 +24,14 @@ struct FilterInfo {
     Handle parameters = nullptr;  // the filter's parameters handle, kept between runs
 };
 
+// Whether the filter's registration lists the image mode (the interface's mode number); a filter
+// that declares no modes takes every mode.
+bool TakesImageMode(const FilterInfo& filter, int imageMode);
+// The modes a registration lists, as "grey, rgb" (interface names; "any" when none are declared).
+std::string ImageModeList(uint32_t imageModes);
+// The interface's name of a mode number ("bitmap", "grey", "indexed", "rgb", "cmyk", ...).
+std::string ImageModeName(int imageMode);
+
 class PluginModule {
 public:
     ~PluginModule();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -85,8 +86,12 @@ HandleProcs g_handleProcs = {1, 8, NewHandleProc, DisposeHandleProc, GetHandleSi
                              LockHandleProc, UnlockHandleProc, RecoverSpaceProc, DisposeHandleProc};
 
 // ---- The run in progress (the callbacks carry no context) -------------------------------------
+// What the plug-in is handed for one of inRect, outRect and maskRect: the image's own rows when the
+// request covers every plane and the host adds no padding, else a copy.
 struct Buffer {
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes;  // the copy
+    uint8_t* data = nullptr;     // what the plug-in gets (null for an empty rectangle)
+    bool direct = false;         // data points into the image
     Rect16 rect{};
     int lo = 0, hi = -1;
     int32 rowBytes = 0;
@@ -98,14 +103,15 @@ struct RunState {
     BufferProcs bufferProcs{};
     PluginModule* module = nullptr;
     FilterInfo* filter = nullptr;
-    Image* image = nullptr;
-    Image source;  // the pixels before the run: what inData shows
+    Image* image = nullptr;  // in the interface's form for the length of the run
+    Image source;            // the pixels before the run: what inData shows
     const RunOptions* options = nullptr;
     RunResult* result = nullptr;
     Buffer in, out, mask;
     int buffersHanded = 0;
     int64_t bufferBytes = 0;
     bool failed = false;
+    bool outOfMemory = false;  // a copy for the plug-in could not be made
 };
 
 RunState* g_run = nullptr;
@@ -131,15 +137,6 @@ void ProgressProcImpl(int32 done, int32 total) {
     if (!g_run) return;
     g_run->result->progressCalls++;
     if (g_run->options->progress) g_run->options->progress(done, total);
-    if (g_run->options->terminalProgress && total > 0) {
-        int pct = int(std::clamp<int64_t>(int64_t(done) * 100 / total, 0, 100));
-        char bar[41];
-        int filled = pct * 40 / 100;
-        for (int i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
-        bar[40] = 0;
-        std::fprintf(stderr, "\r[%s] %3d%%", bar, pct);
-        std::fflush(stderr);
-    }
 }
 
 // Copies the requested rectangle and planes out of `img` into a plug-in buffer.
@@ -147,7 +144,9 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
     b.rect = r;
     b.lo = lo;
     b.hi = hi;
-    b.bytes.clear();
+    b.data = nullptr;
+    b.direct = false;
+    b.rowBytes = 0;
     if (EmptyRect(r)) return true;
     if (r.left < 0 || r.top < 0 || r.right > img.width || r.bottom > img.height) return false;
     int planes = isMask ? 1 : hi - lo + 1;
@@ -156,9 +155,23 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
     int w = r.right - r.left, h = r.bottom - r.top;
     int pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
     s.buffersHanded++;
-    b.rowBytes = w * planes + pad;
-    b.bytes.assign(size_t(b.rowBytes) * h + 1, 0);
     const int ip = img.planes();
+    if (pad == 0 && planes == ip) {
+        std::vector<uint8_t>().swap(b.bytes);
+        b.direct = true;
+        b.rowBytes = int32(img.rowBytes());
+        b.data = const_cast<uint8_t*>(img.row(r.top)) + size_t(r.left) * ip;
+        return true;
+    }
+    b.rowBytes = w * planes + pad;
+    try {
+        b.bytes.assign(size_t(b.rowBytes) * h + 1, 0);
+    } catch (const std::bad_alloc&) {  // called from inside the plug-in: nothing may be thrown
+        s.outOfMemory = true;
+        b.rowBytes = 0;
+        return false;
+    }
+    b.data = b.bytes.data();
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = img.row(r.top + y) + size_t(r.left) * ip + lo;
         uint8_t* dst = b.bytes.data() + size_t(y) * b.rowBytes;
@@ -174,7 +187,7 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
 
 void WriteBack(RunState& s) {
     Buffer& b = s.out;
-    if (b.bytes.empty() || EmptyRect(b.rect)) return;
+    if (b.direct || !b.data || EmptyRect(b.rect)) return;
     Image& img = *s.image;
     int planes = b.hi - b.lo + 1, ip = img.planes();
     int w = b.rect.right - b.rect.left, h = b.rect.bottom - b.rect.top;
@@ -194,28 +207,26 @@ void WriteBack(RunState& s) {
 // is outside the image or names planes the image does not have.
 bool SupplyBuffers(RunState& s) {
     FilterRecord& r = s.rec;
-    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false)) {
-        s.result->hostError = "the plug-in asked for input pixels outside the image or its planes";
+    auto refuse = [&s](const char* what) {
+        s.result->hostError = s.outOfMemory ? "not enough memory for the pixels the plug-in asked for" : what;
         return false;
-    }
-    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false)) {
-        s.result->hostError = "the plug-in asked for output pixels outside the image or its planes";
-        return false;
-    }
+    };
+    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false))
+        return refuse("the plug-in asked for input pixels outside the image or its planes");
+    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false))
+        return refuse("the plug-in asked for output pixels outside the image or its planes");
     if (s.options->mask) {
-        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true)) {
-            s.result->hostError = "the plug-in asked for mask pixels outside the image";
-            return false;
-        }
+        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true))
+            return refuse("the plug-in asked for mask pixels outside the image");
     } else {
-        s.mask.bytes.clear();
+        s.mask = Buffer();
     }
-    r.inData = s.in.bytes.empty() ? nullptr : s.in.bytes.data();
-    r.inRowBytes = s.in.bytes.empty() ? 0 : s.in.rowBytes;
-    r.outData = s.out.bytes.empty() ? nullptr : s.out.bytes.data();
-    r.outRowBytes = s.out.bytes.empty() ? 0 : s.out.rowBytes;
-    r.maskData = s.mask.bytes.empty() ? nullptr : s.mask.bytes.data();
-    r.maskRowBytes = s.mask.bytes.empty() ? 0 : s.mask.rowBytes;
+    r.inData = s.in.data;
+    r.inRowBytes = s.in.data ? s.in.rowBytes : 0;
+    r.outData = s.out.data;
+    r.outRowBytes = s.out.data ? s.out.rowBytes : 0;
+    r.maskData = s.mask.data;
+    r.maskRowBytes = s.mask.data ? s.mask.rowBytes : 0;
     return true;
 }
 
@@ -226,7 +237,7 @@ OSErr AdvanceStateProc() {
     WriteBack(s);
     if (!SupplyBuffers(s)) {
         s.failed = true;
-        return filterBadParameters;
+        return s.outOfMemory ? memFullErr : filterBadParameters;
     }
     return noErr;
 }
@@ -277,11 +288,11 @@ OSErr DisplayPixelsProc(const PSPixelMap* src, const VRect* srcRect, int32 dstRo
             uint8_t r, g, b;
             switch (src->imageMode) {
             case plugInModeGrayScale: r = g = b = p[0]; break;
-            case plugInModeCMYKColor: {
-                int k = p[3 * src->planeBytes];
-                r = uint8_t(255 - std::min(255, p[0] + k));
-                g = uint8_t(255 - std::min(255, p[src->planeBytes] + k));
-                b = uint8_t(255 - std::min(255, p[2 * src->planeBytes] + k));
+            case plugInModeCMYKColor: {  // inverted: 255 is no ink
+                const int k = 255 - p[3 * src->planeBytes];
+                r = uint8_t(255 - std::min(255, 255 - p[0] + k));
+                g = uint8_t(255 - std::min(255, 255 - p[src->planeBytes] + k));
+                b = uint8_t(255 - std::min(255, 255 - p[2 * src->planeBytes] + k));
                 break;
             }
             default:
@@ -357,7 +368,11 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     s.image = &image;
     s.options = &options;
     s.result = &result;
-    s.platform.hwnd = options.window ? options.window : HostWindow();
+    // A run that shows the filter's dialog or about box hands it the host's own (hidden) window as
+    // owner; a run without them hands no window, as a batch run of a paint program shows nothing.
+    // (Under Wine the first window of a process, even the desktop's handle, costs a connection to the
+    // display: tens of milliseconds that a headless run does not need.)
+    s.platform.hwnd = options.window ? options.window : options.showDialog || options.about ? HostWindow() : 0;
 
     if (options.fresh) DropParameters(filter);
 
@@ -383,7 +398,19 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         return result;
     }
 
-    s.source = image;
+    // The filter sees CMYK as the interface hands it; the image is back in ink amounts when this returns.
+    struct InterfaceForm {
+        Image& image;
+        explicit InterfaceForm(Image& i) : image(i) { ToInterfaceForm(image); }
+        ~InterfaceForm() { FromInterfaceForm(image); }
+    } interfaceForm(image);
+    try {
+        s.source = image;
+    } catch (const std::bad_alloc&) {
+        result.result = memFullErr;
+        result.hostError = "not enough memory for a copy of the image";
+        return result;
+    }
     FilterRecord& r = s.rec;
     r.serialNumber = 0;
     r.abortProc = AbortProc;
@@ -413,6 +440,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         MakeImage(1, 1, Mode::RGB, one);
         std::memcpy(one.pixels.data(), rgb, 3);
         Image conv = ConvertImage(one, image.mode);
+        ToInterfaceForm(conv);
         std::memcpy(px, conv.pixels.data(), size_t(conv.planes()));
         std::memcpy(c, px, 4);
     };
@@ -463,12 +491,12 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
 
     while (!EmptyRect(r.inRect) || !EmptyRect(r.outRect) || (options.mask && !EmptyRect(r.maskRect))) {
         if (!SupplyBuffers(s)) {
-            result.result = filterBadParameters;
+            result.result = s.outOfMemory ? memFullErr : filterBadParameters;
             return result;
         }
         result.result = Call(s, filterSelectorContinue, &r);
         if (s.failed) {
-            if (result.result == 0) result.result = filterBadParameters;
+            if (result.result == 0) result.result = s.outOfMemory ? memFullErr : filterBadParameters;
             return result;
         }
         WriteBack(s);
@@ -480,7 +508,6 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.inData = r.outData = r.maskData = nullptr;
     result.result = Call(s, filterSelectorFinish, &r);
     finishParams();
-    if (options.terminalProgress && result.progressCalls) std::fputc('\n', stderr);
     return result;
 }
 

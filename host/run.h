@@ -24,12 +24,13 @@ struct RunOptions {
     int32_t maxSpace = 512 * 1024 * 1024;
     uint32_t hostSig = 0x46484F53;  // 'FHOS'
     HostProc hostProc = nullptr;
-    intptr_t window = 0;         // host window; 0: a hidden top-level window of the host
+    // The window platformData names; 0: the host's hidden top-level window when the run shows a
+    // dialog or the about box, else none.
+    intptr_t window = 0;
     // Extra bytes at the end of each row of the n-th buffer handed to the plug-in (tests vary it).
     std::function<int(int n)> rowPadding;
     std::function<bool()> abort;                        // true: ask the plug-in to stop
-    std::function<void(int32_t done, int32_t total)> progress;
-    bool terminalProgress = false;                      // draw a bar on stderr
+    std::function<void(int32_t done, int32_t total)> progress;  // each call of the plug-in's progressProc
     // Called once the record is set up, before the first selector: lets the host program bind a
     // private channel (hostSig, hostProc) to this run's document (as it is before the run) and mask.
     std::function<void(FilterRecord& record, const Image& document, const Image* mask)> bindHost;
@@ -46,7 +47,10 @@ struct RunResult {
 };
 
 // Runs the filter over `image` (changed in place). The filter's parameters handle and data word live
-// in `filter` between runs while the module stays loaded.
+// in `filter` between runs while the module stays loaded. CMYK pixels are handed to the filter
+// inverted, as the interface stores them (inData, outData, the colours, displayPixels), and come back
+// as ink amounts. Where a request covers every plane and no row padding is asked for, the filter
+// works on the image's own rows (outData) and on a copy of them taken before the run (inData).
 RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options);
 
 // The parameters handle as bytes: saved after a run, restored before one.

@@ -27,7 +27,10 @@ TEST(FhostList, ShowsTheEffectModulesUnderTheirMenuNames) {
     for (const Case& c : cases) {
         auto r = Fhost("list " + Quote(folder.Path(c.module)));
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        EXPECT_EQ(r.output.substr(0, r.output.find_first_of("\r\n")), c.line);
+        // Index, category, menu name and entry point; then the image modes, all of them (0xFFFF).
+        const std::string line = r.output.substr(0, r.output.find_first_of("\r\n"));
+        EXPECT_EQ(line.substr(0, line.rfind('\t')), c.line);
+        EXPECT_EQ(line.substr(line.rfind('\t') + 1).rfind("bitmap, grey, indexed, rgb, cmyk", 0), 0u) << line;
     }
 }
 

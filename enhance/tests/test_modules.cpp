@@ -239,14 +239,15 @@ TEST_P(ModuleTest, WrongModeAndSmallAreaAreRefused) {
     fhost::Image square = Sample(16, 16);
     EXPECT_EQ(Run(square).result, 0);
 
-    // The command line says why.
+    // The command line says why: the host reads the modes from the registration and does not call
+    // the filter in another one.
     std::string dir = fhost_test::TempDir("enhmode"), error;
     ASSERT_TRUE(fhost::SaveImageFile(dir + "\\in.png", before, error)) << error;
     const char* modeArg = other == fhost::Mode::Grey ? "grey" : "rgb";
     auto p = fhost_test::RunProcess("\"" + BinPath("fhost.exe") + "\" run \"" + BinPath(B().module) + "\" --in \"" +
                                     dir + "\\in.png\" --out \"" + dir + "\\out.png\" --mode " + modeArg);
-    EXPECT_EQ(p.exitCode, 1) << p.output;
-    EXPECT_NE(p.output.find("-30101"), std::string::npos) << p.output;
+    EXPECT_EQ(p.exitCode, 2) << p.output;
+    EXPECT_NE(p.output.find(std::string("does not work in ") + modeArg + " mode"), std::string::npos) << p.output;
 }
 
 TEST_P(ModuleTest, HintChoicesComeFromTheBuildsRegistryKey) {

@@ -36,7 +36,9 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 }
 
 // Analysed values and pixel hash of "every step at 150 dpi" on the host's
-// 640 x 480 sample picture, per build (RGB, grey, CMYK).
+// 640 x 480 sample picture, per build (RGB, grey, CMYK). The CMYK build works
+// on the pixels as the host hands them (inverted, 255 = no ink); its black and
+// white points, gamma and noise are worked out in test_cmyk_host.cpp.
 struct Golden {
     uint16_t levels;
     int16_t gamma, saturationGamma;
@@ -47,7 +49,7 @@ struct Golden {
 const Golden kGolden[3] = {
     {0xd029, 90, 110, 241, 49, 0x4237210304d3d0feull},
     {0xd029, 90, 100, 233, 48, 0xd6474aded662ce95ull},
-    {0x1600, 169, 119, 72, 99, 0xdf5d3e7d6b51c1e8ull},
+    {0xcf28, 91, 111, 247, 99, 0xbd8e6032d40b1107ull},
 };
 
 struct Hints {
@@ -99,14 +101,17 @@ HostRun RunThroughHost(fhost::PluginModule& module, const fhost::Image& source, 
     return run;
 }
 
-// The analysed values applied without analysis to a memory copy.
+// The analysed values applied without analysis to a memory copy of the pixels
+// as the host hands them (CMYK inverted), answered as the host keeps them.
 std::vector<uint8_t> FineTuneInMemory(const fhost::Image& source, const EnhanceParams& analysed) {
     const int bpp = enhance_build::kBytesPerPixel;
     const int gap = 3;
     const int rowBytes = source.width * bpp + gap;
     std::vector<uint8_t> buf(static_cast<size_t>(rowBytes) * source.height);
+    fhost::Image handed = source;
+    fhost::ToInterfaceForm(handed);
     for (int y = 0; y < source.height; ++y)
-        std::memcpy(&buf[static_cast<size_t>(y) * rowBytes], source.row(y), source.rowBytes());
+        std::memcpy(&buf[static_cast<size_t>(y) * rowBytes], handed.row(y), source.rowBytes());
     MemoryImage mem{buf.data(), gap, source.height, static_cast<uint32_t>(source.width), rowBytes};
     FilterRecord record;
     std::memset(&record, 0, sizeof record);
@@ -123,6 +128,7 @@ std::vector<uint8_t> FineTuneInMemory(const fhost::Image& source, const EnhanceP
     out.reserve(source.pixels.size());
     for (int y = 0; y < source.height; ++y)
         out.insert(out.end(), &buf[static_cast<size_t>(y) * rowBytes], &buf[static_cast<size_t>(y) * rowBytes] + source.rowBytes());
+    if (enhance_build::kIsCMYK) fhost::InvertBytes(out.data(), out.size());
     return out;
 }
 

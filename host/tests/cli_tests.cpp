@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <functional>
+
 using namespace fhost;
 using fhost_test::BinPath;
 using fhost_test::RunProcess;
@@ -35,6 +38,7 @@ TEST(Cli, RunsAFilterOnAFileAndKeepsItsParameters) {
     ASSERT_TRUE(LoadImageFile(dir + "\\out.png", Mode::RGB, out, error)) << error;
     for (size_t i = 0; i < in.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], 255 - in.pixels[i]);
     EXPECT_NE(GetFileAttributesA((dir + "\\fhost-TestInvert-0.params").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(r.output, "") << "no progress bar where standard error is no console";
 
     // The built-in sample when no input is given, CMYK kept exactly in a PAM file.
     r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --mode cmyk --out " + Quote(dir + "\\s.pam")));
@@ -97,4 +101,147 @@ TEST(Cli, HelpDocumentsEveryCommand) {
     for (const char* word : {"fhost list MODULE", "fhost run MODULE", "fhost bench MODULE", "--mask", "--mode",
                              "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat"})
         EXPECT_NE(r.output.find(word), std::string::npos) << word;
+}
+
+namespace {
+
+// A CMYK PAM of four known ink pixels, repeated.
+Image KnownInks(int width, int height) {
+    static const uint8_t inks[4][4] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {12, 34, 56, 78}, {0, 0, 0, 255}};
+    Image img;
+    MakeImage(width, height, Mode::CMYK, img);
+    for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = inks[(i / 4) % 4][i % 4];
+    return img;
+}
+
+}  // namespace
+
+// Known answers through `fhost run` in CMYK: the files hold inks, the filter sees them inverted.
+TEST(Cli, CmykRunsGiveKnownInks) {
+    std::string dir = fhost_test::TempDir("clicmyk"), error;
+    const Image in = KnownInks(13, 70);
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.pam", in, error)) << error;
+    struct Case { const char* steer; const char* extra; std::function<uint8_t(size_t i, uint8_t ink)> expect; };
+    const Case cases[] = {
+        {"", "", [](size_t, uint8_t ink) { return uint8_t(255 - ink); }},
+        {"halve", "", [](size_t, uint8_t ink) { return uint8_t(255 - (255 - ink) / 2); }},
+        {"fill=fore", " --fg 0,255,255", [](size_t i, uint8_t) { return uint8_t(i % 4 == 0 ? 255 : 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", c.steer);
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(dir + "\\in.pam") +
+                                  " --out " + Quote(dir + "\\out.pam") + c.extra));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        Image out;
+        ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.pam", out, error)) << error;
+        ASSERT_EQ(out.mode, Mode::CMYK);
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        for (size_t i = 0; i < in.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], c.expect(i, in.pixels[i])) << i;
+    }
+}
+
+// A mode the filter does not list is refused before the filter is called: one line, status 2, no
+// output, no parameters file.
+TEST(Cli, ModesTheFilterDoesNotListAreRefused) {
+    std::string dir = fhost_test::TempDir("climode"), error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\grey.png", GenerateSample(20, 10, Mode::Grey), error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\colour.png", GenerateSample(20, 10, Mode::RGB), error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\inks.pam", KnownInks(20, 10), error)) << error;
+    const std::string numbered = Quote(BinPath("TestInvertNumbered.8bf"));
+    struct Case { std::string args; int status; const char* says; };
+    const Case cases[] = {
+        {"run " + numbered + " --filter 1 --mode cmyk", 2, "'Invert RGB Only...' of TestInvertNumbered does not work in cmyk mode (it takes rgb); choose one with --mode"},
+        {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\grey.png"), 2, "does not work in grey mode (it takes rgb)"},
+        {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\inks.pam"), 2, "does not work in cmyk mode"},
+        {"bench " + numbered + " --filter 1 --mode grey --size 10x10", 2, "does not work in grey mode"},
+        {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\grey.png") + " --mode rgb", 0, ""},
+        {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\colour.png"), 0, ""},
+        {"run " + numbered + " --filter 1", 0, ""},  // the sample picture in a mode the filter takes
+        {"run " + numbered + " --filter 2", 2, "'Invert Lab Only...' of TestInvertNumbered does not work in rgb mode (it takes lab)"},
+        {"run " + numbered + " --filter 0 --in " + Quote(dir + "\\inks.pam"), 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        DeleteFileA((dir + "\\o.png").c_str());
+        DeleteFileA((dir + "\\fhost-TestInvertNumbered-1.params").c_str());
+        auto r = RunProcess(Fhost(c.args + " --out " + Quote(dir + "\\o.png")));
+        EXPECT_EQ(r.exitCode, c.status) << r.output;
+        const bool written = GetFileAttributesA((dir + "\\o.png").c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_EQ(written, c.status == 0 && c.args.rfind("run", 0) == 0);
+        if (c.status != 0) {
+            EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
+            EXPECT_EQ(GetFileAttributesA((dir + "\\fhost-TestInvertNumbered-1.params").c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
+}
+
+TEST(Cli, ListShowsTheModesEachFilterTakes) {
+    auto r = RunProcess(Fhost("list " + Quote(BinPath("TestInvertNumbered.8bf"))));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    r.output.erase(std::remove(r.output.begin(), r.output.end(), '\r'), r.output.end());
+    EXPECT_NE(r.output.find("ENTRYPOINT1\tgrey, rgb, cmyk\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ENTRYPOINT2\trgb\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("ENTRYPOINT3\tlab\n"), std::string::npos) << r.output;
+}
+
+// The bar is drawn on a console only, when its percentage changes, at most ten times a second and
+// always at the end.
+TEST(Progress, DrawsOnAConsoleOnlyAndOnlyWhenThePercentageChanges) {
+    std::vector<std::string> drawn;
+    double now = 0;
+    ProgressBar bar(true, [&](const std::string& text) { drawn.push_back(text); }, [&] { return now; });
+    for (int i = 0; i <= 100000; ++i) {  // a filter reporting every row, 10 microseconds apart
+        bar.Update(i, 100000);
+        now += 1e-5;
+    }
+    // One second: the start, one line a tenth of a second, and the end.
+    EXPECT_EQ(bar.draws(), 11);
+    EXPECT_EQ(drawn.front(), "\r[........................................]   0%");
+    EXPECT_EQ(drawn[1], "\r[####....................................]  10%");
+    EXPECT_EQ(drawn.back(), "\r[########################################] 100%");
+    bar.Update(5, 0);  // no total: nothing to draw
+    bar.Finish();
+    EXPECT_EQ(drawn.back(), "\n");
+    EXPECT_EQ(drawn.size(), 12u);
+
+    // A slow filter: every change of the percentage, none twice.
+    ProgressBar slow(true, [&](const std::string& text) { drawn.push_back(text); }, [&] { return now; });
+    for (int i = 0; i <= 1000; ++i) {
+        slow.Update(i, 1000);
+        now += 1.0;
+    }
+    EXPECT_EQ(slow.draws(), 101);
+    drawn.resize(12);
+
+    // A quick filter that stops short of its total: the end shows where it got to.
+    ProgressBar quick(true, [&](const std::string& text) { drawn.push_back(text); }, [&] { return now; });
+    for (int i = 0; i <= 60; ++i) quick.Update(i, 100);
+    quick.Finish();
+    ASSERT_EQ(drawn.size(), 15u);
+    EXPECT_EQ(drawn[12], "\r[........................................]   0%");
+    EXPECT_EQ(drawn[13], "\r[########################................]  60%");
+    EXPECT_EQ(drawn[14], "\n");
+    drawn.resize(12);
+
+    ProgressBar off(false, [&](const std::string& text) { drawn.push_back(text); });
+    for (int i = 0; i <= 1000; ++i) off.Update(i, 1000);
+    off.Finish();
+    EXPECT_EQ(off.draws(), 0);
+    EXPECT_EQ(drawn.size(), 12u);
+
+    // Where standard error goes in scripts and tests: no console.
+    std::string dir = fhost_test::TempDir("console");
+    HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileA((dir + "\\f.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+    for (HANDLE h : {nul, file, writeEnd}) {
+        EXPECT_NE(h, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(HandleIsConsole(h));
+        CloseHandle(h);
+    }
+    CloseHandle(readEnd);
 }

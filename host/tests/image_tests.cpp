@@ -1,6 +1,8 @@
 // Image files and mode conversions of the host program.
 #include "host.h"
 #include "test_support.h"
+#include "image_formats.h"
+#include "small_images.h"
 
 #include <gtest/gtest.h>
 
@@ -31,21 +33,29 @@ TEST(Image, ModeConversionsFollowTheDocumentedFormulas) {
 
 TEST(Image, FilesRoundTripInEveryFormatAndMode) {
     std::string dir = fhost_test::TempDir("images"), error;
-    struct Case { const char* ext; Mode mode; bool exact; };
+    struct Case { const char* ext; Mode mode; bool exact; int width, height; };
+    // 150 rows: more than one strip of the readers and writers, and not a whole number of strips.
     const Case cases[] = {
-        {"png", Mode::RGB, true}, {"png", Mode::Grey, true}, {"bmp", Mode::RGB, true},
-        {"pam", Mode::CMYK, true}, {"pam", Mode::Grey, true}, {"pgm", Mode::Grey, true},
-        {"ppm", Mode::RGB, true}, {"png", Mode::CMYK, false},
+        {"png", Mode::RGB, true, 37, 23}, {"png", Mode::Grey, true, 37, 23}, {"bmp", Mode::RGB, true, 37, 23},
+        {"pam", Mode::CMYK, true, 37, 23}, {"pam", Mode::Grey, true, 37, 23}, {"pgm", Mode::Grey, true, 37, 23},
+        {"ppm", Mode::RGB, true, 37, 23}, {"png", Mode::CMYK, false, 37, 23},
+        {"png", Mode::RGB, true, 37, 150}, {"png", Mode::Grey, true, 37, 150}, {"bmp", Mode::Grey, true, 37, 150},
+        {"bmp", Mode::CMYK, false, 37, 150}, {"pam", Mode::RGB, true, 37, 150}, {"ppm", Mode::CMYK, false, 37, 150},
+        {"pgm", Mode::RGB, false, 37, 150},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.ext) + " " + ModeName(c.mode));
-        Image img = GenerateSample(37, 23, c.mode);
+        SCOPED_TRACE(std::string(c.ext) + " " + ModeName(c.mode) + " " + std::to_string(c.height) + " rows");
+        Image img = GenerateSample(c.width, c.height, c.mode);
         std::string path = dir + "\\img." + c.ext;
         ASSERT_TRUE(SaveImageFile(path, img, error)) << error;
         Image back;
         ASSERT_TRUE(LoadImageFile(path, c.mode, back, error)) << error;
-        ASSERT_EQ(back.width, 37);
-        ASSERT_EQ(back.height, 23);
+        ASSERT_EQ(back.width, c.width);
+        ASSERT_EQ(back.height, c.height);
+        if (std::string(c.ext) == "pgm" && c.mode == Mode::RGB) {  // kept only as grey
+            EXPECT_EQ(ConvertImage(back, Mode::Grey).pixels, ConvertImage(img, Mode::Grey).pixels);
+            continue;
+        }
         if (c.exact) {
             EXPECT_EQ(back.pixels, img.pixels);
         } else {  // CMYK through RGB keeps the colour, not the black split
@@ -78,4 +88,172 @@ TEST(Image, DamagedOrMissingFilesGiveAReasonAndLeaveTheTargetAlone) {
     Image sample = GenerateSample(4, 4, Mode::RGB);
     EXPECT_FALSE(SaveImageFile(dir + "\\out.xyz", sample, error));
     EXPECT_EQ(GetFileAttributesA((dir + "\\out.xyz").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+namespace {
+
+std::string WriteBytes(const std::string& dir, const char* name, const uint8_t* data, size_t size) {
+    std::string path = dir + "\\" + name, error;
+    EXPECT_TRUE(WriteFileAtomically(path, data, size, error)) << error;
+    return path;
+}
+
+}  // namespace
+
+// Files of the kinds other programs write, through whichever decoder the host picks for them.
+TEST(Image, ReadsPalette16BitAlphaGreyTgaGifAndJpegFiles) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("kinds"), error;
+    struct Case {
+        const char* name;
+        const uint8_t* data;
+        size_t size;
+        Mode want;
+        int width, height;
+        std::vector<uint8_t> pixels;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"pal.png", kPalettePng, sizeof kPalettePng, Mode::RGB, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}, 0},
+        {"rgb16.png", kRgb16Png, sizeof kRgb16Png, Mode::RGB, 2, 2, {255, 128, 0, 0, 0, 255, 64, 32, 16, 255, 255, 255}, 0},
+        {"rgba.png", kRgbaPng, sizeof kRgbaPng, Mode::RGB, 2, 1, {10, 20, 30, 200, 100, 50}, 0},
+        {"greya.png", kGreyAlphaPng, sizeof kGreyAlphaPng, Mode::Grey, 2, 1, {40, 220}, 0},
+        {"grey16.png", kGrey16Png, sizeof kGrey16Png, Mode::Grey, 2, 1, {64, 192}, 0},
+        {"img.tga", kTga, sizeof kTga, Mode::RGB, 2, 2, {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}, 0},
+        {"img.gif", kGif, sizeof kGif, Mode::RGB, 2, 2, {255, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0, 255}, 0},
+        {"img.jpg", kJpeg, sizeof kJpeg, Mode::RGB, 8, 8, {}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = WriteBytes(dir, c.name, c.data, c.size);
+        Image img;
+        ASSERT_TRUE(LoadImageFile(path, c.want, img, error)) << error;
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        ASSERT_EQ(img.mode, c.want);
+        std::vector<uint8_t> want = c.pixels;
+        if (want.empty())  // every pixel (200, 100, 50)
+            for (int i = 0; i < c.width * c.height; ++i) want.insert(want.end(), {200, 100, 50});
+        ASSERT_EQ(img.pixels.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(img.pixels[i], want[i], c.tolerance) << i;
+    }
+}
+
+// Read as the file holds it: grey files stay grey, colour stays colour, CMYK PAM stays CMYK; a file
+// read into another mode is converted by the documented formulas.
+TEST(Image, ReadsInTheFilesOwnModeOrConvertsOnTheWay) {
+    std::string dir = fhost_test::TempDir("asis"), error;
+    struct Case { const char* ext; Mode saved; };
+    const Case cases[] = {{"png", Mode::Grey}, {"png", Mode::RGB}, {"pam", Mode::CMYK}, {"pgm", Mode::Grey}, {"ppm", Mode::RGB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ext) + " " + ModeName(c.saved));
+        Image img = GenerateSample(41, 90, c.saved);
+        std::string path = dir + "\\as." + c.ext;
+        ASSERT_TRUE(SaveImageFile(path, img, error)) << error;
+        Image back;
+        ASSERT_TRUE(LoadImageFileAsIs(path, back, error)) << error;
+        EXPECT_EQ(back.mode, c.saved);
+        EXPECT_EQ(back.pixels, img.pixels);
+        for (Mode other : {Mode::Grey, Mode::RGB, Mode::CMYK}) {
+            ASSERT_TRUE(LoadImageFile(path, other, back, error)) << error;
+            EXPECT_EQ(back.mode, other);
+            EXPECT_EQ(back.pixels, ConvertImage(img, other).pixels) << ModeName(other);
+        }
+    }
+}
+
+TEST(Image, GreyPicturesStoredAsColourAreFound) {
+    struct Case { std::vector<uint8_t> rgb; bool grey; };
+    const Case cases[] = {
+        {{0, 0, 0, 128, 128, 128, 255, 255, 255}, true},
+        {{0, 0, 0, 128, 128, 128, 255, 255, 254}, false},
+        {{7, 7, 7, 7, 8, 7, 7, 7, 7}, false},
+    };
+    for (const Case& c : cases) {
+        Image img;
+        ASSERT_TRUE(MakeImage(3, 1, Mode::RGB, img));
+        img.pixels = c.rgb;
+        EXPECT_EQ(HoldsOnlyGrey(img), c.grey);
+        if (c.grey) {
+            CollapseToGrey(img);
+            EXPECT_EQ(img.mode, Mode::Grey);
+            EXPECT_EQ(img.pixels, (std::vector<uint8_t>{c.rgb[0], c.rgb[3], c.rgb[6]}));
+        }
+    }
+}
+
+// Resolution: a PNG's pHYs chunk, and the resolution the host writes into PNG and BMP files.
+TEST(Image, ResolutionIsReadFromAndWrittenToTheFile) {
+    std::string dir = fhost_test::TempDir("dpi"), error;
+    Image img;
+    ASSERT_TRUE(LoadImageFile(WriteBytes(dir, "dpi.png", fhost_test::kDpiPng, sizeof fhost_test::kDpiPng), Mode::Grey, img,
+                              error)) << error;
+    EXPECT_NEAR(img.hres, 300.0, 0.01);
+    EXPECT_EQ(img.pixels, std::vector<uint8_t>{7});
+    ASSERT_TRUE(LoadImageFile(WriteBytes(dir, "nodpi.png", fhost_test::kRgbaPng, sizeof fhost_test::kRgbaPng), Mode::RGB,
+                              img, error)) << error;
+    EXPECT_EQ(img.hres, 72.0);  // none named: 72
+    for (const char* ext : {"png", "bmp"}) {
+        Image out = GenerateSample(5, 5, Mode::RGB);
+        out.hres = out.vres = 240;
+        std::string path = dir + "\\res." + ext;
+        ASSERT_TRUE(SaveImageFile(path, out, error)) << error;
+        ASSERT_TRUE(LoadImageFile(path, Mode::RGB, img, error)) << error;
+        EXPECT_NEAR(img.hres, 240.0, 0.1) << ext;
+        EXPECT_NEAR(img.vres, 240.0, 0.1) << ext;
+    }
+}
+
+TEST(Image, NetpbmHeadersAreParsedFromTheFirstBytes) {
+    struct Case { const char* text; HeaderResult result; int width, height; Mode mode; size_t offset; const char* error; };
+    const Case cases[] = {
+        {"P6\n3 2\n255\n", HeaderResult::Ok, 3, 2, Mode::RGB, 11, ""},
+        {"P5 # a comment\n# another\n 4\t5 255 ", HeaderResult::Ok, 4, 5, Mode::Grey, 34, ""},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE CMYK\nENDHDR\n", HeaderResult::Ok, 2, 1, Mode::CMYK, 60, ""},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nENDHDR\n", HeaderResult::Ok, 2, 1, Mode::Grey, 46, ""},
+        {"P3\n1 1\n255\n", HeaderResult::NotThisKind, 0, 0, Mode::RGB, 0, ""},
+        {"\x89PNG", HeaderResult::NotThisKind, 0, 0, Mode::RGB, 0, ""},
+        {"P6\n3 x\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "damaged PGM/PPM header"},
+        {"P6\n3 2\n65535\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "MAXVAL 255"},
+        {"P6\n0 2\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "outside 1..30000"},
+        {"P6\n1234567890 2\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "damaged PGM/PPM header"},
+        {"P7\nWIDTH 2\nHEIGHT 1\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "no ENDHDR"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "DEPTH/TUPLTYPE"},
+        {"P7\nCOLOUR 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field COLOUR"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        NetpbmHeader h;
+        std::string error;
+        const auto* data = reinterpret_cast<const uint8_t*>(c.text);
+        ASSERT_EQ(ParseNetpbmHeader(data, std::strlen(c.text), h, error), c.result);
+        if (c.result == HeaderResult::Ok) {
+            EXPECT_EQ(h.width, c.width);
+            EXPECT_EQ(h.height, c.height);
+            EXPECT_EQ(h.mode, c.mode);
+            EXPECT_EQ(h.dataOffset, c.offset);
+        } else if (c.result == HeaderResult::Damaged) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+}
+
+TEST(Image, TruncatedFilesAreReportedAsDamaged) {
+    std::string dir = fhost_test::TempDir("cut"), error;
+    Image big = GenerateSample(64, 64, Mode::RGB);
+    for (const char* ext : {"png", "bmp", "ppm"}) {
+        SCOPED_TRACE(ext);
+        std::string whole = dir + "\\whole." + ext;
+        ASSERT_TRUE(SaveImageFile(whole, big, error)) << error;
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadFileBytes(whole, bytes, 1 << 20, error)) << error;
+        std::string cut = dir + "\\cut." + ext;
+        ASSERT_TRUE(WriteFileAtomically(cut, bytes.data(), bytes.size() / 2, error));
+        Image img;
+        error.clear();
+        EXPECT_FALSE(LoadImageFile(cut, Mode::RGB, img, error));
+        EXPECT_EQ(error.find(cut + ": "), 0u) << error;
+        EXPECT_TRUE(error.find("damaged image") != std::string::npos || error.find("shorter than its pixels") != std::string::npos)
+            << error;
+    }
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 using namespace fhost;
 using fhost_test::BinPath;
 
@@ -44,12 +46,14 @@ TEST(Module, ListsFiltersFromPiplAndFromNumberedRecords) {
 
     auto numbered = LoadTestModule("TestInvertNumbered.8bf");
     ASSERT_TRUE(numbered);
-    ASSERT_EQ(numbered->filters().size(), 2u);
+    ASSERT_EQ(numbered->filters().size(), 3u);
     EXPECT_EQ(numbered->filters()[0].name, "Invert Numbered...");
     EXPECT_EQ(numbered->filters()[0].entryName, "ENTRYPOINT1");
     EXPECT_EQ(numbered->filters()[1].name, "Invert RGB Only...");
     EXPECT_EQ(numbered->filters()[1].entryName, "ENTRYPOINT2");
     EXPECT_EQ(numbered->filters()[1].imageModes, 0x0008u);
+    EXPECT_EQ(numbered->filters()[2].name, "Invert Lab Only...");
+    EXPECT_EQ(numbered->filters()[2].imageModes, 0x0200u);
     EXPECT_EQ(numbered->Find("1"), &numbered->filters()[1]);
     EXPECT_EQ(numbered->Find("Invert RGB Only"), &numbered->filters()[1]);
     EXPECT_EQ(numbered->Find("Nothing"), nullptr);
@@ -203,7 +207,7 @@ TEST(Run, HostRefusesRequestsItCannotServe) {
 }
 
 // The host's services: buffer suite within maxSpace, hostProc when a test sets it, displayPixels
-// into a device context.
+// into a device context, the owner window in platformData.
 TEST(Run, HostServicesAnswerAsTheInterfaceSays) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
@@ -217,6 +221,9 @@ TEST(Run, HostServicesAnswerAsTheInterfaceSays) {
         {"hostproc", 1 << 20, true, false, 0},
         {"hostproc", 1 << 20, false, false, -30100},             // null unless set
         {"display", 1 << 20, false, true, 0},
+        {"window=none", 1 << 20, false, false, 0},  // a run without a dialog: no window
+        {"window=real", 1 << 20, false, true, 0},   // with the dialog: the host's window as owner
+        {"window=real", 1 << 20, false, false, -30100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.steer);
@@ -234,4 +241,73 @@ TEST(Run, HostServicesAnswerAsTheInterfaceSays) {
         EXPECT_EQ(r.result, c.result) << r.hostError;
     }
     EXPECT_EQ(hostProcCalls, 1);
+}
+
+// CMYK reaches the filter inverted (255 = no ink) and comes back as ink amounts; the colours in the
+// record follow the same form. Through the image's own rows and through padded copies alike.
+TEST(Run, CmykIsHandedInvertedAndComesBackAsInk) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    struct Case {
+        const char* steer;
+        Mode mode;
+        std::vector<uint8_t> in;   // one pixel, repeated over the image
+        std::vector<uint8_t> out;  // what the file keeps afterwards
+        uint8_t fg[3];
+    };
+    const Case cases[] = {
+        // Inverting the inverted buffer: ink 255 - i, the same either way.
+        {"", Mode::CMYK, {0, 64, 128, 255}, {255, 191, 127, 0}, {0, 0, 0}},
+        // Halving the buffer: 255 - (255 - i) / 2 (ink amounts halved would give i / 2).
+        {"halve", Mode::CMYK, {0, 64, 128, 255}, {128, 160, 192, 255}, {0, 0, 0}},
+        {"halve", Mode::RGB, {10, 200, 101}, {5, 100, 50}, {0, 0, 0}},
+        {"halve", Mode::Grey, {201}, {100}, {0, 0, 0}},
+        // The foreground colour written as it stands: red is magenta and yellow ink, no cyan or black.
+        {"fill=fore", Mode::CMYK, {1, 2, 3, 4}, {0, 255, 255, 0}, {255, 0, 0}},
+        {"fill=fore", Mode::CMYK, {1, 2, 3, 4}, {0, 0, 0, 255}, {0, 0, 0}},
+        {"fill=fore", Mode::CMYK, {1, 2, 3, 4}, {190, 0, 100, 55}, {10, 200, 100}},
+        {"fill=fore", Mode::RGB, {1, 2, 3}, {10, 200, 100}, {10, 200, 100}},
+        {"fill=fore", Mode::Grey, {1}, {132}, {10, 200, 100}},
+    };
+    for (const Case& c : cases) {
+        for (bool padded : {false, true}) {
+            SCOPED_TRACE(std::string(c.steer) + " " + ModeName(c.mode) + (padded ? " padded rows" : " own rows"));
+            SteeringGuard steer(c.steer);
+            Image img;
+            ASSERT_TRUE(MakeImage(9, 40, c.mode, img));
+            for (size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = c.in[i % c.in.size()];
+            RunOptions opt;
+            std::memcpy(opt.foreground, c.fg, 3);
+            if (padded) opt.rowPadding = [](int n) { return 3 + n % 5; };
+            RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+            ASSERT_EQ(r.result, 0) << r.hostError;
+            for (size_t i = 0; i < img.pixels.size(); ++i) ASSERT_EQ(img.pixels[i], c.out[i % c.out.size()]) << i;
+        }
+    }
+}
+
+// inData shows the pixels as they were before the run even where outData has already changed them:
+// the filter writes each row into the next one down, reading the row above across band boundaries.
+TEST(Run, InDataKeepsThePixelsFromBeforeTheRun) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    SteeringGuard steer("shift");
+    for (Mode mode : {Mode::Grey, Mode::CMYK}) {
+        for (bool advance : {true, false}) {
+            for (bool padded : {false, true}) {
+                SCOPED_TRACE(std::string(ModeName(mode)) + (advance ? " advanceState" : " host loop") +
+                             (padded ? " padded" : " own rows"));
+                Image img = GenerateSample(11, 70, mode);
+                const Image before = img;
+                RunOptions opt;
+                opt.advanceState = advance;
+                if (padded) opt.rowPadding = [](int n) { return n % 2 ? 5 : 0; };
+                RunResult r = RunFilter(*m, m->filters()[0], img, opt);
+                ASSERT_EQ(r.result, 0) << r.hostError;
+                EXPECT_EQ(std::memcmp(img.row(0), before.row(0), before.rowBytes()), 0);
+                for (int y = 1; y < 70; ++y)
+                    ASSERT_EQ(std::memcmp(img.row(y), before.row(y - 1), before.rowBytes()), 0) << "row " << y;
+            }
+        }
+    }
 }

@@ -19,10 +19,13 @@ std::string TempDir(const std::string& tag) {
     static std::atomic<int> counter{0};
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
-    std::string dir = std::string(base) + "fhost-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                      std::to_string(counter++);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
+    // Process ids come round again (under Wine from one run to the next): take the first name that
+    // is not there yet, so the folder is empty.
+    for (;;) {
+        std::string dir = std::string(base) + "fhost-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
+                          std::to_string(counter++);
+        if (CreateDirectoryA(dir.c_str(), nullptr) || GetLastError() != ERROR_ALREADY_EXISTS) return dir;
+    }
 }
 
 ProcessResult RunProcess(const std::string& commandLine) {

@@ -5,8 +5,12 @@
 // The environment variable FHOST_TESTPLUGIN steers it: "result=CODE@SELECTOR" answers CODE at that
 // selector, "band=N" sets the band height (default 16), "buffer=N" takes N bytes from the host's
 // buffer suite at start (and "space=N" asks for N bytes of buffer space at prepare), "hostproc" calls
-// the host's hostProc at start with selector 7, "display" draws a 3 x 2 pixel map through
+// the host's hostProc at start with selector 7, "display" draws an RGB and a CMYK pixel map through
 // displayPixels into a memory bitmap at the parameters selector and checks the pixels that arrive.
+// "window=none" and "window=real" check at start that platformData names no window, or a window.
+// In place of inverting: "halve" writes every byte of inData halved, "fill=fore" writes the
+// foreground colour (foreColor) into every pixel, "shift" writes each row's pixels one row further
+// down (the top row stays), reading the row above from inData across band boundaries.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -30,6 +34,8 @@ struct State {
     int spaceBytes;
     bool callHostProc;
     bool display;
+    int window;  // 0: not checked, 1: none expected, 2: a window expected
+    enum Op { Invert, Halve, FillFore, Shift } op;
 };
 
 void ReadSteering(State& s) {
@@ -52,6 +58,16 @@ void ReadSteering(State& s) {
             s.callHostProc = true;
         } else if (std::strcmp(item, "display") == 0) {
             s.display = true;
+        } else if (std::strcmp(item, "window=none") == 0) {
+            s.window = 1;
+        } else if (std::strcmp(item, "window=real") == 0) {
+            s.window = 2;
+        } else if (std::strcmp(item, "halve") == 0) {
+            s.op = State::Halve;
+        } else if (std::strcmp(item, "fill=fore") == 0) {
+            s.op = State::FillFore;
+        } else if (std::strcmp(item, "shift") == 0) {
+            s.op = State::Shift;
         } else if (std::strncmp(item, "band=", 5) == 0) {
             int b = int(std::strtol(item + 5, nullptr, 10));
             if (b > 0) s.band = b;
@@ -61,7 +77,7 @@ void ReadSteering(State& s) {
 
 bool EmptyRect(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void SetBand(FilterRecord* r, int top, int band) {
+void SetBand(FilterRecord* r, int top, int band, bool rowAbove) {
     if (top >= r->filterRect.bottom) {
         r->inRect = r->outRect = r->maskRect = Rect16{0, 0, 0, 0};
         return;
@@ -69,9 +85,42 @@ void SetBand(FilterRecord* r, int top, int band) {
     int bottom = top + band < r->filterRect.bottom ? top + band : r->filterRect.bottom;
     Rect16 rect{int16(top), r->filterRect.left, int16(bottom), r->filterRect.right};
     r->inRect = r->outRect = rect;
+    if (rowAbove && top > r->filterRect.top) r->inRect.top = int16(top - 1);
     r->maskRect = r->haveMask ? rect : Rect16{0, 0, 0, 0};
     r->inLoPlane = r->outLoPlane = 0;
     r->inHiPlane = r->outHiPlane = int16(r->planes - 1);
+}
+
+// The current band by the steered operation (the mask applies to inverting only).
+void HalveBand(FilterRecord* r) {
+    int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top;
+    for (int y = 0; y < h; ++y) {
+        const uint8* in = static_cast<const uint8*>(r->inData) + intptr_t(y) * r->inRowBytes;
+        uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
+        for (int i = 0; i < w * r->planes; ++i) out[i] = uint8(in[i] >> 1);
+    }
+}
+
+void FillBand(FilterRecord* r) {
+    int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top;
+    for (int y = 0; y < h; ++y) {
+        uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
+        for (int x = 0; x < w; ++x)
+            for (int p = 0; p < r->planes; ++p) out[x * r->planes + p] = r->foreColor[p];
+    }
+}
+
+// Row y of the output takes row y - 1 of the input; inRect starts one row above outRect except at
+// the top of the filter area, whose row is kept.
+void ShiftBand(FilterRecord* r) {
+    int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top;
+    const int above = r->outRect.top - r->inRect.top;  // 1, or 0 at the top
+    for (int y = 0; y < h; ++y) {
+        const int from = y + above - 1 < 0 ? 0 : y + above - 1;
+        const uint8* in = static_cast<const uint8*>(r->inData) + intptr_t(from) * r->inRowBytes;
+        uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
+        for (int i = 0; i < w * r->planes; ++i) out[i] = in[i];
+    }
 }
 
 // Inverts the current band; a mask blends the inverse in by its value.
@@ -81,6 +130,10 @@ void InvertBand(FilterRecord* r) {
         const uint8* in = static_cast<const uint8*>(r->inData) + intptr_t(y) * r->inRowBytes;
         uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
         const uint8* m = r->haveMask && r->maskData ? static_cast<const uint8*>(r->maskData) + intptr_t(y) * r->maskRowBytes : nullptr;
+        if (!m) {
+            for (int i = 0; i < w * planes; ++i) out[i] = uint8(255 - in[i]);
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             int a = m ? m[x] : 255;
             for (int p = 0; p < planes; ++p) {
@@ -96,10 +149,15 @@ int16 Continue(State& s) {
     int total = r->filterRect.bottom - r->filterRect.top;
     for (;;) {
         if (r->abortProc && r->abortProc()) return userCanceled;
-        InvertBand(r);
+        switch (s.op) {
+        case State::Invert: InvertBand(r); break;
+        case State::Halve: HalveBand(r); break;
+        case State::FillFore: FillBand(r); break;
+        case State::Shift: ShiftBand(r); break;
+        }
         int next = r->outRect.bottom;
         if (r->progressProc) r->progressProc(next - r->filterRect.top, total);
-        SetBand(r, next, s.band);
+        SetBand(r, next, s.band, s.op == State::Shift);
         if (!r->advanceState || EmptyRect(r->outRect)) return noErr;
         OSErr e = r->advanceState();
         if (e != noErr) return e;
@@ -120,18 +178,20 @@ int16 UseBuffer(FilterRecord* r, int bytes) {
     return noErr;
 }
 
-// Draws an RGB pixel map (planar bytes per colour) into a memory bitmap and reads it back.
+// Draws a 3 x 2 pixel map into a memory bitmap and reads back the colours that arrive: an RGB map,
+// and a CMYK map in the interface's inverted form (255 = no ink).
 int16 CheckDisplay(FilterRecord* r) {
     if (!r->displayPixels) return filterBadParameters;
-    static const uint8 pixels[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{10, 20, 30}, {200, 100, 50}, {0, 0, 0}}};
-    PSPixelMap map{};
-    map.version = 1;
-    map.bounds = VRect{0, 0, 2, 3};
-    map.imageMode = plugInModeRGBColor;
-    map.rowBytes = 9;
-    map.colBytes = 3;
-    map.planeBytes = 1;
-    map.baseAddr = const_cast<uint8*>(&pixels[0][0][0]);
+    static const uint8 rgb[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{10, 20, 30}, {200, 100, 50}, {0, 0, 0}}};
+    // Paper, full black, full cyan; full magenta, inks 55 + 100 black, yellow 155 over black 50.
+    static const uint8 cmyk[2][3][4] = {{{255, 255, 255, 255}, {255, 255, 255, 0}, {0, 255, 255, 255}},
+                                        {{255, 0, 255, 255}, {200, 200, 200, 155}, {255, 255, 100, 205}}};
+    static const uint8 cmykShown[2][3][3] = {{{255, 255, 255}, {0, 0, 0}, {0, 255, 255}},
+                                             {{255, 0, 255}, {100, 100, 100}, {205, 205, 50}}};
+    struct Case { int32 mode; int32 colBytes; const uint8* pixels; const uint8 (*shown)[3][3]; } cases[] = {
+        {plugInModeRGBColor, 3, &rgb[0][0][0], rgb},
+        {plugInModeCMYKColor, 4, &cmyk[0][0][0], cmykShown},
+    };
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     BITMAPINFO bi{};
@@ -144,16 +204,28 @@ int16 CheckDisplay(FilterRecord* r) {
     HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = SelectObject(dc, bmp);
     int16 result = noErr;
-    VRect all = map.bounds;
-    if (r->displayPixels(&map, &all, 4, 2, dc) != noErr) result = filterBadParameters;
-    GdiFlush();
-    const uint32* px = static_cast<const uint32*>(bits);
-    for (int y = 0; y < 2 && result == noErr; ++y)
-        for (int x = 0; x < 3; ++x) {
-            uint32 want = uint32(pixels[y][x][0]) << 16 | uint32(pixels[y][x][1]) << 8 | pixels[y][x][2];
-            if ((px[(4 + y) * 8 + 2 + x] & 0xFFFFFF) != want) result = filterBadParameters;
-        }
-    if (px[0] != 0) result = filterBadParameters;  // nothing outside the target area
+    for (const Case& c : cases) {
+        std::memset(bits, 0, 8 * 8 * 4);
+        PSPixelMap map{};
+        map.version = 1;
+        map.bounds = VRect{0, 0, 2, 3};
+        map.imageMode = c.mode;
+        map.rowBytes = 3 * c.colBytes;
+        map.colBytes = c.colBytes;
+        map.planeBytes = 1;
+        map.baseAddr = const_cast<uint8*>(c.pixels);
+        VRect all = map.bounds;
+        if (r->displayPixels(&map, &all, 4, 2, dc) != noErr) result = filterBadParameters;
+        GdiFlush();
+        const uint32* px = static_cast<const uint32*>(bits);
+        for (int y = 0; y < 2 && result == noErr; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const uint8* want = c.shown[y][x];
+                if ((px[(4 + y) * 8 + 2 + x] & 0xFFFFFF) != (uint32(want[0]) << 16 | uint32(want[1]) << 8 | want[2]))
+                    result = filterBadParameters;
+            }
+        if (px[0] != 0) result = filterBadParameters;  // nothing outside the target area
+    }
     SelectObject(dc, old);
     DeleteObject(bmp);
     DeleteDC(dc);
@@ -193,6 +265,10 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
     case filterSelectorStart:
         if (r->imageMode != plugInModeGrayScale && r->imageMode != plugInModeRGBColor && r->imageMode != plugInModeCMYKColor)
             return filterBadMode;
+        if (s.window) {
+            const intptr_t hwnd = r->platformData ? r->platformData->hwnd : -1;
+            if (s.window == 1 ? hwnd != 0 : !IsWindow(reinterpret_cast<HWND>(hwnd))) return filterBadParameters;
+        }
         if (s.callHostProc) {
             if (!r->hostProc) return filterBadParameters;
             intptr_t word = 0;
@@ -204,7 +280,7 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
             if (e != noErr) return e;
         }
         *data = 1;
-        SetBand(r, r->filterRect.top, s.band);
+        SetBand(r, r->filterRect.top, s.band, s.op == State::Shift);
         return noErr;
     case filterSelectorContinue:
         return Continue(s);
@@ -232,5 +308,8 @@ extern "C" __declspec(dllexport) int16 ENTRYPOINT1(int16 selector, void* record,
     return TestPluginMain(selector, record, data, result);
 }
 extern "C" __declspec(dllexport) int16 ENTRYPOINT2(int16 selector, void* record, intptr_t* data, int16* result) {
+    return TestPluginMain(selector, record, data, result);
+}
+extern "C" __declspec(dllexport) int16 ENTRYPOINT3(int16 selector, void* record, intptr_t* data, int16* result) {
     return TestPluginMain(selector, record, data, result);
 }

@@ -16,6 +16,7 @@
 #include "foundation/CSpoolEnv.h"
 #include "imaging/CConversionNavigator.h"
 #include "image.h"
+#include "image_files.h"
 #include "test_support.h"
 #include "tile_runs.h"
 

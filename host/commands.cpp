@@ -1,0 +1,215 @@
+#include "commands.h"
+
+#include "image_files.h"
+#include "module.h"
+#include "progress.h"
+#include "run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fhost {
+namespace {
+
+RunHooks g_hooks;
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "fhost: %s\n", message.c_str());
+    return 2;
+}
+
+std::string BaseName(const std::string& path) {
+    size_t s = path.find_last_of("/\\");
+    std::string b = s == std::string::npos ? path : path.substr(s + 1);
+    size_t dot = b.find_last_of('.');
+    return dot == std::string::npos ? b : b.substr(0, dot);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t s = path.find_last_of("/\\");
+    return s == std::string::npos ? std::string(".") : path.substr(0, s);
+}
+
+// Everything a run or a bench needs, read from the command line.
+struct Prepared {
+    std::unique_ptr<PluginModule> module;
+    FilterInfo* filter = nullptr;
+    Image image, mask;
+    RunOptions options;
+};
+
+// The filter must list the mode, as a paint program offers a filter only in the modes it lists.
+bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& error) {
+    if (TakesImageMode(filter, int(mode))) return true;
+    error = "'" + filter.name + "' of " + BaseName(a.module) + " does not work in " + ModeName(mode) +
+            " mode (it takes " + ImageModeList(filter.imageModes) + "); choose one with --mode";
+    return false;
+}
+
+bool Prepare(const Args& a, Prepared& p, std::string& error) {
+    p.module = PluginModule::Load(a.module, error);
+    if (!p.module) return false;
+    PluginModule& m = *p.module;
+    p.filter = a.filter.empty() ? &m.filters()[0] : m.Find(a.filter);
+    if (!p.filter) {
+        error = "no filter '" + a.filter + "' in " + a.module + " (fhost list shows them)";
+        return false;
+    }
+    const FilterInfo& filter = *p.filter;
+    RunOptions& opt = p.options;
+    Mode mode = Mode::RGB;
+    const bool haveMode = !a.mode.empty();
+    if (haveMode && !ParseMode(a.mode, mode)) {
+        error = "unknown mode '" + a.mode + "' (grey, rgb or cmyk)";
+        return false;
+    }
+    if (!a.about) {
+        if (haveMode && !CheckMode(a, filter, mode, error)) return false;
+        if (a.in.empty()) {
+            const bool bench = a.command == "bench";
+            int wh[2] = {bench ? 2000 : 640, bench ? 1500 : 480};
+            std::string size = a.size;
+            std::replace(size.begin(), size.end(), 'x', ',');
+            if (!size.empty() && (!ParseInts(size, wh, 2) || !ImageSizeInRange(wh[0], wh[1]))) {
+                error = "--size needs WIDTHxHEIGHT (1..30000 each)";
+                return false;
+            }
+            if (!haveMode) {  // the sample picture in a mode the filter takes, RGB first
+                for (Mode m2 : {Mode::CMYK, Mode::Grey, Mode::RGB})
+                    if (TakesImageMode(filter, int(m2))) mode = m2;
+                if (!CheckMode(a, filter, mode, error)) return false;  // it takes none of the three
+            }
+            p.image = GenerateSample(wh[0], wh[1], mode);
+            if (p.image.empty()) {
+                error = "not enough memory for the sample picture";
+                return false;
+            }
+        } else if (haveMode) {
+            if (!LoadImageFile(a.in, mode, p.image, error)) return false;
+        } else {
+            if (!LoadImageFileAsIs(a.in, p.image, error)) return false;
+            if (HoldsOnlyGrey(p.image)) CollapseToGrey(p.image);  // a grey picture stays grey
+            if (!CheckMode(a, filter, p.image.mode, error)) return false;
+        }
+        if (!a.res.empty()) {
+            int dpi = 0;
+            if (!ParseInts(a.res, &dpi, 1) || dpi < 1 || dpi > 30000) {
+                error = "--res needs dots per inch (1..30000)";
+                return false;
+            }
+            p.image.hres = p.image.vres = dpi;
+        }
+        if (!a.mask.empty()) {
+            if (!LoadMaskFile(a.mask, p.mask, error)) return false;
+            if (p.mask.width != p.image.width || p.mask.height != p.image.height) {
+                error = "the mask " + a.mask + " is not the size of the image";
+                return false;
+            }
+            opt.mask = &p.mask;
+        }
+        if (!a.rect.empty()) {
+            if (!ParseInts(a.rect, opt.rect, 4)) {
+                error = "--rect needs L,T,R,B";
+                return false;
+            }
+            opt.haveRect = true;
+        }
+    }
+    for (auto [text, dst] : {std::pair<const std::string*, uint8_t*>{&a.fg, opt.foreground}, {&a.bg, opt.background}}) {
+        if (text->empty()) continue;
+        int c[3];
+        if (!ParseInts(*text, c, 3) || std::any_of(c, c + 3, [](int v) { return v < 0 || v > 255; })) {
+            error = "colours are R,G,B with values 0..255";
+            return false;
+        }
+        for (int i = 0; i < 3; ++i) dst[i] = uint8_t(c[i]);
+    }
+    opt.about = a.about;
+    opt.showDialog = a.dialog;
+    opt.fresh = a.fresh;
+    opt.advanceState = !a.noAdvance;
+    return true;
+}
+
+int Report(const RunResult& r) {
+    if (!r.hostError.empty()) std::fprintf(stderr, "fhost: %s\n", r.hostError.c_str());
+    if (r.result != 0) {
+        std::fprintf(stderr, "fhost: the filter stopped: %s\n", DescribeResult(r.result).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void SetRunHooks(RunHooks hooks) { g_hooks = std::move(hooks); }
+
+int ListCommand(const Args& a) {
+    std::string error;
+    auto m = PluginModule::Load(a.module, error);
+    if (!m) return Fail(error);
+    for (const auto& f : m->filters())
+        std::printf("%d\t%s\t%s\t%s\t%s\n", f.index, f.category.c_str(), f.name.c_str(), f.entryName.c_str(),
+                    ImageModeList(f.imageModes).c_str());
+    return 0;
+}
+
+int RunCommand(const Args& a) {
+    if (!a.about && a.out.empty()) return Fail("run needs --out FILE");
+    Prepared p;
+    std::string error;
+    if (!Prepare(a, p, error)) return Fail(error);
+    FilterInfo& filter = *p.filter;
+    std::string paramsPath;
+    if (!a.about) {
+        paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + std::to_string(filter.index) + ".params";
+        if (!a.fresh && !LoadParameters(filter, paramsPath, error))
+            std::fprintf(stderr, "fhost: ignoring the saved parameters: %s\n", error.c_str());
+    }
+    ProgressBar bar(StandardErrorIsConsole());
+    p.options.progress = [&bar](int32_t done, int32_t total) { bar.Update(done, total); };
+    if (g_hooks.bind) g_hooks.bind(p.options);
+    RunResult r = RunFilter(*p.module, filter, p.image, p.options);
+    bar.Finish();
+    if (g_hooks.ended) g_hooks.ended();
+    int status = Report(r);
+    if (a.about) return status;
+    if (!paramsPath.empty() && !SaveParameters(filter, paramsPath, error))
+        std::fprintf(stderr, "fhost: could not keep the parameters: %s\n", error.c_str());
+    if (status != 0) return status;
+    if (!SaveImageFile(a.out, p.image, error)) return Fail(error);
+    return 0;
+}
+
+int BenchCommand(const Args& a) {
+    if (a.about) return Fail("bench does not take --about");
+    Prepared p;
+    std::string error;
+    if (!Prepare(a, p, error)) return Fail(error);
+    int repeat = 5;
+    if (!a.repeat.empty()) ParseInts(a.repeat, &repeat, 1);  // checked when parsed
+    const Image& image = p.image;
+    if (g_hooks.bind) g_hooks.bind(p.options);
+    const RunOptions& opt = p.options;
+    std::vector<double> times;
+    for (int i = 0; i < repeat; ++i) {
+        Image work = image;
+        RunResult r = RunFilter(*p.module, *p.filter, work, opt);
+        if (r.result != 0) return Report(r);
+        times.push_back(r.seconds);
+    }
+    std::sort(times.begin(), times.end());
+    double median = times.size() % 2 ? times[times.size() / 2] : (times[times.size() / 2 - 1] + times[times.size() / 2]) / 2;
+    double area = opt.haveRect ? double(std::max(0, std::min(opt.rect[2], image.width) - std::max(0, opt.rect[0]))) *
+                                     std::max(0, std::min(opt.rect[3], image.height) - std::max(0, opt.rect[1]))
+                               : double(image.width) * image.height;
+    std::printf("%s | %s | %dx%d %s | runs %d | median %.3f ms | min %.3f ms | %.2f MP/s\n",
+                BaseName(p.module->path()).c_str(), p.filter->name.c_str(), image.width, image.height,
+                ModeName(image.mode), repeat, median * 1e3, times.front() * 1e3, median > 0 ? area / 1e6 / median : 0.0);
+    return 0;
+}
+
+}  // namespace fhost

@@ -1,0 +1,163 @@
+#include "image_files.h"
+
+#include "codecs.h"
+#include "image_formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace fhost {
+
+// ---- ImageBuilder / ImageStrips -------------------------------------------------------------------
+
+bool ImageBuilder::Begin(int width, int height, Mode fileMode, std::string& error) {
+    fileMode_ = fileMode;
+    if (!MakeImage(width, height, keepMode_ ? fileMode : want_, image_, &error)) return false;
+    if (image_.mode != fileMode_) strip_.resize(size_t(width) * PlanesOf(fileMode_) * MaxRows());
+    return true;
+}
+
+int ImageBuilder::MaxRows() const { return image_.mode == fileMode_ ? std::max(1, image_.height) : ImageStrips::kRows; }
+
+uint8_t* ImageBuilder::Rows(int y, int /*count*/) {
+    return image_.mode == fileMode_ ? image_.row(y) : strip_.data();
+}
+
+void ImageBuilder::Done(int y, int count) {
+    if (image_.mode == fileMode_) return;
+    ConvertPixels(fileMode_, strip_.data(), image_.mode, image_.row(y), size_t(image_.width) * count);
+}
+
+const uint8_t* ImageStrips::Rows(int y, int count) {
+    if (mode_ == image_.mode) return image_.row(y);
+    strip_.resize(rowBytes() * kRows);
+    ConvertPixels(image_.mode, image_.row(y), mode_, strip_.data(), size_t(image_.width) * count);
+    return strip_.data();
+}
+
+namespace {
+
+std::string Lower(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Extension(const std::string& path) {
+    size_t dot = path.find_last_of('.');
+    size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return Lower(path.substr(dot + 1));
+}
+
+// The first bytes of a file hold every header the host parses itself.
+constexpr size_t kPrefixBytes = 64 * 1024;
+
+bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder, std::string& error) {
+    if (!builder.Begin(h.width, h.height, h.mode, error)) return false;
+    const size_t rowBytes = size_t(h.width) * PlanesOf(h.mode);
+    if (file.size() < h.dataOffset || file.size() - h.dataOffset < uint64_t(rowBytes) * h.height) {
+        error = "file is shorter than its pixels";
+        return false;
+    }
+    for (int y = 0; y < h.height; y += builder.MaxRows()) {
+        const int n = std::min(builder.MaxRows(), h.height - y);
+        if (!file.ReadAt(h.dataOffset + uint64_t(rowBytes) * y, builder.Rows(y, n), rowBytes * n, error)) return false;
+        builder.Done(y, n);
+    }
+    return true;
+}
+
+bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::string& error) {
+    FileReader file;
+    if (!file.Open(path, error)) return false;
+    if (file.size() == 0) {
+        error = path + ": empty file";
+        return false;
+    }
+    std::vector<uint8_t> prefix;
+    if (!file.ReadPrefix(kPrefixBytes, prefix, error)) return false;
+    ImageBuilder builder(keepMode, want);
+    std::string why;
+    bool ok = false;
+    NetpbmHeader header;
+    const FileKind kind = DetectFileKind(prefix.data(), prefix.size());
+    switch (ParseNetpbmHeader(prefix.data(), prefix.size(), header, why)) {
+    case HeaderResult::Ok:
+        ok = NetpbmDecode(file, header, builder, why);
+        break;
+    case HeaderResult::Damaged:
+        break;
+    case HeaderResult::NotThisKind:
+        if (kind == FileKind::Jpeg) {
+            ok = StbDecode(file, builder, why);  // faster than the WIC decoder here
+        } else {
+            bool noDecoder = false;
+            ok = WicDecode(file, builder, noDecoder, why);
+            if (!ok && noDecoder) ok = StbDecode(file, builder, why);
+        }
+        break;
+    }
+    if (!ok) {
+        error = path + ": " + why;
+        return false;
+    }
+    out = std::move(builder.image());
+    double h = 0, v = 0;
+    if (ReadFileResolution(prefix.data(), prefix.size(), h, v)) {
+        if (h > 0) out.hres = h;
+        if (v > 0) out.vres = v;
+    }
+    return true;
+}
+
+bool NetpbmEncode(const std::string& ext, const Image& image, AtomicFileWriter& out) {
+    const Mode mode = ext == "pgm" ? Mode::Grey : ext == "ppm" ? Mode::RGB : image.mode;
+    const std::string header = NetpbmHeaderText(ext, image.width, image.height, mode);
+    out.Write(header.data(), header.size());
+    if (mode == image.mode) return out.Write(image.pixels.data(), image.pixels.size());
+    ImageStrips strips(image, mode);
+    for (int y = 0; y < image.height; y += ImageStrips::kRows) {
+        const int n = std::min(ImageStrips::kRows, image.height - y);
+        if (!out.Write(strips.Rows(y, n), strips.rowBytes() * n)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error) {
+    return Load(path, true, Mode::RGB, out, error);
+}
+
+bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error) {
+    return Load(path, false, want, out, error);
+}
+
+bool LoadMaskFile(const std::string& path, Image& out, std::string& error) {
+    return LoadImageFile(path, Mode::Grey, out, error);
+}
+
+bool SaveImageFile(const std::string& path, const Image& image, std::string& error) {
+    if (image.empty() || image.pixels.size() != image.rowBytes() * image.height) {
+        error = "nothing to write";
+        return false;
+    }
+    const std::string ext = Extension(path);
+    const bool netpbm = ext == "pam" || ext == "pgm" || ext == "ppm";
+    if (!netpbm && ext != "png" && ext != "bmp") {
+        error = "cannot write '" + path + "': use .png, .bmp, .pam, .pgm or .ppm";
+        return false;
+    }
+    AtomicFileWriter out;
+    if (!out.Open(path, error)) return false;
+    if (netpbm) {
+        NetpbmEncode(ext, image, out);
+    } else if (!WicEncode(ext, image, out, error)) {
+        error = "cannot encode " + path + ": " + error;
+        return false;
+    }
+    return out.Commit(error);
+}
+
+}  // namespace fhost

@@ -1,0 +1,25 @@
+// Image files: PNG, BMP, GIF, JPEG, TGA and Netpbm read; PNG, BMP and Netpbm written.
+#ifndef FHOST_IMAGE_FILES_H
+#define FHOST_IMAGE_FILES_H
+
+#include "image.h"
+
+#include <string>
+
+namespace fhost {
+
+// Reads an image by its content in the file's own mode: grey or RGB, CMYK from a PAM file with
+// TUPLTYPE CMYK (ink amounts).
+bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error);
+// Reads an image and converts it to `want` (see ConvertPixels) while it is read.
+bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error);
+// Loads a selection mask: one byte a pixel (grey, 255 selected).
+bool LoadMaskFile(const std::string& path, Image& out, std::string& error);
+
+// Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
+// conversion to RGB. The file is written to a temporary name and renamed over the target.
+bool SaveImageFile(const std::string& path, const Image& image, std::string& error);
+
+}  // namespace fhost
+
+#endif

@@ -1,0 +1,146 @@
+#include "image_formats.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace fhost {
+
+FileKind DetectFileKind(const uint8_t* d, size_t n) {
+    static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (n >= 8 && std::memcmp(d, kPng, 8) == 0) return FileKind::Png;
+    if (n >= 2 && d[0] == 'P' && (d[1] == '5' || d[1] == '6' || d[1] == '7')) return FileKind::Netpbm;
+    if (n >= 2 && d[0] == 'B' && d[1] == 'M') return FileKind::Bmp;
+    if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0)) return FileKind::Gif;
+    if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return FileKind::Jpeg;
+    return FileKind::Other;
+}
+
+HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& header, std::string& error) {
+    if (size < 3 || buf[0] != 'P') return HeaderResult::NotThisKind;
+    const char kind = char(buf[1]);
+    if (kind != '5' && kind != '6' && kind != '7') return HeaderResult::NotThisKind;
+    size_t pos = 2;
+    auto space = [&](size_t p) { return std::isspace(static_cast<unsigned char>(buf[p])) != 0; };
+    auto skipSpace = [&] {
+        while (pos < size) {
+            if (buf[pos] == '#') {
+                while (pos < size && buf[pos] != '\n') ++pos;
+            } else if (space(pos)) {
+                ++pos;
+            } else {
+                break;
+            }
+        }
+    };
+    auto readToken = [&] {
+        skipSpace();
+        std::string t;
+        while (pos < size && !space(pos)) t += char(buf[pos++]);
+        return t;
+    };
+    auto readInt = [&](long& v) {
+        const std::string t = readToken();
+        if (t.empty() || t.size() > 9 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        v = std::stol(t);
+        return true;
+    };
+    auto damaged = [&](const char* why) {
+        error = why;
+        return HeaderResult::Damaged;
+    };
+    long w = 0, h = 0, depth = 0, maxval = 0;
+    std::string tupl;
+    if (kind == '5' || kind == '6') {
+        if (!readInt(w) || !readInt(h) || !readInt(maxval)) return damaged("damaged PGM/PPM header");
+        depth = kind == '5' ? 1 : 3;
+        ++pos;  // one whitespace byte ends the header
+    } else {
+        for (;;) {
+            const std::string key = readToken();
+            if (key.empty()) return damaged("PAM header has no ENDHDR");
+            if (key == "ENDHDR") {
+                while (pos < size && buf[pos] != '\n') ++pos;
+                ++pos;
+                break;
+            }
+            if (key == "WIDTH") {
+                if (!readInt(w)) return damaged("damaged PAM WIDTH");
+            } else if (key == "HEIGHT") {
+                if (!readInt(h)) return damaged("damaged PAM HEIGHT");
+            } else if (key == "DEPTH") {
+                if (!readInt(depth)) return damaged("damaged PAM DEPTH");
+            } else if (key == "MAXVAL") {
+                if (!readInt(maxval)) return damaged("damaged PAM MAXVAL");
+            } else if (key == "TUPLTYPE") {
+                tupl = readToken();
+            } else {
+                error = "unknown PAM header field " + key;
+                return HeaderResult::Damaged;
+            }
+        }
+    }
+    if (maxval != 255) return damaged("only 8-bit Netpbm files are read (MAXVAL 255)");
+    if (depth == 1) header.mode = Mode::Grey;
+    else if (depth == 3) header.mode = Mode::RGB;
+    else if (depth == 4 && (tupl == "CMYK" || tupl.empty())) header.mode = Mode::CMYK;
+    else return damaged("unsupported PAM DEPTH/TUPLTYPE");
+    if (!ImageSizeInRange(w, h)) {
+        error = "image size " + std::to_string(w) + " x " + std::to_string(h) + " is outside 1..30000 pixels a side";
+        return HeaderResult::Damaged;
+    }
+    header.width = int(w);
+    header.height = int(h);
+    header.dataOffset = pos;
+    return HeaderResult::Ok;
+}
+
+std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mode mode) {
+    const std::string size = std::to_string(width) + " " + std::to_string(height);
+    if (kind == "pgm") return "P5\n" + size + "\n255\n";
+    if (kind == "ppm") return "P6\n" + size + "\n255\n";
+    const char* tupl = mode == Mode::Grey ? "GRAYSCALE" : mode == Mode::RGB ? "RGB" : "CMYK";
+    return "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) + "\nDEPTH " +
+           std::to_string(PlanesOf(mode)) + "\nMAXVAL 255\nTUPLTYPE " + tupl + "\nENDHDR\n";
+}
+
+bool ReadFileResolution(const uint8_t* buf, size_t size, double& hres, double& vres) {
+    auto le32 = [&](size_t o) {
+        return int32_t(uint32_t(buf[o]) | uint32_t(buf[o + 1]) << 8 | uint32_t(buf[o + 2]) << 16 | uint32_t(buf[o + 3]) << 24);
+    };
+    auto be32 = [&](size_t o) {
+        return uint32_t(buf[o]) << 24 | uint32_t(buf[o + 1]) << 16 | uint32_t(buf[o + 2]) << 8 | uint32_t(buf[o + 3]);
+    };
+    bool found = false;
+    switch (DetectFileKind(buf, size)) {
+    case FileKind::Bmp:
+        // BITMAPINFOHEADER and later: pixels per metre at offsets 38 and 42.
+        if (size >= 54 && le32(14) >= 40) {
+            const int32_t x = le32(38), y = le32(42);
+            if (x > 0) { hres = x * 0.0254; found = true; }
+            if (y > 0) { vres = y * 0.0254; found = true; }
+        }
+        break;
+    case FileKind::Png: {
+        size_t pos = 8;
+        while (pos + 12 <= size) {
+            const uint32_t len = be32(pos);
+            if (len > size - pos - 12) break;
+            if (std::memcmp(&buf[pos + 4], "IDAT", 4) == 0) break;
+            if (std::memcmp(&buf[pos + 4], "pHYs", 4) == 0 && len == 9 && buf[pos + 16] == 1) {
+                const uint32_t x = be32(pos + 8), y = be32(pos + 12);
+                if (x) { hres = x * 0.0254; found = true; }
+                if (y) { vres = y * 0.0254; found = true; }
+            }
+            pos += 12 + len;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return found;
+}
+
+}  // namespace fhost
