@@ -82,7 +82,7 @@ void CGlassLensProcess::SetParameter(long command, long sub, long value1, long v
     }
     case kEffect: {
         // Only the three modes have an ambient level and a highlight gain.
-        const long mode = ClampL(value1, kSoft, kBright);
+        const long mode = ClampL(value1, kSoftMode, kBrightMode);
         if (mode != params.mode) {
             params.mode = mode;
             MarkDirty(1);
@@ -117,7 +117,7 @@ void CGlassLensProcess::SetParameter(long command, long sub, long value1, long v
 void CGlassLensProcess::SetDefaultParams() {
     params.lightX = -0.5f;
     params.lightY = -0.5f;
-    params.mode = kNormal;
+    params.mode = kNormalMode;
     params.black = 0;
     params.backlight = 0;
     params.head.comp = 0;
@@ -139,7 +139,7 @@ unsigned char CGlassLensProcess::ExchangeRecord(unsigned char* record, unsigned 
     }
     params.head.comp = nxrec::GetLong(record + 0);
     params.head.aply = static_cast<unsigned long>(nxrec::GetLong(record + 4));
-    params.mode = nxrec::Clamp(nxrec::GetLong(record + 8), kSoft, kBright);
+    params.mode = nxrec::Clamp(nxrec::GetLong(record + 8), kSoftMode, kBrightMode);
     params.lightX = static_cast<float>(nxrec::Clamp(nxrec::GetLong(record + 12), -1000, 1000) * 0.001);
     params.lightY = static_cast<float>(nxrec::Clamp(nxrec::GetLong(record + 16), -1000, 1000) * 0.001);
     params.black = nxrec::Clamp(nxrec::GetLong(record + 20), 0, 1);
@@ -155,7 +155,7 @@ CGlassLensProcess::SLight CGlassLensProcess::Lighting(long w, long h) const {
     static const long kGain[3] = {1043, 1043, 1460};
     static const long kScale[3] = {3, 1, 3};
     static const long kShift[3] = {13, 10, 12};
-    const long mode = ClampL(params.mode, kSoft, kBright);
+    const long mode = ClampL(params.mode, kSoftMode, kBrightMode);
     SLight l;
     l.ambient = kAmbient[mode];
     // The light across the lens, as a unit vector at most.

@@ -12,7 +12,7 @@
 
 class CGlassLensProcess : public CNavProcess {
 public:
-    enum EMode : long { kSoft = 0, kNormal = 1, kBright = 2 };
+    enum EMode : long { kSoftMode = 0, kNormalMode = 1, kBrightMode = 2 };
     enum EGlassCommand : unsigned long {
         kCentre = vx::FourCC("Cntr"),     // value1, value2 0..1000: light x, y = value / 1000 - 0.5
         kDirection = vx::FourCC("drct"),  // degrees: the light on the lens's rim in that direction

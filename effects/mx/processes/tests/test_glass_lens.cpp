@@ -17,7 +17,9 @@ void Set(CGlassLensProcess& p, const char (&cmd)[5], long v1, long v2 = 0) { p.S
 TEST(GlassLensProcess, Defaults) {
     CGlassLensProcess p;
     EXPECT_EQ(vx::FourCC("glas"), p.Identity());
-    EXPECT_EQ(CGlassLensProcess::kNormal, p.Params().mode);
+    EXPECT_EQ(CGlassLensProcess::kNormalMode, p.Params().mode);
+    EXPECT_EQ(vx::FourCC("norm"), p.GetApplyMode());
+    EXPECT_EQ(0, p.GetCompositeValue());
     EXPECT_EQ(-0.5f, p.Params().lightX);
     EXPECT_EQ(-0.5f, p.Params().lightY);
     EXPECT_EQ(0, p.Params().black);

@@ -67,6 +67,8 @@ TEST(PixelProcess, TablesComeFromTheSharedGeneratorInTheirOrder) {
 TEST(PixelProcess, DefaultsAndTileSize) {
     CPixelProcess p;
     EXPECT_EQ(vx::FourCC("pxfx"), p.Identity());
+    EXPECT_EQ(vx::FourCC("norm"), p.GetApplyMode());
+    EXPECT_EQ(0, p.GetCompositeValue());
     EXPECT_EQ(5, p.Params().intensity);
     EXPECT_EQ(CPixelProcess::kOmnidirectional, p.Params().directionality);
     EXPECT_EQ(CPixelProcess::kDiffuseMore, p.Params().mode);

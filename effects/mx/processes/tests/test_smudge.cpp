@@ -22,6 +22,8 @@ void Set(CSmudgeProcess& p, const char (&cmd)[5], long v1, long v2 = 0, long v3 
 TEST(SmudgeProcess, DefaultsAndCommands) {
     CSmudgeProcess p;
     EXPECT_EQ(vx::FourCC("drip"), p.Identity());
+    EXPECT_EQ(vx::FourCC("norm"), p.GetApplyMode());
+    EXPECT_EQ(0, p.GetCompositeValue());
     EXPECT_EQ(10, p.Params().intensity);
     EXPECT_EQ(1, p.Params().direction);
     EXPECT_EQ(30, p.Params().threshold[0]);

@@ -26,6 +26,8 @@ void Configure(CTwirlProcess& p, long mode, long angle, long slices = 4) {
 TEST(TwirlProcess, DefaultsAndTheDialsCommands) {
     CTwirlProcess p;
     EXPECT_EQ(vx::FourCC("kscp"), p.Identity());
+    EXPECT_EQ(vx::FourCC("norm"), p.GetApplyMode());
+    EXPECT_EQ(0, p.GetCompositeValue());
     EXPECT_EQ(4, p.Params().slices);
     EXPECT_EQ(0, p.Params().angle);
     EXPECT_EQ(0, p.Params().mode);
