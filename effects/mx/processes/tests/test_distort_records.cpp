@@ -1,0 +1,193 @@
+// The settings records of the four effects: the clamps applied when they are read, round trips,
+// and buffers too short to hold them.
+#include "distort_support.h"
+
+#include <climits>
+#include <cstring>
+
+#include "GlassLensProcess.h"
+#include "PixelProcess.h"
+#include "RecordFields.h"
+#include "SmudgeProcess.h"
+#include "TwirlProcess.h"
+
+using namespace nxt;
+
+namespace {
+
+// A record of n bytes with the longs at 0, 4, 8 ... as given.
+std::vector<u8> Record(size_t n, std::initializer_list<long> longs) {
+    std::vector<u8> r(n, 0);
+    size_t at = 0;
+    for (long v : longs) {
+        nxrec::PutLong(r.data() + at, v);
+        at += 4;
+    }
+    return r;
+}
+
+TEST(SettingsRecords, PixelReadsItsFieldsAndKeepsTheIntensityInRange) {
+    struct Case {
+        long intensity, readIntensity;
+    };
+    const Case cases[] = {{5, 5}, {100, 100}, {150, 100}, {LONG_MAX, 100}, {-5, 0}};
+    for (const Case& c : cases) {
+        CPixelProcess p;
+        std::vector<u8> r = Record(26, {300, F("scrn"), c.intensity, 720, 9, 7});
+        r[24] = 5;
+        r[25] = 1;
+        ASSERT_EQ(1, p.ExchangeRecord(r.data(), 26, 0));
+        EXPECT_EQ(c.readIntensity, p.Params().intensity) << c.intensity;
+        EXPECT_EQ(300, p.GetCompositeValue()) << "the mix is kept as stored";
+        EXPECT_EQ(vx::FourCC("scrn"), p.GetApplyMode());
+        EXPECT_EQ(720, p.Params().direction);
+        EXPECT_EQ(9, p.Params().mode);
+        EXPECT_EQ(7, p.Params().directionality);
+        EXPECT_EQ(5, p.Params().pure);
+        EXPECT_EQ(1, p.Params().streak);
+    }
+}
+
+TEST(SettingsRecords, SmudgeClampsIntensityDirectionAndMode) {
+    struct Case {
+        long intensity, direction, mode;
+        long readIntensity, readDirection, readMode;
+    };
+    const Case cases[] = {{10, 3, 1, 10, 3, 1},   {-5, 0, 2, 0, 1, 1},      {500, -3, -1, 100, 1, 0},
+                          {100, 9, 0, 100, 8, 0}, {0, LONG_MIN, LONG_MAX, 0, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.intensity << ", " << c.direction << ", " << c.mode);
+        CSmudgeProcess p;
+        std::vector<u8> r = Record(28, {-7, F("mult"), c.intensity, c.direction, 0, 0, c.mode});
+        const u8 key[4] = {1, 2, 3, 4}, thr[4] = {250, 6, 7, 8};
+        std::memcpy(r.data() + 16, key, 4);
+        std::memcpy(r.data() + 20, thr, 4);
+        ASSERT_EQ(1, p.ExchangeRecord(r.data(), 28, 0));
+        EXPECT_EQ(c.readIntensity, p.Params().intensity);
+        EXPECT_EQ(c.readDirection, p.Params().direction);
+        EXPECT_EQ(c.readMode, p.Params().mode);
+        EXPECT_EQ(-7, p.GetCompositeValue());
+        EXPECT_EQ(0, std::memcmp(key, p.Params().key, 4)) << "bytes as stored";
+        EXPECT_EQ(0, std::memcmp(thr, p.Params().threshold, 4)) << "bytes as stored";
+    }
+}
+
+TEST(SettingsRecords, TwirlClampsAngleModeAndSlices) {
+    struct Case {
+        long angle, mode, slices;
+        long readAngle, readMode, readSlices;
+    };
+    const Case cases[] = {{45, 1, 13, 45, 1, 13},    {200, 3, 0, 180, 1, 1},      {-200, -2, 25, -180, 0, 20},
+                          {180, 0, -1, 180, 0, 20},  {-180, 1, 20, -180, 1, 20},  {LONG_MIN, 0, LONG_MIN, -180, 0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << ", " << c.mode << ", " << c.slices);
+        CTwirlProcess p;
+        const std::vector<u8> r = Record(20, {12, F("diff"), c.angle, c.mode, c.slices});
+        ASSERT_EQ(1, p.ExchangeRecord(const_cast<u8*>(r.data()), 20, 0));
+        EXPECT_EQ(c.readAngle, p.Params().angle);
+        EXPECT_EQ(c.readMode, p.Params().mode);
+        EXPECT_EQ(c.readSlices, p.Params().slices);
+        EXPECT_EQ(12, p.GetCompositeValue());
+    }
+}
+
+TEST(SettingsRecords, GlassLensClampsModeLightAndFlags) {
+    struct Case {
+        long mode, lx, ly, black, backlight;
+        long readMode;
+        float readX, readY;
+        long readBlack, readBacklight;
+    };
+    const Case cases[] = {{1, -500, -500, 0, 0, 1, -0.5f, -0.5f, 0, 0},
+                          {3, 1500, -2000, 2, -1, 2, 1.0f, -1.0f, 1, 0},
+                          {-1, 250, 1000, 1, 1, 0, 0.25f, 1.0f, 1, 1},
+                          {LONG_MAX, LONG_MIN, LONG_MAX, LONG_MIN, LONG_MAX, 2, -1.0f, 1.0f, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << ", " << c.lx << ", " << c.ly);
+        CGlassLensProcess p;
+        const std::vector<u8> r = Record(28, {255, F("lxor"), c.mode, c.lx, c.ly, c.black, c.backlight});
+        ASSERT_EQ(1, p.ExchangeRecord(const_cast<u8*>(r.data()), 28, 0));
+        EXPECT_EQ(c.readMode, p.Params().mode);
+        EXPECT_EQ(c.readX, p.Params().lightX);
+        EXPECT_EQ(c.readY, p.Params().lightY);
+        EXPECT_EQ(c.readBlack, p.Params().black);
+        EXPECT_EQ(c.readBacklight, p.Params().backlight);
+        EXPECT_EQ(255, p.GetCompositeValue());
+    }
+    // The light is written as trunc(value x 1000).
+    CGlassLensProcess p;
+    p.SetParameter(F("drct"), 0, 45, 0, 0);
+    std::vector<u8> out(28, 0);
+    ASSERT_EQ(1, p.ExchangeRecord(out.data(), 28, 1));
+    EXPECT_EQ(353, nxrec::GetLong(out.data() + 12));
+    EXPECT_EQ(-353, nxrec::GetLong(out.data() + 16));
+}
+
+// Commands, then write, read into a fresh process and write again: the same bytes. A buffer
+// one byte short is refused both ways and changes nothing.
+template <class P>
+void RoundTrip(P& a, unsigned long bytes) {
+    std::vector<u8> first(bytes + 4, 0xEE), second(bytes + 4, 0xEE);
+    ASSERT_EQ(1, a.ExchangeRecord(first.data(), bytes, 1));
+    EXPECT_EQ(0xEE, first[bytes]) << "nothing written beyond the record";
+    P b;
+    ASSERT_EQ(1, b.ExchangeRecord(first.data(), bytes, 0));
+    ASSERT_EQ(1, b.ExchangeRecord(second.data(), bytes, 1));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(0, std::memcmp(&a.Params(), &b.Params(), sizeof(a.Params())));
+
+    std::vector<u8> shortRecord(bytes - 1, 0xAB);
+    EXPECT_EQ(0, b.ExchangeRecord(shortRecord.data(), bytes - 1, 1));
+    EXPECT_EQ(std::vector<u8>(bytes - 1, 0xAB), shortRecord);
+    P c;
+    const auto before = c.Params();
+    EXPECT_EQ(0, c.ExchangeRecord(first.data(), bytes - 1, 0));
+    EXPECT_EQ(0, std::memcmp(&before, &c.Params(), sizeof(before)));
+    EXPECT_EQ(0, c.ExchangeRecord(nullptr, bytes, 0));
+}
+
+TEST(SettingsRecords, RoundTripsAndShortBuffers) {
+    {
+        CPixelProcess p;
+        p.SetParameter(F("inty"), 0, 370, 0, 0);
+        p.SetParameter(F("drct"), 0, 123, 0, 0);
+        p.SetParameter(F("efct"), 0, 2, 0, 0);
+        p.SetParameter(F("wrdc"), 0, 1, 0, 0);
+        p.SetParameter(F("strk"), 0, 0, 0, 0);
+        p.SetParameter(F("comp"), 0, 40, 0, 0);
+        SCOPED_TRACE("pixel");
+        EXPECT_EQ(vx::FourCC("pxfx"), CPixelProcess::kRecordType);
+        RoundTrip(p, CPixelProcess::kRecordBytes);
+    }
+    {
+        CSmudgeProcess p;
+        p.SetParameter(F("inty"), 0, 450, 0, 0);
+        p.SetParameter(F("SW--"), 0, 0, 0, 0);
+        p.SetParameter(F("clr0"), 0, 0x1200, 0x3400, 0x5600);
+        p.SetParameter(F("thrs"), 0, 0x0700, 0x0800, 0x0900);
+        p.SetParameter(F("efct"), 0, 1, 0, 0);
+        SCOPED_TRACE("smudge");
+        EXPECT_EQ(vx::FourCC("Drip"), CSmudgeProcess::kRecordType);
+        RoundTrip(p, CSmudgeProcess::kRecordBytes);
+    }
+    {
+        CTwirlProcess p;
+        p.SetParameter(F("efct"), 0, 1, 0, 0);
+        p.SetParameter(F("slce"), 0, 9, 0, 0);
+        p.SetParameter(F("drct"), 0, 0, 300, 0);
+        SCOPED_TRACE("twirl");
+        EXPECT_EQ(vx::FourCC("Kscp"), CTwirlProcess::kRecordType);
+        RoundTrip(p, CTwirlProcess::kRecordBytes);
+    }
+    {
+        CGlassLensProcess p;
+        p.SetParameter(F("Cntr"), 0, 250, 750, 0);
+        p.SetParameter(F("efct"), 0, 0, 0, 0);
+        p.SetParameter(F("optn"), 0, F("blck"), 0, 0);
+        SCOPED_TRACE("glass lens");
+        EXPECT_EQ(vx::FourCC("glas"), CGlassLensProcess::kRecordType);
+        RoundTrip(p, CGlassLensProcess::kRecordBytes);
+    }
+}
+
+}  // namespace
