@@ -81,12 +81,27 @@ void RadialSpan(FountainState* s, int x, int count)
     int64_t step = m2 * (2 * dx + 1);   // q of the next pixel minus q of this one
     int64_t i = ISqrt(q);
     uint16_t* out = s->indexRow;
+    if (m2 == 1) {
+        // The root moves by at most one a pixel: follow it.
+        for (int p = 0; p < count; ++p) {
+            out[p] = d[i < last ? i : last];
+            q += step;
+            step += 2;
+            while ((i + 1) * (i + 1) <= q) ++i;
+            while (i * i > q) --i;
+        }
+        return;
+    }
+    // Anti-aliased, the root moves by up to m a pixel: take it afresh, exactly (q < 2^53).
     for (int p = 0; p < count; ++p) {
         out[p] = d[i < last ? i : last];
         q += step;
         step += 2 * m2;
-        while ((i + 1) * (i + 1) <= q) ++i;
-        while (i * i > q) --i;
+        i = static_cast<int64_t>(std::sqrt(static_cast<double>(q)));
+        if (i * i > q)
+            --i;
+        else if ((i + 1) * (i + 1) <= q)
+            ++i;
     }
 }
 
