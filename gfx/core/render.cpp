@@ -258,8 +258,10 @@ int RenderRegion(GfxContext* gc, RenderOps* ops, const GfxRect* area, const GfxR
             GfxRect m = MapToDestination(*srcMaskRect, *area, sa);
             if (!RectIntersect(&W, &W, &m)) return 1;
         }
-        GfxRect srcRunPlace = srcRunRect ? *srcRunRect : W;
-        GfxRect srcMaskPlace = srcMaskRect ? *srcMaskRect : W;
+        // Source masks are placed in destination space, like the clip above: a source area at
+        // another place than the destination area moves its masks with it.
+        GfxRect srcRunPlace = srcRunRect ? MapToDestination(*srcRunRect, *area, sa) : W;
+        GfxRect srcMaskPlace = srcMaskRect ? MapToDestination(*srcMaskRect, *area, sa) : W;
         if (!SameSize(*area, sa) && (srcRunMask || srcMaskImage)) {
             GfxRect under = MapToSource(W, *area, sa);
             if (srcRunMask) {

@@ -3,7 +3,7 @@
 // reduced formats on 24 megapixels of rows; and of ConvertArea on a
 // 24-megapixel image between pixel types, against memcpy of the
 // destination's bytes.  Not a test: run by hand.
-//   gfx_core_bench [repeats] [fill | dither | convert] [folder]
+//   gfx_core_bench [repeats] [fill | dither | convert | fountain] [folder]
 // With a folder, the dither run also writes the source picture and its
 // 236-colour palette there as dither_source.ppm and dither_palette.ppm, for
 // comparisons with other tools on the same pixels; the convert run writes
@@ -15,6 +15,12 @@
 //   convert -limit thread 1 source.mpc -dither FloydSteinberg -monochrome null:
 //   convert -limit thread 1 source.mpc -ordered-dither o8x8,6 null:
 // less the time of "convert -limit thread 1 source.mpc null:".
+// The fountain run fills a 24-megapixel RGB image with FillArea: a linear fountain (30 degrees,
+// 256 steps), an anti-aliased radial one, a conical one and a tiled 256 x 256 texture (written as
+// fountain_texture.ppm with a folder).  Its ImageMagick counterparts, one thread:
+//   convert -limit thread 1 -size 6000x4000 gradient: null:
+//   convert -limit thread 1 -size 6000x4000 radial-gradient: null:
+//   convert -limit thread 1 -size 6000x4000 tile:fountain_texture.ppm null:
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +32,8 @@
 #include "convert.h"
 #include "dither.h"
 #include "engine.h"
+#include "fillrender.h"
+#include "fillstyle.h"
 #include "image.h"
 #include "palette.h"
 #include "qheap.h"
@@ -300,6 +308,58 @@ void BenchConvert(int repeats, const char* folder)
     GcFree(gc);
 }
 
+/* ---- fills ------------------------------------------------------------------------------- */
+
+void BenchFountain(int repeats, const char* folder)
+{
+    const int w = 6000, h = 4000;
+    const double megapixels = w * static_cast<double>(h) / 1e6;
+    GfxContext* gc = GcCreate();
+    GfxImage* rgb = ImageAlloc(IMAGE_RGB, w, h, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    GfxImage* texture = ImageAlloc(IMAGE_RGB, 256, 256, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    if (!gc || !rgb || !texture) {
+        std::printf("fountain: allocation failed\n");
+    } else {
+        std::vector<uint8_t> picture(256 * 256 * 3);
+        MakePicture(picture, 256, 256);
+        for (int y = 0; y < 256; ++y) std::memcpy(ImagePixelAddress(texture, 0, y), &picture[y * 256 * 3], 256 * 3);
+        if (folder) WritePpm(std::string(folder) + "/fountain_texture.ppm", picture.data(), 256, 256);
+        const ColorSpec stops[3] = {ColorMakeRGB(230, 40, 30), ColorMakeRGB(250, 220, 60), ColorMakeRGB(30, 60, 200)};
+        const uint32_t positions[3] = {0, 40, 100};
+        struct Case {
+            const char* name;
+            uint32_t type;
+            uint32_t angle;
+            int antiAlias;
+        } cases[] = {
+            {"linear, 30 degrees, 256 steps", FILL_LINEAR, 30, 0},
+            {"linear, 30 degrees, anti-aliased", FILL_LINEAR, 30, 1},
+            {"radial, anti-aliased, 256 steps", FILL_RADIAL, 0, 1},
+            {"radial, 256 steps", FILL_RADIAL, 0, 0},
+            {"conical, 256 steps", FILL_CONICAL, 30, 0},
+            {"conical, anti-aliased", FILL_CONICAL, 30, 1},
+            {"texture 256 x 256, tiled", FILL_TEXTURE, 0, 0},
+        };
+        std::printf("FillArea, RGB %dx%d (%.0f megapixels), best of %d\n", w, h, megapixels, repeats);
+        for (const Case& c : cases) {
+            FillStyle* style = FillStyleCreate(c.type, 256, 3, stops, positions, nullptr, nullptr, c.angle, 0, 0, 0,
+                                               texture, nullptr, 0);
+            FillStyleFree(GcSetFillStyle(gc, style));
+            gc->antiAlias = c.antiAlias;
+            int result = 1;
+            const double ms = BestMs(repeats, [&] {
+                result &= FillArea(gc, rgb, 0, 0, w, h);
+                g_sink = ImagePixelAddress(rgb, w / 3, h / 3)[0];
+            });
+            std::printf("  %-34s %8.1f ms %8.1f Mpixel/s%s\n", c.name, ms, megapixels * 1000.0 / ms,
+                        result ? "" : "  (failed)");
+        }
+    }
+    ImageFree(rgb);
+    ImageFree(texture);
+    GcFree(gc);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -322,6 +382,7 @@ int main(int argc, char** argv)
     }
     if (all || std::strcmp(what, "dither") == 0) BenchDither(repeats, folder);
     if (all || std::strcmp(what, "convert") == 0) BenchConvert(repeats, folder);
+    if (all || std::strcmp(what, "fountain") == 0) BenchFountain(repeats, folder);
     EngineTerm();
     return 0;
 }
