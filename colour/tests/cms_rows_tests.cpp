@@ -111,6 +111,13 @@ std::vector<uint8_t> Input(Fmt f)
     return {10, 60, 220, 240, 30, 90, 0x77, 0x77, 250, 5, 128, 7, 100, 210, 0x77, 0x77};
 }
 
+std::vector<std::string> Entries(const std::vector<LogLine>& log)
+{
+    std::vector<std::string> names;
+    for (const LogLine& line : log) names.push_back(line.entry);
+    return names;
+}
+
 std::string Hex(uintptr_t value)
 {
     char text[32];
@@ -598,6 +605,10 @@ TEST_F(CmsRows, ARowOnAnotherThreadBracketsItsLibraryWork)
     EXPECT_EQ(entries, (std::vector<std::string>{"SpInitThread", "SpTermThread", "SpInitThread", "SpEvaluate",
                                                  "SpTermThread"}));
     EXPECT_EQ(out[2], 255 - 220);
+    // On the thread that started the library: no bracket.
+    ClearLog();
+    CmsRgbToMonitor(s, out.data(), in.data(), 2, 1);
+    EXPECT_EQ(Entries(Log()), std::vector<std::string>{"SpEvaluate"});
 }
 
 TEST_F(CmsRows, Lab255RowWithoutItsWorkingBlockCopiesTheSource)
@@ -677,6 +688,17 @@ TEST_F(CmsRows, SingleColoursAndTheEngineConvertThroughTheRows)
     uint8_t want[3];
     CmsCmykToRgb(nullptr, want, ImagePixelAddress(dst, 1, 1), 1, 1);
     EXPECT_EQ(std::memcmp(ImagePixelAddress(back, 1, 1), want, 3), 0);
+
+    // RGB to L*a*b* through kind 24 (red, green, blue given as L, a, b).
+    GfxImage* lab = ImageAlloc(IMAGE_LAB, 4, 2, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    ASSERT_NE(lab, nullptr);
+    ClearLog();
+    ASSERT_EQ(ConvertArea(gc, lab, 0, 0, src, 0, 0, 4, 2), 1);
+    EXPECT_EQ(Work(), "24:3>3");
+    const uint8_t* p = ImagePixelAddress(src, 3, 0);
+    EXPECT_EQ(std::vector<uint8_t>(ImagePixelAddress(lab, 3, 0), ImagePixelAddress(lab, 3, 0) + 3),
+              (std::vector<uint8_t>{p[2], p[1], p[0]}));
+    ImageFree(lab);
 
     // The last record gone, the engine's rows are the built-in ones.
     CmsSettingsDestroy(s_);
