@@ -1,19 +1,73 @@
-// Pixel-row colour transforms, on the built-in conversions (no profile library bound).
+// Pixel-row colour transforms: the built-in conversions, and the entry of every row function,
+// which goes to the profile paths while the colour library has them installed.
 #include "clrcms.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
-#include <vector>
 
 namespace {
 
 inline int Min(int a, int b) { return a < b ? a : b; }
 
-// Copies a packed block when source and destination differ.
-void CopyBlock(uint8_t* dst, const uint8_t* src, int rowBytes, int height)
+CmsRowHooks g_hooks = {nullptr, nullptr};
+
+// What a row does without colour management.
+enum BuiltIn : uint8_t {
+    kCopyBlock,   // the source's rows copied whole (packed rows: the whole block)
+    kCopyPixels,  // width x 3 bytes of each row, the rest of the row left alone
+    kToCmyk,      // CmsBasicRgbToCmyk (L*a*b* bytes taken as RGB)
+    kFromCmyk,    // CmsBasicCmykToRgb (into RGB or L*a*b* bytes alike)
+};
+
+const BuiltIn kBuiltIn[CMS_ROW_FN_COUNT] = {
+    /* RGB_TO_MONITOR */ kCopyBlock,
+    /* LAB_TO_MONITOR */ kCopyBlock,
+    /* RGB_TO_RGB_PRINTER */ kCopyBlock,
+    /* LAB_TO_RGB_PRINTER */ kCopyBlock,
+    /* RGB_TO_CMYK */ kToCmyk,
+    /* RGB_TO_RGB_PRINTER_CMYK */ kToCmyk,
+    /* LAB_TO_CMYK */ kToCmyk,
+    /* RGB_TO_MONITOR_RGB_PRINTER */ kCopyBlock,
+    /* LAB_TO_MONITOR_RGB_PRINTER */ kCopyBlock,
+    /* CMYK_TO_RGB */ kFromCmyk,
+    /* CMYK_TO_LAB */ kFromCmyk,
+    /* CMYK_TO_MONITOR */ kFromCmyk,
+    /* RGB_TO_MONITOR_CMYK_PRINTER */ kCopyBlock,
+    /* LAB_TO_MONITOR_CMYK_PRINTER */ kCopyBlock,
+    /* LAB_TO_RGB */ kCopyPixels,
+    /* RGB_TO_LAB */ kCopyPixels,
+    /* LAB255_TO_RGB */ kCopyBlock,
+};
+
+// Widths whose packed CMYK row still fits an int.
+const int kMaxWidth = (INT_MAX - 3) / 4;
+
+bool InCmyk(CmsRowFn fn)
 {
-    if (dst != src && rowBytes > 0 && height > 0)
-        std::memmove(dst, src, size_t(rowBytes) * size_t(height));
+    return fn == CMS_ROW_CMYK_TO_RGB || fn == CMS_ROW_CMYK_TO_LAB || fn == CMS_ROW_CMYK_TO_MONITOR;
+}
+
+bool OutCmyk(CmsRowFn fn)
+{
+    return fn == CMS_ROW_RGB_TO_CMYK || fn == CMS_ROW_RGB_TO_RGB_PRINTER_CMYK || fn == CMS_ROW_LAB_TO_CMYK;
+}
+
+int Run(CmsRowFn fn, const CmsSettings* s, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width,
+        int height, int packed)
+{
+    if (width <= 0 || height <= 0) return 1;
+    if (width > kMaxWidth || !dst || !src) return 0;
+    if (g_hooks.rows) return g_hooks.rows(fn, s, dst, dstStride, src, srcStride, width, height, packed);
+    return CmsRowBuiltIn(fn, dst, dstStride, src, srcStride, width, height, packed);
+}
+
+int Packed(CmsRowFn fn, const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)
+{
+    if (width > kMaxWidth) return 0;
+    const int in = InCmyk(fn) ? CmsRowBytesCmyk(width) : CmsRowBytesRgb(width);
+    const int out = OutCmyk(fn) ? CmsRowBytesCmyk(width) : CmsRowBytesRgb(width);
+    return Run(fn, s, dst, out, src, in, width, height, 1);
 }
 
 }  // namespace
@@ -53,129 +107,84 @@ void CmsBasicCmykToRgb(const uint8_t* src, int srcStride, uint8_t* dst, int dstS
 void CmsCopyRows(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int bytesPerRow, int rows)
 {
     if (dst == src && dstStride == srcStride) return;
+    if (bytesPerRow <= 0) return;
     for (int y = 0; y < rows; ++y)
         std::memmove(dst + ptrdiff_t(y) * dstStride, src + ptrdiff_t(y) * srcStride, size_t(bytesPerRow));
 }
 
-int CmsRgbToCmyk(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
+int CmsRowBuiltIn(CmsRowFn fn, uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int width, int height,
+                  int packed)
 {
-    CmsBasicRgbToCmyk(src, CmsRowBytesRgb(width), dst, CmsRowBytesCmyk(width), width, height);
+    if (width <= 0 || height <= 0 || fn < 0 || fn >= CMS_ROW_FN_COUNT) return 1;
+    switch (kBuiltIn[fn]) {
+    case kCopyBlock:
+        CmsCopyRows(dst, dstStride, src, srcStride, packed ? srcStride : width * 3, height);
+        break;
+    case kCopyPixels:
+        CmsCopyRows(dst, dstStride, src, srcStride, width * 3, height);
+        break;
+    case kToCmyk:
+        CmsBasicRgbToCmyk(src, srcStride, dst, dstStride, width, height);
+        break;
+    case kFromCmyk:
+        CmsBasicCmykToRgb(src, srcStride, dst, dstStride, width, height);
+        break;
+    }
     return 1;
 }
 
-int CmsCmykToRgb(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
+void CmsSetRowHooks(const CmsRowHooks* hooks)
 {
-    CmsBasicCmykToRgb(src, CmsRowBytesCmyk(width), dst, CmsRowBytesRgb(width), width, height);
-    return 1;
+    if (hooks) g_hooks = *hooks;
+    else g_hooks = CmsRowHooks{nullptr, nullptr};
 }
 
-// Without a CMYK printer profile the basic RGB of the CMYK pixels stands in for Lab.
-int CmsCmykToLab(const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)
+int CmsPrinterIsCmyk(void)
 {
-    return CmsCmykToRgb(s, dst, src, width, height);
+    return g_hooks.printerIsCmyk ? g_hooks.printerIsCmyk() : 0;
 }
 
-// Without a CMYK printer profile the Lab bytes are separated as if they were RGB.
-int CmsLabToCmyk(const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    return CmsRgbToCmyk(s, dst, src, width, height);
-}
+#define CMS_PACKED_ROW(name, fn)                                                                      \
+    int name(const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)           \
+    {                                                                                                 \
+        return Packed(fn, s, dst, src, width, height);                                                \
+    }
+CMS_PACKED_ROW(CmsRgbToMonitor, CMS_ROW_RGB_TO_MONITOR)
+CMS_PACKED_ROW(CmsLabToMonitor, CMS_ROW_LAB_TO_MONITOR)
+CMS_PACKED_ROW(CmsRgbToRgbPrinter, CMS_ROW_RGB_TO_RGB_PRINTER)
+CMS_PACKED_ROW(CmsLabToRgbPrinter, CMS_ROW_LAB_TO_RGB_PRINTER)
+CMS_PACKED_ROW(CmsRgbToCmyk, CMS_ROW_RGB_TO_CMYK)
+CMS_PACKED_ROW(CmsRgbToRgbPrinterCmyk, CMS_ROW_RGB_TO_RGB_PRINTER_CMYK)
+CMS_PACKED_ROW(CmsLabToCmyk, CMS_ROW_LAB_TO_CMYK)
+CMS_PACKED_ROW(CmsRgbToMonitorRgbPrinter, CMS_ROW_RGB_TO_MONITOR_RGB_PRINTER)
+CMS_PACKED_ROW(CmsLabToMonitorRgbPrinter, CMS_ROW_LAB_TO_MONITOR_RGB_PRINTER)
+CMS_PACKED_ROW(CmsCmykToRgb, CMS_ROW_CMYK_TO_RGB)
+CMS_PACKED_ROW(CmsCmykToLab, CMS_ROW_CMYK_TO_LAB)
+CMS_PACKED_ROW(CmsCmykToMonitor, CMS_ROW_CMYK_TO_MONITOR)
+CMS_PACKED_ROW(CmsRgbToMonitorCmykPrinter, CMS_ROW_RGB_TO_MONITOR_CMYK_PRINTER)
+CMS_PACKED_ROW(CmsLabToMonitorCmykPrinter, CMS_ROW_LAB_TO_MONITOR_CMYK_PRINTER)
+CMS_PACKED_ROW(CmsLabToRgb, CMS_ROW_LAB_TO_RGB)
+CMS_PACKED_ROW(CmsRgbToLab, CMS_ROW_RGB_TO_LAB)
+CMS_PACKED_ROW(CmsLab255ToRgb, CMS_ROW_LAB255_TO_RGB)
+#undef CMS_PACKED_ROW
 
-int CmsRgbToLab(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    CmsCopyRows(dst, CmsRowBytesRgb(width), src, CmsRowBytesRgb(width), width * 3, height);
-    return 1;
-}
+#define CMS_STRIDED_ROW(name, fn)                                                                       \
+    int name(const CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,  \
+             int width, int height)                                                                     \
+    {                                                                                                   \
+        return Run(fn, s, dst, dstRowBytes, src, srcRowBytes, width, height, 0);                        \
+    }
+CMS_STRIDED_ROW(CmsRgbToCmykRows, CMS_ROW_RGB_TO_CMYK)
+CMS_STRIDED_ROW(CmsCmykToRgbRows, CMS_ROW_CMYK_TO_RGB)
+CMS_STRIDED_ROW(CmsLabToCmykRows, CMS_ROW_LAB_TO_CMYK)
+CMS_STRIDED_ROW(CmsCmykToLabRows, CMS_ROW_CMYK_TO_LAB)
+CMS_STRIDED_ROW(CmsLabToRgbRows, CMS_ROW_LAB_TO_RGB)
+CMS_STRIDED_ROW(CmsRgbToLabRows, CMS_ROW_RGB_TO_LAB)
+#undef CMS_STRIDED_ROW
 
-int CmsLabToRgb(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
+int CmsNoConvert(const CmsSettings*, uint8_t*, const uint8_t*, int, int)
 {
-    CmsCopyRows(dst, CmsRowBytesRgb(width), src, CmsRowBytesRgb(width), width * 3, height);
-    return 1;
-}
-
-int CmsRgbToMonitor(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    CopyBlock(dst, src, CmsRowBytesRgb(width), height);
-    return 1;
-}
-
-int CmsCmykToMonitor(const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    CmsCmykToRgb(s, dst, src, width, height);
-    return CmsRgbToMonitor(s, dst, dst, width, height);
-}
-
-int CmsRgbToRgbPrinter(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    CopyBlock(dst, src, CmsRowBytesRgb(width), height);
-    return 1;
-}
-
-int CmsRgbToRgbPrinterCmyk(const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    if (width <= 0 || height <= 0) return 1;
-    std::vector<uint8_t> rgb(size_t(CmsRowBytesRgb(width)) * size_t(height));
-    CmsRgbToRgbPrinter(s, rgb.data(), src, width, height);
-    CmsBasicRgbToCmyk(rgb.data(), CmsRowBytesRgb(width), dst, CmsRowBytesCmyk(width), width, height);
-    return 1;
-}
-
-int CmsRgbToMonitorRgbPrinter(const CmsSettings*, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    CopyBlock(dst, src, CmsRowBytesRgb(width), height);
-    return 1;
-}
-
-int CmsRgbToMonitorCmykPrinter(const CmsSettings* s, uint8_t* dst, const uint8_t* src, int width, int height)
-{
-    if (width <= 0 || height <= 0) return 1;
-    std::vector<uint8_t> cmyk(size_t(CmsRowBytesCmyk(width)) * size_t(height));
-    CmsRgbToCmyk(s, cmyk.data(), src, width, height);
-    return CmsCmykToMonitor(s, dst, cmyk.data(), width, height);
-}
-
-int CmsRgbToCmykRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
-                     int width, int height)
-{
-    CmsBasicRgbToCmyk(src, srcRowBytes, dst, dstRowBytes, width, height);
-    return 1;
-}
-
-int CmsCmykToRgbRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
-                     int width, int height)
-{
-    CmsBasicCmykToRgb(src, srcRowBytes, dst, dstRowBytes, width, height);
-    return 1;
-}
-
-// Without a CMYK printer profile the Lab bytes are separated as if they were RGB.
-int CmsLabToCmykRows(const CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
-                     int width, int height)
-{
-    return CmsRgbToCmykRows(s, dst, dstRowBytes, src, srcRowBytes, width, height);
-}
-
-// Without a CMYK printer profile the basic RGB of the CMYK pixels stands in for Lab.
-int CmsCmykToLabRows(const CmsSettings* s, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
-                     int width, int height)
-{
-    return CmsCmykToRgbRows(s, dst, dstRowBytes, src, srcRowBytes, width, height);
-}
-
-int CmsLabToRgbRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
-                    int width, int height)
-{
-    if (width <= 0 || height <= 0) return 1;
-    CmsCopyRows(dst, dstRowBytes, src, srcRowBytes, width * 3, height);
-    return 1;
-}
-
-int CmsRgbToLabRows(const CmsSettings*, uint8_t* dst, int dstRowBytes, const uint8_t* src, int srcRowBytes,
-                    int width, int height)
-{
-    if (width <= 0 || height <= 0) return 1;
-    CmsCopyRows(dst, dstRowBytes, src, srcRowBytes, width * 3, height);
-    return 1;
+    return 0;
 }
 
 }  // extern "C"

@@ -1,6 +1,7 @@
 // Colour-management settings records, the state they share, the start-up of the first record and
 // the shut-down of the last one, and the answers taken from the system profile's header.
 #include "clrcms_settings.h"
+#include "clrcms_kinds.h"
 #include "clrcms_riff.h"
 #include "clrcms_state.h"
 
@@ -116,6 +117,7 @@ void Startup()
     }
 
     std::memset(g.extracted, 0, sizeof g.extracted);
+    ForgetKinds();
     RunHook(g_hooks.forget);
 
     const int present = g.profilePresent;
@@ -142,15 +144,20 @@ void Startup()
 
     CmsSetMatchMode(CmsReadMatchMode());
     g.gamutAlarmOn = 0;
+    InstallRowHooks();
 }
 
 // Run when the last record goes (or the first one could not be made).
 void Shutdown()
 {
+    // From here on rows take their built-in paths.
+    RemoveRowHooks();
+    CmsFreeTransforms();
     RunHook(g_hooks.freeTransforms);
     RunHook(g_hooks.freeHexachrome);
     // A library whose start was refused is let go as well, so the next start-up binds it afresh.
     BridgeRelease();
+    FreeTables();
     RunHook(g_hooks.freeTables);
     RunHook(g_hooks.deletePalettes);
 }
@@ -161,6 +168,16 @@ State& Globals()
 {
     static State state = InitialState();
     return state;
+}
+
+int PrinterIsCmyk()
+{
+    State& g = Globals();
+    if (g.printerIsCmyk == kUnread) {
+        uint8_t header[SYSPROF_HEADER_SIZE];
+        g.printerIsCmyk = ReadSystemHeader(header) && sp71::DecodeHeader(header).printerType == 0 ? 1 : 0;
+    }
+    return g.printerIsCmyk;
 }
 
 }  // namespace clrcms
@@ -286,7 +303,7 @@ int32_t CmsGamutAlarmEnd(void)
     return 0;
 }
 
-int32_t CmsGamutAlarmFlag(void)
+int32_t CmsGamutAlarmOn(void)
 {
     return Globals().gamutAlarmOn;
 }
@@ -379,16 +396,6 @@ int CmsPrinterStatusOk(int cmyk)
     return cmyk ? CmsCmykPrinterStatusOk() : CmsRgbPrinterStatusOk();
 }
 
-int CmsPrinterIsCmyk(void)
-{
-    clrcms::State& g = Globals();
-    if (g.printerIsCmyk == clrcms::kUnread) {
-        uint8_t header[SYSPROF_HEADER_SIZE];
-        g.printerIsCmyk = clrcms::ReadSystemHeader(header) && sp71::DecodeHeader(header).printerType == 0 ? 1 : 0;
-    }
-    return g.printerIsCmyk;
-}
-
 int CmsRgbPrinterUsesCmyk(void)
 {
     clrcms::State& g = Globals();
@@ -428,7 +435,10 @@ void CmsSetLifecycleHooks(const CmsLifecycleHooks* hooks)
 
 void CmsResetGlobals(void)
 {
+    clrcms::RemoveRowHooks();
+    if (Globals().cms) CmsFreeTransforms();
     clrcms::BridgeRelease();
+    clrcms::FreeTables();
     Globals() = clrcms::InitialState();
 }
 

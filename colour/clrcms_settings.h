@@ -19,26 +19,11 @@
 
 #include <stdint.h>
 
+#include "clrcms.h"
 #include "clrmain.h"
 
 #ifdef __cplusplus
 extern "C" {
-#endif
-
-enum { CMS_KIND_COUNT = 46 };
-
-/* Kind states. */
-enum { CMS_STATE_UNSET = -1, CMS_STATE_OFF = 0, CMS_STATE_EVALUATE = 1, CMS_STATE_TABLE = 2 };
-
-typedef struct CmsSettings {
-    int32_t state[CMS_KIND_COUNT];
-    int32_t printerSim;   /* 1: the display simulates the printer */
-    int32_t renderMode;   /* 0 illustration kinds, 1 photo kinds */
-    int32_t gamutAlarm;   /* 1: simulating display transforms mark out-of-gamut pixels */
-} CmsSettings;
-
-#ifdef __cplusplus
-static_assert(sizeof(CmsSettings) == 49 * 4, "49 signed 32-bit fields");
 #endif
 
 /* ---- records ---- */
@@ -72,7 +57,7 @@ int32_t CmsGamutAlarmEnd(void);
 void CmsSetGamutAlarmColor(const ColorSpec* color);
 /* The alarm colour (RGB255) and the flag the display transforms read. */
 void CmsGetGamutAlarmColor(ColorSpec* color);
-int32_t CmsGamutAlarmFlag(void);
+int32_t CmsGamutAlarmOn(void);
 
 /* ---- match mode: 0 each record's render mode, 1 always 0, 2 always 1 ---- */
 /* Reads [Color Calibration] ProfileMatchMode (without putting it in force). */
@@ -100,9 +85,9 @@ int CmsCmykPrinterStatusOk(void);
 int CmsPrinterStatusOk(int cmyk);
 /* Takes the four statuses from the header; 2 (present) when it cannot be read. */
 void CmsReadProfileStatus(void);
-/* Read once per start-up: the printer is the CMYK one; the RGB printer takes
-   CMYK data.  "No" when the header cannot be read. */
-int CmsPrinterIsCmyk(void);
+/* Read once per start-up: the RGB printer takes CMYK data; and (CmsPrinterIsCmyk
+   in clrcms.h) the printer is the CMYK one.  "No" when the header cannot be
+   read. */
 int CmsRgbPrinterUsesCmyk(void);
 /* Usability computed at the start-up (each also needs the profile present). */
 int CmsMonitorUsable(void);

@@ -15,6 +15,15 @@ enum { kScanner = 0, kMonitor = 1, kRgbPrinter = 2, kCmykPrinter = 3 };
 // A cached header answer that has not been read since the start-up.
 enum { kUnread = -1 };
 
+// One transform kind: its transform, built on first use, and its lookup table.
+struct KindRecord {
+    SpXform xform;         // 0 when none
+    int32_t loaded;        // built (the transform may still be 0 after the shut-down freed it)
+    int32_t failed;        // the build failed; not tried again until the next start-up
+    uint8_t* table;        // three planes of 32768 (RGB kinds) or 65536 (CMYK kinds) bytes
+    int32_t tableFailed;   // the table could not be built; not tried again until the next start-up
+};
+
 struct State {
     // The profile library.
     CmsEntryTable entries;
@@ -40,6 +49,9 @@ struct State {
     ColorSpec gamutAlarmColor;    // always RGB255
     int32_t gamutAlarmOn;
     int32_t extracted[4];         // one per embedded profile chunk
+
+    // Transform kinds and their tables.
+    KindRecord kinds[CMS_KIND_COUNT];
 };
 
 State& Globals();
@@ -51,6 +63,17 @@ void BridgeForget();
 void BridgeRelease();
 // The stand-ins of every entry point (no library).
 CmsEntryTable StubEntries();
+
+// Start-up: every kind idle, without transform or table (the library that held the transforms has
+// been let go already).
+void ForgetKinds();
+// Shut-down: the tables freed (after the library stopped).
+void FreeTables();
+// The profile paths of the row transforms, in force from the start-up to the shut-down.
+void InstallRowHooks();
+void RemoveRowHooks();
+// The printer answer of the header (read once per start-up).
+int PrinterIsCmyk();
 
 }  // namespace clrcms
 

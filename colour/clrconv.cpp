@@ -600,9 +600,13 @@ int ConvertWithSettings(ColorSpec* d, const CmsSettings* settings, int target, c
     case COLOR_MODEL_REGISTRATION: Registration(d); break;
     case COLOR_TARGET_PRINTER_RGB: RowStep(d, work, CmsRgbToRgbPrinter, settings, 0); break;
     case COLOR_TARGET_DISPLAY_RGB:
-        // Without a bound profile library the printer-simulating display
-        // transforms reduce to the plain monitor transform.
-        if (!cmykDisplay) RowStep(d, work, CmsRgbToMonitor, settings, COLOR_MODEL_RGB255);
+        // A CMYK source holds its display colour already.
+        if (!cmykDisplay) {
+            RowFn display = CmsRgbToMonitor;
+            if (settings && settings->printerSim == 1)
+                display = CmsPrinterIsCmyk() ? CmsRgbToMonitorCmykPrinter : CmsRgbToMonitorRgbPrinter;
+            RowStep(d, work, display, settings, COLOR_MODEL_RGB255);
+        }
         d->model = COLOR_MODEL_RGB255;
         break;
     default:
@@ -615,11 +619,13 @@ int ConvertWithSettings(ColorSpec* d, const CmsSettings* settings, int target, c
 
 extern "C" {
 
-void ColorConvert(ColorSpec* out, int targetModel, const ColorSpec* in)
+int ColorConvert(ColorSpec* out, int targetModel, const ColorSpec* in)
 {
-    if (!out || !in) return;
+    if (!out || !in) return 0;
     ColorSpec s = *in, d = *out;
-    if (Convert(&d, targetModel, s, 0)) *out = d;
+    if (!Convert(&d, targetModel, s, 0)) return 0;
+    *out = d;
+    return 1;
 }
 
 int ColorConvertWithSettings(ColorSpec* out, const CmsSettings* settings, int targetModel, const ColorSpec* in)

@@ -115,9 +115,10 @@ int ColorTextReadable(const char* text);
 int TextParseInt(const char** cursor);
 
 /* ---- conversions ---- */
-/* Converts `in` to `targetModel` into `out` (which may be `in`); a target it
-   cannot produce leaves `out` unwritten. */
-void ColorConvert(ColorSpec* out, int targetModel, const ColorSpec* in);
+/* Converts `in` to `targetModel` into `out` (which may be `in`); returns 1,
+   or 0 when it cannot produce the target (or the source has no conversion)
+   and `out` was left unwritten. */
+int ColorConvert(ColorSpec* out, int targetModel, const ColorSpec* in);
 struct CmsSettings;
 /* As ColorConvert, through colour-management settings (may be null) and with
    the targets 1005 to 1008; returns 1, or 0 for an unhandled source or target. */

@@ -141,6 +141,17 @@ void CmsTest::RemoveDouble()
     DeleteFileA((lib_ + "Sprof32.dll").c_str());
 }
 
+std::vector<uint8_t> DoubleProfile(const std::string& operations)
+{
+    const std::string text = "SPDOUBLE\n" + operations + "\n";
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void CmsTest::WriteColourFile(const std::string& name, const std::string& operations)
+{
+    WriteBytes(colour_ + name, DoubleProfile(operations));
+}
+
 std::vector<LogLine> CmsTest::Log() const
 {
     std::vector<LogLine> lines;

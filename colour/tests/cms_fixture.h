@@ -38,6 +38,9 @@ protected:
     void InstallDouble(const char* which = "sprof_double");
     void RemoveDouble();
 
+    // "ThMon.CC" or "Lab.CC" (or any file) in the colour folder.
+    void WriteColourFile(const std::string& name, const std::string& operations);
+
     std::vector<LogLine> Log() const;
     std::vector<LogLine> LogOf(const std::string& entry) const;
     void ClearLog();
@@ -50,6 +53,9 @@ protected:
 
     std::string root_, prog_, cfg_, colour_, lib_, ini_, key_, log_;
 };
+
+// A profile for the library double: "SPDOUBLE" and the operations (one a line).
+std::vector<uint8_t> DoubleProfile(const std::string& operations);
 
 // A profile with every device present (status 0) and a CMYK printer.
 std::vector<uint8_t> PlainSystemProfile();

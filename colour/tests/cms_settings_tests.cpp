@@ -155,11 +155,11 @@ TEST_F(CmsSettingsRecord, PrinterSimulationAndTheGamutAlarmBracket)
     EXPECT_EQ(CmsSettingsSetGamutAlarm(s, 1), 0);
     EXPECT_EQ(CmsSettingsSetGamutAlarm(s, 1), 1);
     EXPECT_EQ(CmsSettingsSetGamutAlarm(nullptr, 1), 0);
-    EXPECT_EQ(CmsGamutAlarmFlag(), 0);
+    EXPECT_EQ(CmsGamutAlarmOn(), 0);
     EXPECT_EQ(CmsGamutAlarmBegin(s), 1);
-    EXPECT_EQ(CmsGamutAlarmFlag(), 1);
+    EXPECT_EQ(CmsGamutAlarmOn(), 1);
     EXPECT_EQ(CmsGamutAlarmEnd(), 0);
-    EXPECT_EQ(CmsGamutAlarmFlag(), 0);
+    EXPECT_EQ(CmsGamutAlarmOn(), 0);
     CmsSettingsSetGamutAlarm(s, 0);
     EXPECT_EQ(CmsGamutAlarmBegin(s), 0);
     EXPECT_EQ(CmsGamutAlarmBegin(nullptr), 0);
@@ -170,7 +170,7 @@ TEST_F(CmsSettingsRecord, PrinterSimulationAndTheGamutAlarmBracket)
     CmsGamutAlarmBegin(s);
     CmsSettingsDestroy(s);
     s = CmsSettingsCreate();
-    EXPECT_EQ(CmsGamutAlarmFlag(), 0);
+    EXPECT_EQ(CmsGamutAlarmOn(), 0);
     CmsSettingsDestroy(s);
 }
 

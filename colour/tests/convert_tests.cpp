@@ -11,10 +11,12 @@
 
 namespace {
 
+int g_lastResult = -1;   // what the last Conv's ColorConvert answered
+
 ColorSpec Conv(const ColorSpec& in, int target)
 {
     ColorSpec out = Make(99, 0xEE, 0xEE, 0xEE, 0xEE, 0x7777, 1234);   // marks "unwritten"
-    ColorConvert(&out, target, &in);
+    g_lastResult = ColorConvert(&out, target, &in);
     return out;
 }
 
@@ -127,16 +129,29 @@ TEST(ColorConvert, WorkedValues)
         {Make(12, 255, 0, 0), 19, Make(19, 95, 100, 108)},
         {Make(12, 0, 0, 0), 19, Make(19, 0, 0, 0)},
     };
-    for (const Case& k : cases)
-        ExpectColour(Conv(k.in, k.target), k.want, Str(k.in) + " -> " + std::to_string(k.target));
+    for (const Case& k : cases) {
+        const std::string what = Str(k.in) + " -> " + std::to_string(k.target);
+        ExpectColour(Conv(k.in, k.target), k.want, what);
+        EXPECT_EQ(g_lastResult, 1) << what;
+    }
 }
 
+// The caller learns that nothing was written.
 TEST(ColorConvert, TargetsWithoutAResultLeaveTheDestinationUnwritten)
 {
     const int targets[] = {0, 10, 14, 15, 16, 17, 21, 22, 23, 1005, 1006, -1};
-    for (int t : targets) EXPECT_TRUE(Unwritten(Conv(Rgb(1, 2, 3), t))) << t;
+    for (int t : targets) {
+        EXPECT_TRUE(Unwritten(Conv(Rgb(1, 2, 3), t))) << t;
+        EXPECT_EQ(g_lastResult, 0) << t;
+    }
     const int sources[] = {10, 15, 16, 17, 19, 23, 99};
-    for (int m : sources) EXPECT_TRUE(Unwritten(Conv(Make(m, 1, 2, 3), 5))) << m;
+    for (int m : sources) {
+        EXPECT_TRUE(Unwritten(Conv(Make(m, 1, 2, 3), 5))) << m;
+        EXPECT_EQ(g_lastResult, 0) << m;
+    }
+    ColorSpec c = Rgb(1, 2, 3);
+    EXPECT_EQ(ColorConvert(nullptr, 5, &c), 0);
+    EXPECT_EQ(ColorConvert(&c, 5, nullptr), 0);
 }
 
 TEST(ColorConvert, SourceAndIndexFollowTheStep)
@@ -292,8 +307,10 @@ TEST_F(Inks, HexachromeAndUserInks)
     ExpectColour(Conv(MakeTint(1, 185, 150), 5), Rgb(173, 23, 0), "spot tint 150");
     ExpectColour(Conv(Make(22, 0, 0, 50), 5), Rgb(228, 178, 153), "user ink 0 tint 50");
     EXPECT_TRUE(Unwritten(Conv(Make(22, 1, 0, 50), 5))) << "past the end of the user-ink palette";
+    EXPECT_EQ(g_lastResult, 0);
     ColorSpec u = Make(22, 0, 0, 50);
     EXPECT_TRUE(Unwritten(Conv(u, 21)));
+    EXPECT_EQ(g_lastResult, 0);
 }
 
 TEST_F(Inks, NearestPantoneInk)

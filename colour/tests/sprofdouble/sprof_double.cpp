@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -17,9 +18,10 @@ namespace {
 enum : uint32_t { kInstanceMagic = 0x53504349, kProfileMagic = 0x53505046, kXformMagic = 0x53505846 };
 
 struct Op {
-    enum Kind { kIdentity, kInvert, kGain, kSwap, kSeparate, kGamut } kind;
+    enum Kind { kIdentity, kInvert, kGain, kSwap, kSeparate, kCombine, kGamut } kind;
     int a;
     int b;
+    int role;   // 0: every role; else only in transforms got with this role
 };
 
 struct Instance {
@@ -95,7 +97,11 @@ bool ParseOps(const std::string& text, std::vector<Op>* ops)
         std::istringstream words(line);
         std::string name;
         if (!(words >> name) || name[0] == '#') continue;
-        Op op{Op::kIdentity, -1, 0};
+        Op op{Op::kIdentity, -1, 0, 0};
+        if (name[0] == '@') {
+            op.role = std::atoi(name.c_str() + 1);
+            if (op.role <= 0 || !(words >> name)) return false;
+        }
         if (name == "identity") {
             op.kind = Op::kIdentity;
         } else if (name == "invert") {
@@ -109,6 +115,8 @@ bool ParseOps(const std::string& text, std::vector<Op>* ops)
             if (!(words >> op.a >> op.b)) return false;
         } else if (name == "separate") {
             op.kind = Op::kSeparate;
+        } else if (name == "combine") {
+            op.kind = Op::kCombine;
         } else if (name == "gamut") {
             op.kind = Op::kGamut;
             if (!(words >> op.a >> op.b)) return false;
@@ -147,6 +155,12 @@ void Apply(const std::vector<Op>& ops, std::vector<int>& v)
             const int c = 255 - v[0], m = 255 - v[1], y = 255 - v[2];
             const int k = std::min(c, std::min(m, y));
             v = {c - k, m - k, y - k, k};
+            break;
+        }
+        case Op::kCombine: {
+            v.resize(4, 0);
+            const int k = v[3];
+            v = {255 - std::min(255, v[0] + k), 255 - std::min(255, v[1] + k), 255 - std::min(255, v[2] + k)};
             break;
         }
         case Op::kGamut: {
@@ -271,7 +285,10 @@ SpStatus WINAPI SpXformGet(SpProfile profile, int32_t intent, int32_t role, SpXf
         return kSprofDoubleRefused;
     Chain* p = AsChain(profile);
     if (!p || !xform) return kSprofDoubleBadArgument;
-    *xform = reinterpret_cast<SpXform>(new Chain{kXformMagic, p->ops});
+    Chain* c = new Chain{kXformMagic, {}};
+    for (const Op& op : p->ops)
+        if (op.role == 0 || op.role == role) c->ops.push_back(op);
+    *xform = reinterpret_cast<SpXform>(c);
     return 0;
 }
 

@@ -8,8 +8,10 @@
 //   gain num den        value * num / den, clamped to 0..255, on every channel
 //   swap i j            exchange two channels
 //   separate            three channels R, G, B to C, M, Y, K with full black replacement
+//   combine             four channels C, M, Y, K to R, G, B (255 - min(255, ink + K))
 //   gamut channel limit one channel: 255 where the channel is above the limit, else 0
 //   identity            nothing
+//   @N <operation>      the operation only in transforms got with profile role N
 //
 // A transform made from a profile applies its operations; combined transforms apply theirs in
 // chain order. SpEvaluate reads each pixel's channels through the source layout's channel
