@@ -345,16 +345,17 @@ void CGradient::Blur_(float amount, unsigned long channels, unsigned char wrap) 
 }
 
 // Entry i reads the source at ((s i + (256 - s) 512) i) / 512 in 256ths of an entry (32-bit
-// arithmetic, as the stored presets were made with), between two neighbours.
+// arithmetic), between two neighbours; position 512 itself reads entry 512, so that a squeeze of
+// 0 is the identity on every entry.
 void CGradient::Squeeze_(float amount, const CGradient* source, unsigned long channels) {
     const long s = vx::TruncL(amount * 256.0f);
     const CImVector64* src = source->entries;
     for (long i = rangeLow; i <= rangeHigh; ++i) {
         long pos = vx::WMul(vx::WAdd(vx::WMul(s, i), vx::WMul(vx::WSub(256, s), 512)), i) >> 9;
         if (pos < 0) pos = 0;
-        if (pos > 131071) pos = 131071;
+        if (pos > 131072) pos = 131072;
         const long j = pos >> 8, f = pos & 255;
-        const Px a = Load(src[j]), b = Load(src[j + 1]);
+        const Px a = Load(src[j]), b = Load(src[j < kLast ? j + 1 : j]);
         Px p;
         for (int k = 0; k < 4; ++k) p.c[k] = a.c[k] + (((b.c[k] - a.c[k]) * f) >> 8);
         StoreMasked(entries[i], p, channels);
@@ -569,8 +570,10 @@ void CGradient::DoTint(const CGradient* source, long lo, long hi, long mid, unsi
                 entries[mid + k].SetA(static_cast<unsigned long>((A * w) >> 16) & 0xFFFFUL);
         }
     }
+    // Every entry of the ramp is glued, entry hi included (left out, it would keep the bare
+    // colour at an alpha near 0: a hole in the table).
     if (CImVector64::TGlueRowFn fn = CImVector64::GlueFn(static_cast<unsigned long>(glue)))
-        fn(entries + lo, base, entries + lo, static_cast<unsigned long>(span));
+        fn(entries + lo, base, entries + lo, static_cast<unsigned long>(span + 1));
 }
 
 // Alpha only, in 8-bit steps: from entry lo's alpha to the colour's at mid, then to entry hi's.
