@@ -553,6 +553,12 @@ TEST(GradientEditor, TintGluesTheRampOntoTheSource) {
     EXPECT_GT(mid.r, Ramp(50));
     EXPECT_LT(mid.r, 65535UL);
     EXPECT_EQ((Argb{65535, Ramp(100), Ramp(100), Ramp(100)}), At(m, 100));
+
+    // A one-entry tint: both legs empty, the entry takes the colour's alpha once.
+    CGradient one;
+    one.ApplyColor(nullptr, 100, 100, 100, 0xFFFF0000UL, CGradient::kTintSmooth, CImVector64::eGlueBlendInto, 0, 0);
+    EXPECT_EQ((Argb{65535, 65533, 0, 0}), At(one, 100));
+    EXPECT_EQ((Argb{65535, Ramp(101), Ramp(101), Ramp(101)}), At(one, 101));
 }
 
 TEST(GradientEditor, AlphaLegsAndEmptyLegs) {
