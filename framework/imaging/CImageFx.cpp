@@ -90,7 +90,26 @@ static unsigned char BlurArea(CImage* image, unsigned long rx, unsigned long ry,
     if (ry) {
         const CvtIn in = rx ? kit.laterIn : kit.firstIn;
         const unsigned long stride = n.BytesPerRow() / static_cast<unsigned long>(sizeof(CImVector));
-        for (unsigned long x = 0; x < w; ++x) {
+        unsigned long x = 0;
+        // Columns go in blocks of kBlock when a block buffer can be had: read and written row by
+        // row, a block touches each row's memory once instead of once per column. Without it,
+        // column by column through the scratch row; the pixels come out the same.
+        const unsigned long kBlock = 16;
+        char* blockMem = w >= kBlock ? pool->Allocate(kBlock * h * static_cast<unsigned long>(sizeof(CImVector64))) : nullptr;
+        if (blockMem) {
+            CImVector64* block = reinterpret_cast<CImVector64*>(blockMem);
+            for (; x + kBlock <= w; x += kBlock) {
+                for (unsigned long y = 0; y < h; ++y) in(n.AtAbs(x, y), block + y * kBlock, kBlock, 1);
+                for (unsigned long j = 0; j < kBlock; ++j) {
+                    for (unsigned long y = 0; y < h; ++y) row[y] = block[y * kBlock + j];
+                    kit.scan(row, h, ry, wrap);
+                    for (unsigned long y = 0; y < h; ++y) block[y * kBlock + j] = row[y];
+                }
+                for (unsigned long y = 0; y < h; ++y) kit.lastOut(block + y * kBlock, n.AtAbs(x, y), kBlock, 1);
+            }
+            pool->Dispose(blockMem);
+        }
+        for (; x < w; ++x) {
             CImVector* p = n.AtAbs(x, 0);
             in(p, row, h, stride);
             kit.scan(row, h, ry, wrap);

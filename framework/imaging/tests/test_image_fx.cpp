@@ -293,6 +293,16 @@ TEST_F(ImageFx, BlurAreasAndFailures) {
     EXPECT_EQ(Pixels(src.begin(), src.begin() + 12), Get(small.get()));
     EXPECT_FALSE(small->IsHeld());
 
+    // Room for the scratch row but not for a block of columns: column by column, the same pixels.
+    const Pixels wide = Noise(20 * 30, 4, true);
+    auto columns = Make(20, 30, wide);
+    filler = pool->Allocate(pool->FreeTotal() - 1000);
+    ASSERT_NE(nullptr, filler);
+    const unsigned char byColumn = columns->BlurIVs(3, 5, 0);
+    pool->Dispose(filler);
+    EXPECT_EQ(1, byColumn);
+    EXPECT_EQ(RefBlur(wide, 20, 30, 3, 5, false, false), Get(columns.get()));
+
     Purge(small.get());
     EXPECT_EQ(0, small->BlurIVs(2, 2, 0));
     EXPECT_EQ(0, small->BlurIVsRGB(2, 0));
