@@ -206,6 +206,19 @@ const TransformCase kTransforms[] = {
          EXPECT_EQ((Argb{48535, 60000, 30000, 1000}), At(a, 10));  // 32768 - 0.5 (1234 - 32768)
          EXPECT_EQ(16384UL, At(a, 0).a);                           // 32768 - 0.5 x 32767
      }},
+    // NaN truncates to -2^31: the colours go to the far ends away from their mean.
+    {"Saturate NaN", Mixed, [](CGradient& g) { g.Saturate(kNaN, nullptr, CGradient::kRGB); },
+     [](const CGradient&, const CGradient& a) { EXPECT_EQ((Argb{1234, 0, 65535, 65535}), At(a, 10)); }},
+    {"Contrast NaN", Mixed, [](CGradient& g) { g.Contrast(kNaN, nullptr, CGradient::kRGB); },
+     [](const CGradient&, const CGradient& a) { EXPECT_EQ((Argb{1234, 0, 65535, 65535}), At(a, 10)); }},
+    {"Rotate NaN: a shift of -2^31 rem 4 = 0", Counting,
+     [](CGradient& g) { EXPECT_EQ(1, g.Rotate(kNaN, nullptr, CGradient::kRed)); }, SameTable},
+    // s = -2^31 in wrapping 32-bit arithmetic: even entries read themselves, odd ones entry 0.
+    {"Squeeze NaN", Colourful, [](CGradient& g) { EXPECT_EQ(1, g.Squeeze(kNaN, nullptr, CGradient::kAll)); },
+     [](const CGradient& b, const CGradient& a) {
+         for (long i : {0L, 2L, 100L, 510L, 512L}) EXPECT_EQ(At(b, i), At(a, i)) << i;
+         for (long i : {1L, 3L, 101L, 511L}) EXPECT_EQ(At(b, 0), At(a, i)) << i;
+     }},
     {"Brighten 0 darkens by 255/256", Nothing, [](CGradient& g) { g.Brighten(0.0f, nullptr, CGradient::kRGB); },
      [](const CGradient&, const CGradient& a) {
          EXPECT_EQ((Argb{65535, 65279, 65279, 65279}), At(a, 512));
