@@ -13,10 +13,13 @@
 #include "foundation/CiVector.h"
 #include "imaging/CImVector.h"
 
+class CGradient;
+
 class VX_API CImage : public CSpoolGrid {
 public:
     class CImNavigator;
     class CFrImNavigator;  // imaging/CFrImNavigator.h
+    class CFadeAnimation;  // imaging/CFadeAnimation.h
 
     // Parameters of a drop shadow: displacement, blur radius, opacity 0-1, an optional logical
     // clipping rectangle (kept alive by the caller) and whether to fade toward its edge.
@@ -126,6 +129,24 @@ public:
     virtual unsigned char BlendScaledIVsRGB(unsigned long f, CImage* s);
     virtual unsigned char ComposeIVs(CImage* overBlack, CImage* overWhite);
     virtual unsigned char FadeIVs(unsigned long level, CImage* background, CImage* colour);
+
+    // --- tints, blur and scrolling (single image) ----------------------------------------------
+    // Red, green and blue of every active pixel become those of the gradient's 256-entry table at
+    // the pixel's green byte; alpha is kept. The colour form tints through the duotone of that
+    // colour, the id form through the default ramp (0) or a stored gradient.
+    virtual unsigned char TintIVs(const CImVector& colour);
+    virtual unsigned char TintIVs(long gradientId);
+    virtual unsigned char TintIVs(CGradient* g);
+    // Separable blur of the active area by the row blur, across (x radius) and then down (y
+    // radius), with wrap-around or clamped ends; colour is blurred premultiplied by alpha. The
+    // RGB forms blur red, green and blue only and keep every pixel's alpha.
+    virtual unsigned char BlurIVs(unsigned long radius, unsigned char wrap);
+    virtual unsigned char BlurIVs(unsigned long xRadius, unsigned long yRadius, unsigned char wrap);
+    virtual unsigned char BlurIVsRGB(unsigned long radius, unsigned char wrap);
+    virtual unsigned char BlurIVsRGB(unsigned long xRadius, unsigned long yRadius, unsigned char wrap);
+    // Moves the active area's content by offset (x right, y down) in place; with a fill colour
+    // the vacated pixels take it, without one they keep what they held.
+    virtual unsigned char ScrollIVs(const C2iVector& offset, const CImVector* fill);
 
     // The overlap of the logical active areas, in each image's own pixel coordinates; 0 (and the
     // rectangles untouched) when the areas do not meet.

@@ -11,30 +11,42 @@ namespace {
 
 typedef std::uint64_t u64;
 
-struct Channels {
-    unsigned long a, r, g, b;
-};
-inline Channels Split(const CImVector64& v) { return Channels{v.A_(), v.R_(), v.G_(), v.B_()}; }
+// A 16-bit pixel word (two channels) spread into two 32-bit lanes, so that one 64-bit sum
+// filters both channels: a lane's sum stays below 2^18 and never carries into the other.
+inline u64 Spread(unsigned long w) { return (static_cast<u64>(w >> 16) << 32) | (w & 0xFFFFUL); }
+inline unsigned long Gather(u64 v) {
+    return static_cast<unsigned long>((v >> 16) & 0xFFFF0000ULL) | static_cast<unsigned long>(v & 0xFFFFULL);
+}
+const u64 kLanes = 0x0000FFFF0000FFFFULL, kRound = 0x0000000200000002ULL, kAlphaLane = 0x0000FFFF00000000ULL;
 
 // One [1 2 1] / 4 pass over count pixels stride apart. Each value reads its neighbours before
 // they are filtered; the one ahead comes with 2 added (rounding to nearest), except ahead of the
-// first pixel, where the given value is taken as it is.
+// first pixel, where the given value is taken as it is. Without kAlpha the alpha lane keeps its
+// value.
 template <bool kAlpha>
 void Pass(CImVector64* first, unsigned long count, unsigned long stride, const CImVector64& before,
           const CImVector64& after) {
     if (!count) return;
-    Channels prev = Split(before);
-    Channels cur = Split(first[0]);
-    for (unsigned long k = 0; k < count; ++k) {
-        CImVector64* p = first + static_cast<std::size_t>(k) * stride;
-        const Channels next = k + 1 < count ? Split(first[static_cast<std::size_t>(k + 1) * stride]) : Split(after);
-        const unsigned long r = (prev.r + 2 * cur.r + next.r) >> 2;
-        const unsigned long g = (prev.g + 2 * cur.g + next.g) >> 2;
-        const unsigned long b = (prev.b + 2 * cur.b + next.b) >> 2;
-        const unsigned long a = kAlpha ? (prev.a + 2 * cur.a + next.a) >> 2 : cur.a;
-        p->Set(a << 16 | r, g << 16 | b);
-        prev = Channels{cur.a + 2, cur.r + 2, cur.g + 2, cur.b + 2};
-        cur = next;
+    u64 prevAR = Spread(before.AR_()), prevGB = Spread(before.GB_());
+    u64 curAR = Spread(first->AR_()), curGB = Spread(first->GB_());
+    CImVector64* p = first;
+    for (unsigned long k = 0; k < count; ++k, p += stride) {
+        u64 nextAR, nextGB;
+        if (k + 1 < count) {
+            nextAR = Spread(p[stride].AR_());
+            nextGB = Spread(p[stride].GB_());
+        } else {
+            nextAR = Spread(after.AR_());
+            nextGB = Spread(after.GB_());
+        }
+        u64 ar = ((prevAR + 2 * curAR + nextAR) >> 2) & kLanes;
+        const u64 gb = ((prevGB + 2 * curGB + nextGB) >> 2) & kLanes;
+        if (!kAlpha) ar = (ar & ~kAlphaLane) | (curAR & kAlphaLane);
+        p->Set(Gather(ar), Gather(gb));
+        prevAR = curAR + kRound;
+        prevGB = curGB + kRound;
+        curAR = nextAR;
+        curGB = nextGB;
     }
 }
 
@@ -104,10 +116,16 @@ void CImage::BlurCvt32to64S(const CImVector* source, CImVector64* destination, u
 // in 64 bits (C k passes 32 bits once a blur has spread colour beyond its alpha) and limited to
 // 255 (the quotient can reach 256 there). An alpha below 256 gives black with alpha 0.
 void CImage::BlurCvt64Sto32(const CImVector64* source, CImVector* destination, unsigned long count, unsigned long stride) {
+    // Neighbouring pixels mostly share their alpha: the quotient is kept for the next.
+    unsigned long lastA = 0;
+    u64 f = 0;
     for (unsigned long k = 0; k < count; ++k) {
         const CImVector64& v = source[k];
         const unsigned long a16 = v.A_();
-        const u64 f = a16 >= 256 ? 0x80000000ULL / a16 : 0;
+        if (a16 != lastA) {
+            lastA = a16;
+            f = a16 >= 256 ? static_cast<std::uint32_t>(0x80000000UL) / static_cast<std::uint32_t>(a16) : 0;
+        }
         auto channel = [f](unsigned long c) -> unsigned long {
             const u64 q = (c * f + 0x700000ULL) >> 23;
             return q > 255 ? 255 : static_cast<unsigned long>(q);
