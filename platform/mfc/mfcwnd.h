@@ -130,9 +130,19 @@ private:
 };
 
 // Thin kin of CWnd: the names the controls use for their child objects.
-class CStatic : public CWnd {};
+class CStatic : public CWnd {
+public:
+    // A static control with that text, style and rectangle inside `parent`.
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+};
 class CEdit : public CWnd {};
 class CComboBox : public CWnd {};
+
+// A push button, check box or other button control.
+class CButton : public CWnd {
+public:
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+};
 
 // A scroll-bar control.
 class CScrollBar : public CWnd {
