@@ -1,6 +1,6 @@
 // A small window-object layer in the manner of MFC 4.2, of our own, for the controls that are
 // written as window classes: a CWnd attached to an HWND, a message map walked by WindowProc,
-// subclassing of existing windows, and thin CEdit/CStatic/CComboBox/CDialog kin.
+// subclassing of existing windows, and thin CEdit/CStatic/CButton/CComboBox/CDialog kin.
 //
 // What it offers and nothing more:
 //   - CWnd::Attach/Detach keep a permanent HWND -> object link (a window property);
