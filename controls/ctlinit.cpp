@@ -4,6 +4,7 @@
 
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
+#include "controls/arcball.h"
 #include "controls/circle.h"
 #include "controls/morebtn.h"
 #include "controls/scrlslid.h"
@@ -34,6 +35,8 @@ const ControlClassEntry kClasses[] = {
     {"VLR60_Slider", SliderRegister, SliderUnregister},
     {"VLR60_ScrollSlider", ScrollSliderRegister, ScrollSliderUnregister},
     {"VLR60_Circle", CircleRegister, CircleUnregister},
+    // Registered and unregistered for the resource instance only.
+    {"VLR60_Arcball", ArcballRegister, ArcballUnregister},
 };
 
 INT_PTR CALLBACK IgnoreAll(HWND, UINT, WPARAM, LPARAM) {

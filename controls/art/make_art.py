@@ -6,6 +6,9 @@
     sun.ico, lamp.ico                                the dial's needle icons (16 x 16)
     drag.cur                                         vertical double arrow with a bar across
     thumb.bmp                                        the scroll slider's thumbs: image and two masks
+    arcball.bmp                                      the arcball's button glyphs: reset cross, panel page
+    arc_drag.cur, arc_hand.cur                       the arcball's cursors: open cross while dragging,
+                                                     pointing hand with a small cross over the control
 
 Run it again after changing a drawing; the outputs are kept in the repository.
 """
@@ -135,15 +138,102 @@ def write_drag_cursor(name):
         for x in range(cx - 7 - grow, cx + 8 + grow):           # bar across
             for y in range(cy - 1 - grow, cy + 1 + grow):
                 put(x, y, black)
-    # Monochrome cursor: XOR bits 1 = white, AND bits 1 = transparent.
+    write_mono_cursor(name, shape, ink, (cx, cy))
+
+
+def write_mono_cursor(name, shape, ink, hot):
+    """A 32 x 32 monochrome cursor: `shape` marks the opaque pixels, `ink` the black ones among
+    them (the others are white)."""
+    size = len(shape)
+    # XOR bits 1 = white, AND bits 1 = transparent.
     xor = [[shape[y][x] and not ink[y][x] for x in range(size)] for y in range(size)]
     andm = [[not shape[y][x] for x in range(size)] for y in range(size)]
     header = struct.pack('<IiiHHIIiiII', 40, size, size * 2, 1, 1, 0, 0, 0, 0, 2, 0)
     pal = struct.pack('<BBBBBBBB', 0, 0, 0, 0, 255, 255, 255, 0)
     image = header + pal + mask1(xor) + mask1(andm)
-    entry = struct.pack('<BBBBHHII', size, size, 0, 0, cx, cy, len(image), 6 + 16)
+    entry = struct.pack('<BBBBHHII', size, size, 0, 0, hot[0], hot[1], len(image), 6 + 16)
     with open(os.path.join(HERE, name), 'wb') as f:
         f.write(struct.pack('<HHH', 0, 2, 1) + entry + image)
+
+
+def outlined(black_pixels, size=32):
+    """Grids of opaque and black pixels: the black figure with a one-pixel white border."""
+    shape = [[False] * size for _ in range(size)]
+    ink = [[False] * size for _ in range(size)]
+    for (x, y) in black_pixels:
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                if 0 <= x + dx < size and 0 <= y + dy < size:
+                    shape[y + dy][x + dx] = True
+    for (x, y) in black_pixels:
+        if 0 <= x < size and 0 <= y < size:
+            ink[y][x] = True
+    return shape, ink
+
+
+def write_arc_drag_cursor(name):
+    """A thin cross with an open centre; hot spot (13, 14)."""
+    cx, cy = 13, 14
+    pixels = [(x, cy) for x in range(cx - 11, cx + 12) if abs(x - cx) > 2]
+    pixels += [(cx, y) for y in range(cy - 11, cy + 12) if abs(y - cy) > 2]
+    shape, ink = outlined(pixels)
+    write_mono_cursor(name, shape, ink, (cx, cy))
+
+
+def write_arc_hand_cursor(name):
+    """A hand pointing up with its fingertip on the hot spot (8, 8), and a small cross to its
+    upper right."""
+    pixels = []
+    # The index finger, fingertip at (8, 8), two pixels wide between outlines.
+    for y in range(8, 17):
+        pixels += [(6, y), (10, y)]
+    pixels += [(7, 7), (8, 7), (9, 7)]
+    # The folded fingers and the palm.
+    for x in range(10, 19):
+        pixels.append((x, 14 if x < 14 else 15))
+    for y in range(15, 26):
+        pixels.append((18, y))
+    for y in range(17, 26):
+        pixels.append((6, y))
+    for y in range(17, 22):
+        pixels.append((4, y))
+    pixels += [(5, 16), (5, 22), (5, 23)]
+    for x in range(6, 19):
+        pixels.append((x, 26))
+    pixels += [(13, 15), (13, 16), (16, 15), (16, 16)]
+    # The small cross.
+    for d in range(-3, 4):
+        pixels += [(24 + d, 6), (24, 6 + d)]
+    shape, ink = outlined(pixels)
+    # The hand is white inside its outline.
+    for y in range(8, 26):
+        for x in range(7, 18):
+            if (x <= 9 or y >= 15) and not ink[y][x]:
+                shape[y][x] = True
+    write_mono_cursor(name, shape, ink, (8, 8))
+
+
+def arcball_glyphs():
+    """The arcball's button bitmap, 24 x 12 on the face colour: a black diagonal cross (reset) at
+    x 0 and a white page with a black outline and a dark grey shadow (panel) at x 12."""
+    px = [[FACE] * 24 for _ in range(12)]
+    for i in range(2, 10):
+        for t in (0, 1):
+            px[i][min(i + t, 11)] = BLACK
+            px[i][max(11 - i - t, 0)] = BLACK
+    left, top, right, bottom = 14, 1, 20, 9
+    for y in range(top + 1, bottom + 2):
+        px[y][right + 1] = SHADOW
+    for x in range(left + 1, right + 2):
+        px[bottom + 1][x] = SHADOW
+    for y in range(top, bottom + 1):
+        for x in range(left, right + 1):
+            edge = x in (left, right) or y in (top, bottom)
+            px[y][x] = BLACK if edge else LIGHT
+    for y in (3, 5, 7):
+        for x in range(left + 2, right - 1):
+            px[y][x] = SHADOW
+    return px
 
 
 def thumb_cells():
@@ -190,3 +280,6 @@ if __name__ == '__main__':
     write_icon('lamp.ico', ORANGE)
     write_drag_cursor('drag.cur')
     write_bmp('thumb.bmp', thumb_cells())
+    write_bmp('arcball.bmp', arcball_glyphs())
+    write_arc_drag_cursor('arc_drag.cur')
+    write_arc_hand_cursor('arc_hand.cur')

@@ -185,6 +185,16 @@ LRESULT CALLBACK CWnd::StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, L
     return Dispatch(wnd, hwnd, message, wParam, lParam);
 }
 
+// ---- CStatic and CButton
+
+BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create("STATIC", text, style, rect, parent, id);
+}
+
+BOOL CButton::Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create("BUTTON", text, style, rect, parent, id);
+}
+
 // ---- CScrollBar
 
 BOOL CScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {

@@ -1,6 +1,6 @@
 // A small window-object layer in the manner of MFC 4.2, of our own, for the controls that are
 // written as window classes: a CWnd attached to an HWND, a message map walked by WindowProc,
-// subclassing of existing windows, and thin CEdit/CStatic/CComboBox/CDialog kin.
+// subclassing of existing windows, and thin CEdit/CStatic/CButton/CComboBox/CDialog kin.
 //
 // What it offers and nothing more:
 //   - CWnd::Attach/Detach keep a permanent HWND -> object link (a window property);
@@ -130,9 +130,19 @@ private:
 };
 
 // Thin kin of CWnd: the names the controls use for their child objects.
-class CStatic : public CWnd {};
+class CStatic : public CWnd {
+public:
+    // A static control with that text, style and rectangle inside `parent`.
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+};
 class CEdit : public CWnd {};
 class CComboBox : public CWnd {};
+
+// A push button, check box or other button control.
+class CButton : public CWnd {
+public:
+    BOOL Create(LPCSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
+};
 
 // A scroll-bar control.
 class CScrollBar : public CWnd {
