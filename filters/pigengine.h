@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "pluginapi/filter_api.h"
 
 struct PigmoraParams;
@@ -26,6 +28,13 @@ struct PigmoraArea {
 };
 
 struct PaintRecord;
+struct StrokeNode;
+
+// A stroke going into the painting list and its place there (0 the head) when it goes in.
+struct StrokeInsertion {
+    StrokeNode* stroke;
+    int32_t index;
+};
 
 struct StrokeNode {
     int16_t x, y;        // centre, from the filter area's left edge and top row
@@ -102,6 +111,7 @@ struct PigmoraEngine {
     int32_t width, height;        // W, H
     int needHsv;
     int32_t lastRow;
+    std::vector<StrokeInsertion> inserting;  // the row being activated
 };
 extern PigmoraEngine g_pigmora;
 
@@ -155,7 +165,13 @@ void StrokePaintRow(const PigmoraRow& in, const PigmoraRow& out, const PigmoraAr
 int StrokeRasterSetup(StrokeNode* stroke);
 int StrokeStampRow(StrokeNode* stroke, const PigmoraRow& in, const PigmoraRow& out, const PigmoraArea& area);
 void StrokeStampSpan(StrokeNode* stroke, const PigmoraRow& in, const PigmoraRow& out, int32_t first, int32_t count);
+// The place of the next stroke in a list of `length` strokes: the head under the front rule or
+// in an empty list; else after the head, or (a draw) after the stroke k links behind it.
+int32_t StrokeInsertIndex(int32_t length);
 void StrokeInsert(StrokeNode* stroke);
+// Puts strokes into the list as if one after the other at their places (which count the strokes
+// of the batch inserted before them).
+void StrokeInsertAll(const StrokeInsertion* insertions, int32_t count);
 // Frees the painting records still held and empties the list.
 void StrokeListRelease();
 

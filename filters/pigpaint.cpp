@@ -7,6 +7,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
+#include <vector>
 
 #include "filters/pigparams.h"
 #include "filters/tilefile.h"
@@ -177,20 +179,71 @@ int StrokeStampRow(StrokeNode* stroke, const PigmoraRow& in, const PigmoraRow& o
     return r->lastRow < r->currentRow;
 }
 
+int32_t StrokeInsertIndex(int32_t length) {
+    if (!g_pigmora.randomInsertion || length == 0) return 0;
+    const int32_t n = length - 1;
+    return 1 + (n > 1 ? PigmoraDraw() % n : 0);
+}
+
 void StrokeInsert(StrokeNode* stroke) {
     PigmoraEngine& e = g_pigmora;
-    if (!e.randomInsertion || !e.head) {
-        stroke->next = e.head;
-        e.head = stroke;
-    } else {
-        const int32_t n = e.listLength - 1;
-        StrokeNode* after = e.head;
-        if (n > 1)
-            for (int32_t k = PigmoraDraw() % n; k > 0; --k) after = after->next;
-        stroke->next = after->next;
-        after->next = stroke;
-    }
+    const int32_t index = StrokeInsertIndex(e.listLength);
+    StrokeNode** link = &e.head;
+    for (int32_t k = 0; k < index; ++k) link = &(*link)->next;
+    stroke->next = *link;
+    *link = stroke;
     ++e.listLength;
+}
+
+void StrokeInsertAll(const StrokeInsertion* insertions, int32_t count) {
+    PigmoraEngine& e = g_pigmora;
+    if (count <= 0) return;
+    const int32_t total = e.listLength + count;
+    std::vector<StrokeNode*> order;
+    std::vector<int32_t> free;  // Fenwick tree of the free places of the final list
+    try {
+        order.assign(size_t(total), nullptr);
+        free.assign(size_t(total) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        // One at a time: the same list, by walking it.
+        for (int32_t i = 0; i < count; ++i) {
+            StrokeNode** link = &e.head;
+            for (int32_t k = 0; k < insertions[i].index; ++k) link = &(*link)->next;
+            insertions[i].stroke->next = *link;
+            *link = insertions[i].stroke;
+            ++e.listLength;
+        }
+        return;
+    }
+    for (int32_t i = 1; i <= total; ++i) {
+        free[size_t(i)] += 1;
+        const int32_t parent = i + (i & -i);
+        if (parent <= total) free[size_t(parent)] += free[size_t(i)];
+    }
+    int32_t top = 1;
+    while (top * 2 <= total) top *= 2;
+    // The last insertion keeps its place in the final list; each earlier one takes the place of its
+    // index among the places the later ones left free. The strokes already listed fill the rest.
+    for (int32_t i = count - 1; i >= 0; --i) {
+        int32_t place = 0, remaining = insertions[i].index + 1;
+        for (int32_t step = top; step > 0; step >>= 1)
+            if (place + step <= total && free[size_t(place + step)] < remaining) {
+                place += step;
+                remaining -= free[size_t(place)];
+            }
+        order[size_t(place)] = insertions[i].stroke;  // the place-th free place (0-based)
+        for (int32_t j = place + 1; j <= total; j += j & -j) free[size_t(j)] -= 1;
+    }
+    StrokeNode* s = e.head;
+    for (StrokeNode*& slot : order)
+        if (!slot) {
+            slot = s;
+            s = s->next;
+        }
+    for (int32_t i = 0; i + 1 < total; ++i) order[size_t(i)]->next = order[size_t(i) + 1];
+    order[size_t(total) - 1]->next = nullptr;
+    e.head = order[0];
+    e.listLength = total;
 }
 
 void StrokeListRelease() {
@@ -206,7 +259,11 @@ void StrokeListRelease() {
 void StrokePaintRow(const PigmoraRow& in, const PigmoraRow& out, const PigmoraArea& area) {
     PigmoraEngine& e = g_pigmora;
     const int32_t row = in.index;
-    // Activation, in the strokes' painting order.
+    // Activation, in the strokes' painting order. Each new stroke's place in the list is drawn as
+    // it comes; the row's strokes then go into the list together.
+    std::vector<StrokeInsertion>& inserting = e.inserting;
+    inserting.clear();
+    int32_t length = e.listLength;
     while (e.cursor < e.strokeCount) {
         StrokeNode* s = &e.strokes[e.cursor];
         if (s->boxTop > row) break;
@@ -221,8 +278,9 @@ void StrokePaintRow(const PigmoraRow& in, const PigmoraRow& out, const PigmoraAr
         }
         // Rows above the area are stepped through, not painted.
         while (s->raster->currentRow < area.top) StrokeStampRow(s, in, out, area);
-        StrokeInsert(s);
+        inserting.push_back({s, StrokeInsertIndex(length++)});
     }
+    StrokeInsertAll(inserting.data(), int32_t(inserting.size()));
     // Painting, head first; finished strokes leave the list.
     StrokeNode* previous = nullptr;
     for (StrokeNode* s = e.head; s;) {

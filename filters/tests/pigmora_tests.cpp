@@ -539,6 +539,39 @@ TEST_F(PigmoraEngineTest, RandomLayeringLinksNewStrokesBehindTheHead) {
     g_pigmora.randomInsertion = 1;
 }
 
+TEST_F(PigmoraEngineTest, ARowsStrokesGoIntoTheListAsOneByOneTheyWould) {
+    for (int rule : {1, 0})
+        for (int listed : {0, 1, 2, 3, 17, 200})
+            for (int added : {1, 2, 3, 60})
+                for (uint32_t seed : {1u, 77u}) {
+                    std::vector<StrokeNode> one(size_t(listed + added)), batch(one.size());
+                    auto order = [](const std::vector<StrokeNode>& nodes) {
+                        std::vector<int> out;
+                        for (StrokeNode* s = g_pigmora.head; s; s = s->next) out.push_back(int(s - nodes.data()));
+                        return out;
+                    };
+                    g_pigmora.randomInsertion = rule;
+                    g_pigmora.head = nullptr, g_pigmora.listLength = 0;
+                    PigmoraSeed(seed);
+                    for (StrokeNode& s : one) StrokeInsert(&s);
+                    const std::vector<int> expected = order(one);
+                    const uint32_t state = g_pigmora.random;
+
+                    g_pigmora.head = nullptr, g_pigmora.listLength = 0;
+                    PigmoraSeed(seed);
+                    for (int i = 0; i < listed; ++i) StrokeInsert(&batch[size_t(i)]);
+                    std::vector<StrokeInsertion> rows;
+                    int32_t length = g_pigmora.listLength;
+                    for (int i = listed; i < listed + added; ++i) rows.push_back({&batch[size_t(i)], StrokeInsertIndex(length++)});
+                    StrokeInsertAll(rows.data(), int32_t(rows.size()));
+                    EXPECT_EQ(order(batch), expected) << rule << " " << listed << "+" << added << " seed " << seed;
+                    EXPECT_EQ(g_pigmora.listLength, listed + added);
+                    EXPECT_EQ(g_pigmora.random, state);
+                }
+    g_pigmora.head = nullptr, g_pigmora.listLength = 0;
+    g_pigmora.randomInsertion = 1;
+}
+
 TEST_F(PigmoraEngineTest, AWideBrushIsAddressedByItsPaddedRows) {
     Painter p(1, 1);
     std::vector<uint8_t> rows(132 * 2, 0);
