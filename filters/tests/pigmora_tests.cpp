@@ -137,6 +137,15 @@ TEST_F(PigmoraEngineTest, GridOfTheFilterArea) {
         EXPECT_EQ(rows, c.rows) << c.w << "x" << c.h << " density " << c.density;
         EXPECT_EQ(StrokeCountFor(c.w, c.h, c.density), c.columns * c.rows);
     }
+    // The dialog's count is the current record's filter area's.
+    FilterRecord* held = g_filterModule.currentRecord;
+    TestHost host(200, 100, 3);
+    host.SetFilterRect(50, 20, 150, 70);
+    g_filterModule.currentRecord = &host.rec;
+    EXPECT_EQ(StrokeCount(50), 136);
+    g_filterModule.currentRecord = nullptr;
+    EXPECT_EQ(StrokeCount(50), 1);
+    g_filterModule.currentRecord = held;
 }
 
 TEST_F(PigmoraEngineTest, VariationCodes) {
