@@ -12,6 +12,7 @@
 #include "filters/fltdlg.h"
 #include "filters/hostchan.h"
 #include "filters/pending.h"
+#include "filters/pigmora.h"
 #include "filters/presets.h"
 
 FilterModule g_filterModule;

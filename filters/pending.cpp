@@ -97,11 +97,7 @@ GfxDisplay* DisplaySetCpuShrink(GfxDisplay* display, int) { return display; }
 void DisplayGetBackground(GfxDisplay*, ColorSpec*) {}
 void DisplaySetBackground(GfxDisplay*, const ColorSpec*) {}
 
-int PigmoraParamsCreate(FilterRecord*, CallRecord*, int32_t) { return 0; }
 int OrnavelParamsCreate(FilterRecord*, CallRecord*, int32_t) { return 0; }
-int PigmoraStart(FilterRecord*, CallRecord*) { return kResultFailed; }
-int PigmoraContinue(FilterRecord*, CallRecord*) { return kResultFailed; }
-void PigmoraFinish(FilterRecord*) {}
 int OrnavelPrepare(FilterRecord*) { return kResultFailed; }
 int OrnavelStart(FilterRecord*, CallRecord*) { return kResultFailed; }
 int OrnavelContinue(FilterRecord*, intptr_t*) { return kResultFailed; }

@@ -55,15 +55,11 @@ GfxDisplay* DisplaySetCpuShrink(GfxDisplay* display, int flag);
 void DisplayGetBackground(GfxDisplay* display, ColorSpec* colour);
 void DisplaySetBackground(GfxDisplay* display, const ColorSpec* colour);
 
-// Pigmora and Ornavel: their blocks and engines come later; until then they make no block and
-// their engine steps fail.
+// Ornavel: its block and engine come later; until then it makes no block and its engine steps
+// fail.
 struct FilterParams;
 struct CallRecord;
-int PigmoraParamsCreate(FilterRecord* record, CallRecord* call, int32_t type);
 int OrnavelParamsCreate(FilterRecord* record, CallRecord* call, int32_t type);
-int PigmoraStart(FilterRecord* record, CallRecord* call);
-int PigmoraContinue(FilterRecord* record, CallRecord* call);
-void PigmoraFinish(FilterRecord* record);
 int OrnavelPrepare(FilterRecord* record);
 int OrnavelStart(FilterRecord* record, CallRecord* call);
 int OrnavelContinue(FilterRecord* record, intptr_t* data);

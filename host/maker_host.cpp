@@ -53,6 +53,41 @@ std::string ExeFolder() {
 
 int32_t PixelsPerKm(double dpi) { return int32_t(dpi / 0.0254 + 0.5); }
 
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Copies a file unless the destination has one of that name already.
+bool CopyIfMissing(const std::string& from, const std::string& to, std::string& error) {
+    if (Exists(to) || CopyFileA(from.c_str(), to.c_str(), TRUE)) return true;
+    error = "cannot copy " + from + " to " + to;
+    return false;
+}
+
+bool MakeFolder(const std::string& folder, std::string& error) {
+    if (CreateDirectoryA(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return true;
+    error = "cannot make the folder " + folder;
+    return false;
+}
+
+// What the maker's program keeps for its filter module in its own folder: Pigmora's style file
+// and brushes (shipped beside fhost.exe in "pigmora-starter") and the "Tiles" folder of Ornavel.
+// Files already there stay as they are.
+bool InstallFilterFiles(const std::string& hostDir, std::string& error) {
+    if (!MakeFolder(hostDir + "Tiles", error)) return false;
+    const std::string from = ExeFolder() + "\\pigmora-starter\\";
+    if (!Exists(from + "pigmora.ini")) return true;  // nothing shipped
+    if (!CopyIfMissing(from + "pigmora.ini", hostDir + "pigmora.ini", error)) return false;
+    if (!MakeFolder(hostDir + "Brushes", error)) return false;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((from + "Brushes\\*.bmp").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return true;
+    bool ok = true;
+    do {
+        ok = CopyIfMissing(from + "Brushes\\" + found.cFileName, hostDir + "Brushes\\" + found.cFileName, error);
+    } while (ok && FindNextFileA(h, &found));
+    FindClose(h);
+    return ok;
+}
+
 }  // namespace
 
 GfxImage* EngineImageOf(const Image& image) {
@@ -163,16 +198,21 @@ bool EnsureMakerConfiguration(const std::string& folder, std::string& error, boo
     if (installed) *installed = false;
     int found = ConfigLocate(0);
     ConfigClose();
-    if (found) return true;
-    QConfigOptions options = {};
-    options.configDir = folder.c_str();
-    char message[512];
-    if (!QConfigInstall(options, message, sizeof message)) {
-        error = std::string("cannot set up the suite configuration in ") + folder + ": " + message;
-        return false;
+    if (!found) {
+        QConfigOptions options = {};
+        options.configDir = folder.c_str();
+        char message[512];
+        if (!QConfigInstall(options, message, sizeof message)) {
+            error = std::string("cannot set up the suite configuration in ") + folder + ": " + message;
+            return false;
+        }
+        if (installed) *installed = true;
     }
-    if (installed) *installed = true;
-    return true;
+    // The filters' own files in the host folder, where they are missing.
+    char hostDir[MAX_PATH] = "";
+    const bool located = ConfigLocate(0) && ConfigGetHostDir(hostDir, sizeof hostDir) > 0;
+    ConfigClose();
+    return !located || InstallFilterFiles(hostDir, error);
 }
 
 }  // namespace fhost

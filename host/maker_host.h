@@ -60,7 +60,9 @@ private:
 bool IsMakerModule(const std::string& path);
 
 // The suite configuration the module opens when it loads. When none is found (registry value
-// and ini file), one is installed with `folder` as its configuration and host folder.
+// and ini file), one is installed with `folder` as its configuration and host folder. Either way
+// the host folder gets what the filters keep there and lacks: Pigmora's style file and brushes
+// (from "pigmora-starter" beside fhost.exe) and Ornavel's "Tiles" folder.
 bool EnsureMakerConfiguration(const std::string& folder, std::string& error, bool* installed = nullptr);
 
 // The folder fhost installs its configuration in by default: "Quendal" beside fhost.exe.

@@ -247,8 +247,8 @@ TEST_F(Driver, SetupRefusesWhatItCannotRun) {
     }
 }
 
-TEST_F(Driver, PigmoraAndOrnavelMakeNoBlockYet) {
-    for (int32_t type : {int32_t(kFilterPigmora), int32_t(kFilterOrnavel), int32_t(300)}) {
+TEST_F(Driver, OrnavelAndUnknownTypesMakeNoBlockYet) {
+    for (int32_t type : {int32_t(kFilterOrnavel), int32_t(300)}) {
         TestHost host(30, 20, 3);
         EXPECT_EQ(host.Call(filterSelectorParameters, type), -9987) << type;
         EXPECT_EQ(host.data, 0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/config.h"
 #include "filters/paramblk.h"
 #include "gfx/core/image.h"
 #include "host.h"
@@ -330,8 +331,25 @@ TEST(Qorva62Module, InstallsAConfigurationWhenThereIsNone) {
     EXPECT_TRUE(installed);
     EXPECT_NE(GetFileAttributesA((folder + "\\quendalapp.ini").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA((folder + "\\vistrel.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The filters' files: Pigmora's style file and six brushes, Ornavel's tile folder.
+    const char* brushes[] = {"round.bmp", "hard.bmp", "flat.bmp", "chalk.bmp", "dab.bmp", "large.bmp"};
+    EXPECT_NE(GetFileAttributesA((folder + "\\pigmora.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const char* b : brushes)
+        EXPECT_NE(GetFileAttributesA((folder + "\\Brushes\\" + b).c_str()), INVALID_FILE_ATTRIBUTES) << b;
+    EXPECT_TRUE(GetFileAttributesA((folder + "\\Tiles").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_NE(GetFileAttributesA((folder + "\\Tiles").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // Found again: nothing more to do but put back what went missing; the user's styles stay.
+    WritePrivateProfileStringA("PresetList", "Current", "Mine", (folder + "\\pigmora.ini").c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, (folder + "\\pigmora.ini").c_str());
+    DeleteFileA((folder + "\\Brushes\\dab.bmp").c_str());
     ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62unused"), error, &installed)) << error;
-    EXPECT_FALSE(installed);  // found: nothing more to do
+    EXPECT_FALSE(installed);
+    EXPECT_NE(GetFileAttributesA((folder + "\\Brushes\\dab.bmp").c_str()), INVALID_FILE_ATTRIBUTES);
+    char current[64];
+    GetPrivateProfileStringA("PresetList", "Current", "", current, sizeof current, (folder + "\\pigmora.ini").c_str());
+    EXPECT_STREQ(current, "Mine");
+    WritePrivateProfileStringA("PresetList", "Current", "Default", (folder + "\\pigmora.ini").c_str());
     MakerHost maker(true);
     EXPECT_TRUE(LoadQorva(maker));
 }
@@ -361,20 +379,99 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
         const char* what;
         std::string args;
         const char* says;
+        int exitCode;  // 1 the filter refused, 2 the host did
     };
     const Case cases[] = {
-        {"no selection", "--filter Vardane --in " + photo, "This filter requires a mask."},
+        {"no selection", "--filter Vardane --in " + photo, "This filter requires a mask.", 1},
         {"the dialog is not there yet", "--filter Glass --dialog --in " + photo + " --mask " + Quote(dir + "\\sel.png"),
-         "cancelled"},
-        {"Pigmora", "--filter Pigmora --in " + photo + " --mask " + Quote(dir + "\\sel.png"), "(-9987)"},
-        {"Ornavel", "--filter Ornavel --in " + photo, "(-9987)"},
+         "cancelled", 1},
+        // Pigmora registers RGB only, so the host does not offer it on a grey image.
+        {"Pigmora on a grey image", "--filter Pigmora --mode grey --in " + photo, "does not work in grey mode", 2},
+        {"Ornavel", "--filter Ornavel --in " + photo, "(-9987)", 1},
     };
     for (const Case& c : cases) {
         r = RunProcess(Fhost("run " + module + " " + c.args + " --out " + Quote(dir + "\\no.png")));
-        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_EQ(GetFileAttributesA((dir + "\\no.png").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
+}
+
+// The host folder of the configuration the module reads (with its trailing backslash).
+std::string HostFolder() {
+    char folder[MAX_PATH] = "";
+    ConfigLocate(0);
+    ConfigGetHostDir(folder, sizeof folder);
+    ConfigClose();
+    return folder;
+}
+
+// Makes a style of the host's style file the current one for as long as it lives.
+class CurrentStyle {
+public:
+    explicit CurrentStyle(const char* name) : ini_(HostFolder() + "pigmora.ini") { Set(name); }
+    ~CurrentStyle() { Set("Default"); }
+
+private:
+    void Set(const char* name) {
+        WritePrivateProfileStringA("PresetList", "Current", name, ini_.c_str());
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini_.c_str());
+    }
+    std::string ini_;
+};
+
+bool RunPigmora(PluginModule& m, MakerHost& maker, const Image& photo, Image& out) {
+    FilterInfo* f = m.Find("Pigmora");
+    if (!f) return false;
+    RunOptions opt;
+    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    f->parameters = nullptr;  // a new block: the current style
+    out = photo;
+    return RunFilter(m, *f, out, opt).result == 0;
+}
+
+TEST(Qorva62Module, PigmoraGoldenPicturesOfTwoStyles) {
+    MakerHost maker(true);
+    auto m = LoadQorva(maker);
+    ASSERT_TRUE(m);
+    Image photo;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    const char* update = std::getenv("QORVA62_GOLDEN_OUT");
+    struct Style {
+        const char* name;
+        const char* file;
+    };
+    for (const Style& s : {Style{"Default", "pigmora-default.png"}, Style{"Impasto", "pigmora-impasto.png"}}) {
+        CurrentStyle current(s.name);
+        Image out, again;
+        ASSERT_TRUE(RunPigmora(*m, maker, photo, out)) << s.name;
+        EXPECT_FALSE(out.pixels == photo.pixels) << s.name;
+        // A fixed seed paints the same picture every run.
+        ASSERT_TRUE(RunPigmora(*m, maker, photo, again)) << s.name;
+        EXPECT_TRUE(again.pixels == out.pixels) << s.name;
+        if (update) {
+            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + s.file, out, error)) << error;
+            continue;
+        }
+        Image golden;
+        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + s.file), Mode::RGB, golden, error)) << error;
+        size_t differ = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
+        EXPECT_EQ(differ, 0u) << s.file << ": " << differ << " bytes differ";
+        if (differ) SaveImageFile(BinPath(std::string("actual-") + s.file), out, error);
+    }
+}
+
+TEST(Qorva62Cli, PigmoraPaintsWithTheCurrentStyle) {
+    std::string dir = fhost_test::TempDir("q62pigmora"), error;
+    const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
+    auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\p.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Image out, golden;
+    ASSERT_TRUE(LoadImageFile(dir + "\\p.png", Mode::RGB, out, error)) << error;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
+    EXPECT_TRUE(out.pixels == golden.pixels);
 }
 
 }  // namespace
