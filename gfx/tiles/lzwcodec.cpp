@@ -172,7 +172,7 @@ int32_t LzwDecode(LzwContext* ctx, uint8_t* dst, const uint8_t* src, int32_t src
         }
         prev = int32_t(code);
     }
-    std::memcpy(dst + flushed, ctx->staging, staged);
+    if (staged) std::memcpy(dst + flushed, ctx->staging, staged);
     return flushed + int32_t(staged);
 }
 

@@ -117,7 +117,7 @@ int TileFilterChoose(uint8_t* data, int32_t rowBytes, int32_t type, int32_t leng
         cost += uint32_t(kDiffCost[d]);
         data[j] = d;
     }
-    std::memset(data + end, 0, size_t(length - end));
+    if (length > end) std::memset(data + end, 0, size_t(length - end));
 
     *filter = TILE_FILTER_ROWS;
     if (cost == 0) return TILE_CODEC_SOLID;
@@ -162,10 +162,10 @@ int SolidFill(int32_t type, uint8_t* data, int32_t rowBytes, int32_t length, con
     case 5:
     case 10:
     case 99:
-        std::memset(data, c[0], size_t(length));
+        if (length > 0) std::memset(data, c[0], size_t(length));
         return 0;
     case 6:
-        std::memset(data, (c[0] | c[1] | c[2] | c[3]) ? 0xFF : 0x00, size_t(length));
+        if (length > 0) std::memset(data, (c[0] | c[1] | c[2] | c[3]) ? 0xFF : 0x00, size_t(length));
         return 0;
     default:
         return -1;
@@ -190,7 +190,7 @@ int32_t TileDecode(LzwContext* context, uint8_t* dst, const uint8_t* src, int32_
     switch (codec) {
     case TILE_CODEC_RAW:
         if (srcLength < blockLength) return 0;
-        if (dst != src) std::memmove(dst, src, size_t(blockLength));
+        if (dst != src && blockLength > 0) std::memmove(dst, src, size_t(blockLength));
         return -1;
     case TILE_CODEC_LZW:
         return LzwDecode(context, dst, src, srcLength, blockLength);
