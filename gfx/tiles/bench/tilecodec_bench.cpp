@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gfxglobals.h"
 #include "tilecodec.h"
 
 namespace {
@@ -186,6 +187,7 @@ void Run(const char* what, const Tiles& t, int repeats)
 int main(int argc, char** argv)
 {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    GfxDetectProcessor();   // the filter costs by this processor's rule
     Picture pic;
     if (argc > 2 && std::strcmp(argv[2], "-") != 0) {
         if (!ReadPpm(argv[2], &pic)) {
@@ -196,7 +198,8 @@ int main(int argc, char** argv)
         pic = MakePicture(6000, 4000);
     }
     const int w = pic.w, h = pic.h;
-    std::printf("picture %d x %d (%.1f megapixels), best of %d\n", w, h, w * double(h) / 1e6, repeats);
+    std::printf("picture %d x %d (%.1f megapixels), best of %d; %s costing\n", w, h, w * double(h) / 1e6, repeats,
+                (GfxCpuFeatures() & GFX_CPUF_MMX) ? "MMX" : "table");
 
     // Grey for the mask; the palette image by Floyd-Steinberg onto the 6 x 6 x 6 cube.
     std::vector<uint8_t> grey(size_t(w) * size_t(h));

@@ -305,6 +305,25 @@ TEST(TileDecode, UnknownCodecsAndShortStreamsFailAndLeaveTheBlock)
     EXPECT_TRUE(std::all_of(guarded.begin() + kBlock, guarded.end(), [](uint8_t v) { return v == 0x77; }));
 }
 
+TEST(TileDecode, EmptyBlocksNeedNoBuffers)
+{
+    std::unique_ptr<LzwContext> lzw(new LzwContext);
+    const uint8_t oneByte[4] = {0x00, 0x83, 0x04, 0x04};   // the stream of one byte
+    ColorSpec grey{};
+    grey.c[0] = 9;
+    struct Case {
+        const char* what;
+        int32_t result, expect;
+    } cases[] = {
+        {"raw block of nothing", TileDecode(lzw.get(), nullptr, nullptr, 0, 0, 256, 5, TILE_CODEC_RAW), -1},
+        {"packed block of nothing", TileDecode(lzw.get(), nullptr, nullptr, 0, 0, 256, 5, TILE_CODEC_PACKED), 1},
+        {"LZW of a byte into nothing", LzwDecode(lzw.get(), nullptr, oneByte, 4, 0), 0},
+        {"fill of nothing", SolidFill(5, nullptr, 256, 0, &grey), 0},
+        {"fill of one-bit nothing", SolidFill(6, nullptr, 96, 0, &grey), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.result, c.expect) << c.what;
+}
+
 TEST(TileEncode, CodesOnlyLzwAndPacked)
 {
     std::unique_ptr<LzwContext> lzw(new LzwContext);
