@@ -5,8 +5,8 @@
 # The photo (any file ImageMagick reads) is scaled to 6000 x 4000 (24 megapixels); without one,
 # ImageMagick's plasma fractal stands in.  The benchmark writes its one-bit mask and palette image;
 # ImageMagick (installed by hand, not part of the project's setup) writes the RGB photo as LZW TIFF
-# with and without its horizontal predictor (differences along the row), the mask as a one-bit LZW
-# TIFF and the palette image as a palette LZW TIFF, one thread, from a memory-mapped copy; its time to read that copy and throw it
+# (ImageMagick 6 writes no differencing predictor), the mask as a one-bit LZW TIFF and the palette
+# image as a palette LZW TIFF, one thread, from a memory-mapped copy; its time to read that copy and throw it
 # away is taken off.  The TIFFs are read back the same way.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/../../.." && pwd)"
@@ -70,6 +70,5 @@ row() {   # name, raw bytes, source .mpc, options..., output
 }
 rgbBytes=$((6000 * 4000 * 3)); maskBytes=$((750 * 4000)); palBytes=$((6000 * 4000))
 row "RGB photo: LZW TIFF" $rgbBytes "$work/rgb.mpc" -compress LZW "$work/rgb.tif"
-row "RGB photo: LZW TIFF, predictor" $rgbBytes "$work/rgb.mpc" -compress LZW -define tiff:predictor=horizontal "$work/rgbp.tif"
 row "one-bit mask: LZW TIFF" $maskBytes "$work/mask.mpc" -compress LZW "$work/mask.tif"
 row "8-bit palette image: LZW TIFF" $palBytes "$work/palette.mpc" -compress LZW "$work/palette.tif"
