@@ -194,9 +194,9 @@ TEST_F(PolygonTest, SeveralPolygonsAtOnce)
         EXPECT_EQ(*At(im, 23, 10), 0);
         ImageFree(im);
     }
-    // Counts that do not add up to the points, or an empty polygon among them.
+    // Counts that run past the points, or an empty polygon among them.
     GfxImage* im = GreyImage(26, 24);
-    const int shortCounts[] = {4, 3};
+    const int shortCounts[] = {4, 5};
     const int zero[] = {4, 0, 4};
     Points eight = outer;
     eight.insert(eight.end(), sameWay.begin(), sameWay.end());

@@ -121,6 +121,31 @@ TEST_F(ShapesTest, RectanglesByFillStyle)
     ImageFree(im);
 }
 
+// A callback that paints the whole target grey 100 itself.
+GfxImage* PaintTarget(int, GfxContext*, GfxImage* target, int, int)
+{
+    ImageFillValue(target, 100);
+    return target;
+}
+
+TEST_F(ShapesTest, CallbackStylesPaintAScratchImageOfTheRectangle)
+{
+    // A callback that paints its target paints a scratch image of the rectangle, which is then added
+    // in by the context's mode: the rest of the image stays.
+    FillStyle* style = Style(ColorMakeGrey(0), FILL_CALLBACK);
+    style->callback = PaintTarget;
+    GcSetMergeMode(gc, MergeAdd);
+    GfxImage* im = GreyImage(12, 12, 50);
+    const GfxPoint corner = {2, 3};
+    ASSERT_EQ(DrawRectangle(gc, im, &corner, 5, 4), 1);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool in = x >= 2 && x <= 6 && y >= 3 && y <= 6;
+            ASSERT_EQ(*At(im, x, y), in ? 150 : 50) << x << "," << y << Picture(im);
+        }
+    ImageFree(im);
+}
+
 TEST_F(ShapesTest, SizesThatAreNotPositiveDrawNothing)
 {
     // A corner pair of a non-positive size would span |w| + 2 pixels: nothing is drawn instead.
