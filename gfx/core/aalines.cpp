@@ -272,7 +272,6 @@ int DrawLineSubpixel(GfxContext* gc, GfxImage* image, const GfxPoint* p0, const 
     return 1;
 }
 
-
 /* ---- the walks ---------------------------------------------------------- */
 
 void SmoothWalkInit(SmoothWalk* w, int64_t major, int64_t minor, int64_t first)

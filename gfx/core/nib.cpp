@@ -14,15 +14,9 @@
 
 namespace {
 
-void ReleaseNib(BrushNib* nib)
-{
-    NibFree(nib);
-}
+void ReleaseNib(BrushNib* nib) { NibFree(nib); }
 
-void ReleaseNibMask(NibMask* mask)
-{
-    NibMaskFree(mask);
-}
+void ReleaseNibMask(NibMask* mask) { NibMaskFree(mask); }
 
 // The mask of a nib drawn from its numbers: size x size, rings from the
 // outside in, turned when the nib has an angle.  Null on failure.
@@ -87,10 +81,7 @@ GfxImage* RenderNib(const BrushNib* nib)
 
 extern "C" {
 
-void NibRegisterReleasers(void)
-{
-    GcSetNibReleasers(ReleaseNib, ReleaseNibMask);
-}
+void NibRegisterReleasers(void) { GcSetNibReleasers(ReleaseNib, ReleaseNibMask); }
 
 int NibRingLevel(int profile, int top, int edge, int half, int index, int previous)
 {
@@ -107,7 +98,8 @@ int NibRingLevel(int profile, int top, int edge, int half, int index, int previo
         break;
     }
     case NIB_CURVED: {
-        const float s = std::sqrt(static_cast<float>(span) / static_cast<float>(half * half)) * static_cast<float>(index);
+        const float s =
+            std::sqrt(static_cast<float>(span) / static_cast<float>(half * half)) * static_cast<float>(index);
         const int v = edge + static_cast<int>(1.4f * s * s);
         if (v <= top) return v & 0xFF;
         int level = (edge + static_cast<int>(linear)) & 0xFF;
@@ -142,7 +134,7 @@ BrushNib* NibCreate(int16_t size, int16_t shape, int16_t aspect, int16_t angle, 
 int NibFree(BrushNib* nib)
 {
     if (!nib) return 0;
-    const int result = nib->image ? ImageFree(nib->image) : 1;
+    const int result = ImageFree(nib->image);
     QHeapFree(nib);
     return result;
 }
@@ -182,7 +174,8 @@ int FillRectMasked(GfxContext* gc, GfxImage* image, int x, int y, int w, int h, 
     if (!gc || !image || !mask || !color) return 0;
     const int64_t left = static_cast<int64_t>(x) - maskX, bottom = static_cast<int64_t>(y) - maskY;
     const int64_t right = left + mask->width - 1, top = bottom + mask->height - 1;
-    if (left < INT32_MIN || bottom < INT32_MIN || right > INT32_MAX || top > INT32_MAX) return 1;  // never meets the image
+    if (left < INT32_MIN || bottom < INT32_MIN || right > INT32_MAX || top > INT32_MAX)
+        return 1;  // never meets the image
     const GfxRect place = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                            static_cast<int32_t>(bottom)};
     const uint32_t flags = (static_cast<uint32_t>(GcGetMergeMode(gc)) | MERGE_USE_SRC_MASK) & ~MERGE_IGNORE_DST_MASK;
@@ -199,8 +192,8 @@ int GcStampNib(GfxContext* gc, GfxImage* image, int x, int y)
     const GfxImage* m = nib->image;
     const int64_t left = static_cast<int64_t>(at.x) - m->width / 2, bottom = static_cast<int64_t>(at.y) - m->height / 2;
     if (left < INT32_MIN || bottom < INT32_MIN) return 1;  // wholly left of or below the image
-    return FillRectMasked(gc, image, static_cast<int>(left), static_cast<int>(bottom), m->width, m->height,
-                          nib->image, 0, 0, &nib->color);
+    return FillRectMasked(gc, image, static_cast<int>(left), static_cast<int>(bottom), m->width, m->height, nib->image,
+                          0, 0, &nib->color);
 }
 
 }  // extern "C"

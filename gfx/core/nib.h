@@ -23,19 +23,19 @@ enum { NIB_ELLIPSE = 0, NIB_RECTANGLE = 1, NIB_IMAGE = 2 };
 enum { NIB_LINEAR = 1, NIB_CURVED = 2, NIB_SQUARED = 3 };
 
 struct BrushNib {
-    int16_t size;       /* width of the unrotated nib in pixels */
-    uint16_t shape;     /* NIB_ELLIPSE, NIB_RECTANGLE, NIB_IMAGE; others render nothing */
-    int16_t aspect;     /* height as a percentage of size */
-    int16_t angle;      /* rotation in degrees */
-    int16_t hardness;   /* percentage: raises the edge level */
-    int16_t density;    /* percentage: the level the rings rise to */
-    int16_t profile;    /* NIB_LINEAR, NIB_CURVED, NIB_SQUARED */
+    int16_t size;     /* width of the unrotated nib in pixels */
+    uint16_t shape;   /* NIB_ELLIPSE, NIB_RECTANGLE, NIB_IMAGE; others render nothing */
+    int16_t aspect;   /* height as a percentage of size */
+    int16_t angle;    /* rotation in degrees */
+    int16_t hardness; /* percentage: raises the edge level */
+    int16_t density;  /* percentage: the level the rings rise to */
+    int16_t profile;  /* NIB_LINEAR, NIB_CURVED, NIB_SQUARED */
     ColorSpec color;
-    GfxImage* image;    /* the 8-bit mask, owned; null when rendering failed */
+    GfxImage* image; /* the 8-bit mask, owned; null when rendering failed */
 };
 
 struct NibMask {
-    GfxImage* image;    /* 8-bit mask, owned together with its run mask */
+    GfxImage* image; /* 8-bit mask, owned together with its run mask */
     int32_t reserved[2];
 };
 
@@ -44,7 +44,8 @@ struct NibMask {
    when the record cannot be allocated. */
 BrushNib* NibCreate(int16_t size, int16_t shape, int16_t aspect, int16_t angle, int16_t hardness, int16_t density,
                     int16_t profile, const ColorSpec* color, GfxImage* image);
-/* Frees the nib and its image: the image free's result, 0 for null. */
+/* Frees the nib and its image: the image free's result (0 for a nib
+   without an image), 0 for null. */
 int NibFree(BrushNib* nib);
 /* old (when given) is cleared to model 0, then with a nib and a colour
    receives the nib's colour while the nib takes `color`. */

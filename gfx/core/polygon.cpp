@@ -90,15 +90,9 @@ int MapPointsClosed(GfxPoint* out, const GfxContext* gc, const GfxPoint* in, int
 
 namespace {
 
-bool HasPixels(const GfxImage* image)
-{
-    return image && image->tileRows;
-}
+bool HasPixels(const GfxImage* image) { return image && image->tileRows; }
 
-int Mode(const GfxContext* gc)
-{
-    return gc->antiAlias == 1 || gc->antiAlias == 2 ? gc->antiAlias : 0;
-}
+int Mode(const GfxContext* gc) { return gc->antiAlias == 1 || gc->antiAlias == 2 ? gc->antiAlias : 0; }
 
 // A colour as the image stores it: palette images take the nearest index.
 ColorSpec ForImage(const GfxImage* image, const ColorSpec& colour)
@@ -155,7 +149,8 @@ private:
 // terms and the target origin multiplied by 256.  False when they do not fit.
 bool ScaleToSubpixels(GfxContext* gc, const GfxContext* from)
 {
-    const int64_t tx = static_cast<int64_t>(from->zoomTargetX) * 256, ty = static_cast<int64_t>(from->zoomTargetY) * 256;
+    const int64_t tx = static_cast<int64_t>(from->zoomTargetX) * 256,
+                  ty = static_cast<int64_t>(from->zoomTargetY) * 256;
     const int64_t ox = static_cast<int64_t>(from->targetOrigin.x) * 256;
     const int64_t oy = static_cast<int64_t>(from->targetOrigin.y) * 256;
     for (int64_t v : {tx, ty, ox, oy})
@@ -205,13 +200,13 @@ public:
         if (!multiply_) return false;
         table_.bottom = draw.bottom;
         table_.rowCount = draw.top - draw.bottom + 1;
-        table_.rows = static_cast<EdgeRow*>(
-            QHeapAlloc(sizeof(EdgeRow) * static_cast<size_t>(table_.rowCount), QHEAP_ZERO));
+        table_.rows =
+            static_cast<EdgeRow*>(QHeapAlloc(sizeof(EdgeRow) * static_cast<size_t>(table_.rowCount), QHEAP_ZERO));
         pool_ = CrossingPoolCreate(table_.rowCount);
         if (!table_.rows || !pool_) return false;
         if (mode_ == 0) {
-            runs_ = static_cast<EdgeRow*>(
-                QHeapAlloc(sizeof(EdgeRow) * static_cast<size_t>(table_.rowCount), QHEAP_ZERO));
+            runs_ =
+                static_cast<EdgeRow*>(QHeapAlloc(sizeof(EdgeRow) * static_cast<size_t>(table_.rowCount), QHEAP_ZERO));
             if (!runs_) return false;
         }
         fill_ = FillOpCreate(gc_, image_, draw.right - draw.left + 1, &colour_, flags_);
@@ -520,7 +515,8 @@ private:
         const int64_t x0 = lower.x, y0 = lower.y, dx = static_cast<int64_t>(upper.x) - x0;
         const int64_t dy = static_cast<int64_t>(upper.y) - y0;
         const int64_t rFirst = Max(CeilDiv(y0 - 128, 256), table_.bottom);
-        const int64_t rLast = Min(CeilDiv(y0 + dy - 128, 256) - 1, static_cast<int64_t>(table_.bottom) + table_.rowCount - 1);
+        const int64_t rLast =
+            Min(CeilDiv(y0 + dy - 128, 256) - 1, static_cast<int64_t>(table_.bottom) + table_.rowCount - 1);
         for (int64_t r = rFirst; r <= rLast && !failed_; ++r) {
             const int64_t t = r * 256 + 128 - y0;  // 0 .. dy - 1
             const int64_t down = MulDivFloor(dx, t, dy), up = MulDivCeil(dx, t, dy);
@@ -666,7 +662,8 @@ private:
     uint8_t* cover_ = nullptr;
     int far_ = 0;
     ColorSpec grey_{};
-    EdgeRow* runs_ = nullptr;  // without anti-aliasing: each row's edge pixels, x the first column and direction the last
+    EdgeRow* runs_ =
+        nullptr;  // without anti-aliasing: each row's edge pixels, x the first column and direction the last
     int64_t spanBottom_ = 0, spanTop_ = -1;
     bool failed_ = false;
     bool nonZero_ = false;
@@ -675,8 +672,8 @@ private:
 
 // Points in image space made relative to `corner`; the sub-pixel ones (when
 // given) by the same corner in 1/256 pixel.
-bool Relative(HeapArray<GfxPoint>* out, HeapArray<GfxPoint>* outSub, const GfxPoint* points,
-              const GfxPoint* subpixel, int count, const GfxRect& box)
+bool Relative(HeapArray<GfxPoint>* out, HeapArray<GfxPoint>* outSub, const GfxPoint* points, const GfxPoint* subpixel,
+              int count, const GfxRect& box)
 {
     if (!out->get() || (subpixel && !outSub->get())) return false;
     for (int i = 0; i < count; ++i) {
@@ -761,8 +758,8 @@ int FillPolygonThroughCoverage(GfxContext* gc, GfxImage* image, const GfxPoint* 
     FillStyle* grey = FillStyleCreate(FILL_UNIFORM, 1, 1, &white, nullptr, nullptr, nullptr, 0, 0, 0, 0, nullptr,
                                       nullptr, own->fillRule);
     if (!grey) return 0;
-    GfxImage* mask = ImageAlloc(IMAGE_MASK, w, h, image->xResolution, image->yResolution, STORAGE_ALLOW_TILES,
-                                nullptr, nullptr);
+    GfxImage* mask =
+        ImageAlloc(IMAGE_MASK, w, h, image->xResolution, image->yResolution, STORAGE_ALLOW_TILES, nullptr, nullptr);
     int result = 0;
     if (mask && ImageFillValue(mask, 0)) {
         MaskDrawingState state(gc, grey);
@@ -875,8 +872,10 @@ int ScanFillPolygon(GfxContext* gc, GfxImage* image, const GfxPoint* points, con
     if (mode == 2 && !subpixel) {
         if (!centres.get()) return 0;
         for (int i = 0; i < count; ++i) {
-            centres[i].x = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(points[i].x) * 256 + 128));
-            centres[i].y = static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(points[i].y) * 256 + 128));
+            centres[i].x =
+                static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(points[i].x) * 256 + 128));
+            centres[i].y =
+                static_cast<int32_t>(std::min<int64_t>(INT32_MAX, static_cast<int64_t>(points[i].y) * 256 + 128));
             centres[i].x = std::max<int32_t>(centres[i].x, INT32_MIN);
             centres[i].y = std::max<int32_t>(centres[i].y, INT32_MIN);
         }
@@ -925,8 +924,8 @@ int FillPolygonThroughMask(GfxContext* gc, GfxImage* image, const GfxPoint* poin
     if (!RectFromPoints(&box, points, count) || !BoxSize(box, &w, &h)) return 0;
     HeapArray<GfxPoint> rel(count), none(0);
     if (!Relative(&rel, &none, points, nullptr, count, box)) return 0;
-    GfxImage* mask = ImageAlloc(IMAGE_BITS, w, h, image->xResolution, image->yResolution, STORAGE_ALLOW_TILES,
-                                nullptr, nullptr);
+    GfxImage* mask =
+        ImageAlloc(IMAGE_BITS, w, h, image->xResolution, image->yResolution, STORAGE_ALLOW_TILES, nullptr, nullptr);
     GfxContext* maskGc = FillMaskContext(gc);
     int result = 0;
     if (mask && maskGc && ImageFillValue(mask, 0)) {

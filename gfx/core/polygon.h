@@ -43,7 +43,7 @@ typedef struct EdgeRow {
 
 /* One EdgeRow per image row of the drawing rectangle, bottom row first. */
 typedef struct EdgeTable {
-    int32_t bottom;     /* image row of rows[0] */
+    int32_t bottom; /* image row of rows[0] */
     int32_t rowCount;
     EdgeRow* rows;
 } EdgeTable;
@@ -58,14 +58,14 @@ typedef struct EdgeTable {
 typedef struct CrossingBlock CrossingBlock;
 struct CrossingBlock {
     CrossingBlock* next;
-    int32_t free;       /* entries not yet carved, at the start of `entries` */
+    int32_t free; /* entries not yet carved, at the start of `entries` */
     EdgeCrossing entries[CROSSING_BLOCK_ENTRIES];
 };
 
 typedef struct CrossingPool {
     int32_t blockEntries;
     int32_t rows;
-    CrossingBlock* blocks;  /* newest first */
+    CrossingBlock* blocks; /* newest first */
 } CrossingPool;
 
 /* A pool for a table of `rows` rows; null when out of memory. */

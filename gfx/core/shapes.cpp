@@ -25,10 +25,7 @@
 
 namespace {
 
-bool HasPixels(const GfxImage* image)
-{
-    return image && image->tileRows;
-}
+bool HasPixels(const GfxImage* image) { return image && image->tileRows; }
 
 int64_t Min(int64_t a, int64_t b) { return a < b ? a : b; }
 int64_t Max(int64_t a, int64_t b) { return a > b ? a : b; }
@@ -264,10 +261,7 @@ private:
     RenderOps* ops_;
 };
 
-int ClampSize(int64_t v)
-{
-    return static_cast<int>(Min(v, INT32_MAX - 2));
-}
+int ClampSize(int64_t v) { return static_cast<int>(Min(v, INT32_MAX - 2)); }
 
 // The anti-aliased filled ellipse: its coverage drawn into an 8-bit mask
 // with the context's mode, opacity and anti-aliasing set aside, then the
@@ -280,8 +274,8 @@ int FillEllipseThroughCoverage(GfxContext* gc, GfxImage* image, int64_t cx, int6
                                       nullptr, own->fillRule);
     if (!grey) return 0;
     GfxImage* mask = c < INT32_MAX && d < INT32_MAX
-                         ? ImageAlloc(IMAGE_MASK, static_cast<int>(c + 1), static_cast<int>(d + 1),
-                                      image->xResolution, image->yResolution, STORAGE_ALLOW_TILES, nullptr, nullptr)
+                         ? ImageAlloc(IMAGE_MASK, static_cast<int>(c + 1), static_cast<int>(d + 1), image->xResolution,
+                                      image->yResolution, STORAGE_ALLOW_TILES, nullptr, nullptr)
                          : nullptr;
     int result = 0;
     ProgressNode node;
@@ -427,8 +421,8 @@ int DrawRectSolid(GfxContext* gc, GfxImage* image, const GfxRect* rect, const Co
     if (!RectIntersect(&clipped, rect, &image->bounds)) return 1;  // nothing to fill
     const ColorSpec c = ForImage(image, *colour);
     if (FastFillAllowed(gc, image)) return FastFillRect(gc, image, &clipped, &c);
-    return FillRect(gc, image, clipped.left, clipped.bottom, Width(clipped), Height(clipped), nullptr, nullptr,
-                    nullptr, nullptr, &c, static_cast<uint32_t>(GcGetMergeMode(gc)) & MERGE_MODE_MASK);
+    return FillRect(gc, image, clipped.left, clipped.bottom, Width(clipped), Height(clipped), nullptr, nullptr, nullptr,
+                    nullptr, &c, static_cast<uint32_t>(GcGetMergeMode(gc)) & MERGE_MODE_MASK);
 }
 
 int DrawRectOutline(GfxContext* gc, GfxImage* image, const GfxRect* rect)
@@ -541,9 +535,13 @@ int DrawEllipseOutline(GfxContext* gc, GfxImage* image, int cx, int cy, int c, i
     const uint8_t* multiply = GfxMultiplyTable();
     if (!plotter.get() || !multiply) return 0;
     const int weight = multiply[GcGetOpacity(gc) * 256 + 255];
-    return shape.Traverse(gc, [&](const EllipsePoint& pt) {
-        return shape.Mirror(pt.x, pt.y, [&](int64_t x, int64_t y) { return plotter.Plot(x, y, weight); });
-    }) ? 1 : 0;
+    return shape.Traverse(gc,
+                          [&](const EllipsePoint& pt) {
+                              return shape.Mirror(pt.x, pt.y,
+                                                  [&](int64_t x, int64_t y) { return plotter.Plot(x, y, weight); });
+                          })
+               ? 1
+               : 0;
 }
 
 int DrawEllipseOutlineAA(GfxContext* gc, GfxImage* image, int cx, int cy, int c, int d, const ColorSpec* colour)
@@ -628,8 +626,8 @@ int FillEllipseAA(GfxContext* gc, GfxImage* image, int cx, int cy, int c, int d,
 int FillEllipseStyled(GfxContext* gc, GfxImage* image, int cx, int cy, int c, int d)
 {
     if (!gc || !image) return 0;
-    GfxImage* mask = ImageAlloc(IMAGE_BITS, c, d, image->xResolution, image->yResolution, STORAGE_ALLOW_TILES,
-                                nullptr, nullptr);
+    GfxImage* mask =
+        ImageAlloc(IMAGE_BITS, c, d, image->xResolution, image->yResolution, STORAGE_ALLOW_TILES, nullptr, nullptr);
     GfxContext* maskGc = FillMaskContext(gc);
     int result = 0;
     if (mask && maskGc && ImageFillValue(mask, 0)) {
@@ -670,7 +668,7 @@ int DrawEllipse(GfxContext* gc, GfxImage* image, int w, int h)
     case FILL_HOLLOW: {
         const ColorSpec pen = gc->penColor;
         return gc->antiAlias == 1 || gc->antiAlias == 2 ? DrawEllipseOutlineAA(gc, image, x, y, ci, di, &pen)
-                                                         : DrawEllipseOutline(gc, image, x, y, ci, di, &pen);
+                                                        : DrawEllipseOutline(gc, image, x, y, ci, di, &pen);
     }
     case FILL_UNIFORM: return FillEllipseSolid(gc, image, x, y, ci, di, &style->stops[0]);
     case FILL_LINEAR:

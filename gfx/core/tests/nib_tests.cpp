@@ -108,7 +108,7 @@ TEST_F(NibTest, RectangularNibRings)
         int level;
         GfxRect rect;
     } rings[] = {
-        {153, {0, 14, 19, 5}},   // rings 0 and 1 share the edge level: ring 0's rectangle
+        {153, {0, 14, 19, 5}},  // rings 0 and 1 share the edge level: ring 0's rectangle
         {163, {2, 13, 17, 6}},
         {173, {3, 12, 16, 6}},
         {183, {4, 12, 15, 7}},

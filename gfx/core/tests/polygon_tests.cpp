@@ -32,9 +32,8 @@ using Points = std::vector<GfxPoint>;
         for (int x = 0; x < im->width; ++x) {
             const int want = inside(x, y) ? 255 : 0;
             if (*At(im, x, y) != want)
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << ") is " << int(*At(im, x, y)) << ", not " << want
-                       << Picture(im);
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << int(*At(im, x, y))
+                                                     << ", not " << want << Picture(im);
         }
     return ::testing::AssertionSuccess();
 }
@@ -109,7 +108,7 @@ TEST_F(PolygonTest, PolylinesWriteEachPixelOnce)
             total += *At(im, x, y);
         }
     EXPECT_EQ(*At(im, 8, 1), 10);  // the shared vertex
-    EXPECT_EQ(*At(im, 8, 8), 0);   // the last segment leaves out its last pixel
+    EXPECT_EQ(*At(im, 8, 8), 0);  // the last segment leaves out its last pixel
     EXPECT_EQ(total, 14 * 10);
     EXPECT_EQ(gc->current.x, 8);
     EXPECT_EQ(gc->current.y, 8);
@@ -143,7 +142,8 @@ TEST_F(PolygonTest, FillsFollowTheWindingAtPixelCentres)
             for (const GfxPoint& p : source) {
                 const double ix = mode == 2 ? (p.x + 0.5) / 4 - 0.5 : p.x;
                 const double iy = mode == 2 ? (p.y + 0.5) / 4 - 0.5 : p.y;
-                scaled.push_back({static_cast<int32_t>(std::lround(ix * 1024)), static_cast<int32_t>(std::lround(iy * 1024))});
+                scaled.push_back(
+                    {static_cast<int32_t>(std::lround(ix * 1024)), static_cast<int32_t>(std::lround(iy * 1024))});
             }
             GfxImage* im = GreyImage(W, H);
             Style(ColorMakeGrey(255), FILL_UNIFORM, rule);
@@ -156,10 +156,14 @@ TEST_F(PolygonTest, FillsFollowTheWindingAtPixelCentres)
                     if (d <= margin) continue;
                     const int w = WindingAt(scaled, x * 1024.0, y * 1024.0);
                     const bool inside = rule == 1 ? w != 0 : (w & 1) != 0;
-                    ASSERT_EQ(*At(im, x, y), inside ? 255 : 0)
-                        << "mode " << mode << " rule " << rule << " trial " << trial << " pixel " << x << "," << y
-                        << " d " << d << " pts " << [&] { std::string t; for (auto& q : source) t += std::to_string(q.x) + "," + std::to_string(q.y) + " "; return t; }()
-                        << Picture(im);
+                    ASSERT_EQ(*At(im, x, y), inside ? 255 : 0) << "mode " << mode << " rule " << rule << " trial "
+                                                               << trial << " pixel " << x << "," << y << " d " << d
+                                                               << " pts " <<
+                        [&] {
+                            std::string t;
+                            for (auto& q : source) t += std::to_string(q.x) + "," + std::to_string(q.y) + " ";
+                            return t;
+                        }() << Picture(im);
                 }
             ImageFree(im);
         }
@@ -180,15 +184,15 @@ TEST_F(PolygonTest, SeveralPolygonsAtOnce)
     for (const Case& c : cases) {
         Points all = outer;
         all.insert(all.end(), c.inner->begin(), c.inner->end());
-        all.push_back({24, 1});                // a pixel
-        all.push_back({23, 4});                // a line of two points
+        all.push_back({24, 1});  // a pixel
+        all.push_back({23, 4});  // a line of two points
         all.push_back({23, 9});
         const int counts[] = {4, 4, 1, 2};
         GfxImage* im = GreyImage(26, 24);
         ASSERT_EQ(ScanFillPolygon(gc, im, all.data(), nullptr, 11, counts, c.rule), 1);
         EXPECT_EQ(*At(im, 11, 11), c.holeFilled ? 255 : 0) << "rule " << c.rule << Picture(im);
         EXPECT_EQ(*At(im, 4, 4), 255);
-        EXPECT_EQ(*At(im, 7, 11), 255);   // the hole's edge pixels belong to the fill
+        EXPECT_EQ(*At(im, 7, 11), 255);  // the hole's edge pixels belong to the fill
         EXPECT_EQ(*At(im, 24, 1), 255);
         for (int y = 4; y <= 9; ++y) EXPECT_EQ(*At(im, 23, y), 255) << y;
         EXPECT_EQ(*At(im, 23, 10), 0);
@@ -211,10 +215,10 @@ TEST_F(PolygonTest, WithoutAntiAliasingEveryPixelIsWrittenOnce)
     // Exclusive-or of 255 on black turns a pixel written once white and one written twice back to
     // black; at opacity 128 every pixel written once reads 128.  Edges of every kind and both rules.
     const Points shapes[] = {
-        {{1, 1}, {30, 4}, {14, 26}},                    // shallow and steep edges
-        {{3, 2}, {28, 2}, {28, 20}, {3, 20}},           // horizontal and vertical edges
-        {{2, 14}, {14, 2}, {26, 14}, {14, 26}},         // diagonal edges
-        Star(15, 14, 12),                               // crossing edges
+        {{1, 1}, {30, 4}, {14, 26}},  // shallow and steep edges
+        {{3, 2}, {28, 2}, {28, 20}, {3, 20}},  // horizontal and vertical edges
+        {{2, 14}, {14, 2}, {26, 14}, {14, 26}},  // diagonal edges
+        Star(15, 14, 12),  // crossing edges
         {{2, 2}, {25, 3}, {5, 6}, {27, 9}, {3, 12}, {20, 24}},  // a zigzag with vertices on every side
     };
     for (const Points& shape : shapes) {
@@ -247,11 +251,14 @@ TEST_F(PolygonTest, EveryLayoutAndTileGridGetsTheSamePixels)
     std::mt19937 rng(7);
     struct Target {
         int type, bits;
-    } targets[] = {{IMAGE_RGB, 24}, {IMAGE_LAB, 24}, {IMAGE_CMYK, 32}, {IMAGE_GREY, 8},
+    } targets[] = {{IMAGE_RGB, 24}, {IMAGE_LAB, 24},    {IMAGE_CMYK, 32}, {IMAGE_GREY, 8},
                    {IMAGE_MASK, 8}, {IMAGE_PALETTE, 8}, {IMAGE_BITS, 1}};
     struct Paint {
         int antiAlias, mode, opacity;
-    } paints[] = {{0, MergeNormal, 255}, {0, MergeAdd, 150}, {1, MergeNormal, 255}, {1, MergeIfDarker, 200},
+    } paints[] = {{0, MergeNormal, 255},
+                  {0, MergeAdd, 150},
+                  {1, MergeNormal, 255},
+                  {1, MergeIfDarker, 200},
                   {2, MergeNormal, 255}};
     for (const Target& t : targets) {
         draw::TestImage base(t.type, t.bits, 33, 27);
@@ -430,10 +437,10 @@ TEST_F(PolygonTest, CrossingListsGrowFromBlocksOfTheirPool)
     EXPECT_EQ(CrossingPoolTake(pool, 8193), nullptr);
     EXPECT_EQ(CrossingPoolTake(pool, 0), nullptr);
     EdgeCrossing* a = CrossingPoolTake(pool, 5000);
-    EdgeCrossing* b = CrossingPoolTake(pool, 3192);   // the rest of the block, carved from its end
+    EdgeCrossing* b = CrossingPoolTake(pool, 3192);  // the rest of the block, carved from its end
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(b + 3192, a);
-    EdgeCrossing* c = CrossingPoolTake(pool, 1);       // a new block
+    EdgeCrossing* c = CrossingPoolTake(pool, 1);  // a new block
     ASSERT_NE(c, nullptr);
     EXPECT_NE(pool->blocks->next, nullptr);
     // A row grows 10, 20, 40 ... 5,120 entries; the next would not fit a block.
@@ -484,8 +491,8 @@ TEST_F(PolygonTest, FarPointsDrawTheirVisiblePart)
             for (int y = 0; y < 24; ++y)
                 for (int x = 0; x < 30; ++x) {
                     if (EdgeDistance(poly, x, y) <= 2.6) continue;
-                    ASSERT_EQ(*At(im, x, y), WindingAt(poly, x, y) ? 255 : 0) << "mode " << mode << " " << x << ","
-                                                                                << y << Picture(im);
+                    ASSERT_EQ(*At(im, x, y), WindingAt(poly, x, y) ? 255 : 0)
+                        << "mode " << mode << " " << x << "," << y << Picture(im);
                 }
             ImageFree(im);
         }
@@ -556,7 +563,8 @@ TEST_F(PolygonTest, AllocationFailuresFreeEverythingAndRestoreTheContext)
             EXPECT_EQ(gc->zoomTargetX, 2);
             if (result) {
                 succeeded = true;
-                EXPECT_EQ(Bytes(im), Bytes(want)) << "type " << p.type << " mode " << p.antiAlias << " at " << countdown;
+                EXPECT_EQ(Bytes(im), Bytes(want))
+                    << "type " << p.type << " mode " << p.antiAlias << " at " << countdown;
             }
             ImageFree(im);
         }

@@ -54,8 +54,8 @@ FillStyle* MakeStyle(uint32_t type, const ColorSpec& a, const ColorSpec& b)
 {
     const ColorSpec stops[2] = {a, b};
     const uint32_t positions[2] = {0, 100};
-    return FillStyleCreate(type, 64, type == FILL_UNIFORM ? 1 : 2, stops, positions, nullptr, nullptr, 20, -20, 10,
-                           0, nullptr, nullptr, 0);
+    return FillStyleCreate(type, 64, type == FILL_UNIFORM ? 1 : 2, stops, positions, nullptr, nullptr, 20, -20, 10, 0,
+                           nullptr, nullptr, 0);
 }
 
 int Polygon(GfxContext* gc, GfxImage* im, int antiAlias, uint32_t type)
@@ -95,17 +95,28 @@ int Stamps(GfxContext* gc, GfxImage* im)
 }
 
 const Golden kGolden[] = {
-    {"polygon_smooth_rgb", true, 0xf1331f694772e335ull, [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 1, FILL_UNIFORM); }},
-    {"polygon_smooth_grey", false, 0x63ed772c762029f5ull, [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 1, FILL_UNIFORM); }},
-    {"polygon_subpixel_grey", false, 0x4046a2ddaf4e2a0eull, [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 2, FILL_UNIFORM); }},
-    {"polygon_subpixel_linear_rgb", true, 0x8c772d5b1265b636ull, [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 2, FILL_LINEAR); }},
-    {"polygon_smooth_radial_rgb", true, 0x5facce11341be538ull, [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 1, FILL_RADIAL); }},
-    {"polygon_solid_grey", false, 0x4c3058a072743f07ull, [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 0, FILL_UNIFORM); }},
-    {"ellipse_smooth_rgb", true, 0x6c0dc853a16a66d5ull, [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_UNIFORM); }},
-    {"ellipse_smooth_grey", false, 0xc344256c61a9864cull, [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_UNIFORM); }},
-    {"ellipse_outline_smooth_rgb", true, 0xb9d5f25f19d53873ull, [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_HOLLOW); }},
-    {"ellipse_outline_smooth_grey", false, 0x758f4ba88393230bull, [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_HOLLOW); }},
-    {"ellipse_smooth_radial_rgb", true, 0xfae2bdac09e86466ull, [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_RADIAL); }},
+    {"polygon_smooth_rgb", true, 0xf1331f694772e335ull,
+     [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 1, FILL_UNIFORM); }},
+    {"polygon_smooth_grey", false, 0x63ed772c762029f5ull,
+     [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 1, FILL_UNIFORM); }},
+    {"polygon_subpixel_grey", false, 0x4046a2ddaf4e2a0eull,
+     [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 2, FILL_UNIFORM); }},
+    {"polygon_subpixel_linear_rgb", true, 0x8c772d5b1265b636ull,
+     [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 2, FILL_LINEAR); }},
+    {"polygon_smooth_radial_rgb", true, 0x5facce11341be538ull,
+     [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 1, FILL_RADIAL); }},
+    {"polygon_solid_grey", false, 0x4c3058a072743f07ull,
+     [](GfxContext* gc, GfxImage* im) { return Polygon(gc, im, 0, FILL_UNIFORM); }},
+    {"ellipse_smooth_rgb", true, 0x6c0dc853a16a66d5ull,
+     [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_UNIFORM); }},
+    {"ellipse_smooth_grey", false, 0xc344256c61a9864cull,
+     [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_UNIFORM); }},
+    {"ellipse_outline_smooth_rgb", true, 0xb9d5f25f19d53873ull,
+     [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_HOLLOW); }},
+    {"ellipse_outline_smooth_grey", false, 0x758f4ba88393230bull,
+     [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_HOLLOW); }},
+    {"ellipse_smooth_radial_rgb", true, 0xfae2bdac09e86466ull,
+     [](GfxContext* gc, GfxImage* im) { return Ellipse(gc, im, 1, FILL_RADIAL); }},
     {"nib_stamps_rgb", true, 0xc308df34f70a149ull, [](GfxContext* gc, GfxImage* im) { return Stamps(gc, im); }},
     {"nib_stamps_grey", false, 0xa09c964ed0427407ull, [](GfxContext* gc, GfxImage* im) { return Stamps(gc, im); }},
 };

@@ -47,10 +47,7 @@ GfxImage* RgbImage(int w, int h, int r, int g, int b)
     return im;
 }
 
-uint8_t* At(GfxImage* image, int x, int y)
-{
-    return ImagePixelAddress(image, x, y);
-}
+uint8_t* At(GfxImage* image, int x, int y) { return ImagePixelAddress(image, x, y); }
 
 std::string Picture(GfxImage* grey)
 {

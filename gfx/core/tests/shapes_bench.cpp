@@ -71,7 +71,8 @@ void WriteMvg(const char* folder, const std::vector<GfxPoint>& star, const std::
         std::fclose(f);
     }
     if (FILE* f = std::fopen((std::string(folder) + "/circles.mvg").c_str(), "w")) {
-        for (const GfxPoint& p : stamps) std::fprintf(f, "circle %d,%d %d,%d\n", p.x, kHeight - 1 - p.y, p.x + 12, kHeight - 1 - p.y);
+        for (const GfxPoint& p : stamps)
+            std::fprintf(f, "circle %d,%d %d,%d\n", p.x, kHeight - 1 - p.y, p.x + 12, kHeight - 1 - p.y);
         std::fclose(f);
     }
 }
@@ -127,14 +128,14 @@ int main(int argc, char** argv)
         for (int i = 0; i < repeats; ++i) {
             clear();
             best = std::min(best, BestMs(1, [&] {
-                if (c.ellipse) {
-                    const GfxPoint centre = {kWidth / 2, kHeight / 2};
-                    GcMoveTo(gc, &centre);
-                    ok &= DrawEllipse(gc, im, kWidth, kHeight);
-                } else {
-                    ok &= DrawPolygon(gc, im, star.data(), static_cast<int>(star.size()));
-                }
-            }));
+                                if (c.ellipse) {
+                                    const GfxPoint centre = {kWidth / 2, kHeight / 2};
+                                    GcMoveTo(gc, &centre);
+                                    ok &= DrawEllipse(gc, im, kWidth, kHeight);
+                                } else {
+                                    ok &= DrawPolygon(gc, im, star.data(), static_cast<int>(star.size()));
+                                }
+                            }));
         }
         std::printf("  %-56s %9.1f ms %8.1f MP/s%s\n", c.name, best, mp * 1000.0 / best, ok ? "" : "  (FAILED)");
     }
@@ -147,8 +148,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < repeats; ++i) {
         clear();
         best = std::min(best, BestMs(1, [&] {
-            for (const GfxPoint& p : stamps) ok &= GcStampNib(gc, im, p.x, p.y);
-        }));
+                            for (const GfxPoint& p : stamps) ok &= GcStampNib(gc, im, p.x, p.y);
+                        }));
     }
     std::printf("  %-56s %9.1f ms %8.1f stamps/ms%s\n", "GcStampNib, 10,000 stamps of a 25-pixel nib", best,
                 10000.0 / best, ok ? "" : "  (FAILED)");

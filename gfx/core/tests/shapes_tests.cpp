@@ -54,11 +54,9 @@ TEST_F(ShapesTest, RectangleCornersAreMappedAndOrdered)
         int result;
         GfxRect want;
     } cases[] = {
-        {1, 1, 2, 3, 4, 5, 1, {2, 7, 5, 3}},
-        {1, 2, 2, 3, 4, 5, 1, {5, 15, 11, 7}},    // (x + 0.5) x 2 rounded down
-        {1, -1, 2, 3, 4, 5, 1, {-5, -3, -2, -7}}, // mirrored, then ordered
-        {1, 1, 2, 3, 0, 5, 0, {0, 0, 0, 0}},
-        {1, 1, 2, 3, 4, -2, 0, {0, 0, 0, 0}},
+        {1, 1, 2, 3, 4, 5, 1, {2, 7, 5, 3}},      {1, 2, 2, 3, 4, 5, 1, {5, 15, 11, 7}},  // (x + 0.5) x 2 rounded down
+        {1, -1, 2, 3, 4, 5, 1, {-5, -3, -2, -7}},  // mirrored, then ordered
+        {1, 1, 2, 3, 0, 5, 0, {0, 0, 0, 0}},      {1, 1, 2, 3, 4, -2, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         GcSetZoom(gc, c.zoomSource, c.zoomSource, c.zoomTarget, c.zoomTarget);
@@ -188,8 +186,8 @@ TEST_F(ShapesTest, FillRectColorWritesDirectlyOnlyWhenNothingElseCounts)
     struct Target {
         int type, bits, tw, th;
         bool direct;
-    } targets[] = {{IMAGE_RGB, 24, 0, 0, true},  {IMAGE_RGB, 24, 7, 5, true},   {IMAGE_CMYK, 32, 6, 4, true},
-                   {IMAGE_GREY, 8, 0, 0, true},  {IMAGE_MASK, 8, 5, 5, true},   {IMAGE_LAB, 24, 0, 0, true},
+    } targets[] = {{IMAGE_RGB, 24, 0, 0, true},    {IMAGE_RGB, 24, 7, 5, true}, {IMAGE_CMYK, 32, 6, 4, true},
+                   {IMAGE_GREY, 8, 0, 0, true},    {IMAGE_MASK, 8, 5, 5, true}, {IMAGE_LAB, 24, 0, 0, true},
                    {IMAGE_PALETTE, 8, 8, 3, true}, {IMAGE_BITS, 1, 0, 0, false}};
     const ColorSpec colour = ColorMakeRGB(200, 90, 30);
     for (const Target& t : targets)
@@ -328,8 +326,8 @@ TEST_F(ShapesTest, EllipsesCoverExactlyTheirWidthAndHeight)
                             full.bottom = std::min(full.bottom, y);
                             full.top = std::max(full.top, y);
                         }
-                ASSERT_TRUE(SameRect(full, want)) << c << "x" << d << " kind " << kind << ": " << Show(full)
-                                                   << Picture(im);
+                ASSERT_TRUE(SameRect(full, want))
+                    << c << "x" << d << " kind " << kind << ": " << Show(full) << Picture(im);
                 // Anti-aliased edges stay within the same box.
                 ASSERT_TRUE(SameRect(Extent(im), want)) << c << "x" << d << " kind " << kind << Picture(im);
                 for (int y = want.bottom; y <= want.top; ++y)
@@ -357,11 +355,8 @@ TEST_F(ShapesTest, WorkedEllipses)
         GfxRect want;
         int count;  // filled pixels
     } cases[] = {
-        {1, 10, 6, {15, 14, 24, 9}, -1},
-        {1, 9, 5, {16, 14, 24, 10}, -1},
-        {1, 2, 5, {19, 14, 20, 10}, 10},
-        {1, 7, 1, {17, 12, 23, 12}, 7},
-        {2, 1, 3, {19, 14, 20, 9}, 12},   // 2 x 6 pixels about the centre
+        {1, 10, 6, {15, 14, 24, 9}, -1}, {1, 9, 5, {16, 14, 24, 10}, -1}, {1, 2, 5, {19, 14, 20, 10}, 10},
+        {1, 7, 1, {17, 12, 23, 12}, 7},  {2, 1, 3, {19, 14, 20, 9}, 12},  // 2 x 6 pixels about the centre
     };
     for (const Case& c : cases) {
         GfxImage* im = GreyImage(40, 24);
@@ -470,8 +465,8 @@ TEST_F(ShapesTest, AStoppedEllipseReturnsZero)
     struct Case {
         uint32_t type;
         int antiAlias;
-    } cases[] = {{FILL_HOLLOW, 0}, {FILL_HOLLOW, 1}, {FILL_UNIFORM, 0}, {FILL_UNIFORM, 1}, {FILL_UNIFORM, 2},
-                 {FILL_LINEAR, 1}};
+    } cases[] = {{FILL_HOLLOW, 0},  {FILL_HOLLOW, 1},  {FILL_UNIFORM, 0},
+                 {FILL_UNIFORM, 1}, {FILL_UNIFORM, 2}, {FILL_LINEAR, 1}};
     for (const Case& c : cases) {
         GfxImage* im = GreyImage(120, 90);
         gc->current = GfxPoint{60, 45};
