@@ -91,6 +91,14 @@ bool ClipSteps(int64_t* first, int64_t* last, int64_t base, int sign, int64_t li
     return *first <= *last;
 }
 
+// The pixel across the axis at the current cell and the line's place in it.
+void SubpixelPlace(SubpixelWalk* w)
+{
+    const int64_t across = w->minorStart + w->minorSign * w->offset;
+    w->pixel = FloorDiv(across, 256);
+    w->fraction = static_cast<int32_t>(across - w->pixel * 256);
+}
+
 }  // namespace
 
 extern "C" {
@@ -148,37 +156,16 @@ int DrawLineSmoothGeneral(GfxContext* gc, GfxImage* image, const GfxPoint* p0, c
 
     if (major == 0) return plot(0, 0, 0, table[0]) ? 1 : 0;
 
-    // Midpoint state at step `first`: m = round half up of n x minor / major,
-    // v = 2 (n x minor - m x major) (twice the minor offset of the ideal line
-    // from the pixel centre, times major), d the decision for the next step.
-    const uint64_t product = static_cast<uint64_t>(first) * static_cast<uint64_t>(minor);
-    const int64_t q = static_cast<int64_t>(product / static_cast<uint64_t>(major));
-    const int64_t r = static_cast<int64_t>(product % static_cast<uint64_t>(major));
-    const int64_t up = 2 * r >= major ? 1 : 0;
-    int64_t m = q + up;
-    int64_t v = 2 * (r - up * major);
-    int64_t d = v + 2 * minor - major;
-    const int64_t incrE = 2 * minor, incrNE = 2 * (minor - major);
-    const double majorD = static_cast<double>(major), minorD = static_cast<double>(minor);
-    const double k = 1.0 / (2.0 * std::sqrt(majorD * majorD + minorD * minorD));
-    const double twoMajorK = 2.0 * majorD * k;
-
-    for (int64_t n = first; n <= last; ++n) {
-        const double distance = static_cast<double>(v) * k;
+    SmoothWalk walk;
+    SmoothWalkInit(&walk, major, minor, first);
+    for (; walk.n <= last; SmoothWalkNext(&walk)) {
+        const double distance = SmoothWalkDistance(&walk);
         const int64_t centre = static_cast<int64_t>(256.0 * distance);
-        const int64_t above = static_cast<int64_t>(256.0 * (twoMajorK - distance));
-        const int64_t below = static_cast<int64_t>(256.0 * (twoMajorK + distance));
-        if (!plot(n, m, 0, Coverage(table, centre < 0 ? -centre : centre)) || !plot(n, m, 1, Coverage(table, above)) ||
-            !plot(n, m, -1, Coverage(table, below)))
+        const int64_t above = static_cast<int64_t>(256.0 * (walk.across - distance));
+        const int64_t below = static_cast<int64_t>(256.0 * (walk.across + distance));
+        if (!plot(walk.n, walk.m, 0, Coverage(table, centre < 0 ? -centre : centre)) ||
+            !plot(walk.n, walk.m, 1, Coverage(table, above)) || !plot(walk.n, walk.m, -1, Coverage(table, below)))
             return 0;
-        if (d < 0) {
-            v = d + major;
-            d += incrE;
-        } else {
-            v = d - major;
-            d += incrNE;
-            ++m;
-        }
     }
     return 1;
 }
@@ -252,69 +239,148 @@ int DrawLineSubpixel(GfxContext* gc, GfxImage* image, const GfxPoint* p0, const 
     if (!plotter.get()) return 0;
 
     const Ends e = Order(p0, p1, skip0, skip1);
-    const int64_t dx = e.x1 - e.x0, adx = dx < 0 ? -dx : dx, dy = e.y1 - e.y0;
-    const int sx = dx < 0 ? -1 : 1;
-    const bool steep = adx < dy;
-    // Major axis: rows upwards (steep) or columns in the direction sx.
-    const int step = steep ? 1 : sx;
-    const int64_t major = steep ? dy : adx, minor = steep ? adx : dy;
-    const int minorSign = steep ? sx : 1;
-    const int64_t start = steep ? e.y0 : e.x0, end = steep ? e.y1 : e.x1;
-    const int64_t minorStart = steep ? e.x0 : e.y0;
-    const int64_t firstCell = FloorDiv(start, 256), lastCell = FloorDiv(end, 256);
-    const int f0 = static_cast<int>(start - firstCell * 256), f1 = static_cast<int>(end - lastCell * 256);
-    const double u = static_cast<double>(major) / std::sqrt(static_cast<double>(adx) * adx + static_cast<double>(dy) * dy);
+    const GfxPoint lower = {static_cast<int32_t>(e.x0), static_cast<int32_t>(e.y0)};
+    const GfxPoint upper = {static_cast<int32_t>(e.x1), static_cast<int32_t>(e.y1)};
+    SubpixelWalk walk;
+    SubpixelWalkInit(&walk, &lower, &upper, 0);
     const int V = colour->c[0];
 
     // Steps n along the major axis: cell firstCell + step x n.
-    int64_t first = e.skip0, last = (lastCell - firstCell) * step - e.skip1;
+    int64_t first = e.skip0, last = (walk.lastCell - walk.firstCell) * walk.step - e.skip1;
     if (first > last) return 1;
-    if (!ClipSteps(&first, &last, firstCell, step, steep ? image->height : image->width)) return 1;
-
-    // The minor coordinate at the centre of the first cell drawn, then cell
-    // by cell: ceil(t x minor / major) exactly, t the distance travelled.
-    const int64_t t = (firstCell + step * first) * 256 + 128 - start;
-    const int64_t distance = step > 0 ? t : -t;
-    const int64_t qt = FloorDiv(distance, major), rt = distance - qt * major;
-    const uint64_t rm = static_cast<uint64_t>(rt) * static_cast<uint64_t>(minor);
-    const int64_t c1 = static_cast<int64_t>((rm + static_cast<uint64_t>(major) - 1) / static_cast<uint64_t>(major));
-    int64_t offset = qt * minor + c1;
-    int64_t rest = static_cast<int64_t>(static_cast<uint64_t>(c1) * static_cast<uint64_t>(major) - rm);  // 0 .. major - 1
-    const int64_t advance = (256 * minor) / major, carry = (256 * minor) % major;
+    if (!ClipSteps(&first, &last, walk.firstCell, walk.step, walk.steep ? image->height : image->width)) return 1;
+    if (first > 0) SubpixelWalkInit(&walk, &lower, &upper, first);
 
     ColorSpec grey;
     std::memset(&grey, 0, sizeof grey);
     grey.model = COLOR_MODEL_GRAY255;
     grey.source = 5;
-    for (int64_t n = first; n <= last; ++n) {
-        const int64_t cell = firstCell + step * n;
-        const int64_t across = minorStart + minorSign * offset;
-        const int64_t row = FloorDiv(across, 256);
-        const int f = static_cast<int>(across - row * 256);
+    for (; walk.n <= last; SubpixelWalkNext(&walk)) {
         int D = V;
-        if (n == 0) D = step > 0 ? (D * (256 - f0)) >> 8 : (D * (f0 + 1)) >> 8;
-        if (cell == lastCell) D = step > 0 ? (D * (f1 + 1)) >> 8 : (D * (256 - f1)) >> 8;
-        const int64_t near = static_cast<int64_t>((128 - f) * u);
-        const int64_t ahead = static_cast<int64_t>((384 - f) * u);
-        const int64_t behind = static_cast<int64_t>((-f - 128) * u);
-        const int64_t index[3] = {near < 0 ? -near : near, ahead < 0 ? -ahead : ahead, behind < 0 ? -behind : behind};
-        for (int i = 0; i < 3; ++i) {
-            const int coverage = Coverage(cover, index[i]);
+        if (walk.n == 0) D = walk.step > 0 ? (D * (256 - walk.f0)) >> 8 : (D * (walk.f0 + 1)) >> 8;
+        if (walk.cell == walk.lastCell) D = walk.step > 0 ? (D * (walk.f1 + 1)) >> 8 : (D * (256 - walk.f1)) >> 8;
+        for (int j = -1; j <= 1; ++j) {
+            const int coverage = Coverage(cover, SubpixelWalkIndex(&walk, j));
             if (coverage == 0) continue;
-            const int64_t other = row + (i == 0 ? 0 : i == 1 ? 1 : -1);
-            const int64_t x = steep ? other : cell, y = steep ? cell : other;
+            const int64_t other = walk.pixel + j;
+            const int64_t x = walk.steep ? other : walk.cell, y = walk.steep ? walk.cell : other;
             if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
             grey.c[0] = multiply[D * 256 + coverage];
             if (!PixelPlot(plotter.get(), static_cast<int>(x), static_cast<int>(y), &grey, 255)) return 0;
         }
-        offset += advance;
-        rest -= carry;
-        if (rest < 0) {
-            ++offset;
-            rest += major;
-        }
     }
     return 1;
+}
+
+/* ---- the walks ---------------------------------------------------------- */
+
+void SmoothWalkInit(SmoothWalk* w, int64_t major, int64_t minor, int64_t first)
+{
+    std::memset(w, 0, sizeof *w);
+    if (major < 1) major = 1;
+    if (minor < 0) minor = 0;
+    if (first < 0) first = 0;
+    w->major = major;
+    w->minor = minor;
+    w->n = first;
+    // m = round half up of n x minor / major; v = 2 (n x minor - m x major).
+    const uint64_t product = static_cast<uint64_t>(first) * static_cast<uint64_t>(minor);
+    const int64_t q = static_cast<int64_t>(product / static_cast<uint64_t>(major));
+    const int64_t r = static_cast<int64_t>(product % static_cast<uint64_t>(major));
+    const int64_t up = 2 * r >= major ? 1 : 0;
+    w->m = q + up;
+    w->v = 2 * (r - up * major);
+    w->d = w->v + 2 * minor - major;
+    w->incrE = 2 * minor;
+    w->incrNE = 2 * (minor - major);
+    const double majorD = static_cast<double>(major), minorD = static_cast<double>(minor);
+    w->k = 1.0 / (2.0 * std::sqrt(majorD * majorD + minorD * minorD));
+    w->across = 2.0 * majorD * w->k;
+}
+
+void SmoothWalkNext(SmoothWalk* w)
+{
+    if (w->d < 0) {
+        w->v = w->d + w->major;
+        w->d += w->incrE;
+    } else {
+        w->v = w->d - w->major;
+        w->d += w->incrNE;
+        ++w->m;
+    }
+    ++w->n;
+}
+
+double SmoothWalkDistance(const SmoothWalk* w)
+{
+    return static_cast<double>(w->v) * w->k;
+}
+
+int64_t SmoothWalkOffsetAt(int64_t major, int64_t minor, int64_t n)
+{
+    if (major < 1 || minor < 0 || n < 0) return 0;
+    const uint64_t product = static_cast<uint64_t>(n) * static_cast<uint64_t>(minor);
+    const int64_t q = static_cast<int64_t>(product / static_cast<uint64_t>(major));
+    const int64_t r = static_cast<int64_t>(product % static_cast<uint64_t>(major));
+    return q + (2 * r >= major ? 1 : 0);
+}
+
+void SubpixelWalkInit(SubpixelWalk* w, const GfxPoint* lower, const GfxPoint* upper, int64_t first)
+{
+    std::memset(w, 0, sizeof *w);
+    const int64_t x0 = lower->x, y0 = lower->y, x1 = upper->x, y1 = upper->y;
+    const int64_t dx = x1 - x0, adx = dx < 0 ? -dx : dx, dy = y1 - y0;
+    const int sx = dx < 0 ? -1 : 1;
+    w->steep = adx < dy ? 1 : 0;
+    w->step = w->steep ? 1 : sx;
+    int64_t major = w->steep ? dy : adx;
+    const int64_t minor = w->steep ? adx : dy;
+    if (major < 1) major = 1;
+    w->major = major;
+    w->minorSign = w->steep ? sx : 1;
+    const int64_t start = w->steep ? y0 : x0, end = w->steep ? y1 : x1;
+    w->minorStart = w->steep ? x0 : y0;
+    w->firstCell = FloorDiv(start, 256);
+    w->lastCell = FloorDiv(end, 256);
+    w->f0 = static_cast<int32_t>(start - w->firstCell * 256);
+    w->f1 = static_cast<int32_t>(end - w->lastCell * 256);
+    const double length = std::sqrt(static_cast<double>(adx) * adx + static_cast<double>(dy) * dy);
+    w->u = length > 0 ? static_cast<double>(major) / length : 1.0;
+    if (first < 0) first = 0;
+    w->n = first;
+    w->cell = w->firstCell + w->step * first;
+
+    // The minor coordinate at the centre of the first cell, then cell by
+    // cell: ceil(t x minor / major) exactly, t the distance travelled.
+    const int64_t t = w->cell * 256 + 128 - start;
+    const int64_t distance = w->step > 0 ? t : -t;
+    const int64_t qt = FloorDiv(distance, major), rt = distance - qt * major;
+    const uint64_t rm = static_cast<uint64_t>(rt) * static_cast<uint64_t>(minor);
+    const int64_t c1 = static_cast<int64_t>((rm + static_cast<uint64_t>(major) - 1) / static_cast<uint64_t>(major));
+    w->offset = qt * minor + c1;
+    w->rest = static_cast<int64_t>(static_cast<uint64_t>(c1) * static_cast<uint64_t>(major) - rm);  // 0 .. major - 1
+    w->advance = (256 * minor) / major;
+    w->carry = (256 * minor) % major;
+    SubpixelPlace(w);
+}
+
+void SubpixelWalkNext(SubpixelWalk* w)
+{
+    w->offset += w->advance;
+    w->rest -= w->carry;
+    if (w->rest < 0) {
+        ++w->offset;
+        w->rest += w->major;
+    }
+    ++w->n;
+    w->cell += w->step;
+    SubpixelPlace(w);
+}
+
+int64_t SubpixelWalkIndex(const SubpixelWalk* w, int j)
+{
+    const int64_t index = static_cast<int64_t>((128 + 256 * j - w->fraction) * w->u);
+    return index < 0 ? -index : index;
 }
 
 }  // extern "C"

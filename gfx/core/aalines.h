@@ -50,6 +50,60 @@ int DrawLineSmoothGeneral(GfxContext* gc, GfxImage* image, const GfxPoint* p0, c
 int DrawLineSubpixel(GfxContext* gc, GfxImage* image, const GfxPoint* p0, const GfxPoint* p1, int skip0,
                      int skip1, const ColorSpec* colour, const uint8_t* table);
 
+/* The two walks along a segment's major axis that the segment writers and
+   the polygon edge tracer share. */
+
+/* Whole-pixel segment of extents major >= minor >= 0 (major >= 1): at step
+   n along the major axis the line pixel lies m steps across, the nearest to
+   the ideal line (halves round up); v is twice the ideal line's offset from
+   that pixel's centre, times major, so that v x k is the line pixel's
+   signed perpendicular distance from the line, and `across` (major /
+   length) the distance between neighbouring pixels across the line. */
+typedef struct SmoothWalk {
+    int64_t major, minor;
+    int64_t n, m;
+    int64_t v, d;             /* d: the midpoint decision for step n + 1 */
+    int64_t incrE, incrNE;
+    double k;                 /* 1 / (2 length) */
+    double across;
+} SmoothWalk;
+
+/* Positions the walk on step `first` (0 .. major) directly. */
+void SmoothWalkInit(SmoothWalk* walk, int64_t major, int64_t minor, int64_t first);
+void SmoothWalkNext(SmoothWalk* walk);
+/* The line pixel's signed distance from the ideal line, in pixels. */
+double SmoothWalkDistance(const SmoothWalk* walk);
+/* The minor offset of the line pixel at step n, without walking there. */
+int64_t SmoothWalkOffsetAt(int64_t major, int64_t minor, int64_t n);
+
+/* Segment between points in 1/256 pixel, from its lower end (lower.y <=
+   upper.y, the two not equal), cell by cell along its major axis: rows
+   upwards when it is steep (|dx| < dy), else columns in the direction of
+   x.  At every cell centre the line's minor coordinate is exact (rounded
+   up to the next 1/256); `pixel` is the pixel across the axis holding it
+   and `fraction` its place inside that pixel (0 .. 255). */
+typedef struct SubpixelWalk {
+    int32_t steep;
+    int32_t step;             /* +1 or -1: the cell order along the major axis */
+    int32_t f0, f1;           /* the ends' fractions along the major axis */
+    int64_t firstCell, lastCell;
+    double u;                 /* major / length */
+    int64_t n, cell;          /* current step and its cell: firstCell + step x n */
+    int64_t pixel;
+    int32_t fraction;
+    /* walking state */
+    int64_t major, minorStart, offset, rest, advance, carry;
+    int32_t minorSign;
+} SubpixelWalk;
+
+/* Positions the walk on step `first` (0 .. (lastCell - firstCell) x step). */
+void SubpixelWalkInit(SubpixelWalk* walk, const GfxPoint* lower, const GfxPoint* upper, int64_t first);
+void SubpixelWalkNext(SubpixelWalk* walk);
+/* The coverage-table index of the pixel j pixels across from the line pixel
+   (towards larger coordinates for j > 0): its distance from the line in
+   1/256 pixel, |trunc((128 + 256 j - fraction) x u)|. */
+int64_t SubpixelWalkIndex(const SubpixelWalk* walk, int j);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,6 +1,7 @@
 // Engine start-up: processor class, multiply table, coverage and high-bit tables.
 #include "engine.h"
 
+#include "nib.h"
 #include "qheap.h"
 
 #include <cmath>
@@ -146,6 +147,8 @@ int EngineInit(void)
 {
     GfxDetectProcessor();
     g_engine.engineRefCount++;
+    // Contexts free the nibs installed in them through the nib module.
+    NibRegisterReleasers();
     // A start counts its reference even when a table cannot be built (the
     // caller balances it with EngineTerm); `started` only records success,
     // and a later EngineInit tries the missing tables again.

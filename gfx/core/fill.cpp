@@ -186,8 +186,8 @@ int FillOpWholeArea(void* state, int, int, int count, WeightRecord*)
     auto* s = static_cast<FillOpState*>(state);
     const ImageTile* t = s->tile;
     int rows = s->part.top - s->part.bottom + 1;
-    if (count == s->image->tileWidth && rows > 1 && (s->bytesPerPixel != 3 || t->rowBytes % 3 == 0) &&
-        s->bytesPerPixel > 0) {
+    // Whole tile rows as one run when the rows follow each other pixel for pixel.
+    if (count == s->image->tileWidth && rows > 1 && s->bytesPerPixel > 0 && t->rowBytes % s->bytesPerPixel == 0) {
         uint32_t pixels = static_cast<uint32_t>(rows) * static_cast<uint32_t>(t->rowBytes / s->bytesPerPixel);
         s->kernelPlain(&s->op, pixels, s->rowPointer, nullptr);
         return 1;

@@ -313,6 +313,7 @@ int RunMaskBuildFromBitmap(RunMask* m, GfxImage* image, const GfxRect* rect)
     if (width > rows->rowWidth) width = rows->rowWidth;
     RunList scratch;
     RunListInit(&scratch, 0);
+    bool failed = false;  // a run list that could not grow
     TileIter it;
     TileBandFirstWith(&it, image, &r, 0, TileLockReadKeepSolid);
     for (int i = 0; i < height; ++i) {
@@ -353,13 +354,17 @@ int RunMaskBuildFromBitmap(RunMask* m, GfxImage* image, const GfxRect* rect)
                 if (ok) scratch.runs[scratch.runCount++] = piece.runs[k];
             }
             RunListFree(&piece);
-            if (!ok || !RunListReplace(list, &scratch, first, last)) break;
+            if (!ok || !RunListReplace(list, &scratch, first, last)) {
+                failed = true;
+                break;
+            }
             d += h;
         }
+        if (failed) break;
     }
     TileIterFinish(&it);
     RunListFree(&scratch);
-    return 1;
+    return failed ? 0 : 1;
 }
 
 RunMask* RunMaskFromBitmap(GfxImage* image)
