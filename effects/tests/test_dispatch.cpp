@@ -378,15 +378,25 @@ TEST_F(Dispatch, AFinishAfterAnErrorDeletesTheManager) {
     EXPECT_EQ(probe->creates, probe->destroys);
 }
 
-// The effect modules are found by the module search and reached through their PluginEntry: a start
-// gets as far as their create message, which answers -108 until their plug-in objects exist, and
-// never the -43 of a module that was not found.
+// The effect modules are found by the module search and reached through their PluginEntry, never
+// the -43 of a module that was not found: NUX3QX_MX's object starts without a dialog and asks for
+// the 8 x 8 area at the origin first (then the finish ends the run); NUX3QX_PX's create message
+// answers -108 until its plug-in object exists.
 TEST_F(Dispatch, EffectModulesAreFoundByTheirMarkers) {
-    for (const char* name : {"NUX3QX_MX.8bf", "NUX3QX_PX.8bf"}) {
-        LoadedModule m(folder, name);
+    struct Case {
+        const char* name;
+        int16 start;
+    } cases[] = {{"NUX3QX_MX.8bf", 0}, {"NUX3QX_PX.8bf", memFullErr}};
+    for (const Case& c : cases) {
+        LoadedModule m(folder, c.name);
         ASSERT_TRUE(m.module);
         HostRecord host(40, 30, plugInModeRGBColor, 3);
-        EXPECT_EQ(host.Call(m.Filter().entry, filterSelectorPrepare), 0) << name;
-        EXPECT_EQ(host.Call(m.Filter().entry, filterSelectorStart), memFullErr) << name;
+        EXPECT_EQ(host.Call(m.Filter().entry, filterSelectorPrepare), 0) << c.name;
+        EXPECT_EQ(host.Call(m.Filter().entry, filterSelectorStart), c.start) << c.name;
+        if (c.start != 0) continue;
+        const Rect16 origin{0, 0, 8, 8};
+        EXPECT_EQ(0, std::memcmp(&host.rec.inRect, &origin, sizeof origin)) << c.name;
+        EXPECT_TRUE(Empty(host.rec.outRect)) << c.name;
+        EXPECT_EQ(host.Call(m.Filter().entry, filterSelectorFinish), 0) << c.name;
     }
 }

@@ -4,7 +4,9 @@
 // not with the margin it was read with.
 #include "EdgeProcess.h"
 
+#include "EffectRecords.h"
 #include "ProcessRows.h"
+#include "RecordFields.h"
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
@@ -74,29 +76,31 @@ void CEdgeProcess::SetParameter(long command, long sub, long value1, long value2
 
 void CEdgeProcess::SetDefaultParams() {
     params.head.comp = 0;
-    params.head.aply = kNormal;
+    params.head.aply = CNavProcess::kNormal;  // the apply mode, not Edge's Normal mode
     params.intensity = 3;
     params.mode = kNormal;
     params.direction = 0;
     paramsDirty = 1;
 }
 
-void CEdgeProcess::ExchangeRecord(unsigned char* record, unsigned char read) {
-    if (!record) return;
-    if (!read) {
-        vx::cmf::Put32(record, static_cast<std::uint32_t>(params.head.comp));
-        vx::cmf::Put32(record + 4, static_cast<std::uint32_t>(params.head.aply));
-        vx::cmf::Put32(record + 8, static_cast<std::uint32_t>(params.intensity));
-        vx::cmf::Put32(record + 12, static_cast<std::uint32_t>(params.mode));
-        vx::cmf::Put32(record + 16, static_cast<std::uint32_t>(params.direction));
-        return;
+unsigned char CEdgeProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
+    std::int32_t v[nxrec::kMaxFields] = {};
+    if (write) {
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.intensity;
+        v[3] = params.mode;
+        v[4] = params.direction;
+        return nxrec::WriteRecord(nxrec::kEdgeRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = static_cast<long>(vx::cmf::Get32(record));
-    params.head.aply = static_cast<unsigned long>(vx::cmf::Get32(record + 4));
-    params.intensity = Clamp(static_cast<long>(vx::cmf::Get32(record + 8)), -100, 100);
-    params.mode = Clamp(static_cast<long>(vx::cmf::Get32(record + 12)), 0, 4);
-    params.direction = Clamp(static_cast<long>(vx::cmf::Get32(record + 16)), 0, 360);
+    if (!nxrec::ReadRecord(nxrec::kEdgeRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.intensity = v[2];
+    params.mode = v[3];
+    params.direction = v[4];
     MarkDirty(1);
+    return 1;
 }
 
 // The whole steps turn the ring (each weight takes its anticlockwise neighbour's value); then

@@ -20,7 +20,7 @@ public:
     };
     // The settings record: mix, apply mode, intensity, mode, direction (little-endian longs).
     static constexpr unsigned long kRecordType = vx::FourCC("FnEd");
-    static constexpr long kRecordBytes = 20;
+    static constexpr unsigned long kRecordBytes = 20;
 
     struct SParams {
         SNavUser head;
@@ -43,7 +43,9 @@ public:
     void ProcessNavs(const CProcessData& data) override;
     void ProcessNavs(const CImageProcessData& data) override;
 
-    void ExchangeRecord(unsigned char* record, unsigned char read);
+    // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
+    // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
+    unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     // The compass kernel [u u u; u -2u u; -u -u -u] turned clockwise by direction degrees: whole
     // steps of 45 degrees turn the ring of outer weights, the rest blends each weight with its

@@ -6,7 +6,9 @@
 // own (alpha too), so the result does not depend on how the columns are grouped.
 #include "GaussianProcess.h"
 
+#include "EffectRecords.h"
 #include "ProcessRows.h"
+#include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/CMemPool.h"
 #include "foundation/CmFormat.h"
@@ -171,21 +173,22 @@ void CGaussianProcess::SetDefaultParams() {
     secondPass = 0;
 }
 
-void CGaussianProcess::ExchangeRecord(unsigned char* record, unsigned char read) {
-    if (!record) return;
-    if (!read) {
-        vx::cmf::Put32(record, static_cast<std::uint32_t>(params.head.comp));
-        vx::cmf::Put32(record + 4, static_cast<std::uint32_t>(params.head.aply));
-        vx::cmf::Put32(record + 8, static_cast<std::uint32_t>(params.intensity));
-        vx::cmf::Put32(record + 12, static_cast<std::uint32_t>(params.mode));
-        return;
+unsigned char CGaussianProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
+    std::int32_t v[nxrec::kMaxFields] = {};
+    if (write) {
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.intensity;
+        v[3] = params.mode;
+        return nxrec::WriteRecord(nxrec::kGaussianRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = Clamp(static_cast<long>(vx::cmf::Get32(record)), 0, 255);
-    params.head.aply = static_cast<unsigned long>(vx::cmf::Get32(record + 4));
-    params.intensity = Clamp(static_cast<long>(vx::cmf::Get32(record + 8)), kMinIntensity, kMaxIntensity);
-    const long mode = static_cast<long>(vx::cmf::Get32(record + 12));
-    if (mode >= kBlur && mode <= kDiamond) params.mode = mode;  // a damaged mode keeps the current one
+    if (!nxrec::ReadRecord(nxrec::kGaussianRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.intensity = v[2];
+    if (v[3] >= kBlur && v[3] <= kDiamond) params.mode = v[3];  // a damaged mode keeps the current one
     MarkDirty(1);
+    return 1;
 }
 
 // d = trunc(65535 (1 - x^(1/4))), x = intensity / 20; at 20 and above d is 0 and the glow carries

@@ -20,7 +20,7 @@ public:
     };
     // The settings record: mix, apply mode, intensity, mode (little-endian longs).
     static constexpr unsigned long kRecordType = vx::FourCC("Gssn");
-    static constexpr long kRecordBytes = 16;
+    static constexpr unsigned long kRecordBytes = 16;
     // Radius limits of the intensity (pixels).
     static constexpr long kMinIntensity = 0, kMaxIntensity = 100;
 
@@ -47,8 +47,9 @@ public:
     // Row bands over the whole area, then column bands; 0 when both walks are done.
     unsigned char AdvanceProcessAreas(CProcessData& data, unsigned char mark) override;
 
-    // Reads (read != 0) the settings record into the parameters, clamped, or writes them out.
-    void ExchangeRecord(unsigned char* record, unsigned char read);
+    // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
+    // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
+    unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const SParams& Params() const { return params; }
     long Pass() const { return pass; }

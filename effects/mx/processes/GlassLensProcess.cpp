@@ -2,6 +2,7 @@
 // refract, light and blend the four mirrored quadrants of the lens.
 #include "GlassLensProcess.h"
 
+#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/VxIntOps.h"
@@ -126,24 +127,25 @@ void CGlassLensProcess::SetDefaultParams() {
 }
 
 unsigned char CGlassLensProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    if (!record || bytes < kRecordBytes) return 0;
+    std::int32_t v[nxrec::kMaxFields] = {};
     if (write) {
-        nxrec::PutLong(record + 0, params.head.comp);
-        nxrec::PutLong(record + 4, static_cast<long>(params.head.aply));
-        nxrec::PutLong(record + 8, params.mode);
-        nxrec::PutLong(record + 12, vx::TruncL(static_cast<double>(params.lightX) * 1000.0));
-        nxrec::PutLong(record + 16, vx::TruncL(static_cast<double>(params.lightY) * 1000.0));
-        nxrec::PutLong(record + 20, params.black);
-        nxrec::PutLong(record + 24, params.backlight);
-        return 1;
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.mode;
+        v[3] = vx::TruncL(static_cast<double>(params.lightX) * 1000.0);
+        v[4] = vx::TruncL(static_cast<double>(params.lightY) * 1000.0);
+        v[5] = params.black;
+        v[6] = params.backlight;
+        return nxrec::WriteRecord(nxrec::kGlassLensRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = nxrec::GetLong(record + 0);
-    params.head.aply = static_cast<unsigned long>(nxrec::GetLong(record + 4));
-    params.mode = nxrec::Clamp(nxrec::GetLong(record + 8), kSoftMode, kBrightMode);
-    params.lightX = static_cast<float>(nxrec::Clamp(nxrec::GetLong(record + 12), -1000, 1000) * 0.001);
-    params.lightY = static_cast<float>(nxrec::Clamp(nxrec::GetLong(record + 16), -1000, 1000) * 0.001);
-    params.black = nxrec::Clamp(nxrec::GetLong(record + 20), 0, 1);
-    params.backlight = nxrec::Clamp(nxrec::GetLong(record + 24), 0, 1);
+    if (!nxrec::ReadRecord(nxrec::kGlassLensRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.mode = v[2];
+    params.lightX = static_cast<float>(v[3] * 0.001);
+    params.lightY = static_cast<float>(v[4] * 0.001);
+    params.black = v[5];
+    params.backlight = v[6];
     MarkDirty(1);
     return 1;
 }

@@ -2,7 +2,9 @@
 // has been copied into the destination.
 #include "IntensityProcess.h"
 
+#include "EffectRecords.h"
 #include "ProcessRows.h"
+#include "RecordFields.h"
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
@@ -61,18 +63,20 @@ void CIntensityProcess::SetDefaultParams() {
     paramsDirty = 1;
 }
 
-void CIntensityProcess::ExchangeRecord(unsigned char* record, unsigned char read) {
-    if (!record) return;
-    if (!read) {
-        vx::cmf::Put32(record, static_cast<std::uint32_t>(params.head.comp));
-        vx::cmf::Put32(record + 4, static_cast<std::uint32_t>(params.head.aply));
-        vx::cmf::Put32(record + 8, static_cast<std::uint32_t>(params.intensity));
-        return;
+unsigned char CIntensityProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
+    std::int32_t v[nxrec::kMaxFields] = {};
+    if (write) {
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.intensity;
+        return nxrec::WriteRecord(nxrec::kIntensityRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = static_cast<long>(vx::cmf::Get32(record));
-    params.head.aply = static_cast<unsigned long>(vx::cmf::Get32(record + 4));
-    params.intensity = Clamp(static_cast<long>(vx::cmf::Get32(record + 8)), -100, 100);
+    if (!nxrec::ReadRecord(nxrec::kIntensityRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.intensity = v[2];
     MarkDirty(1);
+    return 1;
 }
 
 // k = intensity x 0.1 in single precision. Below 0: s = trunc((1 - 1.18 k) x 2560) in double,

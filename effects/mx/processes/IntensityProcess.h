@@ -11,7 +11,7 @@ public:
     enum ECommand : unsigned long { kIntensity = vx::FourCC("inty"), kReset = vx::FourCC("rset") };
     // The settings record: mix, apply mode, intensity (little-endian longs).
     static constexpr unsigned long kRecordType = vx::FourCC("Shrp");
-    static constexpr long kRecordBytes = 12;
+    static constexpr unsigned long kRecordBytes = 12;
 
     struct SParams {
         SNavUser head;
@@ -32,7 +32,9 @@ public:
     void ProcessNavs(const CProcessData& data) override;
     void ProcessNavs(const CImageProcessData& data) override;
 
-    void ExchangeRecord(unsigned char* record, unsigned char read);
+    // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
+    // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
+    unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     // The byte map of an intensity: the S curve's table for 0..100, the linear map below 0.
     static void BuildCurve(long intensity, unsigned char table[256]);

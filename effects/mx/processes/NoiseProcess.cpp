@@ -3,7 +3,9 @@
 // the shared one, so nothing else that draws numbers moves the pattern.
 #include "NoiseProcess.h"
 
+#include "EffectRecords.h"
 #include "ProcessRows.h"
+#include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
@@ -79,23 +81,25 @@ void CNoiseProcess::SetDefaultParams() {
     paramsDirty = 1;
 }
 
-void CNoiseProcess::ExchangeRecord(unsigned char* record, unsigned char read) {
-    if (!record) return;
-    if (!read) {
-        vx::cmf::Put32(record, static_cast<std::uint32_t>(params.head.comp));
-        vx::cmf::Put32(record + 4, static_cast<std::uint32_t>(params.head.aply));
-        vx::cmf::Put32(record + 8, static_cast<std::uint32_t>(params.intensity));
-        vx::cmf::Put32(record + 12, static_cast<std::uint32_t>(params.type));
-        for (int i = 0; i < 4; ++i) record[16 + i] = params.key[i];
-        return;
+unsigned char CNoiseProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
+    std::int32_t v[nxrec::kMaxFields] = {};
+    if (write) {
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.intensity;
+        v[3] = params.type;
+        v[4] = nxrec::GetLong(params.key);
+        return nxrec::WriteRecord(nxrec::kNoiseRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = static_cast<long>(vx::cmf::Get32(record));
-    params.head.aply = static_cast<unsigned long>(vx::cmf::Get32(record + 4));
-    params.intensity = Clamp(static_cast<long>(vx::cmf::Get32(record + 8)), 0, 100);
-    params.type = Clamp(static_cast<long>(vx::cmf::Get32(record + 12)), 0, 5);
-    for (int i = 0; i < 4; ++i) params.key[i] = record[16 + i];
+    if (!nxrec::ReadRecord(nxrec::kNoiseRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.intensity = v[2];
+    params.type = v[3];
+    nxrec::PutLong(params.key, v[4]);
     BuildRamps();
     MarkDirty(1);
+    return 1;
 }
 
 // ramp[i] = max(0, c - (255 - i)) per channel; a preview's bytes are blue, green, red, a host

@@ -24,7 +24,7 @@ public:
     // The settings record: mix, apply mode, intensity, type (longs) and the key colour's four
     // bytes (blue, green, red, 0), little-endian.
     static constexpr unsigned long kRecordType = vx::FourCC("nois");
-    static constexpr long kRecordBytes = 20;
+    static constexpr unsigned long kRecordBytes = 20;
 
     struct SParams {
         SNavUser head;
@@ -47,7 +47,9 @@ public:
     void ProcessNavs(const CProcessData& data) override;
     void ProcessNavs(const CImageProcessData& data) override;
 
-    void ExchangeRecord(unsigned char* record, unsigned char read);
+    // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
+    // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
+    unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     // Where a preview's top-left pixel lies in the host image (kept until changed; used only while
     // the preview flag is set).

@@ -2,6 +2,7 @@
 // from the top, then for the Grizzen modes smear rows from the bottom), both resumable in slices.
 #include "PixelProcess.h"
 
+#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/VxIntOps.h"
@@ -126,26 +127,27 @@ void CPixelProcess::SetDefaultParams() {
 }
 
 unsigned char CPixelProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    if (!record || bytes < kRecordBytes) return 0;
+    std::int32_t v[nxrec::kMaxFields] = {};
     if (write) {
-        nxrec::PutLong(record + 0, params.head.comp);
-        nxrec::PutLong(record + 4, static_cast<long>(params.head.aply));
-        nxrec::PutLong(record + 8, params.intensity);
-        nxrec::PutLong(record + 12, params.direction);
-        nxrec::PutLong(record + 16, params.mode);
-        nxrec::PutLong(record + 20, params.directionality);
-        record[24] = params.pure;
-        record[25] = params.streak;
-        return 1;
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.intensity;
+        v[3] = params.direction;
+        v[4] = params.mode;
+        v[5] = params.directionality;
+        v[6] = params.pure;
+        v[7] = params.streak;
+        return nxrec::WriteRecord(nxrec::kPixelRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = nxrec::GetLong(record + 0);
-    params.head.aply = static_cast<unsigned long>(nxrec::GetLong(record + 4));
-    params.intensity = nxrec::Clamp(nxrec::GetLong(record + 8), 0, 100);
-    params.direction = nxrec::GetLong(record + 12);
-    params.mode = nxrec::GetLong(record + 16);
-    params.directionality = nxrec::GetLong(record + 20);
-    params.pure = record[24];
-    params.streak = record[25];
+    if (!nxrec::ReadRecord(nxrec::kPixelRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.intensity = v[2];
+    params.direction = v[3];
+    params.mode = v[4];
+    params.directionality = v[5];
+    params.pure = static_cast<unsigned char>(v[6]);
+    params.streak = static_cast<unsigned char>(v[7]);
     MarkDirty(1);
     return 1;
 }

@@ -55,8 +55,9 @@ public:
     void ProcessNavs(const CProcessData& data) override;
     void ProcessNavs(const CImageProcessData& data) override;
 
-    // Reads (write 0) or writes (write 1) the settings record; 0 when the buffer is too short.
-    // Reading keeps the intensity within 0..100.
+    // Reads (write 0) the settings record from exactly kRecordBytes bytes (mix 0..255, an unknown
+    // apply mode as 'norm', intensity 0..100, mode 0..3, directionality 0..2, the rest as stored)
+    // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
     unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const SPixelParams& Params() const { return params; }

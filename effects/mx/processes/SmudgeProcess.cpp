@@ -2,6 +2,7 @@
 // the two line rules, walked in place on the destination and resumable line by line.
 #include "SmudgeProcess.h"
 
+#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMemPool.h"
 #include "foundation/VxIntOps.h"
@@ -116,24 +117,25 @@ void CSmudgeProcess::SetDefaultParams() {
 }
 
 unsigned char CSmudgeProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    if (!record || bytes < kRecordBytes) return 0;
+    std::int32_t v[nxrec::kMaxFields] = {};
     if (write) {
-        nxrec::PutLong(record + 0, params.head.comp);
-        nxrec::PutLong(record + 4, static_cast<long>(params.head.aply));
-        nxrec::PutLong(record + 8, params.intensity);
-        nxrec::PutLong(record + 12, params.direction);
-        std::memcpy(record + 16, params.key, 4);
-        std::memcpy(record + 20, params.threshold, 4);
-        nxrec::PutLong(record + 24, params.mode);
-        return 1;
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.intensity;
+        v[3] = params.direction;
+        v[4] = nxrec::GetLong(params.key);
+        v[5] = nxrec::GetLong(params.threshold);
+        v[6] = params.mode;
+        return nxrec::WriteRecord(nxrec::kSmudgeRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = nxrec::GetLong(record + 0);
-    params.head.aply = static_cast<unsigned long>(nxrec::GetLong(record + 4));
-    params.intensity = nxrec::Clamp(nxrec::GetLong(record + 8), 0, 100);
-    params.direction = nxrec::Clamp(nxrec::GetLong(record + 12), kNorth, kNorthWest);
-    std::memcpy(params.key, record + 16, 4);
-    std::memcpy(params.threshold, record + 20, 4);
-    params.mode = nxrec::Clamp(nxrec::GetLong(record + 24), kSmudge, kDrip);
+    if (!nxrec::ReadRecord(nxrec::kSmudgeRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.intensity = v[2];
+    params.direction = v[3];
+    nxrec::PutLong(params.key, v[4]);
+    nxrec::PutLong(params.threshold, v[5]);
+    params.mode = v[6];
     MarkDirty(1);
     return 1;
 }

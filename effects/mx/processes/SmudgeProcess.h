@@ -59,8 +59,9 @@ public:
     void ProcessNavs(const CProcessData& data) override;
     void ProcessNavs(const CImageProcessData& data) override;
 
-    // Reads (write 0, with the record's clamps: intensity 0..100, direction 1..8, mode 0..1) or
-    // writes (write 1) the settings record; 0 when the buffer is too short.
+    // Reads (write 0) the settings record from exactly kRecordBytes bytes (mix 0..255, an unknown
+    // apply mode as 'norm', intensity 0..100, direction 1..8, mode 0..1) or writes (write 1) it
+    // into at least that many; 0 when the buffer does not fit.
     unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const SSmudgeParams& Params() const { return params; }

@@ -3,6 +3,7 @@
 // pixel: a preview takes the nearest pixel, the final render interpolates bilinearly.
 #include "TwirlProcess.h"
 
+#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/CPDUtils.h"
@@ -53,10 +54,7 @@ void CTwirlProcess::ClearStatus() {
     setUp = 0;
 }
 
-long CTwirlProcess::ClampSlices(long n) {
-    if (n == 0) return 1;
-    return static_cast<unsigned long>(n) > 20 ? 20 : n;
-}
+long CTwirlProcess::ClampSlices(long n) { return nxrec::ReadField(nxrec::SField{0, nxrec::kSlicesField, 0, 0}, n); }
 
 void CTwirlProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
     switch (static_cast<unsigned long>(command)) {
@@ -127,20 +125,21 @@ void CTwirlProcess::SetDefaultParams() {
 }
 
 unsigned char CTwirlProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    if (!record || bytes < kRecordBytes) return 0;
+    std::int32_t v[nxrec::kMaxFields] = {};
     if (write) {
-        nxrec::PutLong(record + 0, params.head.comp);
-        nxrec::PutLong(record + 4, static_cast<long>(params.head.aply));
-        nxrec::PutLong(record + 8, params.angle);
-        nxrec::PutLong(record + 12, params.mode);
-        nxrec::PutLong(record + 16, params.slices);
-        return 1;
+        v[0] = params.head.comp;
+        v[1] = static_cast<std::int32_t>(params.head.aply);
+        v[2] = params.angle;
+        v[3] = params.mode;
+        v[4] = params.slices;
+        return nxrec::WriteRecord(nxrec::kTwirlRecord, v, record, bytes) ? 1 : 0;
     }
-    params.head.comp = nxrec::GetLong(record + 0);
-    params.head.aply = static_cast<unsigned long>(nxrec::GetLong(record + 4));
-    params.angle = nxrec::Clamp(nxrec::GetLong(record + 8), -180, 180);
-    params.mode = nxrec::Clamp(nxrec::GetLong(record + 12), kTwirl, kPrismora);
-    params.slices = ClampSlices(nxrec::GetLong(record + 16));
+    if (!nxrec::ReadRecord(nxrec::kTwirlRecord, record, bytes, v)) return 0;
+    params.head.comp = v[0];
+    params.head.aply = static_cast<unsigned long>(v[1]);
+    params.angle = v[2];
+    params.mode = v[3];
+    params.slices = v[4];
     MarkDirty(1);
     return 1;
 }

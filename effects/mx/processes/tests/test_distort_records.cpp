@@ -1,11 +1,15 @@
-// The settings records of the four effects: the clamps applied when they are read, round trips,
-// and buffers too short to hold them.
+// The settings records of the effects: the clamps the distorting effects' records apply when they
+// are read, round trips of all eight records, and buffers that do not fit.
 #include "distort_support.h"
 
 #include <climits>
 #include <cstring>
 
+#include "EdgeProcess.h"
+#include "GaussianProcess.h"
 #include "GlassLensProcess.h"
+#include "IntensityProcess.h"
+#include "NoiseProcess.h"
 #include "PixelProcess.h"
 #include "RecordFields.h"
 #include "SmudgeProcess.h"
@@ -26,23 +30,28 @@ std::vector<u8> Record(size_t n, std::initializer_list<long> longs) {
     return r;
 }
 
-TEST(SettingsRecords, PixelReadsItsFieldsAndKeepsTheIntensityInRange) {
+// Intensity, mode and directionality are kept to what the commands allow (0..100, 0..3, 0..2);
+// the direction and the two toggles are taken as stored.
+TEST(SettingsRecords, PixelKeepsIntensityModeAndDirectionalityInRange) {
     struct Case {
-        long intensity, readIntensity;
+        long intensity, mode, directionality;
+        long readIntensity, readMode, readDirectionality;
     };
-    const Case cases[] = {{5, 5}, {100, 100}, {150, 100}, {LONG_MAX, 100}, {-5, 0}};
+    const Case cases[] = {{5, 1, 1, 5, 1, 1},           {100, 3, 2, 100, 3, 2},   {150, 9, 7, 100, 3, 2},
+                          {LONG_MAX, 4, 3, 100, 3, 2}, {-5, -1, -2, 0, 0, 0},    {0, LONG_MIN, LONG_MAX, 0, 0, 2}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.intensity << ", " << c.mode << ", " << c.directionality);
         CPixelProcess p;
-        std::vector<u8> r = Record(26, {300, F("scrn"), c.intensity, 720, 9, 7});
+        std::vector<u8> r = Record(26, {200, F("scrn"), c.intensity, 720, c.mode, c.directionality});
         r[24] = 5;
         r[25] = 1;
         ASSERT_EQ(1, p.ExchangeRecord(r.data(), 26, 0));
-        EXPECT_EQ(c.readIntensity, p.Params().intensity) << c.intensity;
-        EXPECT_EQ(300, p.GetCompositeValue()) << "the mix is kept as stored";
+        EXPECT_EQ(c.readIntensity, p.Params().intensity);
+        EXPECT_EQ(c.readMode, p.Params().mode);
+        EXPECT_EQ(c.readDirectionality, p.Params().directionality);
+        EXPECT_EQ(200, p.GetCompositeValue());
         EXPECT_EQ(vx::FourCC("scrn"), p.GetApplyMode());
         EXPECT_EQ(720, p.Params().direction);
-        EXPECT_EQ(9, p.Params().mode);
-        EXPECT_EQ(7, p.Params().directionality);
         EXPECT_EQ(5, p.Params().pure);
         EXPECT_EQ(1, p.Params().streak);
     }
@@ -58,7 +67,7 @@ TEST(SettingsRecords, SmudgeClampsIntensityDirectionAndMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.intensity << ", " << c.direction << ", " << c.mode);
         CSmudgeProcess p;
-        std::vector<u8> r = Record(28, {-7, F("mult"), c.intensity, c.direction, 0, 0, c.mode});
+        std::vector<u8> r = Record(28, {7, F("mult"), c.intensity, c.direction, 0, 0, c.mode});
         const u8 key[4] = {1, 2, 3, 4}, thr[4] = {250, 6, 7, 8};
         std::memcpy(r.data() + 16, key, 4);
         std::memcpy(r.data() + 20, thr, 4);
@@ -66,7 +75,7 @@ TEST(SettingsRecords, SmudgeClampsIntensityDirectionAndMode) {
         EXPECT_EQ(c.readIntensity, p.Params().intensity);
         EXPECT_EQ(c.readDirection, p.Params().direction);
         EXPECT_EQ(c.readMode, p.Params().mode);
-        EXPECT_EQ(-7, p.GetCompositeValue());
+        EXPECT_EQ(7, p.GetCompositeValue());
         EXPECT_EQ(0, std::memcmp(key, p.Params().key, 4)) << "bytes as stored";
         EXPECT_EQ(0, std::memcmp(thr, p.Params().threshold, 4)) << "bytes as stored";
     }
@@ -124,7 +133,7 @@ TEST(SettingsRecords, GlassLensClampsModeLightAndFlags) {
 }
 
 // Commands, then write, read into a fresh process and write again: the same bytes. A buffer
-// one byte short is refused both ways and changes nothing.
+// one byte short is refused both ways and changes nothing; one byte long is not read either.
 template <class P>
 void RoundTrip(P& a, unsigned long bytes) {
     std::vector<u8> first(bytes + 4, 0xEE), second(bytes + 4, 0xEE);
@@ -142,11 +151,45 @@ void RoundTrip(P& a, unsigned long bytes) {
     P c;
     const auto before = c.Params();
     EXPECT_EQ(0, c.ExchangeRecord(first.data(), bytes - 1, 0));
+    EXPECT_EQ(0, c.ExchangeRecord(first.data(), bytes + 1, 0));
     EXPECT_EQ(0, std::memcmp(&before, &c.Params(), sizeof(before)));
     EXPECT_EQ(0, c.ExchangeRecord(nullptr, bytes, 0));
 }
 
 TEST(SettingsRecords, RoundTripsAndShortBuffers) {
+    {
+        CEdgeProcess p;
+        p.SetParameter(F("inty"), 0, -450, 0, 0);
+        p.SetParameter(F("efct"), 0, 2, 0, 0);
+        p.SetParameter(F("drct"), 0, 200, 0, 0);
+        p.SetParameter(F("aply"), 0, F("subt"), 0, 0);
+        SCOPED_TRACE("edge");
+        RoundTrip(p, CEdgeProcess::kRecordBytes);
+    }
+    {
+        CGaussianProcess p;
+        p.SetParameter(F("inty"), 0, 700, 0, 0);
+        p.SetParameter(F("efct"), 0, 3, 0, 0);
+        p.SetParameter(F("comp"), 0, 21, 0, 0);
+        SCOPED_TRACE("gaussian");
+        RoundTrip(p, CGaussianProcess::kRecordBytes);
+    }
+    {
+        CNoiseProcess p;
+        p.SetParameter(F("inty"), 0, 640, 0, 0);
+        p.SetParameter(F("type"), 0, 2, 0, 0);
+        p.SetParameter(F("clr0"), 0, 0x1100, 0xEE00, 0x7700);
+        SCOPED_TRACE("noise");
+        RoundTrip(p, CNoiseProcess::kRecordBytes);
+    }
+    {
+        CIntensityProcess p;
+        p.SetParameter(F("inty"), 0, 130, 0, 0);
+        p.SetParameter(F("aply"), 0, F("drkn"), 0, 0);
+        p.SetParameter(F("comp"), 0, 250, 0, 0);
+        SCOPED_TRACE("intensity");
+        RoundTrip(p, CIntensityProcess::kRecordBytes);
+    }
     {
         CPixelProcess p;
         p.SetParameter(F("inty"), 0, 370, 0, 0);

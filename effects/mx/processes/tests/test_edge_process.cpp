@@ -239,15 +239,34 @@ TEST(EdgeProcess, CommandsKeepTheirRanges) {
     }
 }
 
+// A new or reset process combines by 'norm' (Edge's own Normal mode shares the name, not the
+// code), so a mix set alone blends the source back: at 255 the result is the source.
+TEST(EdgeProcess, StartsWithTheNormalApplyMode) {
+    const Picture src = MakePicture(40, 50, 3, 5);
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "new");
+        CEdgeProcess p;
+        if (reset) {
+            Set(p, "aply", long(F("lxor")));
+            Set(p, "rset", 0);
+        }
+        EXPECT_EQ(F("norm"), p.GetApplyMode());
+        Set(p, "comp", 255);
+        Picture got = src;
+        RunTiled(p, got, CiRect(0, 0, 50, 40), false);
+        EXPECT_EQ("", FirstDifference(src, got));
+    }
+}
+
 TEST(EdgeProcess, SettingsRecordClampsAndRoundTrips) {
     EXPECT_EQ(F("FnEd"), CEdgeProcess::kRecordType);
-    EXPECT_EQ(20, CEdgeProcess::kRecordBytes);
+    EXPECT_EQ(20u, CEdgeProcess::kRecordBytes);
     struct Case {
         long mix, intensity, mode, direction;
-        long wantIntensity, wantMode, wantDirection;
+        long wantMix, wantIntensity, wantMode, wantDirection;
     };
     const Case cases[] = {
-        {300, 150, 9, 400, 100, 4, 360}, {-20, -150, -1, -5, -100, 0, 0}, {7, 40, 2, 90, 40, 2, 90},
+        {300, 150, 9, 400, 255, 100, 4, 360}, {-20, -150, -1, -5, 0, -100, 0, 0}, {7, 40, 2, 90, 7, 40, 2, 90},
     };
     for (const Case& c : cases) {
         unsigned char r[20];
@@ -257,16 +276,16 @@ TEST(EdgeProcess, SettingsRecordClampsAndRoundTrips) {
         vx::cmf::Put32(r + 12, std::uint32_t(c.mode));
         vx::cmf::Put32(r + 16, std::uint32_t(c.direction));
         CEdgeProcess p;
-        p.ExchangeRecord(r, 1);
-        EXPECT_EQ(c.mix, p.GetCompositeValue()) << "the mix is taken as stored";
+        ASSERT_EQ(1, p.ExchangeRecord(r, 20, 0));
+        EXPECT_EQ(c.wantMix, p.GetCompositeValue()) << "the mix is kept to 0..255";
         EXPECT_EQ(F("scrn"), p.GetApplyMode());
         EXPECT_EQ(c.wantIntensity, p.Params().intensity);
         EXPECT_EQ(c.wantMode, p.Params().mode);
         EXPECT_EQ(c.wantDirection, p.Params().direction);
         unsigned char back[20];
-        p.ExchangeRecord(back, 0);
+        ASSERT_EQ(1, p.ExchangeRecord(back, 20, 1));
         CEdgeProcess q;
-        q.ExchangeRecord(back, 1);
+        ASSERT_EQ(1, q.ExchangeRecord(back, 20, 0));
         EXPECT_EQ(0, std::memcmp(&p.Params(), &q.Params(), sizeof(CEdgeProcess::SParams)));
     }
 }

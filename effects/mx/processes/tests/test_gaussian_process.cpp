@@ -158,7 +158,7 @@ void PutRecord(unsigned char* r, long mix, unsigned long apply, long intensity, 
 
 TEST(GaussianProcess, SettingsRecordClampsAndRoundTrips) {
     EXPECT_EQ(F("Gssn"), CGaussianProcess::kRecordType);
-    EXPECT_EQ(16, CGaussianProcess::kRecordBytes);
+    EXPECT_EQ(16u, CGaussianProcess::kRecordBytes);
     struct Case {
         long mix, intensity, mode;
         long wantMix, wantIntensity, wantMode;
@@ -174,7 +174,7 @@ TEST(GaussianProcess, SettingsRecordClampsAndRoundTrips) {
         unsigned char r[16];
         PutRecord(r, c.mix, F("subt"), c.intensity, c.mode);
         p.MarkDirty(0);
-        p.ExchangeRecord(r, 1);
+        ASSERT_EQ(1, p.ExchangeRecord(r, 16, 0));
         EXPECT_EQ(c.wantMix, p.GetCompositeValue());
         EXPECT_EQ(F("subt"), p.GetApplyMode());
         EXPECT_EQ(c.wantIntensity, p.Params().intensity);
@@ -187,12 +187,12 @@ TEST(GaussianProcess, SettingsRecordClampsAndRoundTrips) {
     Set(a, "comp", 40);
     Set(a, "aply", long(F("lxor")));
     unsigned char r[16] = {};
-    a.ExchangeRecord(r, 0);
+    ASSERT_EQ(1, a.ExchangeRecord(r, 16, 1));
     EXPECT_EQ(40u, vx::cmf::Get32(r));
     EXPECT_EQ(F("lxor"), vx::cmf::Get32(r + 4));
     EXPECT_EQ(13u, vx::cmf::Get32(r + 8));
     EXPECT_EQ(3u, vx::cmf::Get32(r + 12));
-    b.ExchangeRecord(r, 1);
+    ASSERT_EQ(1, b.ExchangeRecord(r, 16, 0));
     EXPECT_EQ(0, std::memcmp(&a.Params(), &b.Params(), sizeof(CGaussianProcess::SParams)));
 }
 

@@ -99,7 +99,7 @@ TEST(IntensityProcess, CommandsAndRecord) {
     EXPECT_EQ(F("norm"), p.GetApplyMode());
 
     EXPECT_EQ(F("Shrp"), CIntensityProcess::kRecordType);
-    EXPECT_EQ(12, CIntensityProcess::kRecordBytes);
+    EXPECT_EQ(12u, CIntensityProcess::kRecordBytes);
     const long stored[][2] = {{150, 100}, {-300, -100}, {-42, -42}};
     for (const auto& s : stored) {
         unsigned char r[12];
@@ -107,14 +107,15 @@ TEST(IntensityProcess, CommandsAndRecord) {
         vx::cmf::Put32(r + 4, F("mult"));
         vx::cmf::Put32(r + 8, std::uint32_t(s[0]));
         CIntensityProcess q;
-        q.ExchangeRecord(r, 1);
+        ASSERT_EQ(1, q.ExchangeRecord(r, 12, 0));
         EXPECT_EQ(s[1], q.Params().intensity);
-        EXPECT_EQ(300, q.GetCompositeValue()) << "the mix is taken as stored";
+        EXPECT_EQ(255, q.GetCompositeValue()) << "the mix is kept to 0..255";
         EXPECT_EQ(F("mult"), q.GetApplyMode());
         unsigned char back[12];
-        q.ExchangeRecord(back, 0);
+        ASSERT_EQ(1, q.ExchangeRecord(back, 12, 1));
         EXPECT_EQ(std::uint32_t(s[1]), vx::cmf::Get32(back + 8));
-        EXPECT_EQ(0, std::memcmp(r, back, 8));
+        EXPECT_EQ(255u, vx::cmf::Get32(back));
+        EXPECT_EQ(0, std::memcmp(r + 4, back + 4, 4));
     }
 }
 

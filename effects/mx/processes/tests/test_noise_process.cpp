@@ -332,11 +332,11 @@ TEST(NoiseProcess, Commands) {
 
 TEST(NoiseProcess, SettingsRecordClampsAndRoundTrips) {
     EXPECT_EQ(F("nois"), CNoiseProcess::kRecordType);
-    EXPECT_EQ(20, CNoiseProcess::kRecordBytes);
+    EXPECT_EQ(20u, CNoiseProcess::kRecordBytes);
     struct Case {
-        long mix, intensity, type, wantIntensity, wantType;
+        long mix, intensity, type, wantMix, wantIntensity, wantType;
     };
-    const Case cases[] = {{300, 150, 9, 100, 5}, {-3, -4, -2, 0, 0}, {40, 50, 1, 50, 1}};
+    const Case cases[] = {{300, 150, 9, 255, 100, 5}, {-3, -4, -2, 0, 0, 0}, {40, 50, 1, 40, 50, 1}};
     for (const Case& c : cases) {
         unsigned char r[20];
         vx::cmf::Put32(r, std::uint32_t(c.mix));
@@ -348,16 +348,16 @@ TEST(NoiseProcess, SettingsRecordClampsAndRoundTrips) {
         r[18] = 3;
         r[19] = 4;
         CNoiseProcess p;
-        p.ExchangeRecord(r, 1);
-        EXPECT_EQ(c.mix, p.GetCompositeValue());
+        ASSERT_EQ(1, p.ExchangeRecord(r, 20, 0));
+        EXPECT_EQ(c.wantMix, p.GetCompositeValue());
         EXPECT_EQ(F("lght"), p.GetApplyMode());
         EXPECT_EQ(c.wantIntensity, p.Params().intensity);
         EXPECT_EQ(c.wantType, p.Params().type);
         EXPECT_EQ(0, std::memcmp(r + 16, p.Params().key, 4)) << "the key colour as stored";
         unsigned char back[20];
-        p.ExchangeRecord(back, 0);
+        ASSERT_EQ(1, p.ExchangeRecord(back, 20, 1));
         CNoiseProcess q;
-        q.ExchangeRecord(back, 1);
+        ASSERT_EQ(1, q.ExchangeRecord(back, 20, 0));
         EXPECT_EQ(0, std::memcmp(&p.Params(), &q.Params(), sizeof(CNoiseProcess::SParams)));
     }
 }

@@ -1,0 +1,47 @@
+// CMultiEffectPlugin: the plug-in object of NUX3QX_MX. It holds the module's eight effect
+// processes, reads the user's last settings from the settings file "NUX3QXPref.nux" (beside the
+// modules) and applies the chosen effect to the host image area by area.
+//
+// Without a user interface the start asks the host for an 8 x 8 area at the origin and the
+// continues process the host's tiles with the stored effect, whatever the entry point. With one,
+// the multi-effect dialog opens on a preview first; the dialog (with its preview, its spool
+// environment and the Alt key hook) is not part of the module yet, so such a run cannot start:
+// the plug-in stays invalid and the host is told -108.
+#pragma once
+
+#include "MultiEffectSet.h"
+#include "app/CPlugin.h"
+#include "app/CPluginAppl.h"
+#include "foundation/CPrefsFile.h"
+
+class CMultiEffectPlugin : public CPlugin {
+public:
+    typedef nxrec::SEffectState SEffectState;
+
+    CMultiEffectPlugin(CPluginAppl* application, unsigned long family, CPluginAppl::SPluginRegItem* item);
+    CMultiEffectPlugin(const CMultiEffectPlugin&) = delete;
+    CMultiEffectPlugin& operator=(const CMultiEffectPlugin&) = delete;
+    ~CMultiEffectPlugin() override;
+
+    // One continue of the host: processes the delivered areas with the current process and asks
+    // for the next ones (empty areas when the process is done or the host asked to stop). Always 1.
+    long ProcessHostEvent() override;
+
+    // The multi-effect dialog on a centred preview of the selection; 0 when it cannot be made.
+    unsigned char OpenDialog(CPluginAppl::SPluginRegItem* item);
+    void CloseDialog();
+    // The effect state and the effect records from the settings file; false only when the working
+    // memory cannot be had.
+    unsigned char ReadPrefs();
+    // The effect state and the eight records into the settings file (created when missing).
+    unsigned char WritePrefs();
+    // The current process: that of the effect code, the edge process for 'edge' and unknown codes.
+    void SelectProcess(unsigned long effect) { effects.SelectProcess(effect); }
+
+    CNavProcess* CurrentProcess() const { return effects.Current(); }
+    const SEffectState& EffectState() const { return effects.state; }
+
+private:
+    CMultiEffectSet effects;
+    CPrefsFile settingsFile;
+};

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Times NUX3QX_MX in the host program, one effect after the other at its default settings
+# (`fhost bench NUX3QX_MX.8bf --repeat N` on one picture, the effect chosen through the settings
+# file with the tests' nx_mx_settings helper), beside the peer commands of vips and ImageMagick
+# for the same kind of work, on the same picture and pinned to the same core, one thread each.
+# Not a test: run it by hand on a quiet machine.
+#
+#   effects/mx/bench/mx_host_bench.sh [--size WxH] [--repeat N] [--core N]
+#
+# fhost's time is the filter's calls only (median of N runs, the picture already in memory). A
+# peer's time is a whole command's wall time (best of N) less the time the same tool takes to only
+# copy the picture (its floor, printed), both reading and writing their own formats on a RAM disk.
+# Needs vips (libvips-tools) and ImageMagick 6 (imagemagick), installed by hand on this machine.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/../../.." && pwd)"
+
+size="6000x4000" repeat=5 core=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size="$2"; shift 2 ;;
+    --repeat) repeat="$2"; shift 2 ;;
+    --core) core="$2"; shift 2 ;;
+    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "mx_host_bench: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+im=convert-im6.q16
+for tool in vips "$im"; do
+  command -v "$tool" >/dev/null || { echo "mx_host_bench: needs $tool (vips: libvips-tools, $im: imagemagick)" >&2; exit 2; }
+done
+
+"$top/scripts/build.sh" win64 >/dev/null
+. "$top/scripts/wine-env.sh"
+wine_env_start
+work="$(mktemp -d /dev/shm/mx-bench.XXXXXX)"
+keeper=""
+cleanup() {
+  [ -n "$keeper" ] && kill "$keeper" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  wine_env_stop
+}
+trap cleanup EXIT
+# Keep one Wine window open so that Wine's desktop process stays between the runs.
+"$WINE64" notepad.exe >/dev/null 2>&1 &
+keeper=$!
+
+bin="$top/build/win64/bin"
+mkdir "$work/mods"
+cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_MX.8bf" "$work/mods/"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+pin=(taskset -c "$core")
+command -v taskset >/dev/null 2>&1 || pin=()
+export VIPS_CONCURRENCY=1 MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
+
+# The picture: a smooth sky with grain and a sun, as the effects' own benchmarks fill theirs.
+w="${size%x*}" h="${size#*x}"
+$im -size "${w}x${h}" gradient:'#1040b0-#c8e0f0' \( -size "${w}x${h}" xc:gray50 +noise Uniform -colorspace gray \) \
+  -compose overlay -composite -fill '#ffdc6e' -draw "circle $((w * 2 / 3)),$((h / 4)) $((w * 2 / 3 + w / 10)),$((h / 4))" \
+  -type TrueColor -depth 8 "$work/in.ppm"
+$im "$work/in.ppm" "$work/in.mpc"
+vips copy "$work/in.ppm" "$work/in.v"
+mp=$(awk -v w="$w" -v h="$h" 'BEGIN { printf "%.2f", w * h / 1e6 }')
+echo "picture: ${w} x ${h} RGB (${mp} MP); core $core; $repeat runs each; one thread"
+[ -r /proc/loadavg ] && echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+best() {  # best wall time in ms of a command over the runs
+  local b=999999999 t0 t1 ms
+  for _ in $(seq "$repeat"); do
+    t0=$(date +%s%N); "${pin[@]}" "$@" >/dev/null 2>"$work/err" || { echo "failed: $* ($(cat "$work/err"))" >&2; exit 1; }
+    t1=$(date +%s%N); ms=$(( (t1 - t0) / 1000000 )); [ "$ms" -lt "$b" ] && b=$ms
+  done
+  echo "$b"
+}
+vips_floor=$(best vips copy "$work/in.v" "$work/o.v")
+im_floor=$(best $im "$work/in.mpc" "$work/o.mpc")
+echo "floors: vips copy ${vips_floor} ms, convert copy ${im_floor} ms"
+echo
+printf '| %-10s | %-18s | %-8s | %-36s | %-9s | %-8s | %-10s |\n' effect "fhost bench median" "MP/s" "peer command" "peer ms" "MP/s" "fhost/peer"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------ -------------------- ---------- -------------------------------------- ----------- ---------- ------------
+
+row() {  # effect, fhost ms, label, tool floor, command...
+  local effect="$1" fms="$2" label="$3" floor="$4"; shift 4
+  local raw net
+  raw=$(best "$@")
+  net=$(( raw > floor ? raw - floor : 1 ))
+  printf '| %-10s | %-18s | %-8s | %-36s | %-9s | %-8s | %-10s |\n' "$effect" "$fms ms" \
+    "$(awk -v m="$mp" -v t="$fms" 'BEGIN { printf "%.1f", m / (t / 1000) }')" "$label" "$net" \
+    "$(awk -v m="$mp" -v t="$net" 'BEGIN { printf "%.1f", m / (t / 1000) }')" \
+    "$(awk -v a="$fms" -v b="$net" 'BEGIN { printf "%.2f", a / b }')"
+}
+
+for effect in edge gaus glas nois pxfx sctr drip kscp; do
+  "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mods")" "$effect"
+  line=$("${pin[@]}" "$WINE64" "$bin/fhost.exe" bench "$(winpath "$work/mods/NUX3QX_MX.8bf")" \
+           --in "$(winpath "$work/in.ppm")" --repeat "$repeat")
+  fms=$(echo "$line" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
+  case "$effect" in
+    edge) row edge "$fms" "vips sobel" "$vips_floor" vips sobel "$work/in.v" "$work/o.v"
+          row edge "$fms" "convert -edge 1" "$im_floor" $im "$work/in.mpc" -edge 1 "$work/o.mpc" ;;
+    gaus) row gaussian "$fms" "vips gaussblur 2.5" "$vips_floor" vips gaussblur "$work/in.v" "$work/o.v" 2.5
+          row gaussian "$fms" "convert -blur 0x2.5" "$im_floor" $im "$work/in.mpc" -blur 0x2.5 "$work/o.mpc" ;;
+    glas) row "glass lens" "$fms" "convert -implode -0.5" "$im_floor" $im "$work/in.mpc" -implode -0.5 "$work/o.mpc" ;;
+    nois) row noise "$fms" "convert +noise Gaussian" "$im_floor" $im "$work/in.mpc" +noise Gaussian "$work/o.mpc" ;;
+    pxfx) row pixel "$fms" "convert -spread 3" "$im_floor" $im "$work/in.mpc" -spread 3 "$work/o.mpc" ;;
+    sctr) row intensity "$fms" "convert -sigmoidal-contrast 5x50%" "$im_floor" $im "$work/in.mpc" -sigmoidal-contrast 5x50% "$work/o.mpc" ;;
+    drip) row smudge "$fms" "convert -motion-blur 0x10+90" "$im_floor" $im "$work/in.mpc" -motion-blur 0x10+90 "$work/o.mpc" ;;
+    kscp) row twirl "$fms" "convert -swirl 180" "$im_floor" $im "$work/in.mpc" -swirl 180 "$work/o.mpc" ;;
+  esac
+done

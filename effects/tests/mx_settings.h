@@ -1,0 +1,62 @@
+// The tests' settings helper for NUX3QX_MX: writes items into the settings file "NUX3QXPref.nux"
+// of a module folder through the framework's own settings file class (CPrefsFile), reads a set of
+// effects back from it, and runs an effect's process directly over a host picture, as the
+// reference the plug-in's tile-by-tile runs are compared with.
+//
+// Framework objects need the framework's memory pools: a Pools object provides them while it
+// lives (nested ones share the outermost). None may exist while a plug-in runs in this process:
+// its application makes pools of its own.
+#pragma once
+
+#include "MultiEffectSet.h"
+#include "image.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mxtest {
+
+struct Pools {
+    Pools();
+    ~Pools();
+    Pools(const Pools&) = delete;
+    Pools& operator=(const Pools&) = delete;
+};
+
+// One item of the settings file.
+struct Item {
+    std::uint32_t type;
+    std::int32_t id;
+    std::vector<std::uint8_t> bytes;
+};
+
+// The settings file of a module folder.
+std::string SettingsPath(const std::string& folder);
+
+// Writes the items into the folder's settings file (created when missing), replacing items of the
+// same type and id. False with a reason when the file cannot be opened or written.
+bool WriteItems(const std::string& folder, const std::vector<Item>& items, std::string& error);
+
+// One item of the folder's settings file; false when there is none.
+bool ReadItem(const std::string& folder, std::uint32_t type, std::int32_t id, std::vector<std::uint8_t>& bytes);
+
+// The state ('NX21' id 0) and the eight effect records of a set, as the plug-in stores them.
+std::vector<Item> ItemsOf(CMultiEffectSet& set);
+// One effect record, or the state, with the given longs at 0, 4, 8, ... (bytes beyond them 0).
+Item Record(std::uint32_t type, std::size_t bytes, const std::vector<std::int32_t>& longs);
+Item State(std::uint32_t effect, std::uint32_t applyMode = nxrec::Code("norm"), std::int32_t mix = 0,
+           std::int32_t previewMode = 1);
+
+// Reads the folder's settings file into the set as the plug-in does, or writes the set's state
+// and records into it (within a Pools).
+bool ReadInto(const std::string& folder, CMultiEffectSet& set);
+bool WriteFrom(const std::string& folder, CMultiEffectSet& set);
+
+// Runs the process over the rectangle `area` (left, top, right, bottom) of an image in the
+// interface's form (CMYK inverted), in one call (no time slices; no preview, but for the Gaussian,
+// which does its two passes in one call only so): the input holds the area grown by the process's
+// overlap (within the image), the output is the area. Returns the image with the area processed.
+fhost::Image RunDirect(CNavProcess& process, const fhost::Image& image, const int area[4]);
+
+}  // namespace mxtest

@@ -1,0 +1,37 @@
+// nx_mx_settings: stores NUX3QX_MX's settings in a module folder for runs by hand and for the
+// benchmark script (a helper of the tests, not a deliverable): the state naming one effect and
+// the eight effect records at their defaults.
+//   nx_mx_settings FOLDER EFFECT     (EFFECT: edge gaus glas nois pxfx sctr drip kscp)
+#include "mx_settings.h"
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc != 3 || std::strlen(argv[2]) != 4) {
+        std::fprintf(stderr, "usage: nx_mx_settings FOLDER EFFECT (edge gaus glas nois pxfx sctr drip kscp)\n");
+        return 2;
+    }
+    const char* e = argv[2];
+    const std::uint32_t effect = static_cast<std::uint32_t>(static_cast<unsigned char>(e[0])) << 24 |
+                                 static_cast<std::uint32_t>(static_cast<unsigned char>(e[1])) << 16 |
+                                 static_cast<std::uint32_t>(static_cast<unsigned char>(e[2])) << 8 |
+                                 static_cast<unsigned char>(e[3]);
+    if (!nxrec::RecordOfEffect(effect)) {
+        std::fprintf(stderr, "nx_mx_settings: no effect '%s'\n", e);
+        return 2;
+    }
+    std::vector<mxtest::Item> items;
+    {
+        mxtest::Pools pools;
+        CMultiEffectSet set;
+        set.state = nxrec::SEffectState{effect, nxrec::kNormalMode, 0, 1};
+        items = mxtest::ItemsOf(set);
+    }
+    std::string error;
+    if (!mxtest::WriteItems(argv[1], items, error)) {
+        std::fprintf(stderr, "nx_mx_settings: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,443 @@
+// NUX3QX_MX applying its effects without a dialog. Through fhost on a small photo, each effect's
+// result in grey, RGB and CMYK equals a direct run of the same process with the same settings
+// (read from the same settings file), and a golden hash pins each; selections away from the
+// origin and smaller than a tile; the stored state and records read by their rules (missing,
+// unknown, out of range, of the wrong size, a damaged file). Through the host library: every
+// entry point applies the stored effect, and the host's progress and abort reach the processes.
+#include "foundation/CMath.h"
+#include "mx_settings.h"
+#include "nx_host_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+using namespace nxtest;
+using namespace mxtest;
+
+namespace {
+
+using nxrec::Code;
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+fhost_test::ProcessResult Fhost(const std::string& arguments) {
+    return fhost_test::RunProcess(Quote(fhost_test::BinPath("fhost.exe")) + " " + arguments);
+}
+
+// The photo of the effects' tests in a mode, as the host reads it.
+fhost::Image Photo(fhost::Mode mode) {
+    fhost::Image image;
+    std::string error;
+    EXPECT_TRUE(fhost::LoadImageFile(fhost_test::BinPath("nx-mx-data\\photo.png"), mode, image, error)) << error;
+    return image;
+}
+
+std::uint64_t Fnv(const fhost::Image& image) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::uint8_t b : image.pixels) h = (h ^ b) * 0x100000001b3ULL;
+    return h;
+}
+
+// Where two images first differ ("" when they are the same).
+std::string FirstDifference(const fhost::Image& a, const fhost::Image& b) {
+    if (a.width != b.width || a.height != b.height || a.mode != b.mode) return "the images differ in size or mode";
+    const int planes = a.planes();
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (a.pixels[i] != b.pixels[i]) {
+            const size_t pixel = i / size_t(planes);
+            return "(" + std::to_string(pixel % size_t(a.width)) + ", " + std::to_string(pixel / size_t(a.width)) +
+                   ") plane " + std::to_string(i % size_t(planes)) + ": " + std::to_string(a.pixels[i]) + " vs " +
+                   std::to_string(b.pixels[i]);
+        }
+    return "";
+}
+
+const int kWhole[4] = {0, 0, 0, 0};  // no --rect
+
+bool IsWhole(const int* rect) { return rect[2] == 0; }
+
+// fhost runs the folder's NUX3QX_MX over `input` (written as PAM, so CMYK keeps its ink amounts)
+// within `rect` (left, top, right, bottom) and the result is read back into `out`.
+::testing::AssertionResult RunFhost(const ModuleFolder& folder, const fhost::Image& input, const int* rect,
+                                    fhost::Image& out) {
+    static int n = 0;
+    const std::string in = folder.Path("in" + std::to_string(n) + ".pam");
+    const std::string result = folder.Path("out" + std::to_string(n) + ".pam");
+    ++n;
+    std::string error;
+    if (!fhost::SaveImageFile(in, input, error)) return ::testing::AssertionFailure() << error;
+    std::string args = "run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
+                       Quote(result) + " --mode " + fhost::ModeName(input.mode);
+    if (!IsWhole(rect))
+        args += " --rect " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
+                "," + std::to_string(rect[3]);
+    const auto r = Fhost(args);
+    if (r.exitCode != 0) return ::testing::AssertionFailure() << "fhost " << args << ": " << r.output;
+    if (!fhost::LoadImageFile(result, input.mode, out, error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+// What the plug-in must give: the process run directly over the image in the interface's form.
+fhost::Image Direct(CNavProcess& process, const fhost::Image& input, const int* rect) {
+    fhost::Image form = input;
+    fhost::ToInterfaceForm(form);
+    const int whole[4] = {0, 0, input.width, input.height};
+    fhost::Image result = RunDirect(process, form, IsWhole(rect) ? whole : rect);
+    fhost::FromInterfaceForm(result);
+    return result;
+}
+
+// A set as a new process of fhost makes it: the shared generator from its start (the pixel
+// process draws its tables from it when it is made).
+std::unique_ptr<CMultiEffectSet> FreshSet() {
+    CMath::setseed_(0);
+    return std::unique_ptr<CMultiEffectSet>(new CMultiEffectSet);
+}
+
+// The folder's settings file read into a fresh set: the process the plug-in applies, as it has it.
+std::unique_ptr<CMultiEffectSet> SetFromFile(const ModuleFolder& folder) {
+    auto set = FreshSet();
+    EXPECT_TRUE(ReadInto(folder.dir, *set));
+    return set;
+}
+
+struct Command {
+    const char* code;
+    long v1, v2, v3;
+};
+
+// The command of a four-character text.
+long CommandOf(const char* s) {
+    return static_cast<long>(static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
+                             static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
+                             static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 8 |
+                             static_cast<unsigned char>(s[3]));
+}
+
+void Apply(CNavProcess& p, const std::vector<Command>& commands) {
+    for (const Command& c : commands) p.SetParameter(CommandOf(c.code), 0, c.v1, c.v2, c.v3);
+}
+
+// The settings of one effect: commands on its process; the state names the effect.
+struct EffectCase {
+    const char* name;
+    const char effect[5];
+    std::vector<Command> commands;
+    std::uint64_t golden;  // of the RGB result
+};
+
+const std::vector<EffectCase>& EffectCases() {
+    static const std::vector<EffectCase> cases = {
+        {"edge", "edge", {{"inty", 300, 0, 0}, {"efct", 2, 0, 0}, {"drct", 30, 0, 0}}, 0x5a7ec49b4baa273aull},
+        {"gaussian", "gaus", {{"inty", 250, 0, 0}, {"efct", 1, 0, 0}, {"aply", long(Code("scrn")), 0, 0}, {"comp", 40, 0, 0}}, 0x85c8ed1df2380816ull},
+        {"glass lens", "glas", {{"Cntr", 300, 700, 0}, {"efct", 2, 0, 0}}, 0x116985ddd593b964ull},
+        {"noise", "nois", {{"inty", 500, 0, 0}, {"type", 1, 0, 0}, {"comp", 64, 0, 0}}, 0x8d0a843b0592244full},
+        {"pixel", "pxfx", {{"inty", 200, 0, 0}, {"efct", 1, 0, 0}}, 0x42faf7df09439209ull},
+        {"intensity", "sctr", {{"inty", 850, 0, 0}, {"aply", long(Code("mult")), 0, 0}}, 0xad684c0ece82a7e3ull},
+        {"smudge", "drip", {{"inty", 300, 0, 0}, {"SE--", 0, 0, 0}}, 0x3581d5dc7c4a70ffull},
+        {"twirl", "kscp", {{"inty", 0, 120, 0}, {"aply", long(Code("diff")), 0, 0}, {"comp", 90, 0, 0}}, 0x29716da269866d6ull},
+    };
+    return cases;
+}
+
+// Writes the settings of a case into the folder: every effect's record, the case's effect current.
+void StoreCase(const ModuleFolder& folder, const EffectCase& c) {
+    Pools pools;
+    auto set = FreshSet();
+    Apply(*set->ProcessOf(Code(c.effect)), c.commands);
+    set->state = nxrec::SEffectState{Code(c.effect), Code("norm"), 0, 1};
+    std::string error;
+    ASSERT_TRUE(WriteItems(folder.dir, ItemsOf(*set), error)) << error;
+}
+
+fhost::Image Cropped(const fhost::Image& image, int width, int height) {
+    fhost::Image out;
+    fhost::MakeImage(width, height, image.mode, out);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out.row(y), image.row(y), size_t(width) * size_t(image.planes()));
+    return out;
+}
+
+}  // namespace
+
+// Each effect with its stored settings, tile by tile through fhost, gives what a direct run of
+// the same process gives, in grey, RGB and CMYK; the RGB results are pinned by a hash
+// (NX_GOLDEN_DIR names a folder to write them into as PNG for a look).
+TEST(MxThroughFhost, EachEffectEqualsADirectRunInEveryMode) {
+    ModuleFolder folder("mxeffects");
+    const char* dump = std::getenv("NX_GOLDEN_DIR");
+    for (const EffectCase& c : EffectCases()) {
+        SCOPED_TRACE(c.name);
+        StoreCase(folder, c);
+        for (fhost::Mode mode : {fhost::Mode::Grey, fhost::Mode::RGB, fhost::Mode::CMYK}) {
+            SCOPED_TRACE(fhost::ModeName(mode));
+            const fhost::Image input = Photo(mode);
+            fhost::Image out;
+            ASSERT_TRUE(RunFhost(folder, input, kWhole, out));
+            Pools pools;
+            auto set = SetFromFile(folder);
+            ASSERT_EQ(Code(c.effect), set->Current()->Identity());
+            const fhost::Image expected = Direct(*set->Current(), input, kWhole);
+            EXPECT_EQ("", FirstDifference(out, expected));
+            if (mode != fhost::Mode::RGB) continue;
+            EXPECT_NE("", FirstDifference(out, input)) << "the effect changes the photo";
+            EXPECT_EQ(c.golden, Fnv(out)) << std::hex << "0x" << Fnv(out);
+            std::string error;
+            if (dump) fhost::SaveImageFile(std::string(dump) + "\\mx-" + c.effect + ".png", out, error);
+        }
+    }
+}
+
+// A selection that starts away from the image's origin, and one smaller than any tile: only it
+// changes, as a direct run over it changes it.
+TEST(MxThroughFhost, SelectionsAwayFromTheOriginAndSmallerThanATile) {
+    ModuleFolder folder("mxrects");
+    const int rects[][4] = {{21, 13, 101, 77}, {40, 30, 52, 41}, {119, 87, 128, 96}};
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    for (const EffectCase& c : EffectCases()) {
+        SCOPED_TRACE(c.name);
+        StoreCase(folder, c);
+        for (const auto& rect : rects) {
+            SCOPED_TRACE(testing::Message() << rect[0] << "," << rect[1] << "," << rect[2] << "," << rect[3]);
+            fhost::Image out;
+            ASSERT_TRUE(RunFhost(folder, input, rect, out));
+            Pools pools;
+            auto set = SetFromFile(folder);
+            EXPECT_EQ("", FirstDifference(out, Direct(*set->Current(), input, rect)));
+        }
+    }
+}
+
+// The state and the records as the plug-in reads them: a missing or damaged state leaves Edge
+// current, an unknown effect code selects Edge; mixes are kept to 0..255, an unknown apply mode is
+// 'norm', the twirl's slices and the pixel's choices are kept to their ranges, and a record of the
+// wrong size is not read at all. Each case's result is compared with the process set up by its
+// own commands.
+TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        const char effect[5];
+        std::vector<Command> commands;  // what the process must be set to
+    };
+    const std::int32_t norm = static_cast<std::int32_t>(Code("norm"));
+    const Case cases[] = {
+        {"no state: edge", {Record(Code("Gssn"), 16, {0, norm, 5, 0})}, "edge", {}},
+        {"a state of 15 bytes: edge",
+         {Record(Code("NX21"), 15, {std::int32_t(Code("gaus")), norm, 0, 1}), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
+         "edge",
+         {}},
+        {"an unknown effect: edge", {State(Code("zzzz")), Record(Code("Gssn"), 16, {0, norm, 5, 0})}, "edge", {}},
+        {"twirl slices 0 read as 1",
+         {State(Code("kscp")), Record(Code("Kscp"), 20, {0, norm, 40, 1, 0})},
+         "kscp",
+         {{"efct", 1, 0, 0}, {"inty", 40, 0, 0}, {"slce", 1, 0, 0}}},
+        {"twirl slices 25 read as 20",
+         {State(Code("kscp")), Record(Code("Kscp"), 20, {0, norm, 40, 1, 25})},
+         "kscp",
+         {{"efct", 1, 0, 0}, {"inty", 40, 0, 0}, {"slce", 20, 0, 0}}},
+        {"gaussian mix 300 read as 255",
+         {State(Code("gaus")), Record(Code("Gssn"), 16, {300, norm, 6, 0})},
+         "gaus",
+         {{"inty", 300, 0, 0}, {"comp", 255, 0, 0}}},
+        {"an unknown apply mode read as norm",
+         {State(Code("edge")), Record(Code("FnEd"), 20, {128, std::int32_t(Code("zzzz")), 40, 0, 0})},
+         "edge",
+         {{"inty", 400, 0, 0}, {"comp", 128, 0, 0}}},
+        {"pixel mode 9 and directionality 7 read as 3 and 2",
+         {State(Code("pxfx")), Record(Code("pxfx"), 26, {0, norm, 30, 0, 9, 7})},
+         "pxfx",
+         {{"inty", 300, 0, 0}, {"efct", 3, 0, 0}, {"wrdc", 2, 0, 0}}},
+        {"a twirl record of 16 bytes is not read",
+         {State(Code("kscp")), Record(Code("Kscp"), 16, {0, norm, 90, 0})},
+         "kscp",
+         {}},
+        {"a twirl record of 24 bytes is not read",
+         {State(Code("kscp")), Record(Code("Kscp"), 24, {0, norm, 90, 0, 4, 0})},
+         "kscp",
+         {}},
+    };
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleFolder folder("mxrules");
+        std::string error;
+        ASSERT_TRUE(WriteItems(folder.dir, c.items, error)) << error;
+        fhost::Image out;
+        ASSERT_TRUE(RunFhost(folder, input, kWhole, out));
+        Pools pools;
+        auto set = FreshSet();
+        CNavProcess& p = *set->ProcessOf(Code(c.effect));
+        Apply(p, c.commands);
+        EXPECT_EQ("", FirstDifference(out, Direct(p, input, kWhole)));
+    }
+}
+
+// A settings file that is not one: the run applies Edge with its own values and the file stays as
+// it was, byte for byte.
+TEST(MxThroughFhost, ADamagedSettingsFileIsLeftAlone) {
+    ModuleFolder folder("mxdamaged");
+    const std::string garbage(300, '\x5A');
+    {
+        std::ofstream f(SettingsPath(folder.dir), std::ios::binary);
+        f << garbage;
+    }
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    fhost::Image out;
+    ASSERT_TRUE(RunFhost(folder, input, kWhole, out));
+    std::ifstream f(SettingsPath(folder.dir), std::ios::binary);
+    EXPECT_EQ(garbage, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+    Pools pools;
+    auto set = FreshSet();
+    EXPECT_EQ("", FirstDifference(out, Direct(set->edge, input, kWhole)));
+}
+
+// The nine items through the settings file: a set's state and eight records, written and read
+// into a fresh set, come back the same, and the items of others in the file stay.
+TEST(MxSettingsFile, AllNineRecordsRoundTrip) {
+    ModuleFolder folder("mxroundtrip", {});
+    std::string error;
+    const Item other = Record(Code("gPrf"), 148, {1, 2, 3});
+    ASSERT_TRUE(WriteItems(folder.dir, {other}, error)) << error;
+    Pools pools;
+    auto a = FreshSet();
+    for (const EffectCase& c : EffectCases()) Apply(*a->ProcessOf(Code(c.effect)), c.commands);
+    a->state = nxrec::SEffectState{Code("pxfx"), Code("scrn"), 77, 0};
+    ASSERT_TRUE(WriteFrom(folder.dir, *a));
+    auto b = FreshSet();
+    ASSERT_TRUE(ReadInto(folder.dir, *b));
+    EXPECT_EQ(0, std::memcmp(&a->state, &b->state, sizeof a->state));
+    EXPECT_EQ(&b->pixel, b->Current());
+    const std::vector<Item> wrote = ItemsOf(*a), read = ItemsOf(*b);
+    ASSERT_EQ(9u, wrote.size());
+    for (size_t i = 0; i < wrote.size(); ++i) EXPECT_EQ(wrote[i].bytes, read[i].bytes) << std::hex << wrote[i].type;
+    std::vector<std::uint8_t> kept;
+    ASSERT_TRUE(ReadItem(folder.dir, other.type, other.id, kept));
+    EXPECT_EQ(other.bytes, kept);
+}
+
+// The state as the plug-in reads it: missing, or of another size, it becomes 'norm', mix 0 and
+// preview flag 1 and Edge stays current; an unknown effect code selects Edge; the effect records
+// are read whatever the state.
+TEST(MxSettingsFile, TheStateSelectsTheEffect) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        nxrec::SEffectState state;
+        const char current[5];
+    };
+    const std::uint32_t norm = Code("norm");
+    const Case cases[] = {
+        {"missing", {Record(Code("Gssn"), 16, {0, std::int32_t(norm), 9, 0})}, {0, norm, 0, 1}, "edge"},
+        {"of 12 bytes", {Record(Code("NX21"), 12, {std::int32_t(Code("gaus")), std::int32_t(norm), 5})}, {0, norm, 0, 1}, "edge"},
+        {"an unknown effect", {State(Code("zzzz"), Code("lxor"), 12, 0)}, {Code("zzzz"), Code("lxor"), 12, 0}, "edge"},
+        {"the gaussian", {State(Code("gaus"), Code("diff"), 300, 1)}, {Code("gaus"), Code("diff"), 255, 1}, "gaus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleFolder folder("mxstate", {});
+        std::string error;
+        ASSERT_TRUE(WriteItems(folder.dir, c.items, error)) << error;
+        Pools pools;
+        auto set = FreshSet();
+        ASSERT_TRUE(ReadInto(folder.dir, *set));
+        EXPECT_EQ(c.state.effect, set->state.effect);
+        EXPECT_EQ(c.state.applyMode, set->state.applyMode);
+        EXPECT_EQ(c.state.mix, set->state.mix);
+        EXPECT_EQ(c.state.previewMode, set->state.previewMode);
+        EXPECT_EQ(Code(c.current), static_cast<std::uint32_t>(set->Current()->Identity()));
+        if (c.items[0].type == Code("Gssn")) {
+            EXPECT_EQ(9, set->gaussian.Params().intensity) << "records are read without a state";
+        }
+    }
+}
+
+namespace {
+
+// NUX3QX_MX loaded by the host library with the n-th entry point as its filter.
+fhost::FilterInfo EntryFilter(LoadedModule& mx, int n) {
+    fhost::FilterInfo f = mx.Filter();
+    f.entryName = "ENTRYPOINT" + std::to_string(n);
+    f.entry = reinterpret_cast<FilterEntryProc>(reinterpret_cast<void*>(mx.Export(f.entryName.c_str())));
+    f.data = 0;
+    f.parameters = nullptr;
+    return f;
+}
+
+}  // namespace
+
+// A host offers only ENTRYPOINT7; the others answer alike: without a dialog each applies the
+// stored effect (here the Gaussian), not its own.
+TEST(MxHostLibrary, EveryEntryPointAppliesTheStoredEffect) {
+    ModuleFolder folder("mxentries");
+    const EffectCase& gaussian = EffectCases()[1];
+    StoreCase(folder, gaussian);
+    const fhost::Image input = Cropped(Photo(fhost::Mode::RGB), 64, 48);
+    std::vector<fhost::Image> outputs;
+    {
+        LoadedModule mx(folder, "NUX3QX_MX.8bf");
+        ASSERT_TRUE(mx.module);
+        for (int n = 1; n <= 7; ++n) {
+            fhost::FilterInfo filter = EntryFilter(mx, n);
+            ASSERT_TRUE(filter.entry) << n;
+            fhost::Image image = input;
+            fhost::RunOptions options;
+            const fhost::RunResult r = fhost::RunFilter(*mx.module, filter, image, options);
+            EXPECT_EQ(r.result, 0) << "ENTRYPOINT" << n << ": " << r.hostError;
+            outputs.push_back(image);
+        }
+    }
+    Pools pools;
+    auto set = SetFromFile(folder);
+    ASSERT_EQ(Code("gaus"), set->Current()->Identity());
+    const fhost::Image expected = Direct(*set->Current(), input, kWhole);
+    EXPECT_NE("", FirstDifference(expected, input));
+    for (size_t i = 0; i < outputs.size(); ++i) EXPECT_EQ("", FirstDifference(outputs[i], expected)) << "ENTRYPOINT" << i + 1;
+}
+
+// The host's progress procedure hears of the work; its abort procedure stops the run at once as
+// cancelled (1) instead of going on with the next area; the next run of the module is whole.
+TEST(MxHostLibrary, ProgressAndAbortReachTheProcesses) {
+    ModuleFolder folder("mxabort");
+    StoreCase(folder, EffectCases()[0]);  // edge: bands of 32 rows
+    const fhost::Image input = fhost::GenerateSample(90, 200, fhost::Mode::RGB);
+    LoadedModule mx(folder, "NUX3QX_MX.8bf");
+    ASSERT_TRUE(mx.module);
+
+    fhost::Image whole = input;
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    fhost::RunOptions options;
+    options.progress = [&progress](int32_t done, int32_t total) { progress.emplace_back(done, total); };
+    fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), whole, options);
+    ASSERT_EQ(r.result, 0) << r.hostError;
+    ASSERT_FALSE(progress.empty());
+    for (size_t i = 0; i < progress.size(); ++i) {
+        EXPECT_GT(progress[i].second, 0);
+        EXPECT_LE(progress[i].first, progress[i].second);
+        if (i) {
+            EXPECT_GE(progress[i].first, progress[i - 1].first);
+        }
+    }
+    EXPECT_EQ(progress.back().first, progress.back().second) << "the last report says done";
+    const int continues = r.continueCalls;
+
+    fhost::Image stopped = input;
+    int polls = 0;
+    fhost::RunOptions stop;
+    stop.abort = [&polls] { return ++polls > 2; };
+    r = fhost::RunFilter(*mx.module, mx.Filter(), stopped, stop);
+    EXPECT_EQ(r.result, 1) << "cancelled";
+    EXPECT_LT(r.continueCalls, continues);
+    EXPECT_NE("", FirstDifference(stopped, whole)) << "the rest of the image was not done";
+
+    fhost::Image again = input;
+    r = fhost::RunFilter(*mx.module, mx.Filter(), again, fhost::RunOptions());
+    EXPECT_EQ(r.result, 0) << r.hostError;
+    EXPECT_EQ("", FirstDifference(again, whole));
+}
