@@ -92,13 +92,9 @@ const CmsEntryTable* CmsEntries(void)
     return &Globals().entries;
 }
 
-int CmsLoadLibrary(void)
+int CmsLibraryPath(char* buffer)
 {
-    clrcms::State& g = Globals();
-    // One binding at a time: a library bound before is let go first.
-    if (g.cms) CmsStop();
-    ReleaseLibrary();
-
+    if (!buffer) return 0;
     char folder[kPathMax];
     char name[kTextLoadMax];
     if (ConfigGetProgramsDir(folder, sizeof folder) <= 0 || !IsAbsoluteFolder(folder)) return 0;
@@ -106,6 +102,19 @@ int CmsLoadLibrary(void)
     char path[kPathMax];
     int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
     if (n <= 0 || n >= int(sizeof path)) return 0;
+    std::memcpy(buffer, path, size_t(n) + 1);
+    return 1;
+}
+
+int CmsLoadLibrary(void)
+{
+    clrcms::State& g = Globals();
+    // One binding at a time: a library bound before is let go first.
+    if (g.cms) CmsStop();
+    ReleaseLibrary();
+
+    char path[kPathMax];
+    if (!CmsLibraryPath(path)) return 0;
 
     HMODULE module = LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return 0;

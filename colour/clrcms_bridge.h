@@ -26,6 +26,9 @@ typedef struct CmsEntryTable {
 
 const CmsEntryTable* CmsEntries(void);
 
+/* The library's path in the programs folder into a buffer of 260; 0 when the
+   programs folder is not configured, not absolute, or the path does not fit. */
+int CmsLibraryPath(char* buffer);
 /* Binds "Sprof32.dll" from the programs folder (an absolute folder only);
    1 when it loaded, 0 when the stand-ins were bound.  Shows no message. */
 int CmsLoadLibrary(void);

@@ -2,6 +2,7 @@
 // the shut-down of the last one, and the answers taken from the system profile's header.
 #include "clrcms_settings.h"
 #include "clrcms_kinds.h"
+#include "clrcms_print.h"
 #include "clrcms_riff.h"
 #include "clrcms_state.h"
 
@@ -106,6 +107,8 @@ void Startup()
     g.rgbPrinterUsesCmyk = kUnread;
     for (uint8_t& status : g.status) status = kStatusUnread;
 
+    // A separation made while no record lived goes with the library that made it.
+    CmsFreeHexTransform();
     BridgeForget();
 
     char path[kPathMax];
@@ -118,6 +121,7 @@ void Startup()
 
     std::memset(g.extracted, 0, sizeof g.extracted);
     ForgetKinds();
+    g.hexMode = 0;
     RunHook(g_hooks.forget);
 
     const int present = g.profilePresent;
@@ -154,11 +158,13 @@ void Shutdown()
     RemoveRowHooks();
     CmsFreeTransforms();
     RunHook(g_hooks.freeTransforms);
+    CmsFreeHexTransform();
     RunHook(g_hooks.freeHexachrome);
     // A library whose start was refused is let go as well, so the next start-up binds it afresh.
     BridgeRelease();
     FreeTables();
     RunHook(g_hooks.freeTables);
+    CmsDeletePalettes();
     RunHook(g_hooks.deletePalettes);
 }
 
@@ -437,8 +443,10 @@ void CmsResetGlobals(void)
 {
     clrcms::RemoveRowHooks();
     if (Globals().cms) CmsFreeTransforms();
+    CmsFreeHexTransform();
     clrcms::BridgeRelease();
     clrcms::FreeTables();
+    CmsDeletePalettes();
     Globals() = clrcms::InitialState();
 }
 

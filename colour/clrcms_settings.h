@@ -137,8 +137,12 @@ int SysProfileExtract(SysProfile* handle, int chunkStringId, const char* destina
 /* Copies a chunk's declared bytes to `destination`, which is replaced only by
    a complete copy. */
 int SysProfileCopyChunk(SysProfile* handle, const char* chunkId, const char* destination);
-/* The colour folder joined with `name`, in a buffer shared by every caller. */
+/* The colour folder joined with `name`, in a buffer shared by every caller;
+   the bare name when no colour folder is configured. */
 const char* ColorDirPath(const char* name);
+/* [Config] ColorDir of the suite ini, made absolute against the ini's folder,
+   into `buffer`; 1 when it is configured (and fits), else 0 and "". */
+int ConfigGetColorDir(char* buffer, int size);
 
 /* Seam for the writes of a chunk copy: receives each piece and answers the
    bytes written.  Null restores the file write. */

@@ -52,6 +52,14 @@ struct State {
 
     // Transform kinds and their tables.
     KindRecord kinds[CMS_KIND_COUNT];
+
+    // Hexachrome separation: the mode (0 "CRGB2HxN.PT", else "CRGB2HxH.PT") and its transform.
+    int32_t hexMode;
+    SpXform hexXform;
+    // The screen depth the palettes are made for (0 until measured; kept once measured) and the
+    // four cached colour-managed palettes.
+    int32_t paletteDepth;
+    HPALETTE palettes[4];
 };
 
 State& Globals();

@@ -79,10 +79,8 @@ int IniPath(char* buffer)
 // The colour folder from [Config] ColorDir; 0 when it is not configured.
 int ColorFolder(char* folder)
 {
-    char ini[kPathMax];
     folder[0] = '\0';
-    if (IniPath(ini) <= 0) return 0;
-    return IniReadPath("Config", "ColorDir", "", folder, kPathMax, ini);
+    return ConfigGetColorDir(folder, kPathMax) ? int(std::strlen(folder)) : 0;
 }
 
 // folder + a backslash when it has none + name, when it fits kPathMax.
@@ -97,6 +95,20 @@ bool JoinPath(char* out, const char* folder, const char* name)
 }  // namespace
 
 extern "C" {
+
+int ConfigGetColorDir(char* buffer, int size)
+{
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    char ini[kPathMax];
+    if (IniPath(ini) <= 0) return 0;
+    char folder[kPathMax];
+    if (IniReadPath("Config", "ColorDir", "", folder, kPathMax, ini) <= 0) return 0;
+    const size_t n = std::strlen(folder);
+    if (n == 0 || n >= size_t(size)) return 0;
+    std::memcpy(buffer, folder, n + 1);
+    return 1;
+}
 
 void SysProfileSetWriter(SysProfileWriteFn fn)
 {

@@ -496,6 +496,8 @@ bool Convert(ColorSpec* d, int target, const ColorSpec& s, int depth)
 
 // ---- conversion through settings ----
 
+const CmsSettings* g_monitorSettings = nullptr;
+
 int ConvertWithSettings(ColorSpec* d, const CmsSettings* settings, int target, const ColorSpec& s, int depth)
 {
     if (s.model == target ||
@@ -619,6 +621,16 @@ int ConvertWithSettings(ColorSpec* d, const CmsSettings* settings, int target, c
 
 extern "C" {
 
+void ColorSetMonitorSettings(const CmsSettings* settings)
+{
+    g_monitorSettings = settings;
+}
+
+const CmsSettings* ColorGetMonitorSettings(void)
+{
+    return g_monitorSettings;
+}
+
 int ColorConvert(ColorSpec* out, int targetModel, const ColorSpec* in)
 {
     if (!out || !in) return 0;
@@ -644,7 +656,7 @@ void NearestPantoneInk(ColorSpec* out, const ColorSpec* rgb)
         ColorSpec c = SpotInkColour(ink);
         if (c.model != COLOR_MODEL_RGB255) {
             ColorSpec conv = c;
-            if (!ColorConvertWithSettings(&conv, nullptr, COLOR_MODEL_RGB255, &c)) continue;
+            if (!ColorConvertWithSettings(&conv, g_monitorSettings, COLOR_MODEL_RGB255, &c)) continue;
             c = conv;
         }
         int dist = uint16_t(std::abs(c.c[0] - b) + std::abs(c.c[1] - g) + std::abs(c.c[2] - r));

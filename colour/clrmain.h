@@ -124,8 +124,13 @@ struct CmsSettings;
    the targets 1005 to 1008; returns 1, or 0 for an unhandled source or target. */
 int ColorConvertWithSettings(ColorSpec* out, const struct CmsSettings* settings, int targetModel,
                              const ColorSpec* in);
-/* The PANTONE spot ink nearest to an RGB255 colour (model 1, source 3, tint 100). */
+/* The PANTONE spot ink nearest to an RGB255 colour (model 1, source 3, tint 100);
+   ink colours are compared in RGB255 made with the monitor settings. */
 void NearestPantoneInk(ColorSpec* out, const ColorSpec* rgb);
+/* The settings of conversions made without a client's own (the colour
+   library's monitor settings while it runs; null before and after). */
+void ColorSetMonitorSettings(const struct CmsSettings* settings);
+const struct CmsSettings* ColorGetMonitorSettings(void);
 
 /* Ink lookups the conversions resolve ink colours through.  The ink
    catalogues install them; without them every ink is absent. */

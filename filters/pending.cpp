@@ -76,13 +76,8 @@ void ColorUiClose(ColourContext*) {
 
 int ColorUiOpened(const ColourContext*) { return g_colourUiOpened; }
 
-CmsSettings* ColourContextCms(ColourContext*) { return nullptr; }
-GfxDisplay* ColourContextDisplay(ColourContext*) { return nullptr; }
-uint32_t ColourContextGetCorrection(ColourContext*) { return 0; }
-void ColourContextSetCorrection(ColourContext*, uint32_t) {}
-int CmsSettingsGetRenderMode(const CmsSettings*) { return 0; }
-void CmsSettingsSetRenderMode(CmsSettings*, int) {}
-void CmsSettingsCopy(CmsSettings*, const CmsSettings*) {}
+CmsSettings* ColourContextCms(ColourContext* context) { return context ? context->settings : nullptr; }
+GfxDisplay* ColourContextDisplay(ColourContext* context) { return context ? context->display : nullptr; }
 
 GfxPalette* DisplayGetPalette(GfxDisplay*) { return nullptr; }
 void DisplaySetPalette(GfxDisplay*, GfxPalette*) {}

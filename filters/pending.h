@@ -7,12 +7,12 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "colour/clrcms_settings.h"
+#include "colour/clrcontext.h"
 #include "gfx/core/gfxtypes.h"
 #include "pluginapi/filter_api.h"
 
 struct GfxDisplay;
-struct ColourContext;
-struct CmsSettings;
 
 // Recent-colour list window class (registered for the module instance, and
 // for the resource instance when it differs). 1 on success; 0 when a class of that name with
@@ -32,14 +32,11 @@ ColourContext* ColorUiOpen(const char* iniPath, HWND owner, int paletteType, Gfx
 void ColorUiClose(ColourContext* context);
 int ColorUiOpened(const ColourContext* context);
 
-// Colour context and colour-management settings.
+// The colour context's settings and display object (null without a context). The correction
+// flags and the settings functions are the colour library's own (colour/clrcontext.h,
+// colour/clrcms_settings.h).
 CmsSettings* ColourContextCms(ColourContext* context);
 GfxDisplay* ColourContextDisplay(ColourContext* context);
-uint32_t ColourContextGetCorrection(ColourContext* context);
-void ColourContextSetCorrection(ColourContext* context, uint32_t flags);
-int CmsSettingsGetRenderMode(const CmsSettings* settings);
-void CmsSettingsSetRenderMode(CmsSettings* settings, int mode);
-void CmsSettingsCopy(CmsSettings* destination, const CmsSettings* source);
 
 // Display object.
 GfxPalette* DisplayGetPalette(GfxDisplay* display);

@@ -78,6 +78,9 @@ TEST_F(ProfileDouble, EvaluatesEachOperationThroughTheChannelPointers)
         {"gain 3 1", 3, {2, 1, 0}, {30, 60, 255}, {255, 255, 0}},
         {"swap 0 2", 3, {2, 1, 0}, {200, 20, 10}, {0, 128, 255}},
         {"separate", 4, {0, 1, 2, 3}, {0, 180, 190, 55}, {255, 127, 0, 0}},
+        // Six inks, given to the library as the Hexachrome separation gives them.
+        {"separate\nappend 11\nappend 300", 6, {3, 2, 0, 5, 1, 4}, {190, 11, 180, 0, 255, 55},
+         {0, 11, 127, 255, 255, 0}},
         {"gamut 0 128", 1, {0}, {255}, {0}},
         {"gamut 2 100", 1, {0}, {0}, {255}},
     };

@@ -18,7 +18,7 @@ namespace {
 enum : uint32_t { kInstanceMagic = 0x53504349, kProfileMagic = 0x53505046, kXformMagic = 0x53505846 };
 
 struct Op {
-    enum Kind { kIdentity, kInvert, kGain, kSwap, kSeparate, kCombine, kGamut } kind;
+    enum Kind { kIdentity, kInvert, kGain, kSwap, kSeparate, kCombine, kGamut, kAppend } kind;
     int a;
     int b;
     int role;   // 0: every role; else only in transforms got with this role
@@ -117,6 +117,9 @@ bool ParseOps(const std::string& text, std::vector<Op>* ops)
             op.kind = Op::kSeparate;
         } else if (name == "combine") {
             op.kind = Op::kCombine;
+        } else if (name == "append") {
+            op.kind = Op::kAppend;
+            if (!(words >> op.a)) return false;
         } else if (name == "gamut") {
             op.kind = Op::kGamut;
             if (!(words >> op.a >> op.b)) return false;
@@ -163,6 +166,9 @@ void Apply(const std::vector<Op>& ops, std::vector<int>& v)
             v = {255 - std::min(255, v[0] + k), 255 - std::min(255, v[1] + k), 255 - std::min(255, v[2] + k)};
             break;
         }
+        case Op::kAppend:
+            v.push_back(Clamp(op.a));
+            break;
         case Op::kGamut: {
             const int x = op.a >= 0 && op.a < n ? v[op.a] : 0;
             v = {x > op.b ? 255 : 0};

@@ -10,6 +10,8 @@
 //   separate            three channels R, G, B to C, M, Y, K with full black replacement
 //   combine             four channels C, M, Y, K to R, G, B (255 - min(255, ink + K))
 //   gamut channel limit one channel: 255 where the channel is above the limit, else 0
+//   append value        one channel more, holding the value (six-ink separations: "separate",
+//                       then two appends)
 //   identity            nothing
 //   @N <operation>      the operation only in transforms got with profile role N
 //
