@@ -41,20 +41,6 @@ int CmsSettingsGetRenderMode(const CmsSettings* settings);
 void CmsSettingsSetRenderMode(CmsSettings* settings, int mode);
 void CmsSettingsCopy(CmsSettings* destination, const CmsSettings* source);
 
-// Display object.
-GfxPalette* DisplayGetPalette(GfxDisplay* display);
-void DisplaySetPalette(GfxDisplay* display, GfxPalette* palette);
-HPALETTE DisplayGetSystemPalette(GfxDisplay* display);
-void DisplaySetSystemPalette(GfxDisplay* display, HPALETTE palette);
-int DisplayGetDitherKind(GfxDisplay* display);
-int DisplaySetDitherKind(GfxDisplay* display, int kind);
-int DisplayGetCpuStretch(GfxDisplay* display);
-GfxDisplay* DisplaySetCpuStretch(GfxDisplay* display, int flag);
-int DisplayGetCpuShrink(GfxDisplay* display);
-GfxDisplay* DisplaySetCpuShrink(GfxDisplay* display, int flag);
-void DisplayGetBackground(GfxDisplay* display, ColorSpec* colour);
-void DisplaySetBackground(GfxDisplay* display, const ColorSpec* colour);
-
 // Ornavel: its block and engine come later; until then it makes no block and its engine steps
 // fail.
 struct FilterParams;
