@@ -309,6 +309,28 @@ TEST_F(ViewTest, ZoomedPlansCutStripsAtTheImageEdges)
     ImageFree(im);
 }
 
+TEST_F(ViewTest, AnImageOffsetMovesTheImageSide)
+{
+    // The image's pixel (0, 0) stands at (30, 20) of the view's image space.
+    GfxImage* im = FilledImage(IMAGE_RGB, 40, 40, 6);
+    GfxContext* gc = ViewContext(2, 1, 2, 1, 0, 0, 30, 59);
+    ViewRecord v;
+    const GfxRect rect = {30, 59, 69, 20};
+    ViewInit(gc, &v, &rect, 0, 0);
+    const GfxPoint offset = {30, 20};
+    ViewPlan plain, moved;
+    ASSERT_EQ(ViewPlanCreate(&plain, &v, 0, 0, 80, 80, im, nullptr), 1);
+    ASSERT_EQ(ViewPlanCreate(&moved, &v, 0, 0, 80, 80, im, &offset), 1);
+    EXPECT_TRUE(RectEqual(&plain.deviceClip, &moved.deviceClip));
+    GfxRect shifted = plain.imageClip;
+    RectOffset(&shifted, -30, -20);
+    EXPECT_TRUE(RectEqual(&shifted, &moved.imageClip));
+    ExpectRect(moved.imageClip, 0, 39, 39, 0, "image clip");
+    ExpectRect(moved.leftImage, 0, 39, 39, 0, "left strip's image");
+    GcFree(gc);
+    ImageFree(im);
+}
+
 TEST_F(ViewTest, BackgroundBandsSurroundTheClip)
 {
     GfxImage* im = FilledImage(IMAGE_GREY, 10, 10, 5);

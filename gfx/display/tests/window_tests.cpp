@@ -184,6 +184,40 @@ TEST_F(WindowDrawing, EnlargingAndReducingByEngineOrSystem)
     ImageFree(im);
 }
 
+TEST_F(WindowDrawing, ARectangleOfTheImageFillsTheDestination)
+{
+    GfxImage* im = FilledImage(IMAGE_RGB, 64, 48, 17);
+    GfxDisplay* d = MakeDisplay(32);
+    struct Case {
+        const char* what;
+        GfxRect source;        // image space: top is the upper row
+        int x, y, w, h;        // destination
+    };
+    const Case cases[] = {
+        {"20 x 16 at 200%", {10, 30, 29, 15}, 5, 7, 40, 32},
+        {"a column at 300% across, 100% down", {63, 47, 63, 0}, 0, 0, 3, 48},
+        {"the whole image at 100%", {0, 47, 63, 0}, 2, 2, 64, 48},
+    };
+    for (const Case& c : cases) {
+        Surface s(80, 60);
+        const GfxRect dest = Dest(c.x, c.y, c.w, c.h);
+        EXPECT_EQ(DisplayDrawImage(d, s.dc(), im, &dest, &c.source), 1) << c.what;
+        const int sw = c.source.right - c.source.left + 1, sh = c.source.top - c.source.bottom + 1;
+        int wrong = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const bool in = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                const uint32_t want =
+                    in ? SourceRgb(im, c.source.left + (x - c.x) * sw / c.w, c.source.top - (y - c.y) * sh / c.h)
+                       : 0xFF00FFu;
+                wrong += s.at(x, y) != want;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+    DisplayFree(d);
+    ImageFree(im);
+}
+
 TEST_F(WindowDrawing, FourBitImagesShowTheSixteenStandardColours)
 {
     GfxImage* im = ImageCreate(IMAGE_PAL4, 16, 4, 0, 0, nullptr);  // the sixteen-colour palette
