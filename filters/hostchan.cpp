@@ -5,6 +5,7 @@
 #include "filters/driver.h"
 #include "filters/pending.h"
 #include "gfx/core/palette.h"
+#include "gfx/display/display.h"
 
 bool HostIsMaker(const FilterRecord* record) {
     return record && record->hostSig == kMakerHostSig && record->hostProc != nullptr;

@@ -79,19 +79,6 @@ int ColorUiOpened(const ColourContext*) { return g_colourUiOpened; }
 CmsSettings* ColourContextCms(ColourContext* context) { return context ? context->settings : nullptr; }
 GfxDisplay* ColourContextDisplay(ColourContext* context) { return context ? context->display : nullptr; }
 
-GfxPalette* DisplayGetPalette(GfxDisplay*) { return nullptr; }
-void DisplaySetPalette(GfxDisplay*, GfxPalette*) {}
-HPALETTE DisplayGetSystemPalette(GfxDisplay*) { return nullptr; }
-void DisplaySetSystemPalette(GfxDisplay*, HPALETTE) {}
-int DisplayGetDitherKind(GfxDisplay*) { return 0; }
-int DisplaySetDitherKind(GfxDisplay*, int) { return 0; }
-int DisplayGetCpuStretch(GfxDisplay*) { return 0; }
-GfxDisplay* DisplaySetCpuStretch(GfxDisplay* display, int) { return display; }
-int DisplayGetCpuShrink(GfxDisplay*) { return 0; }
-GfxDisplay* DisplaySetCpuShrink(GfxDisplay* display, int) { return display; }
-void DisplayGetBackground(GfxDisplay*, ColorSpec*) {}
-void DisplaySetBackground(GfxDisplay*, const ColorSpec*) {}
-
 int OrnavelParamsCreate(FilterRecord*, CallRecord*, int32_t) { return 0; }
 int OrnavelPrepare(FilterRecord*) { return kResultFailed; }
 int OrnavelStart(FilterRecord*, CallRecord*) { return kResultFailed; }

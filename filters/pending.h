@@ -38,20 +38,6 @@ int ColorUiOpened(const ColourContext* context);
 CmsSettings* ColourContextCms(ColourContext* context);
 GfxDisplay* ColourContextDisplay(ColourContext* context);
 
-// Display object.
-GfxPalette* DisplayGetPalette(GfxDisplay* display);
-void DisplaySetPalette(GfxDisplay* display, GfxPalette* palette);
-HPALETTE DisplayGetSystemPalette(GfxDisplay* display);
-void DisplaySetSystemPalette(GfxDisplay* display, HPALETTE palette);
-int DisplayGetDitherKind(GfxDisplay* display);
-int DisplaySetDitherKind(GfxDisplay* display, int kind);
-int DisplayGetCpuStretch(GfxDisplay* display);
-GfxDisplay* DisplaySetCpuStretch(GfxDisplay* display, int flag);
-int DisplayGetCpuShrink(GfxDisplay* display);
-GfxDisplay* DisplaySetCpuShrink(GfxDisplay* display, int flag);
-void DisplayGetBackground(GfxDisplay* display, ColorSpec* colour);
-void DisplaySetBackground(GfxDisplay* display, const ColorSpec* colour);
-
 // Ornavel: its block and engine come later; until then it makes no block and its engine steps
 // fail.
 struct FilterParams;

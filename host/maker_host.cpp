@@ -4,6 +4,7 @@
 #include "controls/qconfig/install.h"
 #include "gfx/core/engine.h"
 #include "gfx/core/image.h"
+#include "gfx/display/display.h"
 
 #include <windows.h>
 
@@ -49,6 +50,17 @@ std::string ExeFolder() {
     std::string p(path, n);
     size_t s = p.find_last_of("\\/");
     return s == std::string::npos ? "." : p.substr(0, s);
+}
+
+int FallbackScreen(DisplayCaps* caps) {
+    *caps = DisplayCaps{};
+    caps->horzRes = 1024;
+    caps->vertRes = 768;
+    caps->logPixelsX = caps->logPixelsY = 96;
+    caps->bitsPixel = 24;
+    caps->planes = 1;
+    caps->buttonFace[0] = caps->buttonFace[1] = caps->buttonFace[2] = 192;
+    return 1;
 }
 
 int32_t PixelsPerKm(double dpi) { return int32_t(dpi / 0.0254 + 0.5); }
@@ -116,8 +128,16 @@ GfxImage* EngineImageOf(const Image& image) {
     return out;
 }
 
-MakerHost::MakerHost(bool headless) : headless_(headless), display_(256, 0) {
+MakerHost::MakerHost(bool headless) : headless_(headless) {
     engineStarted_ = EngineInit() != 0;
+    display_ = DisplayCreate();
+    if (!display_) {
+        // No screen to describe (a run without a display device): the module still gets a
+        // display object, of an ordinary 24-bit screen.
+        DisplayCapsReader system = DisplaySetCapsReader(FallbackScreen);
+        display_ = DisplayCreate();
+        DisplaySetCapsReader(system);
+    }
     HMENU menu = CreatePopupMenu();
     if (menu) {
         AppendMenuA(menu, MF_STRING, kMakerFirstCommand, "Run the host command 40000");
@@ -142,6 +162,7 @@ MakerHost::~MakerHost() {
     }
     if (menu_) DestroyMenu(static_cast<HMENU>(menu_));
     ReleaseImages();
+    DisplayFree(display_);
     if (engineStarted_) EngineTerm();
 }
 
@@ -168,7 +189,7 @@ void MakerHost::BeginRun(FilterRecord& record, const Image& document, const Imag
 void MakerHost::Fetch(HostInfoRecord& info) {
     ++fetches_;
     info.hostImage = document_;
-    info.display = reinterpret_cast<GfxDisplay*>(display_.data());
+    info.display = display_;
     info.colourContext = nullptr;  // the host's colour context comes with the colour library
     info.commandMenu = menu_;
     info.commandSpan = kMakerCommandSpan;

@@ -48,7 +48,7 @@ private:
     void* menu_ = nullptr;
     GfxImage* document_ = nullptr;
     GfxImage* mask_ = nullptr;
-    std::vector<uint8_t> display_;  // the display object: a zero-filled record for now
+    GfxDisplay* display_ = nullptr;  // the screen the module draws its previews on
     std::string helpPath_;
     int32_t command_ = 0;
     int fetches_ = 0;
