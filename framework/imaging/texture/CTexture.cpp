@@ -3,11 +3,13 @@
 #include "imaging/texture/CTexture.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "foundation/CMath.h"
 #include "foundation/CMemBlock.h"
 #include "foundation/CMemPool.h"
+#include "imaging/texture/VxTextureFlat.h"
 #include "imaging/texture/VxTextureNoise.h"
 
 unsigned char CTexture::usUNoise[kNoiseEntries] = {};
@@ -599,6 +601,9 @@ unsigned char CTexture::CompactNode_(unsigned char* records, unsigned long recor
 
 // Reads the flattened form, every count and length checked against the buffers.
 struct CTexture::SReader {
+    static_assert(sizeof(STexSave) == vxtex::kFlatRecordBytes, "one record layout");
+    static_assert(offsetof(STexSave, complexity) == vxtex::kFlatComplexity, "one record layout");
+    static_assert(offsetof(STexSave, gradientBytes) == vxtex::kFlatGradientBytes, "one record layout");
     SReader(const unsigned char* r, unsigned long rBytes, const unsigned char* s, unsigned long sBytes)
         : records(r), recordCount(r ? rBytes / sizeof(STexSave) : 0), stream(s), streamBytes(s ? sBytes : 0), used(0) {}
 
@@ -622,17 +627,12 @@ struct CTexture::SReader {
     unsigned long used;
 };
 
-// Reads record index into this fresh node and its subtree. expected is the complexity the
-// parent's record leaves for this subtree (0 for the root: bounded by the records only).
-bool CTexture::ExpandNode_(SReader& in, unsigned long index, unsigned long expected, unsigned long depth) {
+// Reads record index into this fresh node and its subtree (the structure is checked already).
+bool CTexture::ExpandNode_(SReader& in, unsigned long index) {
     STexSave s;
     if (!in.Record(index, s)) return false;
-    const unsigned long c = s.complexity;
-    if (c == 0 || c > in.recordCount - index) return false;
-    if (expected && c != expected) return false;
-    if (depth > kMaxTreeDepth) return false;
     nodeType = s.nodeType;
-    complexity = c;
+    complexity = s.complexity;
     distortID = s.distortID;
     layerID = s.layerID;
     texParam = s.texParam;
@@ -644,27 +644,26 @@ bool CTexture::ExpandNode_(SReader& in, unsigned long index, unsigned long expec
         if (!packed || !gradient.Expand(packed, s.gradientBytes)) return false;
         cTableID = 1;
     }
-    if (c == 1) return true;
+    if (s.complexity == 1) return true;
     STexSave first;
     if (!in.Record(index + 1, first)) return false;
-    const unsigned long c1 = first.complexity;
-    if (c1 == 0 || c1 > c - 2) return false;  // both children need at least one record
     child1 = new CTexture();
     if (!child1) return false;
     child1->parent = this;
     child2 = new CTexture();
     if (!child2) return false;
     child2->parent = this;
-    if (!child1->ExpandNode_(in, index + 1, c1, depth + 1)) return false;
-    return child2->ExpandNode_(in, index + 1 + c1, c - 1 - c1, depth + 1);
+    return child1->ExpandNode_(in, index + 1) && child2->ExpandNode_(in, index + 1 + first.complexity);
 }
 
 unsigned char CTexture::Expand(const unsigned char* records, unsigned long recordBytes, const unsigned char* stream,
                                unsigned long streamBytes) {
+    if (!vxtex::CheckFlatTree(records, recordBytes, stream ? streamBytes : 0, DepthInTree_(), kMaxTreeDepth, nullptr))
+        return 0;
     SReader in(records, recordBytes, stream, streamBytes);
     CTexture* fresh = new CTexture();
     if (!fresh) return 0;
-    if (!fresh->ExpandNode_(in, 0, 0, DepthInTree_())) {
+    if (!fresh->ExpandNode_(in, 0)) {
         delete fresh;
         return 0;
     }

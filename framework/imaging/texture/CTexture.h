@@ -219,7 +219,7 @@ private:
     unsigned long Height_() const;
     unsigned long DepthInTree_() const;
     unsigned long CountNodes_() const;
-    bool ExpandNode_(SReader& in, unsigned long index, unsigned long expected, unsigned long depth);
+    bool ExpandNode_(SReader& in, unsigned long index);
     unsigned char CompactNode_(unsigned char* records, unsigned long recordCapacity, unsigned char* stream,
                                unsigned long streamCapacity, unsigned long& recordBytes, unsigned long& streamBytes);
 
