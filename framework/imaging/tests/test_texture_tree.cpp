@@ -486,6 +486,12 @@ TEST(TextureTree, EachWiretapKindWritesAtItsPosition) {
             }
         }
         for (unsigned long i = 0; i < kW * kH; ++i) ASSERT_EQ(want[i], buf[i]) << "kind " << kind << " word " << i;
+        // No points: nothing written.
+        std::vector<unsigned long> empty(kW * kH, kSentinel);
+        t.InstallWiretap(empty.data(), kW, static_cast<CTexture::EOutputType>(kind));
+        EXPECT_EQ(1, t.Compute(pts.data(), 0, kRow, kCol, nullptr, 0));
+        t.RemoveWiretap();
+        EXPECT_EQ(std::vector<unsigned long>(kW * kH, kSentinel), empty) << kind;
     }
     EXPECT_EQ(0, t.IsTapped());
 }
