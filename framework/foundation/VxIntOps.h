@@ -26,10 +26,20 @@ inline long WDiv(long a, long b) {
 // 0x80000000 for NaN and for values outside the 32-bit range, the same on both targets (a plain
 // cast of such a value is undefined). Every float-to-integer conversion of the framework goes
 // through these.
+#if defined(__SSE2__) && defined(__GNUC__)
+// The conversion instruction itself. Written as an instruction rather than its intrinsic, which
+// the compiler may fold for constant arguments with other results (saturated, NaN as 0).
+inline long TruncL(double v) {
+    int r;
+    __asm__("cvttsd2si %1, %0" : "=r"(r) : "x"(v));
+    return r;
+}
+#else
 inline long TruncL(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return static_cast<long>(0x80000000UL);
     return static_cast<long>(v);
 }
+#endif
 inline long TruncL(float v) { return TruncL(static_cast<double>(v)); }
 
 }  // namespace vx
