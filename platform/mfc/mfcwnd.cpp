@@ -139,6 +139,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CWnd::PostNcDestroy() {}
 
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
 LRESULT CWnd::Default() {
     return CallDefault(m_msg, m_wParam, m_lParam);
 }
@@ -183,6 +187,12 @@ LRESULT CALLBACK CWnd::StandardWndProc(HWND hwnd, UINT message, WPARAM wParam, L
     CWnd* wnd = FromHandlePermanent(hwnd);
     if (!wnd) return ::DefWindowProcA(hwnd, message, wParam, lParam);
     return Dispatch(wnd, hwnd, message, wParam, lParam);
+}
+
+// ---- CButton
+
+BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create("BUTTON", caption, style, rect, parent, id);
 }
 
 // ---- CScrollBar
