@@ -157,7 +157,8 @@ protected:
     }
 
     bool MakePage() {
-        dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPageTemplate), top_, RecordingProc, 0);
+        dialog_ =
+            CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kPageTemplate), top_, RecordingProc, 0);
         if (!dialog_) return false;
         // Sizes in pixels of their own, whatever the dialog font.
         SetWindowPos(Item(kFirst), nullptr, 10, 10, 80, 22, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -752,7 +753,8 @@ TEST_F(DropDownTest, TheFaceShowsItsEdgeArrowAndLastValueInEachState) {
             for (int x = 0; x < f.w; ++x) {
                 if (f.at(x, y) == plain.at(x, y)) continue;
                 ++changed;
-                const bool onFocus = (x == inner.left - 1 || x == inner.right || y == inner.top - 1 || y == inner.bottom);
+                const bool onFocus =
+                    x == inner.left - 1 || x == inner.right || y == inner.top - 1 || y == inner.bottom;
                 if (!onFocus) ++outside;
             }
         if (c.state == kFocused) {

@@ -276,7 +276,8 @@ TEST(MfcMap, KeysMapToTheirLastValueInEveryBucket) {
     EXPECT_EQ(Walk(map), expected);
 
     // Removing keys from the middle of a bucket's chain, and one that is not there.
-    for (uintptr_t k : {static_cast<uintptr_t>(16 + 16 * 17), static_cast<uintptr_t>(1), static_cast<uintptr_t>(1007)}) {
+    const uintptr_t removed[] = {16 + 16 * 17, 1, 1007};
+    for (uintptr_t k : removed) {
         EXPECT_TRUE(map.RemoveKey(Key(k))) << k;
         expected.erase(k);
     }
