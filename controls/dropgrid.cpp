@@ -16,6 +16,12 @@ namespace {
 // The module's open popup.
 WMruDropDn* g_openPopup = nullptr;
 
+DropDownDeactivationFilterFn g_deactivationFilter = nullptr;
+
+bool ActOnDeactivation(HWND popup, HWND other, UINT message) {
+    return !g_deactivationFilter || g_deactivationFilter(popup, other, message);
+}
+
 LRESULT CALLBACK TemplateItemProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // An item of a dialog template: a plain window from its first message on, until it is
     // attached.
@@ -47,6 +53,10 @@ MFC_IMPLEMENT_DYNCREATE(WGridDropDn, CWnd)
 
 WMruDropDn* DropDownOpenPopup() {
     return g_openPopup;
+}
+
+void DropDownSetDeactivationFilter(DropDownDeactivationFilterFn fn) {
+    g_deactivationFilter = fn;
 }
 
 // ---- The drop-down control
@@ -574,13 +584,13 @@ LRESULT WMruDropDn::OnActivate(WPARAM wParam, LPARAM lParam) {
         HWND other = reinterpret_cast<HWND>(lParam);
         const bool ours = other == m_hWnd || (m_grid && other == m_grid->m_hWnd);
         const bool magnifying = m_grid && m_grid->m_zoomShowing;
-        if (!ours && !magnifying) Close();
+        if (!ours && !magnifying && ActOnDeactivation(m_hWnd, other, WM_ACTIVATE)) Close();
     }
     return Default();
 }
 
 LRESULT WMruDropDn::OnActivateApp(WPARAM wParam, LPARAM) {
-    if (!wParam) Close();
+    if (!wParam && ActOnDeactivation(m_hWnd, nullptr, WM_ACTIVATEAPP)) Close();
     return Default();
 }
 

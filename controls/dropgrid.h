@@ -297,6 +297,12 @@ private:
 // The module's open popup, or null.
 WMruDropDn* DropDownOpenPopup();
 
+// Seam for the window system's deactivations of the popup, which other programs cause too:
+// asked whether one is acted on (WM_ACTIVATE in favour of `other`, or WM_ACTIVATEAPP with
+// `other` null). Null, the default, acts on every one.
+typedef bool (*DropDownDeactivationFilterFn)(HWND popup, HWND other, UINT message);
+void DropDownSetDeactivationFilter(DropDownDeactivationFilterFn fn);
+
 // Registers VLR60_MruControl for the controls' resource and registration instances; 1 when
 // either registration succeeded or the class exists already with this procedure.
 int MruControlRegister();

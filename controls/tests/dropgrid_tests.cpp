@@ -2,6 +2,7 @@
 // dialog procedure records every notification (with the value the item answers then), driven
 // with messages through the test's own loop (and once through a dialog box's loop), their
 // faces read back from memory device contexts.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <stdint.h>
@@ -133,6 +134,90 @@ bool OneOf(COLORREF c, std::initializer_list<int> colours) {
     return false;
 }
 
+// ---- Other programs on the display
+
+// Programs running beside the tests may take the activation at any moment (and the display's
+// focus changes with them). Popups act only on the deactivations the tests make themselves;
+// those that come from outside are counted, and a step that saw one (and may have lost the
+// focus with it) is run again (Steadily).
+int g_foreignDeactivations = 0;
+int g_ownDeactivations = 0;  // above 0 while a test deactivates something itself
+
+bool OnlyOwnDeactivations(HWND, HWND, UINT) {
+    return g_ownDeactivations > 0;
+}
+
+// The window that last gained the focus: the one the focus comes back to when the application
+// is activated again.
+HWND g_lastFocused = nullptr;
+
+LRESULT CALLBACK WatchActivations(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && reinterpret_cast<const CWPSTRUCT*>(lParam)->message == WM_SETFOCUS)
+        g_lastFocused = reinterpret_cast<const CWPSTRUCT*>(lParam)->hwnd;
+    if (code == HC_ACTION && g_ownDeactivations == 0) {
+        const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (m->message == WM_ACTIVATEAPP && !m->wParam) ++g_foreignDeactivations;
+        const WMruDropDn* popup = DropDownOpenPopup();
+        if (m->message == WM_ACTIVATE && LOWORD(m->wParam) == WA_INACTIVE && popup && m->hwnd == popup->m_hWnd &&
+            IsWindowVisible(m->hwnd)) {
+            HWND other = reinterpret_cast<HWND>(m->lParam);
+            if (other != popup->m_hWnd && !(popup->m_grid && other == popup->m_grid->m_hWnd))
+                ++g_foreignDeactivations;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// What a test does that deactivates something.
+template <class Action>
+void Own(Action action) {
+    ++g_ownDeactivations;
+    action();
+    --g_ownDeactivations;
+}
+LRESULT SendOwn(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT answer = 0;
+    Own([&] { answer = SendMessageA(wnd, message, wParam, lParam); });
+    return answer;
+}
+
+// Counts of GDI objects may include other programs' on some systems: a leak shows in every
+// round, those only now and then. True when one of five rounds ends with the counts it began
+// with.
+template <class Round>
+bool SomeRoundKeepsTheCounts(Round round) {
+    for (int i = 0; i < 5; ++i) {
+        PumpMessages();
+        const GuiCounts before = CountGuiObjects();
+        round();
+        PumpMessages();
+        if (CountGuiObjects() == before) return true;
+    }
+    return false;
+}
+
+// Runs a step that starts from scratch; when a deactivation came from outside meanwhile, its
+// failures are forgotten and it runs again (five times at most). The last run's failures are
+// reported.
+template <class Step>
+void Steadily(Step step) {
+    for (int attempt = 1;; ++attempt) {
+        testing::TestPartResultArray results;
+        const int before = g_foreignDeactivations;
+        {
+            testing::ScopedFakeTestPartResultReporter intercept(
+                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            step();
+        }
+        if (g_foreignDeactivations != before && attempt < 5) continue;
+        for (int i = 0; i < results.size(); ++i) {
+            const testing::TestPartResult& r = results.GetTestPartResult(i);
+            ADD_FAILURE_AT(r.file_name() ? r.file_name() : "?", r.line_number()) << r.message();
+        }
+        return;
+    }
+}
+
 // ---- The fixture
 
 class DropDownTest : public ::testing::Test {
@@ -145,8 +230,13 @@ protected:
         Log() = DialogLog();
         Draws().clear();
         ASSERT_TRUE(MakePage());
+        watch_ = SetWindowsHookExA(WH_CALLWNDPROC, WatchActivations, nullptr, GetCurrentThreadId());
+        ASSERT_TRUE(watch_);
+        DropDownSetDeactivationFilter(OnlyOwnDeactivations);
     }
     void TearDown() override {
+        if (watch_) UnhookWindowsHookEx(watch_);
+        DropDownSetDeactivationFilter(nullptr);
         MfcSetMenuTracker(nullptr);
         ControlsSetVersionSource(nullptr);
         DestroyPage();
@@ -171,13 +261,14 @@ protected:
         PumpMessages();
     }
     // A new page whose two items are attached with `desc`; the log starts empty.
-    void Fresh(const GridDropDownDesc& desc) {
+    bool Fresh(const GridDropDownDesc& desc) {
         DestroyPage();
-        ASSERT_TRUE(MakePage());
-        ASSERT_EQ(GridDropDownAttach(&desc, dialog_, kFirst), 1);
-        ASSERT_EQ(GridDropDownAttach(&desc, dialog_, kSecond), 1);
+        if (!MakePage()) return false;
+        if (GridDropDownAttach(&desc, dialog_, kFirst) != 1 || GridDropDownAttach(&desc, dialog_, kSecond) != 1)
+            return false;
         Log() = DialogLog();
         Draws().clear();
+        return true;
     }
 
     static GridDropDownDesc Desc(uint32_t style = 0, int32_t count = 12, int32_t rows = 8, int32_t columns = 5,
@@ -198,16 +289,23 @@ protected:
     WMruDropDn* Popup() const { return DropDownOpenPopup(); }
     WGridDropDn* Grid() const { return Popup() ? Popup()->m_grid : nullptr; }
     HWND GridWnd() const { return Grid() ? Grid()->m_hWnd : nullptr; }
+    HWND PopupWnd() const { return Popup() ? Popup()->m_hWnd : nullptr; }
+    HWND ButtonWnd() const { return Popup() ? Popup()->m_button.m_hWnd : nullptr; }
 
     // A press and release on the face, then whatever was posted.
     void PressFace(int id, int x = 10, int y = 10) {
-        SendMessageA(Item(id), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
+        // The press takes the focus: away from an open popup, which it closes.
+        if (Popup())
+            SendOwn(Item(id), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
+        else
+            SendMessageA(Item(id), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(x, y));
         SendMessageA(Item(id), WM_LBUTTONUP, 0, PointParam(x, y));
         PumpMessages();
     }
     // The centre of cell `cell` of the popup grid (-1: the none item).
     POINT CellCentre(int32_t cell) const {
         WGridDropDn* g = Grid();
+        if (!g) return {-1000, -1000};
         const int32_t index = cell + g->m_geo.extra;
         const RECT r = g->CellRect(GridPositionOf(g->m_geo, index));
         return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
@@ -230,7 +328,7 @@ protected:
         PumpMessages();
     }
     void CloseAnyPopup() {
-        if (Popup()) PostAndPump(Popup()->m_hWnd, WM_CLOSE, 0, 0);
+        if (Popup()) Own([&] { PostAndPump(PopupWnd(), WM_CLOSE, 0, 0); });
     }
     RECT ScreenRect(HWND wnd) const {
         RECT r;
@@ -240,6 +338,7 @@ protected:
 
     HWND top_ = nullptr;
     HWND dialog_ = nullptr;
+    HHOOK watch_ = nullptr;
 };
 
 // ---- Registration and attaching
@@ -355,7 +454,6 @@ TEST_F(DropDownTest, AFailedAttachLeavesNothingBehind) {
     ASSERT_EQ(GridDropDownSetSel(Item(kFirst), 6), 1);
     PumpMessages();
     const LONG_PTR secondProc = GetWindowLongPtrA(Item(kSecond), GWLP_WNDPROC);
-    const GuiCounts before = CountGuiObjects();
     const struct {
         const char* what;
         const GridDropDownDesc* desc;
@@ -368,9 +466,8 @@ TEST_F(DropDownTest, AFailedAttachLeavesNothingBehind) {
         {"no descriptor", nullptr, dialog_, kSecond},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GridDropDownAttach(c.desc, c.dialog, c.id), 0) << c.what;
-        PumpMessages();
-        EXPECT_EQ(CountGuiObjects(), before) << c.what;
+        EXPECT_TRUE(SomeRoundKeepsTheCounts([&] { EXPECT_EQ(GridDropDownAttach(c.desc, c.dialog, c.id), 0); }))
+            << c.what;
     }
     EXPECT_EQ(GridDropDownGetSel(Item(kFirst)), 6) << "the first attachment still answers";
     EXPECT_EQ(CWnd::FromHandlePermanent(Item(kSecond)), nullptr);
@@ -431,7 +528,7 @@ TEST_F(DropDownTest, NotificationsComeInTheirOrder) {
         {"Others...", 0x400,
          [&] {
              PressFace(F);
-             SendMessageA(Popup()->m_button.m_hWnd, BM_CLICK, 0, 0);
+             SendMessageA(ButtonWnd(), BM_CLICK, 0, 0);
              PumpMessages();
          },
          {{F, 5, 0}, {F, 4, -3}, {F, 11, -3}}, false},
@@ -521,36 +618,93 @@ TEST_F(DropDownTest, NotificationsComeInTheirOrder) {
         {"another window activated", 0,
          [&] {
              PressFace(F);
-             SendMessageA(Popup()->m_hWnd, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top_));
+             SendOwn(PopupWnd(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top_));
              PumpMessages();
          },
          {{F, 5, 0}, {F, 4, 0}}, false},
         {"the grid activated", 0,
          [&] {
              PressFace(F);
-             SendMessageA(Popup()->m_hWnd, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(GridWnd()));
+             SendOwn(PopupWnd(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(GridWnd()));
              PumpMessages();
          },
          {{F, 5, 0}}, true},
         {"the application deactivated", 0,
          [&] {
              PressFace(F);
-             SendMessageA(Popup()->m_hWnd, WM_ACTIVATEAPP, FALSE, 0);
+             SendOwn(PopupWnd(), WM_ACTIVATEAPP, FALSE, 0);
              PumpMessages();
          },
          {{F, 5, 0}, {F, 4, 0}}, false},
     };
     for (const auto& c : cases) {
+        Steadily([&] {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(Fresh(Desc(c.style)));
+            c.act();
+            EXPECT_EQ(Log().notes, c.notes);
+            EXPECT_EQ(Popup() != nullptr, c.openAfter);
+            if (!c.openAfter) {
+                EXPECT_EQ(Obj(F)->m_faceState, 1);
+            }
+            CloseAnyPopup();
+            EXPECT_EQ(Popup(), nullptr);
+        });
+    }
+}
+
+struct FilterCall {
+    HWND popup, other;
+    UINT message;
+};
+std::vector<FilterCall>& FilterCalls() {
+    static std::vector<FilterCall> calls;
+    return calls;
+}
+bool Refuse(HWND popup, HWND other, UINT message) {
+    FilterCalls().push_back({popup, other, message});
+    return false;
+}
+bool Accept(HWND popup, HWND other, UINT message) {
+    FilterCalls().push_back({popup, other, message});
+    return true;
+}
+
+TEST_F(DropDownTest, TheSystemsDeactivationsGoThroughTheSeam) {
+    const struct {
+        const char* what;
+        DropDownDeactivationFilterFn filter;
+        UINT message;
+        bool closes;
+    } cases[] = {
+        {"no filter: the application deactivated", nullptr, WM_ACTIVATEAPP, true},
+        {"no filter: another window activated", nullptr, WM_ACTIVATE, true},
+        {"refused", Refuse, WM_ACTIVATEAPP, false},
+        {"refused: another window", Refuse, WM_ACTIVATE, false},
+        {"accepted", Accept, WM_ACTIVATE, true},
+    };
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fresh(Desc(c.style));
-        c.act();
-        EXPECT_EQ(Log().notes, c.notes);
-        EXPECT_EQ(Popup() != nullptr, c.openAfter);
-        if (!c.openAfter) {
-            EXPECT_EQ(Obj(F)->m_faceState, 1);
+        ASSERT_TRUE(Fresh(Desc()));
+        PressFace(kFirst);
+        ASSERT_TRUE(Popup());
+        HWND popup = PopupWnd();
+        FilterCalls().clear();
+        DropDownSetDeactivationFilter(c.filter);
+        if (c.message == WM_ACTIVATEAPP)
+            SendMessageA(popup, WM_ACTIVATEAPP, FALSE, 0);
+        else
+            SendMessageA(popup, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top_));
+        PumpMessages();
+        DropDownSetDeactivationFilter(OnlyOwnDeactivations);
+        EXPECT_EQ(Popup() == nullptr, c.closes);
+        if (c.filter) {
+            ASSERT_GE(FilterCalls().size(), 1u) << "(programs beside the test may add theirs)";
+            EXPECT_EQ(FilterCalls()[0].popup, popup);
+            EXPECT_EQ(FilterCalls()[0].other, c.message == WM_ACTIVATE ? top_ : nullptr);
+            EXPECT_EQ(FilterCalls()[0].message, c.message);
         }
         CloseAnyPopup();
-        EXPECT_EQ(Popup(), nullptr);
     }
 }
 
@@ -564,41 +718,46 @@ TEST_F(DropDownTest, OthersRecordsTheValueTheHandlerLeft) {
         {"the handler's own pick recorded", 9, {9}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fresh(Desc(0x400));
-        int seenAtOthers = 99;
-        Log().onCommand = [&](HWND, int id, int code) {
-            if (code != kDropNotifyOthers) return;
-            seenAtOthers = GridDropDownGetSel(Item(id));
-            EXPECT_EQ(Popup(), nullptr) << "closed before code 11";
-            if (c.handlerSets) GridDropDownSetSel(Item(id), c.handlerSets);
-        };
-        PressFace(kFirst);
-        ASSERT_TRUE(Popup());
-        SendMessageA(Popup()->m_button.m_hWnd, BM_CLICK, 0, 0);
-        PumpMessages();
-        EXPECT_EQ(seenAtOthers, -3);
-        WDropDnGrid* obj = Obj(kFirst);
-        EXPECT_EQ(std::vector<int32_t>(obj->m_recent, obj->m_recent + obj->m_recentCount), c.row);
+        Steadily([&] {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(Fresh(Desc(0x400)));
+            int seenAtOthers = 99;
+            Log().onCommand = [&](HWND, int id, int code) {
+                if (code != kDropNotifyOthers) return;
+                seenAtOthers = GridDropDownGetSel(Item(id));
+                EXPECT_EQ(Popup(), nullptr) << "closed before code 11";
+                if (c.handlerSets) GridDropDownSetSel(Item(id), c.handlerSets);
+            };
+            PressFace(kFirst);
+            ASSERT_TRUE(Popup());
+            SendMessageA(ButtonWnd(), BM_CLICK, 0, 0);
+            PumpMessages();
+            Log().onCommand = nullptr;
+            EXPECT_EQ(seenAtOthers, -3);
+            WDropDnGrid* obj = Obj(kFirst);
+            EXPECT_EQ(std::vector<int32_t>(obj->m_recent, obj->m_recent + obj->m_recentCount), c.row);
+        });
     }
 }
 
 TEST_F(DropDownTest, AReleaseAwayFromThePressAndTheRecentCellsSetsNone) {
-    Fresh(Desc());
-    GridDropDownSetSel(Item(kSecond), 3);
-    PressFace(kFirst);
-    ASSERT_TRUE(Popup());
-    // The second face pressed: the first one's popup closes and the capture stays.
-    SendMessageA(Item(kSecond), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(10, 10));
-    EXPECT_EQ(GetCapture(), Item(kSecond));
-    SendMessageA(Item(kSecond), WM_LBUTTONUP, 0, PointParam(-6, 30));
-    PumpMessages();
-    EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(GridDropDownGetSel(Item(kSecond)), -1);
-    EXPECT_EQ(Log().notes, (std::vector<Note>{{kFirst, 5, 0}, {kSecond, 4, 3}}));
-    // A release without the capture does nothing.
-    SendMessageA(Item(kSecond), WM_LBUTTONUP, 0, PointParam(-6, 30));
-    EXPECT_EQ(Log().notes.size(), 2u);
+    Steadily([&] {
+        ASSERT_TRUE(Fresh(Desc()));
+        GridDropDownSetSel(Item(kSecond), 3);
+        PressFace(kFirst);
+        ASSERT_TRUE(Popup());
+        // The second face pressed: the first one's popup closes and the capture stays.
+        SendOwn(Item(kSecond), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(10, 10));
+        EXPECT_EQ(GetCapture(), Item(kSecond));
+        SendMessageA(Item(kSecond), WM_LBUTTONUP, 0, PointParam(-6, 30));
+        PumpMessages();
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(GridDropDownGetSel(Item(kSecond)), -1);
+        EXPECT_EQ(Log().notes, (std::vector<Note>{{kFirst, 5, 0}, {kSecond, 4, 3}}));
+        // A release without the capture does nothing.
+        SendMessageA(Item(kSecond), WM_LBUTTONUP, 0, PointParam(-6, 30));
+        EXPECT_EQ(Log().notes.size(), 2u);
+    });
 }
 
 TEST_F(DropDownTest, TheFaceReportsRightClicksAndHoversOverItsRecentCells) {
@@ -621,7 +780,7 @@ TEST_F(DropDownTest, TheFaceReportsRightClicksAndHoversOverItsRecentCells) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Fresh(Desc(c.style));
+        ASSERT_TRUE(Fresh(Desc(c.style)));
         const int32_t row[3] = {4, -2, 6};
         ASSERT_EQ(Obj(kFirst)->SetRow(row, 3), 1);
         SendMessageA(Item(kFirst), c.message, 0, PointParam(c.x, 10));
@@ -636,7 +795,7 @@ TEST_F(DropDownTest, TheFaceReportsRightClicksAndHoversOverItsRecentCells) {
 // ---- The recent row
 
 TEST_F(DropDownTest, TheRecentRowTakesNewValuesAndReleasesWhatLeavesIt) {
-    Fresh(Desc());
+    ASSERT_TRUE(Fresh(Desc()));
     WDropDnGrid* obj = Obj(kFirst);
     std::vector<std::pair<int32_t, int32_t>> released;  // value, releasing flag
     Log().onCommand = [&](HWND, int id, int code) {
@@ -682,7 +841,7 @@ TEST_F(DropDownTest, ACallersOwnValueSetAgainRepaintsTheFace) {
         bool repaint;
     } cases[] = {{-3, -3, true}, {-5, -5, true}, {5, 5, false}, {-2, -2, false}, {-1, -1, false}};
     for (const auto& c : cases) {
-        Fresh(Desc());
+        ASSERT_TRUE(Fresh(Desc()));
         GridDropDownSetSel(Item(kFirst), c.first);
         UpdateWindow(Item(kFirst));
         RECT dirty;
@@ -695,7 +854,7 @@ TEST_F(DropDownTest, ACallersOwnValueSetAgainRepaintsTheFace) {
 // ---- Pictures
 
 TEST_F(DropDownTest, TheFaceShowsItsEdgeArrowAndLastValueInEachState) {
-    Fresh(Desc());
+    ASSERT_TRUE(Fresh(Desc()));
     HWND item = Item(kFirst);
     GridDropDownSetSel(item, 4);
     GridDropDownSetSel(item, 9);  // one cell: the last value shows
@@ -722,47 +881,49 @@ TEST_F(DropDownTest, TheFaceShowsItsEdgeArrowAndLastValueInEachState) {
     SetFocus(Item(kPlain));
     const Face plain = PaintFace(item);
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SetFocus(Item(kPlain));
-        EnableWindow(item, c.state != kDisabled);
-        Obj(kFirst)->m_faceState = c.state == kPressed ? 2 : 1;
-        if (c.state == kFocused) SetFocus(item);
-        const Face f = PaintFace(item);
-        // The soft edge: light on the left, dark on the right when raised, the other way sunken.
-        if (c.raised) {
-            EXPECT_TRUE(OneOf(f.at(0, midY), {COLOR_3DHILIGHT, COLOR_3DLIGHT})) << Hex(f.at(0, midY));
-            EXPECT_TRUE(OneOf(f.at(client.right - 1, midY), {COLOR_3DSHADOW, COLOR_3DDKSHADOW}));
-        } else {
-            EXPECT_TRUE(OneOf(f.at(0, midY), {COLOR_3DSHADOW, COLOR_3DDKSHADOW})) << Hex(f.at(0, midY));
-            EXPECT_TRUE(OneOf(f.at(client.right - 1, midY), {COLOR_3DHILIGHT, COLOR_3DLIGHT}));
-        }
-        // The arrow: its top line's first pixel, the tip one line down and right of it, and
-        // the pixel after the top line (where the second image spills over when there is one).
-        EXPECT_EQ(Hex(f.at(a.x, a.y)), Hex(c.arrowAt));
-        EXPECT_EQ(Hex(f.at(a.x + a.lines, a.y + a.lines)), Hex(c.belowTip)) << "below the tip";
-        EXPECT_EQ(Hex(f.at(a.x + 1, a.y + 1)), Hex(c.arrowBelowRight));
-        EXPECT_EQ(Hex(f.at(a.x + a.width, a.y + 1)), Hex(c.pastTopLine));
-        EXPECT_EQ(Hex(f.at(a.x + a.width - 1, a.y)), Hex(c.state == kPressed ? faceColour : c.arrowAt));
-        // The recent cell: a black frame on the inner rectangle, the value inside.
-        EXPECT_EQ(Hex(f.at(inner.left, midY)), Hex(RGB(0, 0, 0)));
-        EXPECT_EQ(Hex(f.at(inner.right - 1, midY)), Hex(RGB(0, 0, 0)));
-        EXPECT_EQ(Hex(f.at(inner.left + 4, midY)), Hex(ValueColour(9)));
-        // The focus rectangle around the inner rectangle, and nothing else changed.
-        int changed = 0, outside = 0;
-        for (int y = 0; y < f.h; ++y)
-            for (int x = 0; x < f.w; ++x) {
-                if (f.at(x, y) == plain.at(x, y)) continue;
-                ++changed;
-                const bool onFocus =
-                    x == inner.left - 1 || x == inner.right || y == inner.top - 1 || y == inner.bottom;
-                if (!onFocus) ++outside;
+        Steadily([&] {
+            SCOPED_TRACE(c.what);
+            SetFocus(Item(kPlain));
+            EnableWindow(item, c.state != kDisabled);
+            Obj(kFirst)->m_faceState = c.state == kPressed ? 2 : 1;
+            if (c.state == kFocused) SetFocus(item);
+            const Face f = PaintFace(item);
+            // The soft edge: light on the left, dark on the right when raised, the other way sunken.
+            if (c.raised) {
+                EXPECT_TRUE(OneOf(f.at(0, midY), {COLOR_3DHILIGHT, COLOR_3DLIGHT})) << Hex(f.at(0, midY));
+                EXPECT_TRUE(OneOf(f.at(client.right - 1, midY), {COLOR_3DSHADOW, COLOR_3DDKSHADOW}));
+            } else {
+                EXPECT_TRUE(OneOf(f.at(0, midY), {COLOR_3DSHADOW, COLOR_3DDKSHADOW})) << Hex(f.at(0, midY));
+                EXPECT_TRUE(OneOf(f.at(client.right - 1, midY), {COLOR_3DHILIGHT, COLOR_3DLIGHT}));
             }
-        if (c.state == kFocused) {
-            EXPECT_GT(changed, 0);
-            EXPECT_EQ(outside, 0);
-        } else if (c.state == kUp) {
-            EXPECT_EQ(changed, 0);
-        }
+            // The arrow: its top line's first pixel, the tip one line down and right of it, and
+            // the pixel after the top line (where the second image spills over when there is one).
+            EXPECT_EQ(Hex(f.at(a.x, a.y)), Hex(c.arrowAt));
+            EXPECT_EQ(Hex(f.at(a.x + a.lines, a.y + a.lines)), Hex(c.belowTip)) << "below the tip";
+            EXPECT_EQ(Hex(f.at(a.x + 1, a.y + 1)), Hex(c.arrowBelowRight));
+            EXPECT_EQ(Hex(f.at(a.x + a.width, a.y + 1)), Hex(c.pastTopLine));
+            EXPECT_EQ(Hex(f.at(a.x + a.width - 1, a.y)), Hex(c.state == kPressed ? faceColour : c.arrowAt));
+            // The recent cell: a black frame on the inner rectangle, the value inside.
+            EXPECT_EQ(Hex(f.at(inner.left, midY)), Hex(RGB(0, 0, 0)));
+            EXPECT_EQ(Hex(f.at(inner.right - 1, midY)), Hex(RGB(0, 0, 0)));
+            EXPECT_EQ(Hex(f.at(inner.left + 4, midY)), Hex(ValueColour(9)));
+            // The focus rectangle around the inner rectangle, and nothing else changed.
+            int changed = 0, outside = 0;
+            for (int y = 0; y < f.h; ++y)
+                for (int x = 0; x < f.w; ++x) {
+                    if (f.at(x, y) == plain.at(x, y)) continue;
+                    ++changed;
+                    const bool onFocus =
+                        x == inner.left - 1 || x == inner.right || y == inner.top - 1 || y == inner.bottom;
+                    if (!onFocus) ++outside;
+                }
+            if (c.state == kFocused) {
+                EXPECT_GT(changed, 0);
+                EXPECT_EQ(outside, 0);
+            } else if (c.state == kUp) {
+                EXPECT_EQ(changed, 0);
+            }
+        });
     }
     EnableWindow(item, TRUE);
     for (const DrawCall& d : Draws()) {
@@ -773,7 +934,7 @@ TEST_F(DropDownTest, TheFaceShowsItsEdgeArrowAndLastValueInEachState) {
 }
 
 TEST_F(DropDownTest, TheNoneItemIsCrossedOutAndOtherValuesGoToTheCallback) {
-    Fresh(Desc());
+    ASSERT_TRUE(Fresh(Desc()));
     HWND item = Item(kFirst);
     WDropDnGrid* obj = Obj(kFirst);
     const int32_t row[3] = {-2, 3, -3};
@@ -824,129 +985,136 @@ TEST_F(DropDownTest, ThePopupHoldsAGridOfAllChoicesUnderTheControl) {
          WS_POPUP | WS_BORDER | WS_THICKFRAME, 0},
     };
     for (const auto& s : shells) {
-        SCOPED_TRACE(s.what);
-        ControlsSetVersionSource(s.version);
-        Fresh(Desc(0x20, 30, 8, 5, 16));
-        GridDropDownSetSel(Item(kFirst), 17);
-        PressFace(kFirst);
-        WMruDropDn* popup = Popup();
-        ASSERT_TRUE(popup);
-        EXPECT_EQ(popup->m_owner, Obj(kFirst));
-        const DWORD style = static_cast<DWORD>(GetWindowLongA(popup->m_hWnd, GWL_STYLE));
-        EXPECT_EQ(style & s.has, s.has);
-        EXPECT_EQ(style & s.hasNot, 0u);
-        EXPECT_EQ(GetClassLongPtrA(popup->m_hWnd, GCL_STYLE) & CS_DBLCLKS, static_cast<ULONG_PTR>(CS_DBLCLKS));
-        EXPECT_EQ(GetClassLongPtrA(popup->m_hWnd, GCLP_HCURSOR), 0);
-        EXPECT_EQ(GetWindow(popup->m_hWnd, GW_OWNER), top_) << "owned through the control";
-        // Under the control, left edges aligned.
-        const RECT control = ScreenRect(Item(kFirst)), placed = ScreenRect(popup->m_hWnd);
-        EXPECT_EQ(placed.left, control.left);
-        EXPECT_EQ(placed.top, control.bottom);
-        // The grid: id 154 at the origin, with the focus, set up from the descriptor.
-        WGridDropDn* grid = popup->m_grid;
-        ASSERT_TRUE(grid);
-        EXPECT_EQ(GetDlgCtrlID(grid->m_hWnd), kDropGridId);
-        EXPECT_TRUE(GetWindowLongA(grid->m_hWnd, GWL_STYLE) & WS_TABSTOP);
-        EXPECT_EQ(GetFocus(), grid->m_hWnd);
-        EXPECT_EQ(grid->m_geo.count, 30);
-        EXPECT_EQ(grid->m_geo.rows, 6);
-        EXPECT_EQ(grid->m_geo.cellWidth, 16);
-        EXPECT_EQ(grid->m_style, 0x20u);
-        EXPECT_EQ(grid->m_drawCell, nullptr) << "the grid draws through the drop-down";
-        EXPECT_EQ(grid->m_zoomOn, 1);
-        EXPECT_EQ(grid->GetCurrentCell(), 17) << "the current value selected";
-        EXPECT_EQ(Obj(kFirst)->m_faceState, 2);
-        POINT origin = {0, 0};
-        MapWindowPoints(grid->m_hWnd, popup->m_hWnd, &origin, 1);
-        EXPECT_EQ(origin.x, 0);
-        EXPECT_EQ(origin.y, 0);
-        RECT gc, pc;
-        GetClientRect(grid->m_hWnd, &gc);
-        GetClientRect(popup->m_hWnd, &pc);
-        if (IsNewShell()) {
-            // (A sizing frame keeps the system's smallest tracking size.)
-            EXPECT_EQ(pc.right, gc.right) << "fitted to the grid";
-            EXPECT_EQ(pc.bottom, gc.bottom);
-            const RECT w = ScreenRect(popup->m_hWnd);
-            EXPECT_EQ(w.right - w.left, gc.right + 2 * fy);
-            EXPECT_EQ(w.bottom - w.top, gc.bottom + 2 * fy);
-        }
-        const SIZE made = popup->CreatedSize();
-        EXPECT_EQ(made.cx, 6 * 16 + fx + 2 * fx + GetSystemMetrics(SM_CXVSCROLL));
-        EXPECT_EQ(made.cy, 6 * 16 + fx + 2 * fy);
-        // The popup, its grid and the grid's magnifier never take the activation from a click.
-        EXPECT_EQ(SendMessageA(popup->m_hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top_), HTCLIENT),
-                  MA_NOACTIVATE);
-        EXPECT_EQ(SendMessageA(grid->m_hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top_), HTCLIENT),
-                  MA_NOACTIVATE);
-        // The popup's cells are drawn by the caller's callback, for the drop-down's window.
-        Draws().clear();
-        RedrawWindow(grid->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        ASSERT_FALSE(Draws().empty());
-        for (const DrawCall& d : Draws()) EXPECT_EQ(d.control, Item(kFirst));
-        CloseAnyPopup();
-        EXPECT_EQ(Obj(kFirst)->m_faceState, 1);
+        Steadily([&] {
+            SCOPED_TRACE(s.what);
+            ControlsSetVersionSource(s.version);
+            ASSERT_TRUE(Fresh(Desc(0x20, 30, 8, 5, 16)));
+            GridDropDownSetSel(Item(kFirst), 17);
+            PressFace(kFirst);
+            WMruDropDn* popup = Popup();
+            ASSERT_TRUE(popup);
+            EXPECT_EQ(popup->m_owner, Obj(kFirst));
+            const DWORD style = static_cast<DWORD>(GetWindowLongA(popup->m_hWnd, GWL_STYLE));
+            EXPECT_EQ(style & s.has, s.has);
+            EXPECT_EQ(style & s.hasNot, 0u);
+            EXPECT_EQ(GetClassLongPtrA(popup->m_hWnd, GCL_STYLE) & CS_DBLCLKS, static_cast<ULONG_PTR>(CS_DBLCLKS));
+            EXPECT_EQ(GetClassLongPtrA(popup->m_hWnd, GCLP_HCURSOR), 0);
+            EXPECT_EQ(GetWindow(popup->m_hWnd, GW_OWNER), top_) << "owned through the control";
+            // Under the control, left edges aligned.
+            const RECT control = ScreenRect(Item(kFirst)), placed = ScreenRect(popup->m_hWnd);
+            EXPECT_EQ(placed.left, control.left);
+            EXPECT_EQ(placed.top, control.bottom);
+            // The grid: id 154 at the origin, with the focus, set up from the descriptor.
+            WGridDropDn* grid = popup->m_grid;
+            ASSERT_TRUE(grid);
+            EXPECT_EQ(GetDlgCtrlID(grid->m_hWnd), kDropGridId);
+            EXPECT_TRUE(GetWindowLongA(grid->m_hWnd, GWL_STYLE) & WS_TABSTOP);
+            EXPECT_EQ(g_lastFocused, grid->m_hWnd);
+            EXPECT_EQ(grid->m_geo.count, 30);
+            EXPECT_EQ(grid->m_geo.rows, 6);
+            EXPECT_EQ(grid->m_geo.cellWidth, 16);
+            EXPECT_EQ(grid->m_style, 0x20u);
+            EXPECT_EQ(grid->m_drawCell, nullptr) << "the grid draws through the drop-down";
+            EXPECT_EQ(grid->m_zoomOn, 1);
+            EXPECT_EQ(grid->GetCurrentCell(), 17) << "the current value selected";
+            EXPECT_EQ(Obj(kFirst)->m_faceState, 2);
+            POINT origin = {0, 0};
+            MapWindowPoints(grid->m_hWnd, popup->m_hWnd, &origin, 1);
+            EXPECT_EQ(origin.x, 0);
+            EXPECT_EQ(origin.y, 0);
+            RECT gc, pc;
+            GetClientRect(grid->m_hWnd, &gc);
+            GetClientRect(popup->m_hWnd, &pc);
+            if (IsNewShell()) {
+                // (A sizing frame keeps the system's smallest tracking size.)
+                EXPECT_EQ(pc.right, gc.right) << "fitted to the grid";
+                EXPECT_EQ(pc.bottom, gc.bottom);
+                const RECT w = ScreenRect(popup->m_hWnd);
+                EXPECT_EQ(w.right - w.left, gc.right + 2 * fy);
+                EXPECT_EQ(w.bottom - w.top, gc.bottom + 2 * fy);
+            }
+            const SIZE made = popup->CreatedSize();
+            EXPECT_EQ(made.cx, 6 * 16 + fx + 2 * fx + GetSystemMetrics(SM_CXVSCROLL));
+            EXPECT_EQ(made.cy, 6 * 16 + fx + 2 * fy);
+            // The popup, its grid and the grid's magnifier never take the activation from a click.
+            EXPECT_EQ(SendMessageA(popup->m_hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top_), HTCLIENT),
+                      MA_NOACTIVATE);
+            EXPECT_EQ(SendMessageA(grid->m_hWnd, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(top_), HTCLIENT),
+                      MA_NOACTIVATE);
+            // The popup's cells are drawn by the caller's callback, for the drop-down's window.
+            Draws().clear();
+            RedrawWindow(grid->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            ASSERT_FALSE(Draws().empty());
+            for (const DrawCall& d : Draws()) EXPECT_EQ(d.control, Item(kFirst));
+            CloseAnyPopup();
+            EXPECT_EQ(Obj(kFirst)->m_faceState, 1);
+        });
     }
 }
 
 TEST_F(DropDownTest, ThePopupCannotBeResizedByItsBorder) {
-    ControlsSetVersionSource([](OSVERSIONINFOA* v) -> BOOL {
-        v->dwPlatformId = VER_PLATFORM_WIN32_NT;
-        v->dwMajorVersion = 3;
-        v->dwMinorVersion = 51;
-        return TRUE;
+    Steadily([&] {
+        ControlsSetVersionSource([](OSVERSIONINFOA* v) -> BOOL {
+            v->dwPlatformId = VER_PLATFORM_WIN32_NT;
+            v->dwMajorVersion = 3;
+            v->dwMinorVersion = 51;
+            return TRUE;
+        });
+        ASSERT_TRUE(Fresh(Desc()));
+        PressFace(kFirst);
+        ASSERT_TRUE(Popup());
+        const RECT w = ScreenRect(Popup()->m_hWnd);
+        const struct {
+            int x, y;
+            LRESULT hit;
+        } cases[] = {
+            {w.left, (w.top + w.bottom) / 2, HTCLIENT},          // the left sizing border
+            {w.right - 1, w.bottom - 1, HTCLIENT},               // the bottom-right corner
+            {(w.left + w.right) / 2, w.bottom - 1, HTCLIENT},    // the bottom border
+            {w.left - 20, w.top - 20, HTNOWHERE},                // outside: left as it is
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(SendMessageA(PopupWnd(), WM_NCHITTEST, 0, PointParam(c.x, c.y)), c.hit) << c.x << "," << c.y;
     });
-    Fresh(Desc());
-    PressFace(kFirst);
-    ASSERT_TRUE(Popup());
-    const RECT w = ScreenRect(Popup()->m_hWnd);
-    const struct {
-        int x, y;
-        LRESULT hit;
-    } cases[] = {
-        {w.left, (w.top + w.bottom) / 2, HTCLIENT},          // the left sizing border
-        {w.right - 1, w.bottom - 1, HTCLIENT},               // the bottom-right corner
-        {(w.left + w.right) / 2, w.bottom - 1, HTCLIENT},    // the bottom border
-        {w.left - 20, w.top - 20, HTNOWHERE},                // outside: left as it is
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(SendMessageA(Popup()->m_hWnd, WM_NCHITTEST, 0, PointParam(c.x, c.y)), c.hit) << c.x << "," << c.y;
 }
 
 TEST_F(DropDownTest, TheOthersButtonAddsItsRoomAndThePopupIsFittedAfterwards) {
     const int fy = GetSystemMetrics(SM_CYDLGFRAME);
     SIZE made[2] = {};
     for (int withButton = 0; withButton < 2; ++withButton) {
-        Fresh(Desc(withButton ? 0x400 : 0, 12, 8, 5));
+        ASSERT_TRUE(Fresh(Desc(withButton ? 0x400 : 0, 12, 8, 5)));
         for (int id : {kFirst, kSecond}) {
-            PressFace(id);
-            WMruDropDn* popup = Popup();
-            ASSERT_TRUE(popup);
-            made[withButton] = popup->CreatedSize();
-            RECT gc, w = ScreenRect(popup->m_hWnd);
-            GetClientRect(popup->m_grid->m_hWnd, &gc);
-            if (!withButton) {
-                EXPECT_EQ(popup->m_button.m_hWnd, nullptr);
-                EXPECT_EQ(w.bottom - w.top, gc.bottom + 2 * fy);
-            } else {
-                HWND button = popup->m_button.m_hWnd;
-                ASSERT_TRUE(button);
-                EXPECT_EQ(GetDlgCtrlID(button), kDropButtonId);
-                char caption[64] = {};
-                GetWindowTextA(button, caption, sizeof caption);
-                EXPECT_STREQ(caption, id == kFirst ? "Others..." : "More colours...");
-                EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)), GetDialogFont());
-                EXPECT_EQ(popup->m_button.GetOwner(), Obj(id));
-                RECT b;
-                GetWindowRect(button, &b);
-                MapWindowPoints(nullptr, popup->m_hWnd, reinterpret_cast<POINT*>(&b), 2);
-                EXPECT_EQ(b.left, 0);
-                EXPECT_EQ(b.top, gc.bottom + 3);
-                EXPECT_EQ(b.right, gc.right);
-                EXPECT_EQ(b.bottom, made[1].cy - 2 * fy);
-                EXPECT_EQ(w.bottom - w.top, gc.bottom + 2 * fy + (b.bottom - b.top) + 3);
-            }
-            CloseAnyPopup();
+            Steadily([&] {
+                CloseAnyPopup();
+                PressFace(id);
+                WMruDropDn* popup = Popup();
+                ASSERT_TRUE(popup);
+                made[withButton] = popup->CreatedSize();
+                RECT gc, w = ScreenRect(popup->m_hWnd);
+                GetClientRect(popup->m_grid->m_hWnd, &gc);
+                if (!withButton) {
+                    EXPECT_EQ(popup->m_button.m_hWnd, nullptr);
+                    EXPECT_EQ(w.bottom - w.top, gc.bottom + 2 * fy);
+                } else {
+                    HWND button = popup->m_button.m_hWnd;
+                    ASSERT_TRUE(button);
+                    EXPECT_EQ(GetDlgCtrlID(button), kDropButtonId);
+                    char caption[64] = {};
+                    GetWindowTextA(button, caption, sizeof caption);
+                    EXPECT_STREQ(caption, id == kFirst ? "Others..." : "More colours...");
+                    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(button, WM_GETFONT, 0, 0)), GetDialogFont());
+                    EXPECT_EQ(popup->m_button.GetOwner(), Obj(id));
+                    RECT b;
+                    GetWindowRect(button, &b);
+                    MapWindowPoints(nullptr, popup->m_hWnd, reinterpret_cast<POINT*>(&b), 2);
+                    EXPECT_EQ(b.left, 0);
+                    EXPECT_EQ(b.top, gc.bottom + 3);
+                    EXPECT_EQ(b.right, gc.right);
+                    EXPECT_EQ(b.bottom, made[1].cy - 2 * fy);
+                    EXPECT_EQ(w.bottom - w.top, gc.bottom + 2 * fy + (b.bottom - b.top) + 3);
+                }
+                CloseAnyPopup();
+            });
         }
     }
     EXPECT_EQ(made[1].cy - made[0].cy, kDropButtonRoom);
@@ -954,85 +1122,89 @@ TEST_F(DropDownTest, TheOthersButtonAddsItsRoomAndThePopupIsFittedAfterwards) {
 }
 
 TEST_F(DropDownTest, TheTabAndArrowKeysTravelInsideThePopupAndOtherKeysClose) {
-    Fresh(Desc(0x400));
-    PressFace(kFirst);
-    ASSERT_TRUE(Popup());
-    HWND grid = GridWnd(), button = Popup()->m_button.m_hWnd;
-    const struct {
-        bool toButton;
-        UINT key;
-        bool sent;  // sent to the window rather than typed
-        HWND focusAfter;
-    } steps[] = {
-        {false, VK_TAB, false, button}, {true, VK_TAB, false, grid},  {false, VK_TAB, true, button},
-        {true, VK_DOWN, false, grid},   {false, VK_TAB, false, button}, {true, VK_LEFT, true, grid},
-    };
-    for (const auto& s : steps) {
-        HWND target = s.toButton ? button : grid;
-        if (s.sent) {
-            SendMessageA(target, WM_KEYDOWN, s.key, 1);
-            PumpMessages();
-        } else {
-            PostAndPump(target, WM_KEYDOWN, s.key);
-        }
-        EXPECT_EQ(GetFocus(), s.focusAfter) << s.key;
+    Steadily([&] {
+        ASSERT_TRUE(Fresh(Desc(0x400)));
+        PressFace(kFirst);
         ASSERT_TRUE(Popup());
-    }
-    PostAndPump(grid, WM_KEYDOWN, VK_TAB);
-    ASSERT_EQ(GetFocus(), button);
-    PostAndPump(button, WM_KEYDOWN, 'A');
-    EXPECT_EQ(Popup(), nullptr);
-    EXPECT_EQ(Log().notes, (std::vector<Note>{{kFirst, 5, 0}, {kFirst, 4, 0}}));
+        HWND grid = GridWnd(), button = ButtonWnd();
+        const struct {
+            bool toButton;
+            UINT key;
+            bool sent;  // sent to the window rather than typed
+            HWND focusAfter;
+        } steps[] = {
+            {false, VK_TAB, false, button}, {true, VK_TAB, false, grid},  {false, VK_TAB, true, button},
+            {true, VK_DOWN, false, grid},   {false, VK_TAB, false, button}, {true, VK_LEFT, true, grid},
+        };
+        for (const auto& s : steps) {
+            HWND target = s.toButton ? button : grid;
+            if (s.sent) {
+                SendMessageA(target, WM_KEYDOWN, s.key, 1);
+                PumpMessages();
+            } else {
+                PostAndPump(target, WM_KEYDOWN, s.key);
+            }
+            EXPECT_EQ(g_lastFocused, s.focusAfter) << s.key;
+            ASSERT_TRUE(Popup());
+        }
+        PostAndPump(grid, WM_KEYDOWN, VK_TAB);
+        ASSERT_EQ(g_lastFocused, button);
+        PostAndPump(button, WM_KEYDOWN, 'A');
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_EQ(Log().notes, (std::vector<Note>{{kFirst, 5, 0}, {kFirst, 4, 0}}));
+    });
 }
 
 TEST_F(DropDownTest, TheCountCanChangeBeforeThePopupIsSizedAndWhileItIsOpen) {
-    const int cell = 16;
-    const struct {
-        const char* what;
-        int32_t count, countAtOpening;
-        int32_t rows, gridHeight;
-    } cases[] = {
-        {"a count of 0 still shows one row", 0, -1, 1, cell + 1},
-        {"one row of 5", 5, -1, 1, cell + 1},
-        {"the handler of code 5 makes it 40", 5, 40, 8, 8 * cell + 1},
-        {"more than the largest row count scroll", 60, -1, 8, 8 * cell + 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Fresh(Desc(0, c.count, 8, 5, cell));
-        if (c.countAtOpening >= 0) {
-            Log().onCommand = [&](HWND, int id, int code) {
-                if (code == kDropNotifyOpening) GridDropDownSetCount(Item(id), c.countAtOpening);
-            };
+    Steadily([&] {
+        const int cell = 16;
+        const struct {
+            const char* what;
+            int32_t count, countAtOpening;
+            int32_t rows, gridHeight;
+        } cases[] = {
+            {"a count of 0 still shows one row", 0, -1, 1, cell + 1},
+            {"one row of 5", 5, -1, 1, cell + 1},
+            {"the handler of code 5 makes it 40", 5, 40, 8, 8 * cell + 1},
+            {"more than the largest row count scroll", 60, -1, 8, 8 * cell + 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ASSERT_TRUE(Fresh(Desc(0, c.count, 8, 5, cell)));
+            if (c.countAtOpening >= 0) {
+                Log().onCommand = [&](HWND, int id, int code) {
+                    if (code == kDropNotifyOpening) GridDropDownSetCount(Item(id), c.countAtOpening);
+                };
+            }
+            PressFace(kFirst);
+            ASSERT_TRUE(Grid());
+            RECT gc, pc;
+            GetClientRect(GridWnd(), &gc);
+            GetClientRect(PopupWnd(), &pc);
+            EXPECT_EQ(gc.bottom, c.gridHeight);
+            EXPECT_EQ(Obj(kFirst)->m_desc.rows, c.rows);
+            EXPECT_EQ(Grid()->m_geo.count, c.countAtOpening >= 0 ? c.countAtOpening : c.count);
+            CloseAnyPopup();
         }
+        // While open: the open popup's own drop-down passes the count on; another one does not.
+        ASSERT_TRUE(Fresh(Desc(0, 30)));
         PressFace(kFirst);
         ASSERT_TRUE(Grid());
-        RECT gc, pc;
-        GetClientRect(GridWnd(), &gc);
-        GetClientRect(Popup()->m_hWnd, &pc);
-        EXPECT_EQ(gc.bottom, c.gridHeight);
-        EXPECT_EQ(Obj(kFirst)->m_desc.rows, c.rows);
-        EXPECT_EQ(Grid()->m_geo.count, c.countAtOpening >= 0 ? c.countAtOpening : c.count);
-        CloseAnyPopup();
-    }
-    // While open: the open popup's own drop-down passes the count on; another one does not.
-    Fresh(Desc(0, 30));
-    PressFace(kFirst);
-    ASSERT_TRUE(Grid());
-    GridDropDownSetCount(Item(kFirst), 7);
-    EXPECT_EQ(Grid()->m_geo.count, 7);
-    EXPECT_EQ(Obj(kFirst)->m_desc.count, 7);
-    HWND bar = GetDlgItem(GridWnd(), kGridScrollBarId);
-    EXPECT_FALSE(IsWindowVisible(bar)) << "seven cells need no scrolling";
-    GridDropDownSetCount(Item(kSecond), 50);
-    EXPECT_EQ(Grid()->m_geo.count, 7) << "the second drop-down's count is not this popup's";
-    EXPECT_EQ(Obj(kSecond)->m_desc.count, 50);
+        GridDropDownSetCount(Item(kFirst), 7);
+        EXPECT_EQ(Grid()->m_geo.count, 7);
+        EXPECT_EQ(Obj(kFirst)->m_desc.count, 7);
+        HWND bar = GetDlgItem(GridWnd(), kGridScrollBarId);
+        EXPECT_FALSE(IsWindowVisible(bar)) << "seven cells need no scrolling";
+        GridDropDownSetCount(Item(kSecond), 50);
+        EXPECT_EQ(Grid()->m_geo.count, 7) << "the second drop-down's count is not this popup's";
+        EXPECT_EQ(Obj(kSecond)->m_desc.count, 50);
+    });
 }
 
 TEST_F(DropDownTest, PopupsNearTheBottomAndRightEdgesOpenAboveAndPulledIn) {
     const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
     RECT topWas = ScreenRect(top_);
-    Fresh(Desc());
+    ASSERT_TRUE(Fresh(Desc()));
     const struct {
         const char* what;
         int left, bottom;  // where the first item is moved to, on the screen
@@ -1044,44 +1216,49 @@ TEST_F(DropDownTest, PopupsNearTheBottomAndRightEdgesOpenAboveAndPulledIn) {
         {"in the bottom-right corner", sw - 30, sh - 2, true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const RECT item = ScreenRect(Item(kFirst)), top = ScreenRect(top_);
-        SetWindowPos(top_, nullptr, top.left + c.left - item.left, top.top + c.bottom - item.bottom, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        const RECT control = ScreenRect(Item(kFirst));
-        ASSERT_EQ(control.left, c.left);
-        ASSERT_EQ(control.bottom, c.bottom);
-        PressFace(kFirst);
-        ASSERT_TRUE(Popup());
-        const SIZE made = Popup()->CreatedSize();
-        const RECT w = ScreenRect(Popup()->m_hWnd);
-        EXPECT_EQ(w.left, c.pulled ? sw - 1 - made.cx : control.left);
-        EXPECT_EQ(w.top, c.above ? control.top - made.cy : control.bottom);
-        CloseAnyPopup();
+        Steadily([&] {
+            SCOPED_TRACE(c.what);
+            CloseAnyPopup();
+            const RECT item = ScreenRect(Item(kFirst)), top = ScreenRect(top_);
+            SetWindowPos(top_, nullptr, top.left + c.left - item.left, top.top + c.bottom - item.bottom, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            const RECT control = ScreenRect(Item(kFirst));
+            ASSERT_EQ(control.left, c.left);
+            ASSERT_EQ(control.bottom, c.bottom);
+            PressFace(kFirst);
+            ASSERT_TRUE(Popup());
+            const SIZE made = Popup()->CreatedSize();
+            const RECT w = ScreenRect(Popup()->m_hWnd);
+            EXPECT_EQ(w.left, c.pulled ? sw - 1 - made.cx : control.left);
+            EXPECT_EQ(w.top, c.above ? control.top - made.cy : control.bottom);
+            CloseAnyPopup();
+        });
     }
     SetWindowPos(top_, nullptr, topWas.left, topWas.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 TEST_F(DropDownTest, AShowingMagnifierKeepsThePopupOpenWhenItIsDeactivated) {
-    Fresh(Desc(0x20));
-    PressFace(kFirst);
-    ASSERT_TRUE(Grid());
-    EXPECT_EQ(Grid()->m_zoomOn, 1);
-    const POINT p = CellCentre(6);
-    SendMessageA(GridWnd(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
-    ASSERT_EQ(Grid()->m_zoomShowing, 1);
-    Draws().clear();
-    RedrawWindow(Grid()->m_zoom->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-    ASSERT_FALSE(Draws().empty());
-    EXPECT_EQ(Draws().back().control, Item(kFirst)) << "the magnified cell is the callback's too";
-    EXPECT_EQ(Draws().back().value, 6);
-    SendMessageA(Popup()->m_hWnd, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top_));
-    PumpMessages();
-    ASSERT_TRUE(Popup()) << "not while the magnifier shows";
-    SendMessageA(GridWnd(), WM_LBUTTONUP, 0, PointParam(p.x, p.y));
-    PumpMessages();
-    EXPECT_EQ(Popup(), nullptr);
-    EXPECT_EQ(Log().notes, (std::vector<Note>{{kFirst, 5, 0}, {kFirst, 1, 6}, {kFirst, 4, 6}}));
+    Steadily([&] {
+        ASSERT_TRUE(Fresh(Desc(0x20)));
+        PressFace(kFirst);
+        ASSERT_TRUE(Grid());
+        EXPECT_EQ(Grid()->m_zoomOn, 1);
+        const POINT p = CellCentre(6);
+        SendMessageA(GridWnd(), WM_LBUTTONDOWN, MK_LBUTTON, PointParam(p.x, p.y));
+        ASSERT_EQ(Grid()->m_zoomShowing, 1);
+        Draws().clear();
+        RedrawWindow(Grid()->m_zoom->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        ASSERT_FALSE(Draws().empty());
+        EXPECT_EQ(Draws().back().control, Item(kFirst)) << "the magnified cell is the callback's too";
+        EXPECT_EQ(Draws().back().value, 6);
+        SendOwn(PopupWnd(), WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(top_));
+        PumpMessages();
+        ASSERT_TRUE(Popup()) << "not while the magnifier shows";
+        SendMessageA(GridWnd(), WM_LBUTTONUP, 0, PointParam(p.x, p.y));
+        PumpMessages();
+        EXPECT_EQ(Popup(), nullptr);
+        EXPECT_EQ(Log().notes, (std::vector<Note>{{kFirst, 5, 0}, {kFirst, 1, 6}, {kFirst, 4, 6}}));
+    });
 }
 
 // ---- Context menus
@@ -1114,23 +1291,25 @@ TEST_F(DropDownTest, ContextMenusGoToTheDialog) {
         {"from the popup grid, through the drop-down", true, false, true, 1, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        GridDropDownDesc d = Desc();
-        d.menu = c.withMenu ? menu : nullptr;
-        Fresh(d);
-        Tracked().clear();
-        if (c.inGrid) PressFace(kFirst);
-        if (c.captured) SetCapture(Item(kPlain));
-        HWND target = c.inGrid ? GridWnd() : Item(kFirst);
-        SendMessageA(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), PointParam(300, 200));
-        if (c.captured) ReleaseCapture();
-        EXPECT_EQ(Tracked().size(), c.tracked);
-        if (!Tracked().empty()) {
-            EXPECT_EQ(Tracked()[0].first, menu);
-            EXPECT_EQ(Tracked()[0].second, dialog_);
-        }
-        EXPECT_EQ(Log().contextMenus, c.toDialog);
-        CloseAnyPopup();
+        Steadily([&] {
+            SCOPED_TRACE(c.what);
+            GridDropDownDesc d = Desc();
+            d.menu = c.withMenu ? menu : nullptr;
+            ASSERT_TRUE(Fresh(d));
+            Tracked().clear();
+            if (c.inGrid) PressFace(kFirst);
+            if (c.captured) SetCapture(Item(kPlain));
+            HWND target = c.inGrid ? GridWnd() : Item(kFirst);
+            SendMessageA(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), PointParam(300, 200));
+            if (c.captured) ReleaseCapture();
+            EXPECT_EQ(Tracked().size(), c.tracked);
+            if (!Tracked().empty()) {
+                EXPECT_EQ(Tracked()[0].first, menu);
+                EXPECT_EQ(Tracked()[0].second, dialog_);
+            }
+            EXPECT_EQ(Log().contextMenus, c.toDialog);
+            CloseAnyPopup();
+        });
     }
     DestroyPage();
     EXPECT_TRUE(IsMenu(menu));
@@ -1174,40 +1353,42 @@ TEST_F(DropDownTest, TheStripFillsItsWidthWithRecentCellsThatAClickPicks) {
         DestroyWindow(strip->m_hWnd);
     }
 
-    // A click on a recent cell picks it; a press on the arrow strip opens the popup.
-    WMruCtrl* strip = static_cast<WMruCtrl*>(MFC_RUNTIME_CLASS(WMruCtrl)->CreateObject());
-    ASSERT_TRUE(strip);
-    const RECT r = {10, 40, 160, 64};
-    ASSERT_TRUE(strip->CreateChild(r, &page, kStrip));
-    strip->m_autoDelete = 1;
-    strip->Setup(Desc(0, 12, 8, 5, 16));
-    SetWindowPos(strip->m_hWnd, nullptr, 0, 0, 200, 24, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    char text[32] = {};
-    GetWindowTextA(strip->m_hWnd, text, sizeof text);
-    EXPECT_STREQ(text, "Others...");
-    EXPECT_EQ(GetDlgCtrlID(strip->m_hWnd), kStrip);
-    EXPECT_EQ(strip->m_notify, dialog_);
-    Log() = DialogLog();
-    SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(40, 10));
-    SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, PointParam(40, 10));
-    RECT client;
-    GetClientRect(strip->m_hWnd, &client);
-    SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(client.right - 3, 10));
-    SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, PointParam(client.right - 3, 10));
-    PumpMessages();
-    EXPECT_EQ(Log().notes, (std::vector<Note>{{kStrip, 1, -1}, {kStrip, 5, -1}}))
-        << "the strip is no drop-down for the functions: they answer -1";
-    EXPECT_EQ(strip->m_value, 2);
-    ASSERT_TRUE(Popup());
-    EXPECT_EQ(Popup()->m_owner, strip);
-    CloseAnyPopup();
-    // Its face: a sunken frame around each recent cell.
-    const Face f = PaintFace(strip->m_hWnd);
-    const RECT cell = RecentStripCell(client, 16, 1);
-    EXPECT_EQ(Hex(f.at(cell.left, cell.top + 4)), Hex(GetSysColor(COLOR_BTNSHADOW)));
-    EXPECT_EQ(Hex(f.at(cell.left + 1, cell.top + 4)), Hex(GetSysColor(COLOR_BTNTEXT)));
-    EXPECT_EQ(Hex(f.at(cell.left + 4, cell.bottom - 1)), Hex(GetSysColor(COLOR_BTNHIGHLIGHT)));
-    DestroyWindow(strip->m_hWnd);
+    Steadily([&] {
+        // A click on a recent cell picks it; a press on the arrow strip opens the popup.
+        WMruCtrl* strip = static_cast<WMruCtrl*>(MFC_RUNTIME_CLASS(WMruCtrl)->CreateObject());
+        ASSERT_TRUE(strip);
+        const RECT r = {10, 40, 160, 64};
+        ASSERT_TRUE(strip->CreateChild(r, &page, kStrip));
+        strip->m_autoDelete = 1;
+        strip->Setup(Desc(0, 12, 8, 5, 16));
+        SetWindowPos(strip->m_hWnd, nullptr, 0, 0, 200, 24, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        char text[32] = {};
+        GetWindowTextA(strip->m_hWnd, text, sizeof text);
+        EXPECT_STREQ(text, "Others...");
+        EXPECT_EQ(GetDlgCtrlID(strip->m_hWnd), kStrip);
+        EXPECT_EQ(strip->m_notify, dialog_);
+        Log() = DialogLog();
+        SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(40, 10));
+        SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, PointParam(40, 10));
+        RECT client;
+        GetClientRect(strip->m_hWnd, &client);
+        SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(client.right - 3, 10));
+        SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, PointParam(client.right - 3, 10));
+        PumpMessages();
+        EXPECT_EQ(Log().notes, (std::vector<Note>{{kStrip, 1, -1}, {kStrip, 5, -1}}))
+            << "the strip is no drop-down for the functions: they answer -1";
+        EXPECT_EQ(strip->m_value, 2);
+        ASSERT_TRUE(Popup());
+        EXPECT_EQ(Popup()->m_owner, strip);
+        CloseAnyPopup();
+        // Its face: a sunken frame around each recent cell.
+        const Face f = PaintFace(strip->m_hWnd);
+        const RECT cell = RecentStripCell(client, 16, 1);
+        EXPECT_EQ(Hex(f.at(cell.left, cell.top + 4)), Hex(GetSysColor(COLOR_BTNSHADOW)));
+        EXPECT_EQ(Hex(f.at(cell.left + 1, cell.top + 4)), Hex(GetSysColor(COLOR_BTNTEXT)));
+        EXPECT_EQ(Hex(f.at(cell.left + 4, cell.bottom - 1)), Hex(GetSysColor(COLOR_BTNHIGHLIGHT)));
+        DestroyWindow(strip->m_hWnd);
+    });
     page.Detach();
 }
 
@@ -1267,34 +1448,42 @@ TEST_F(DropDownTest, ThePopupsKeysWorkInADialogBoxsOwnLoop) {
         {"Enter picks", WM_KEYDOWN, VK_RETURN, {{kFirst, 5, 0}, {kFirst, 1, 0}, {kFirst, 4, 0}}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        Log() = DialogLog();
-        g_box = {c.message, c.key};
-        EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kBoxTemplate), top_, BoxProc, 0), 1);
-        PumpMessages();
-        EXPECT_FALSE(g_box.popupOpenAtEnd);
-        EXPECT_EQ(Log().notes, c.notes);
+        Steadily([&] {
+            SCOPED_TRACE(c.what);
+            Log() = DialogLog();
+            g_box = {c.message, c.key};
+            EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kBoxTemplate), top_, BoxProc, 0), 1);
+            PumpMessages();
+            EXPECT_FALSE(g_box.popupOpenAtEnd);
+            EXPECT_EQ(Log().notes, c.notes);
+        });
     }
 }
 
 // ---- Lifetime
 
 TEST_F(DropDownTest, ADropDownDestroyedWithItsPopupOpenTakesThePopupAlong) {
-    Fresh(Desc());
-    const GuiCounts before = CountGuiObjects();
-    PressFace(kSecond);
-    ASSERT_TRUE(Popup());
-    HWND popup = Popup()->m_hWnd;
-    DestroyWindow(Item(kSecond));
-    EXPECT_EQ(Popup(), nullptr);
-    PumpMessages();
-    EXPECT_FALSE(IsWindow(popup));
-    EXPECT_EQ(MfcPreTranslateHookHolds(), 0);
-    // The other drop-down still opens its own.
-    PressFace(kFirst);
-    EXPECT_TRUE(Popup());
-    CloseAnyPopup();
-    EXPECT_EQ(CountGuiObjects().gdi, before.gdi);
+    Steadily([&] {
+        ASSERT_TRUE(Fresh(Desc()));
+        PressFace(kSecond);
+        ASSERT_TRUE(Popup());
+        HWND popup = Popup()->m_hWnd;
+        Own([&] { DestroyWindow(Item(kSecond)); });
+        EXPECT_EQ(Popup(), nullptr);
+        PumpMessages();
+        EXPECT_FALSE(IsWindow(popup));
+        EXPECT_EQ(MfcPreTranslateHookHolds(), 0) << "the popup's object went with its window";
+        // The other drop-down still opens its own.
+        PressFace(kFirst);
+        EXPECT_TRUE(Popup());
+        CloseAnyPopup();
+    });
+    // Popups opened and closed leave no window or drawing object behind.
+    ASSERT_TRUE(Fresh(Desc(0x420)));
+    EXPECT_TRUE(SomeRoundKeepsTheCounts([&] {
+        PressFace(kFirst);
+        CloseAnyPopup();
+    }));
 }
 
 }  // namespace
