@@ -5,6 +5,7 @@
 
 #include "controls/config.h"
 #include "controls/ctlinit.h"
+#include "controls/dropgrid.h"
 #include "controls/gridpick.h"
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
@@ -60,7 +61,7 @@ BOOL CQorvaApp::InitInstance() {
     }
     if (!GridPickerRegister()) {
         StartFailed(kStartLineGridPicker);
-        UnregisterModuleClass(kMruControlClass);
+        UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
         ControlsTerm();
         ConfigClose();
         return FALSE;
@@ -70,7 +71,7 @@ BOOL CQorvaApp::InitInstance() {
         StartFailed(kStartLineColourUi);
         g_filterModule.colourContext = nullptr;
         UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
-        UnregisterModuleClass(kMruControlClass);
+        UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
         ControlsTerm();
         ConfigClose();
         return FALSE;
@@ -84,7 +85,7 @@ int CQorvaApp::ExitInstance() {
     ColorUiClose(g_filterModule.colourContext);
     g_filterModule.colourContext = nullptr;
     UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
-    UnregisterModuleClass(kMruControlClass);
+    UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
     ControlsTerm();
     ConfigClose();
     return CWinApp::ExitInstance();

@@ -5,42 +5,14 @@
 #include "filters/driver.h"
 #include "gfx/core/engine.h"
 
-const char kMruControlClass[] = "VLR60_MruControl";
 const char kImageViewClass[] = "VLR60_RipImageView";
 
 namespace {
-
-// Plain windows until the controls are built: on its first message a window of these classes
-// hands itself to DefWindowProc.
-LRESULT CALLBACK PlainControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-int RegisterPlainClass(const char* name, HINSTANCE instance) {
-    WNDCLASSA existing;
-    if (GetClassInfoA(instance, name, &existing)) return existing.lpfnWndProc == PlainControlProc ? 1 : 0;
-    WNDCLASSA wc = {};
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_GLOBALCLASS;
-    wc.lpfnWndProc = PlainControlProc;
-    wc.hInstance = instance;
-    wc.lpszClassName = name;
-    return RegisterClassA(&wc) != 0;
-}
-
-int RegisterForModule(const char* name) {
-    HINSTANCE resource = g_filterModule.resourceInstance, module = g_filterModule.instance;
-    int ok = RegisterPlainClass(name, resource);
-    if (module && module != resource) ok = RegisterPlainClass(name, module) || ok;
-    return ok;
-}
 
 int g_imageViewUses = 0;
 int g_colourUiOpened = 0;
 
 }  // namespace
-
-int MruControlRegister() { return RegisterForModule(kMruControlClass); }
 
 int ImageViewRegister(HINSTANCE instance) {
     if (g_imageViewUses == 0) {

@@ -14,12 +14,6 @@
 
 struct GfxDisplay;
 
-// Recent-colour list window class (registered for the module instance, and
-// for the resource instance when it differs). 1 on success; 0 when a class of that name with
-// another window procedure is already registered.
-int MruControlRegister();
-extern const char kMruControlClass[];
-
 // Image view window class, use-counted.
 int ImageViewRegister(HINSTANCE instance);
 int ImageViewUnregister(HINSTANCE instance);

@@ -6,6 +6,7 @@
 
 #include "controls/config.h"
 #include "controls/ctlinit.h"
+#include "controls/dropgrid.h"
 #include "controls/gridpick.h"
 #include "filters/cwinapp.h"
 #include "filters/driver.h"
@@ -47,7 +48,7 @@ TEST_F(App, StartsAndStopsEveryStepAndStartsAgain) {
         EXPECT_TRUE(ShownBoxes().empty());
         EXPECT_EQ(g_filterModule.instance, Self());
         EXPECT_EQ(ControlsUseCount(), base + 1);
-        EXPECT_TRUE(Registered(kMruControlClass));
+        EXPECT_TRUE(Registered(MRUCONTROL_CLASS_NAME));
         EXPECT_TRUE(Registered(GRIDPICKER_CLASS_NAME));
         EXPECT_TRUE(Registered(kImageViewClass));
         EXPECT_STREQ(app.HelpFilePath(), "");
@@ -55,7 +56,7 @@ TEST_F(App, StartsAndStopsEveryStepAndStartsAgain) {
         app.ExitInstance();
         EXPECT_EQ(ControlsUseCount(), base);
         // Nothing stays registered that a second load would trip over.
-        EXPECT_FALSE(Registered(kMruControlClass)) << round;
+        EXPECT_FALSE(Registered(MRUCONTROL_CLASS_NAME)) << round;
         EXPECT_FALSE(Registered(GRIDPICKER_CLASS_NAME)) << round;
         EXPECT_FALSE(Registered(kImageViewClass)) << round;
     }
@@ -67,7 +68,7 @@ TEST_F(App, AFailedStartTakesBackWhatItStarted) {
         const char* caption;
     };
     const Case cases[] = {
-        {kMruControlClass, "Quendal  Condition #5000-CWINAPP-0187"},
+        {MRUCONTROL_CLASS_NAME, "Quendal  Condition #5000-CWINAPP-0187"},
         {GRIDPICKER_CLASS_NAME, "Quendal  Condition #5000-CWINAPP-0193"},
     };
     for (const Case& c : cases) {
@@ -79,7 +80,7 @@ TEST_F(App, AFailedStartTakesBackWhatItStarted) {
         EXPECT_EQ(ShownBoxes()[0].caption, c.caption);
         EXPECT_EQ(ControlsUseCount(), base) << c.squatted;
         UnregisterClassA(c.squatted, Self());
-        EXPECT_FALSE(Registered(kMruControlClass)) << c.squatted;
+        EXPECT_FALSE(Registered(MRUCONTROL_CLASS_NAME)) << c.squatted;
         EXPECT_FALSE(Registered(GRIDPICKER_CLASS_NAME)) << c.squatted;
         EXPECT_FALSE(Registered(kImageViewClass)) << c.squatted;
     }
@@ -107,7 +108,7 @@ TEST_F(App, NoConfigurationNoStart) {
     ASSERT_EQ(ShownBoxes().size(), 1u);  // the configuration reader's warning
     EXPECT_EQ(ShownBoxes()[0].caption, "Quendal");
     EXPECT_EQ(ControlsUseCount(), base);
-    EXPECT_FALSE(Registered(kMruControlClass));
+    EXPECT_FALSE(Registered(MRUCONTROL_CLASS_NAME));
     DeleteFileA((folder + "box.id").c_str());
     RemoveDirectoryA(folder.c_str());
     // Back to the test program's own configuration.

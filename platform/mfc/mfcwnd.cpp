@@ -139,6 +139,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CWnd::PostNcDestroy() {}
 
+BOOL CWnd::PreTranslateMessage(MSG*) {
+    return FALSE;
+}
+
 LRESULT CWnd::Default() {
     return CallDefault(m_msg, m_wParam, m_lParam);
 }

@@ -23,6 +23,9 @@
 //     theirs.
 //   - CWnd::CreateEx/Create make a window for the object and attach the object before the
 //     window's first message (WM_NCCREATE, WM_CREATE) reaches it, for windows of any class.
+//   - PreTranslateMessage: a message taken from the queue can be offered to the objects of its
+//     window and of that window's parents before it is dispatched (MfcWalkPreTranslateTree),
+//     by any message loop once the thread's pre-translation hook is held (mfcmsg.h).
 // C++ exceptions never cross the window procedures: a handler that throws is answered with 0.
 #ifndef PLATFORM_MFC_MFCWND_H
 #define PLATFORM_MFC_MFCWND_H
@@ -83,6 +86,9 @@ public:
     virtual const MessageMap* GetMessageMap() const;
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual void PostNcDestroy();
+    // A queued message for this window or one of its children, before it is dispatched; TRUE
+    // takes it (it is then not dispatched). The default takes nothing.
+    virtual BOOL PreTranslateMessage(MSG* msg);
 
     // The current message given to the previous procedure.
     LRESULT Default();
