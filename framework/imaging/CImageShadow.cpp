@@ -1,5 +1,7 @@
 // CImage::MakeShadow: the image's alpha, moved, blurred in a 16-bit buffer by a cascade of
 // three-tap passes, thinned to an opacity, cut at a clip, and laid under the image's pixels.
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -12,69 +14,105 @@ namespace {
 typedef std::uint16_t u16;
 typedef std::uint32_t u32;
 
-// Lanes of values filtered side by side: one for a buffer row, a block of columns for the
-// column passes.
+// Lanes of values filtered side by side: a block of rows or columns.
 const unsigned long kLanes = 16;
 
-// The three-tap cascade over n values of L lanes, value k of lane j at line[k * step + j]: passes
-// at strides t, (t + 1) / 2, ... 1; in a pass every value becomes (previous + 2 current + next)
-// >> 2 along its sequence of stride-apart values, the previous being the unfiltered one ahead
-// plus 2. Ahead of a sequence's first value stands the line's first value plus 2, behind its last
-// the line's last value, both read as the pass starts.
-template <unsigned long L>
+// The three-tap cascade over the n values of one line, value k at line[k * step]: passes at
+// strides t, (t + 1) / 2, ... 1; in a pass every value becomes (previous + 2 current + next) >> 2
+// along its sequence of stride-apart values, the previous being the unfiltered one ahead plus 2.
+// Ahead of a sequence's first value stands the line's first value plus 2, behind its last the
+// line's last value, both read as the pass starts.
 void Cascade(u16* line, unsigned long n, unsigned long step, unsigned long t) {
     if (t == 0 || n == 0) return;
-    unsigned long s = t;
-    for (;;) {
-        u32 head[L], tail[L];
-        for (unsigned long j = 0; j < L; ++j) {
-            head[j] = static_cast<u32>(line[j]) + 2;
-            tail[j] = line[static_cast<std::size_t>(n - 1) * step + j];
-        }
+    for (unsigned long s = t;; s = (s + 1) >> 1) {
+        const u32 head = static_cast<u32>(line[0]) + 2, tail = line[static_cast<std::size_t>(n - 1) * step];
         const std::size_t jump = static_cast<std::size_t>(s) * step;
         for (unsigned long i = 0; i < s && i < n; ++i) {
-            u32 prev[L], cur[L];
-            for (unsigned long j = 0; j < L; ++j) {
-                prev[j] = head[j];
-                cur[j] = line[static_cast<std::size_t>(i) * step + j];
-            }
+            u32 prev = head, cur = line[static_cast<std::size_t>(i) * step];
             for (unsigned long k = i; k < n; k += s) {
                 u16* p = line + static_cast<std::size_t>(k) * step;
-                if (k + s < n) {
-                    for (unsigned long j = 0; j < L; ++j) {
-                        const u32 next = p[jump + j];
-                        p[j] = static_cast<u16>((prev[j] + 2 * cur[j] + next) >> 2);
-                        prev[j] = cur[j] + 2;
-                        cur[j] = next;
-                    }
-                } else {
-                    for (unsigned long j = 0; j < L; ++j) p[j] = static_cast<u16>((prev[j] + 2 * cur[j] + tail[j]) >> 2);
-                }
+                const u32 next = k + s < n ? static_cast<u32>(p[jump]) : tail;
+                *p = static_cast<u16>((prev + 2 * cur + next) >> 2);
+                prev = cur + 2;
+                cur = next;
             }
+        }
+        if (s == 1) break;
+    }
+}
+
+// The cascade over kLanes (16) lines side by side in SSE2 registers, value k of line j at
+// line[k * kLanes + j]: the same values as Cascade, worked in 16 bits. With prev the unfiltered
+// value ahead (before its 2 is added), (prev + 2 + 2 cur + next) >> 2 = avg((prev + next) >> 1,
+// cur), where avg(a, b) = (a + b + 1) >> 1 and (a + b) >> 1 = avg(a, b) - ((a ^ b) & 1); no sum
+// leaves 16 bits.
+inline __m128i Tap(__m128i prev, __m128i cur, __m128i next, __m128i one) {
+    const __m128i half = _mm_sub_epi16(_mm_avg_epu16(prev, next), _mm_and_si128(_mm_xor_si128(prev, next), one));
+    return _mm_avg_epu16(half, cur);
+}
+
+void Cascade16(u16* line, unsigned long n, unsigned long t) {
+    static_assert(kLanes == 16, "two registers of eight 16-bit lanes");
+    if (t == 0 || n == 0) return;
+    const __m128i one = _mm_set1_epi16(1);
+    auto at = [line](unsigned long k) { return reinterpret_cast<__m128i*>(line + static_cast<std::size_t>(k) * kLanes); };
+    unsigned long s = t;
+    for (;;) {
+        const __m128i head0 = _mm_loadu_si128(at(0)), head1 = _mm_loadu_si128(at(0) + 1);
+        const __m128i tail0 = _mm_loadu_si128(at(n - 1)), tail1 = _mm_loadu_si128(at(n - 1) + 1);
+        for (unsigned long i = 0; i < s && i < n; ++i) {
+            __m128i prev0 = head0, prev1 = head1;
+            __m128i cur0 = _mm_loadu_si128(at(i)), cur1 = _mm_loadu_si128(at(i) + 1);
+            unsigned long k = i;
+            for (; k + s < n; k += s) {
+                __m128i* p = at(k);
+                const __m128i next0 = _mm_loadu_si128(at(k + s)), next1 = _mm_loadu_si128(at(k + s) + 1);
+                _mm_storeu_si128(p, Tap(prev0, cur0, next0, one));
+                _mm_storeu_si128(p + 1, Tap(prev1, cur1, next1, one));
+                prev0 = cur0;
+                prev1 = cur1;
+                cur0 = next0;
+                cur1 = next1;
+            }
+            __m128i* p = at(k);
+            _mm_storeu_si128(p, Tap(prev0, cur0, tail0, one));
+            _mm_storeu_si128(p + 1, Tap(prev1, cur1, tail1, one));
         }
         if (s == 1) break;
         s = (s + 1) >> 1;
     }
 }
 
-// Blurs every row, then every column, of a w x h buffer with radius t.
+// Blurs every row, then every column, of a w x h buffer with radius t. With a block of
+// kLanes x max(w, h) values, rows go kLanes at a time, interleaved into it, and columns kLanes at
+// a time, gathered row by row into it; the rest one line at a time.
 void BlurBuffer(u16* buffer, unsigned long w, unsigned long h, unsigned long t, u16* block) {
     if (t == 0) return;
-    for (unsigned long y = 0; y < h; ++y) Cascade<1>(buffer + static_cast<std::size_t>(y) * w, w, 1, t);
-    // Columns in blocks of kLanes, gathered row by row into a block of h x kLanes values.
+    unsigned long y = 0;
+    if (block) {
+        for (; y + kLanes <= h; y += kLanes) {
+            u16* rows = buffer + static_cast<std::size_t>(y) * w;
+            for (unsigned long x = 0; x < w; ++x)
+                for (unsigned long j = 0; j < kLanes; ++j) block[static_cast<std::size_t>(x) * kLanes + j] = rows[static_cast<std::size_t>(j) * w + x];
+            Cascade16(block, w, t);
+            for (unsigned long x = 0; x < w; ++x)
+                for (unsigned long j = 0; j < kLanes; ++j) rows[static_cast<std::size_t>(j) * w + x] = block[static_cast<std::size_t>(x) * kLanes + j];
+        }
+    }
+    for (; y < h; ++y) Cascade(buffer + static_cast<std::size_t>(y) * w, w, 1, t);
     unsigned long x = 0;
     if (block) {
         for (; x + kLanes <= w; x += kLanes) {
-            for (unsigned long y = 0; y < h; ++y)
-                std::memcpy(block + static_cast<std::size_t>(y) * kLanes, buffer + static_cast<std::size_t>(y) * w + x,
+            for (unsigned long r = 0; r < h; ++r)
+                std::memcpy(block + static_cast<std::size_t>(r) * kLanes, buffer + static_cast<std::size_t>(r) * w + x,
                             kLanes * sizeof(u16));
-            Cascade<kLanes>(block, h, kLanes, t);
-            for (unsigned long y = 0; y < h; ++y)
-                std::memcpy(buffer + static_cast<std::size_t>(y) * w + x, block + static_cast<std::size_t>(y) * kLanes,
+            Cascade16(block, h, t);
+            for (unsigned long r = 0; r < h; ++r)
+                std::memcpy(buffer + static_cast<std::size_t>(r) * w + x, block + static_cast<std::size_t>(r) * kLanes,
                             kLanes * sizeof(u16));
         }
     }
-    for (; x < w; ++x) Cascade<1>(buffer + x, h, w, t);
+    for (; x < w; ++x) Cascade(buffer + x, h, w, t);
 }
 
 // The opacity as a 16-bit level: NaN and values below 0 give 0, values above 1 give 65535.
@@ -158,7 +196,7 @@ CImage* CImage::MakeShadow(const CShadowData& shadow) {
     if (w / 2 - 1 < t) t = w / 2 - 1;
     if (h / 2 - 1 < t) t = h / 2 - 1;
     if (t) {
-        scratch.block = w >= kLanes ? scratch.pool->Allocate(kLanes * h * static_cast<unsigned long>(sizeof(u16))) : nullptr;
+        scratch.block = scratch.pool->Allocate(kLanes * (w > h ? w : h) * static_cast<unsigned long>(sizeof(u16)));
         BlurBuffer(buffer, w, h, t, reinterpret_cast<u16*>(scratch.block));
     }
 

@@ -339,6 +339,14 @@ TEST_F(Shadow, BlurredShapesAgainstTheReference) {
         for (long x = 0; x < 24; ++x)
             if ((x - 12) * (x - 12) + (y - 5) * (y - 5) < 20) ring[static_cast<std::size_t>(y * 24 + x)] = CImVector::MakeARGB(static_cast<unsigned long>(60 + 8 * x), 10, 200, 30);
     auto rg = Make(24, 10, ring);
+    // Random alpha and colour everywhere: every 16-bit value the blur can meet.
+    Pixels noise;
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < 37 * 29; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.push_back(seed & 0x8000 ? (seed | 0xFF000000UL) : seed);
+    }
+    auto nz = Make(37, 29, noise);
     struct Case {
         const char* name;
         CImage* im;
@@ -353,6 +361,9 @@ TEST_F(Shadow, BlurredShapesAgainstTheReference) {
         {"badge, radius 1 up and left", bd.get(), &badge, -2, -3, 1, 0.6f},
         {"ring, 32-wide area", rg.get(), &ring, 2, 2, 2, 1.0f},
         {"ring, radius 9", rg.get(), &ring, 0, 0, 9, 0.3f},
+        {"noise, radius 5", nz.get(), &noise, 1, -2, 5, 1.0f},
+        {"noise, radius 0", nz.get(), &noise, 3, 3, 0, 0.9f},
+        {"noise, radius 17", nz.get(), &noise, 0, 7, 17, 0.7f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
