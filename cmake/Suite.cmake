@@ -38,10 +38,11 @@ function(suite_add_gtest)
   endif()
 endfunction()
 
-# suite_resource(<out-var> <file.resdef> [DEFINES K=V ...])
+# suite_resource(<out-var> <file.resdef> [DEFINES K=V ...] [DEPENDS files ...])
 # Turns a readable resource description into a binary .res file (see tools/resgen.py).
+# DEPENDS: the files the description reads (pictures, files), so that changing one rebuilds it.
 function(suite_resource out_var resdef)
-  cmake_parse_arguments(R "" "" "DEFINES" ${ARGN})
+  cmake_parse_arguments(R "" "" "DEFINES;DEPENDS" ${ARGN})
   get_filename_component(_abs ${resdef} ABSOLUTE)
   get_filename_component(_name ${resdef} NAME_WE)
   set(_suffix "")
@@ -50,6 +51,11 @@ function(suite_resource out_var resdef)
     string(APPEND _suffix "_${_id}")
   endforeach()
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/${_name}${_suffix}.res)
+  set(_deps "")
+  foreach(f IN LISTS R_DEPENDS)
+    get_filename_component(_f ${f} ABSOLUTE)
+    list(APPEND _deps ${_f})
+  endforeach()
   set(_defs "")
   foreach(d IN LISTS R_DEFINES)
     list(APPEND _defs -D ${d})
@@ -59,7 +65,7 @@ function(suite_resource out_var resdef)
   endif()
   add_custom_command(OUTPUT ${_out}
     COMMAND ${Python3_EXECUTABLE} ${SUITE_TOOLS_DIR}/resgen.py ${_defs} -o ${_out} ${_abs}
-    DEPENDS ${_abs} ${SUITE_TOOLS_DIR}/resgen.py
+    DEPENDS ${_abs} ${SUITE_TOOLS_DIR}/resgen.py ${_deps}
     COMMENT "Resource ${_name}${_suffix}.res"
     VERBATIM)
   set(${out_var} ${_out} PARENT_SCOPE)

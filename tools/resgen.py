@@ -27,6 +27,11 @@ Description format (one directive per line, '#' starts a comment outside strings
       ...                                 zero-padded to a multiple of n after the content
     }
     file "path"                           the bytes of a file (relative to the description)
+    picture "path.png" bits=24|32         a PNG as a packed device-independent bitmap: the 40-byte
+                                          header, then (32 bits only) one zero word, then the rows
+                                          bottom-up as blue, green, red [, alpha], each padded to 4
+                                          bytes; 24 bits drop the alpha, 32 bits of an opaque PNG
+                                          take alpha 255
     #if NAME / #ifnot NAME / #else / #endif   conditional lines on -D NAME[=value] definitions
     ${NAME}                               replaced by the value given with -D NAME=value
 
@@ -38,6 +43,7 @@ import re
 import shlex
 import struct
 import sys
+import zlib
 
 
 class ResError(Exception):
@@ -123,6 +129,95 @@ def preprocess(lines, defines):
     return out
 
 
+def read_png(path):
+    """Pixels of an 8-bit, non-interlaced PNG as (width, height, rows of (r, g, b, a) tuples)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    if data[:8] != b'\x89PNG\r\n\x1a\n':
+        raise ResError(f'{path}: not a PNG file')
+    pos, idat, plte, trns, ihdr = 8, bytearray(), None, None, None
+    while pos + 8 <= len(data):
+        n, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if len(body) != n:
+            raise ResError(f'{path}: truncated chunk')
+        if kind == b'IHDR':
+            ihdr = struct.unpack('>IIBBBBB', body)
+        elif kind == b'PLTE':
+            plte = body
+        elif kind == b'tRNS':
+            trns = body
+        elif kind == b'IDAT':
+            idat += body
+        elif kind == b'IEND':
+            break
+        pos += 12 + n
+    if ihdr is None:
+        raise ResError(f'{path}: no header')
+    w, h, depth, ctype, _, _, interlace = ihdr
+    channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}.get(ctype)
+    if depth != 8 or channels is None or interlace != 0 or w == 0 or h == 0:
+        raise ResError(f'{path}: only 8-bit, non-interlaced PNGs are read')
+    if ctype == 3 and plte is None:
+        raise ResError(f'{path}: palette missing')
+    raw = zlib.decompress(bytes(idat))
+    stride = w * channels
+    if len(raw) < h * (stride + 1):
+        raise ResError(f'{path}: pixel data too short')
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + ((a + b) >> 1)) & 255
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+            elif kind != 0:
+                raise ResError(f'{path}: unknown row filter {kind}')
+        prev = line
+        px = []
+        for x in range(w):
+            v = line[x * channels:(x + 1) * channels]
+            if ctype == 0:
+                px.append((v[0], v[0], v[0], 255))
+            elif ctype == 2:
+                px.append((v[0], v[1], v[2], 255))
+            elif ctype == 3:
+                k = v[0]
+                if 3 * k + 3 > len(plte):
+                    raise ResError(f'{path}: palette index out of range')
+                alpha = trns[k] if trns is not None and k < len(trns) else 255
+                px.append((plte[3 * k], plte[3 * k + 1], plte[3 * k + 2], alpha))
+            elif ctype == 4:
+                px.append((v[0], v[0], v[0], v[1]))
+            else:
+                px.append((v[0], v[1], v[2], v[3]))
+        rows.append(px)
+    return w, h, rows
+
+
+def packed_dib(w, h, rows, bits):
+    """A bitmap resource's bytes: header, the extra word of 32-bit resources, rows bottom-up."""
+    stride = ((bits * w + 31) >> 5) * 4
+    out = bytearray(struct.pack('<IiiHHIIiiII', 40, w, h, 1, bits, 0, stride * h, 0, 0, 0, 0))
+    if bits == 32:
+        out += bytes(4)
+    for px in reversed(rows):
+        line = bytearray()
+        for r, g, b, a in px:
+            line += bytes((b, g, r, a) if bits == 32 else (b, g, r))
+        out += line + bytes(stride - len(line))
+    return out
+
+
 def compile_resources(lines, base_dir):
     resources = []
     cur = None
@@ -191,6 +286,12 @@ def compile_resources(lines, base_dir):
                 path = os.path.join(base_dir, unquote(args[0]).decode('cp1252'))
                 with open(path, 'rb') as f:
                     buf().extend(f.read())
+            elif op == 'picture':
+                if len(args) != 2 or args[1] not in ('bits=24', 'bits=32'):
+                    raise ResError('picture needs a file and bits=24 or bits=32')
+                path = os.path.join(base_dir, unquote(args[0]).decode('cp1252'))
+                w, h, rows = read_png(path)
+                buf().extend(packed_dib(w, h, rows, int(args[1][5:])))
             elif op == 'len32':
                 if not args or args[-1] != '{':
                     raise ResError('len32 needs a "{"')
@@ -213,7 +314,7 @@ def compile_resources(lines, base_dir):
                 buf().extend(inner)
             else:
                 raise ResError(f'unknown directive {op}')
-        except (ResError, ValueError, IndexError, KeyError, struct.error) as e:
+        except (ResError, ValueError, IndexError, KeyError, struct.error, zlib.error) as e:
             raise ResError(f'line {num}: {e}') from None
     if cur is not None:
         raise ResError('missing "end"')

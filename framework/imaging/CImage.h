@@ -14,12 +14,14 @@
 #include "imaging/CImVector.h"
 
 class CGradient;
+struct tagBITMAPINFO;  // <windows.h>: BITMAPINFO
 
 class VX_API CImage : public CSpoolGrid {
 public:
     class CImNavigator;
     class CFrImNavigator;  // imaging/CFrImNavigator.h
     class CFadeAnimation;  // imaging/CFadeAnimation.h
+    class CPlatformData;   // imaging/CImPlatformData.h
 
     // Parameters of a drop shadow: displacement, blur radius, opacity 0-1, an optional logical
     // clipping rectangle (kept alive by the caller) and whether to fade toward its edge.
@@ -148,6 +150,52 @@ public:
     // the vacated pixels take it, without one they keep what they held.
     virtual unsigned char ScrollIVs(const C2iVector& offset, const CImVector* fill);
 
+    // --- shadow --------------------------------------------------------------------------------
+    // A new image (the caller's) holding this image's active area over a soft black shadow of its
+    // alpha, moved by the offset, blurred by the radius, thinned to the opacity and cut off at the
+    // clip; its logical origin lines it up with this image. Null when memory runs out or the
+    // shadow's area does not fit in 32 bits. This image is not changed.
+    virtual CImage* MakeShadow(const CShadowData& shadow);
+
+    // --- pictures ------------------------------------------------------------------------------
+    // Draws the source rectangle (image pixels; the part outside the image is left out) stretched
+    // onto the destination rectangle of the device context, colours only (alpha never reaches
+    // GDI). 0 when nothing could be drawn: the block could not be held, the buffer could not be
+    // had or GDI refused; an empty source or destination draws nothing and answers 1.
+    virtual unsigned char Blit(void* dc, const CiRect& source, const CiRect& destination);
+    virtual unsigned char Blit(void* dc, const CiRect& area);  // the area onto itself
+    virtual unsigned char Blit(void* dc, const C2iVector& at);  // the active area, unscaled, at a point
+    virtual unsigned char Blit(void* dc);                       // the active area at its logical place
+    // Fills the active area from a 24- or 32-bit bitmap resource of a registered module (24-bit
+    // pixels get alpha 0), resampled by nearest neighbour when the sizes differ. 0 for a missing,
+    // unsupported or damaged resource (the image is then unchanged) or a block that cannot be held.
+    virtual unsigned char FromPicture(long resourceId, unsigned char unused);
+    // Fills the active area, which must have the bitmap's size, from a bitmap handle (32-bit rows
+    // through GetDIBits; the fourth byte becomes alpha). 0 when the sizes differ or nothing came.
+    virtual unsigned char FromPicture(void* bitmap, unsigned char unused);
+    // A new bitmap (the caller's), compatible with the screen, of the active area; null on failure.
+    virtual void* RasterizePicture(unsigned long unused1, unsigned long unused2);
+    // Image pixel (x, y) of area (within the active area) takes pixel (x, y) of a packed 24- or
+    // 32-bit bitmap (rows right after its header), where the bitmap has one. 0 for an unsupported
+    // header or a block that cannot be held; 1 for an empty area.
+    virtual unsigned char FromPixels(tagBITMAPINFO* packed, const CiRect& area, unsigned char unused);
+
+    // Width and height of a bitmap handle; nothing is written when it cannot be described.
+    static void PictDimensions(void* bitmap, unsigned long& width, unsigned long& height);
+    // Width and height from a bitmap resource's header; 0, with the outputs untouched, when there
+    // is no such resource or its header is not a bitmap's.
+    static unsigned char PictDimensions(long resourceId, unsigned long& width, unsigned long& height);
+    // A new image of the picture's size, made in env with the priority and filled from it; null,
+    // with nothing left behind, on any failure.
+    static CImage* CreateFromPicture(CSpoolEnv* env, void* bitmap, unsigned char flag, long priority);
+    static CImage* CreateFromPicture(CSpoolEnv* env, long resourceId, unsigned char flag, long priority);
+    // The shadow image of a picture (MakeShadow); pictureArea, when given, receives where the
+    // picture lies in the shadow image's pixels.
+    static CImage* CreateFromPicture(const CShadowData& shadow, CSpoolEnv* env, void* bitmap, unsigned char flag,
+                                     long priority, CiRect* pictureArea);
+    static CImage* CreateFromPicture(const CShadowData& shadow, CSpoolEnv* env, long resourceId, unsigned char flag,
+                                     long priority, CiRect* pictureArea);
+
     // The overlap of the logical active areas, in each image's own pixel coordinates; 0 (and the
     // rectangles untouched) when the areas do not meet.
     static unsigned char SetupAreas(CiRect& r1, CImage* i1, CiRect& r2, CImage* i2);
@@ -202,6 +250,17 @@ protected:
                                  unsigned long stride);
     static void BlurCvt64to32RGB(const CImVector64* source, CImVector* destination, unsigned long count,
                                  unsigned long stride);
+
+    // The shadow rectangle of MakeShadow, in logical coordinates: the logical active area moved by
+    // the offset and grown by 2 x radius on every side, one column wider when its width is then a
+    // multiple of 16. 0 when it leaves the 32-bit plane or its pixels would take more than 2^32 - 1
+    // bytes.
+    static unsigned char ShadowArea(const CiRect& logicalActive, const CShadowData& shadow, CiRect& area);
+
+    // The drawing step of every Blit: the source rectangle (all zeros: the active area) through
+    // one fixed global buffer of 32-bit rows and one StretchDIBits. 1 when it drew or had nothing
+    // to draw.
+    unsigned char BlitRect(CPlatformData& data, void* dc, const CiRect& source, const CiRect& destination);
 
     // Gives an image without alpha (1000 random probes of the active area all find alpha 0) an
     // opaque alpha. 0 when the block cannot be held; 1 for an empty area.
