@@ -6,6 +6,7 @@
 #include "controls/config.h"
 #include "controls/ctlinit.h"
 #include "controls/gridpick.h"
+#include "controls/imageview.h"
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"

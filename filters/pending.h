@@ -20,11 +20,6 @@ struct GfxDisplay;
 int MruControlRegister();
 extern const char kMruControlClass[];
 
-// Image view window class, use-counted.
-int ImageViewRegister(HINSTANCE instance);
-int ImageViewUnregister(HINSTANCE instance);
-extern const char kImageViewClass[];
-
 // Colour user interface. Until it is built, opening it starts the graphics engine only and gives
 // no context: the module runs with a null colour context. ColorUiOpened tells whether the open
 // succeeded (with the real library: a context was made).

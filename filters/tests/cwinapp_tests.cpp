@@ -7,6 +7,7 @@
 #include "controls/config.h"
 #include "controls/ctlinit.h"
 #include "controls/gridpick.h"
+#include "controls/imageview.h"
 #include "filters/cwinapp.h"
 #include "filters/driver.h"
 #include "filters/pending.h"
