@@ -743,6 +743,26 @@ TEST_F(ImageViewTest, PanningMovesALargeImageUntilItsEdgesAndShowsItAsItMoves) {
     EXPECT_EQ(std::vector<int>({r.left, r.top, r.right, r.bottom}), std::vector<int>({0, 399, 299, 200}));
 }
 
+// A view made taller than its image after it was panned: the next pan across settles the image
+// down the view too, and what is shown follows both moves.
+TEST_F(ImageViewTest, APanAfterAResizeSettlesTheOtherAxisToo) {
+    HWND view = Place(kPanCaption, 306, 206);
+    ASSERT_EQ(ImageViewAttach(dialog_, kPanCaption, Image(600, 400), display_), 1);
+    Drag(view, 200, 200, 100, 100);
+    ASSERT_EQ(Origin(kPanCaption).x, -97);
+    ASSERT_EQ(Origin(kPanCaption).y, -97);
+    Tick(view);
+    Place(kPanCaption, 306, 506);
+    GrabClient(view);
+    Drag(view, 100, 100, 90, 100);
+    EXPECT_EQ(Origin(kPanCaption).x, -107);
+    EXPECT_EQ(Origin(kPanCaption).y, 3 + (500 - 400) / 2);
+    const Shown e = {306, 506, -107, 53, 1, 1, {0, 399, 599, 0}, 0};
+    std::string first;
+    // The caption came back at the release: leave its corner out.
+    EXPECT_EQ(Mismatches(GrabClient(view), e, RECT{3, 53, 80, 80}, &first), 0) << first;
+}
+
 TEST_F(ImageViewTest, ASmallImageStaysCentredAndItsCaptionComesBackAfterADrag) {
     HWND view = Place(kPanCaption, 306, 206);
     ASSERT_EQ(ImageViewAttach(dialog_, kPanCaption, Image(100, 50), display_), 1);
