@@ -7,6 +7,7 @@
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
 #include "controls/gridpick.h"
+#include "controls/imageview.h"
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"

@@ -5,35 +5,12 @@
 #include "filters/driver.h"
 #include "gfx/core/engine.h"
 
-const char kImageViewClass[] = "VLR60_RipImageView";
-
 namespace {
 
-int g_imageViewUses = 0;
 int g_colourUiOpened = 0;
 
 }  // namespace
 
-int ImageViewRegister(HINSTANCE instance) {
-    if (g_imageViewUses == 0) {
-        WNDCLASSA wc = {};
-        wc.style = CS_HREDRAW | CS_VREDRAW;
-        wc.cbWndExtra = 4;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = instance;
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        wc.lpszClassName = kImageViewClass;
-        RegisterClassA(&wc);
-    }
-    ++g_imageViewUses;
-    return 1;
-}
-
-int ImageViewUnregister(HINSTANCE instance) {
-    if (g_imageViewUses <= 0) return 0;
-    if (--g_imageViewUses > 0) return 1;
-    return UnregisterClassA(kImageViewClass, instance) != 0;
-}
 
 ColourContext* ColorUiOpen(const char*, HWND, int, GfxDisplay*) {
     g_colourUiOpened = EngineInit() ? 1 : 0;

@@ -14,10 +14,6 @@
 
 struct GfxDisplay;
 
-// Image view window class, use-counted.
-int ImageViewRegister(HINSTANCE instance);
-int ImageViewUnregister(HINSTANCE instance);
-extern const char kImageViewClass[];
 
 // Colour user interface. Until it is built, opening it starts the graphics engine only and gives
 // no context: the module runs with a null colour context. ColorUiOpened tells whether the open

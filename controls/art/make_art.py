@@ -9,6 +9,10 @@
     arcball.bmp                                      the arcball's button glyphs: reset cross, panel page
     arc_drag.cur, arc_hand.cur                       the arcball's cursors: open cross while dragging,
                                                      pointing hand with a small cross over the control
+    view_hand.cur, view_zoom.cur, view_pick.cur,     the image view's cursors: an open hand (pan), a
+    view_marker.cur                                  magnifying glass (zoom), an eyedropper with its hot
+                                                     spot at the tip (colour pick), a small cross beside
+                                                     an arrow (marker)
 
 Run it again after changing a drawing; the outputs are kept in the repository.
 """
@@ -213,6 +217,114 @@ def write_arc_hand_cursor(name):
     write_mono_cursor(name, shape, ink, (8, 8))
 
 
+def silhouette(interior, size=32):
+    """Grids of opaque and black pixels: the cells of `interior` white, ringed by a black outline
+    one pixel wide (the cells around them, diagonals included)."""
+    inside = set((x, y) for (x, y) in interior if 0 <= x < size and 0 <= y < size)
+    shape = [[False] * size for _ in range(size)]
+    ink = [[False] * size for _ in range(size)]
+    for (x, y) in inside:
+        shape[y][x] = True
+        for dy in (-1, 0, 1):
+            for dx in (-1, 0, 1):
+                nx, ny = x + dx, y + dy
+                if 0 <= nx < size and 0 <= ny < size and (nx, ny) not in inside:
+                    shape[ny][nx] = True
+                    ink[ny][nx] = True
+    return shape, ink
+
+
+def write_view_hand_cursor(name):
+    """An open hand: a palm, four fingers spread upwards and a thumb to the left; hot spot in the
+    middle of the palm (14, 17)."""
+    cells = []
+    for y in range(15, 26):                                     # the palm, its lower corners cut
+        for x in range(9, 21):
+            if y == 25 and x in (9, 20):
+                continue
+            cells.append((x, y))
+    for left, top in ((9, 7), (12, 5), (15, 6), (18, 9)):       # the fingers, two pixels wide
+        for y in range(top, 15):
+            cells += [(left, y), (left + 1, y)]
+    for i in range(6):                                          # the thumb, up and to the left
+        cells += [(7 - i // 2, 20 - i), (8 - i // 2, 20 - i)]
+    shape, ink = silhouette(cells)
+    write_mono_cursor(name, shape, ink, (14, 17))
+
+
+def write_view_zoom_cursor(name):
+    """A magnifying glass: a clear round lens with a black rim and a handle to the lower right; hot
+    spot at the lens centre (11, 11)."""
+    size = 32
+    shape = [[False] * size for _ in range(size)]
+    ink = [[False] * size for _ in range(size)]
+    c = 11
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x - c, y - c)
+            if d <= 8.5:
+                shape[y][x] = True                              # white rim outside, clear lens inside
+                ink[y][x] = 5.5 <= d <= 7.5
+    for i in range(17, 28):                                     # the handle, three pixels thick
+        for t in (-1, 0, 1):
+            for (x, y) in ((i + t, i), (i, i + t)):
+                shape[y][x] = True
+                ink[y][x] = True
+        for (x, y) in ((i + 2, i), (i, i + 2), (i - 2, i), (i, i - 2)):
+            if not ink[y][x]:
+                shape[y][x] = True
+    write_mono_cursor(name, shape, ink, (c, c))
+
+
+def write_view_pick_cursor(name):
+    """An eyedropper lying from the lower left to the upper right: a narrow glass tube ending in a
+    fine tip, a collar and a black bulb; hot spot at the tip (1, 30)."""
+    cells = []
+    for i in range(3, 17):                                      # the tube, white inside
+        cells += [(i, 31 - i), (i + 1, 31 - i), (i, 30 - i)]
+    shape, ink = silhouette(cells)
+    for (x, y) in ((1, 30), (2, 29), (2, 30), (1, 29)):         # the tip, a black point
+        shape[y][x] = True
+        ink[y][x] = True
+    for d in range(-3, 4):                                      # the collar across the tube
+        for (x, y) in ((17 + d, 14 + d), (18 + d, 14 + d)):
+            if 0 <= x < 32 and 0 <= y < 32:
+                shape[y][x] = True
+                ink[y][x] = True
+    for y in range(3, 14):                                      # the bulb
+        for x in range(18, 29):
+            if math.hypot(x - 23, y - 8) <= 4.5 or (x - 19) + (13 - y) <= 4:
+                shape[y][x] = True
+                ink[y][x] = True
+    # The tip stands alone: nothing of the outline reaches past it.
+    for (x, y) in ((0, 31), (0, 30), (1, 31), (0, 29), (2, 31)):
+        shape[y][x] = False
+        ink[y][x] = False
+    write_mono_cursor(name, shape, ink, (1, 30))
+
+
+def write_view_marker_cursor(name):
+    """The pointer arrow with a small cross to its lower right; hot spot at the arrow's tip (1, 1)."""
+    cells = []
+    for y in range(1, 14):                                      # the arrow head
+        for x in range(1, 2 + (y - 1) * 2 // 3):
+            cells.append((x, y))
+    for y in range(11, 18):                                     # the stem
+        for x in range(4, 6):
+            cells.append((x + (y - 11) // 3, y))
+    shape, ink = silhouette(cells)
+    pixels = []
+    for d in range(-4, 5):
+        pixels += [(20 + d, 20), (20, 20 + d)]
+    cross_shape, cross_ink = outlined(pixels)
+    for y in range(32):
+        for x in range(32):
+            if cross_shape[y][x]:
+                shape[y][x] = True
+                ink[y][x] = cross_ink[y][x]
+    write_mono_cursor(name, shape, ink, (1, 1))
+
+
 def arcball_glyphs():
     """The arcball's button bitmap, 24 x 12 on the face colour: a black diagonal cross (reset) at
     x 0 and a white page with a black outline and a dark grey shadow (panel) at x 12."""
@@ -283,3 +395,7 @@ if __name__ == '__main__':
     write_bmp('arcball.bmp', arcball_glyphs())
     write_arc_drag_cursor('arc_drag.cur')
     write_arc_hand_cursor('arc_hand.cur')
+    write_view_hand_cursor('view_hand.cur')
+    write_view_zoom_cursor('view_zoom.cur')
+    write_view_pick_cursor('view_pick.cur')
+    write_view_marker_cursor('view_marker.cur')

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the arcball's portable geometry and its tests for the host with AddressSanitizer and
-# UBSan and runs the tests: run.sh [build folder]
+# Builds the arcball's portable geometry, the image view's arithmetic and their tests for the host
+# with AddressSanitizer and UBSan and runs the tests: run.sh [build folder]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 out="${1:-$here/../../build/controls-native}"

@@ -8,6 +8,7 @@
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
 #include "controls/gridpick.h"
+#include "controls/imageview.h"
 #include "filters/cwinapp.h"
 #include "filters/driver.h"
 #include "filters/pending.h"
