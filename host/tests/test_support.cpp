@@ -32,7 +32,10 @@ ProcessResult RunProcess(const std::string& commandLine) {
     ProcessResult result;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readPipe, writePipe;
-    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) {
+        result.output = "RunProcess: could not make a pipe (error " + std::to_string(GetLastError()) + ")";
+        return result;
+    }
     SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA si{};
     si.cb = sizeof si;
@@ -41,10 +44,22 @@ ProcessResult RunProcess(const std::string& commandLine) {
     si.hStdError = writePipe;
     si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     PROCESS_INFORMATION pi{};
-    std::string cmd = commandLine;
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    // A loaded Wine server now and then refuses a process start once: try again a few times, and
+    // say why when it still fails, so a failure is never an exit code with nothing behind it.
+    DWORD startError = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::string cmd = commandLine;
+        if (CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+            startError = 0;
+            break;
+        }
+        startError = GetLastError();
+        Sleep(200);
+    }
+    if (startError) {
         CloseHandle(readPipe);
         CloseHandle(writePipe);
+        result.output = "RunProcess: could not start the process (error " + std::to_string(startError) + ")";
         return result;
     }
     CloseHandle(writePipe);
