@@ -229,7 +229,13 @@ TEST_F(PaletteStoreTest, HexachromeInksAreReadWithTheirInksColoursAndNames)
     } seps[] = {{Hex(1, 100), {90, 10, 0, 0, 0, 0}},
                 {Hex(1, 50), {45, 5, 0, 0, 0, 0}},
                 {Hex(5, 200), {0, 0, 0, 0, 100, 80}},
-                {Hex(10, 100), {0, 0, 0, 0, 0, 0}}};
+                {Hex(10, 100), {0, 0, 0, 0, 0, 0}},
+                // Other colours through RGB and the built-in separation (yellow, then magenta at
+                // byte 2, cyan at 3, black at 5), in percent.
+                {ColorMakeRGB(255, 0, 0), {100, 0, 100, 0, 0, 0}},
+                {ColorMakeRGB(255, 255, 255), {0, 0, 0, 0, 0, 0}},
+                {ColorMakeRGB(0, 0, 0), {0, 0, 0, 0, 0, 100}},
+                {Cmyk(100, 0, 0, 0), {0, 0, 0, 100, 0, 0}}};
     for (const Sep& s : seps) {
         SixInkColor six;
         std::memset(&six, 0xEE, sizeof six);
