@@ -6,6 +6,7 @@
 #include "clrcms_print.h"
 #include "clrcms_settings.h"
 #include "clrscreen.h"
+#include "palfile.h"
 #include "palmain.h"
 
 #include <cstdio>
@@ -25,7 +26,8 @@ struct Library {
 };
 
 Library g_lib = {0, 0, nullptr, nullptr, nullptr};
-ColourLibraryHooks g_hooks = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// The palette store's own work unless a test puts its own in place.
+ColourLibraryHooks g_hooks = *PaletteStoreHooks();
 ColourDisplayOps g_display = {nullptr, nullptr, nullptr, nullptr};
 
 // The kinds the printer settings evaluate, in the order they are set.
@@ -392,8 +394,7 @@ ColourContext* ColourUserInkContext(void)
 
 void ColourSetLibraryHooks(const ColourLibraryHooks* hooks)
 {
-    if (hooks) g_hooks = *hooks;
-    else g_hooks = ColourLibraryHooks{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    g_hooks = hooks ? *hooks : *PaletteStoreHooks();
 }
 
 void ColourSetDisplayOps(const ColourDisplayOps* ops)

@@ -174,7 +174,8 @@ typedef struct ColourLibraryHooks {
     void (*loadCustomPalette)(ColourContext* context);
     void (*releasePalette)(ColourContext* context, PaletteSlot* slot);
 } ColourLibraryHooks;
-/* Installs the hooks (copied); null removes them. */
+/* Installs the hooks (copied); null puts back the palette store's own
+   (PaletteStoreHooks), which are in place from the start. */
 void ColourSetLibraryHooks(const ColourLibraryHooks* hooks);
 
 /* What the colour library sets on the graphics engine's display object: its
