@@ -516,7 +516,11 @@ unsigned char CTextureProcess::ReadDiskParams(CResourceFile* file, long id) {
     if (opened && file->Open(CFile::kRead) != 0) return 0;
     unsigned char result = 0;
     CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());
-    if (block.IsValid() && file->Read(block, kRecordType, id) == 0) result = ExchangeDiskParams(block, 1);
+    unsigned long size = 0;
+    // The record is taken at its own length: the block's bytes past it are not a gradient part.
+    if (block.IsValid() && file->Info(kRecordType, id, nullptr, size) == 0 && size <= block.Size() &&
+        file->Read(block, kRecordType, id) == 0 && block.Resize(size, 1))
+        result = ExchangeDiskParams(block, 1);
     if (opened) file->Close();
     return result;
 }
