@@ -208,7 +208,9 @@ void CopyBack(CTexture* root, CTexture::CSimpleTexture& simple) {
 }  // namespace
 
 void CTextureProcess::RotateTexture(long degrees) {
-    if (!tree) return;
+    // The tree first takes what changed in the parameters since it was last built, so that
+    // copying its placement back loses none of it.
+    if (!PrepareTexture()) return;
     const double a = static_cast<double>(degrees) * static_cast<double>(CMath::pir_) / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     tree->Normalize(nullptr, 0);
@@ -226,7 +228,7 @@ void CTextureProcess::RotateTexture(long degrees) {
 }
 
 void CTextureProcess::ZoomTexture(float factor) {
-    if (!tree) return;
+    if (!PrepareTexture()) return;
     tree->Normalize(nullptr, 0);
     tree->Prepare(nullptr, 0);
     C23Affine m = *tree->RelTrans();
