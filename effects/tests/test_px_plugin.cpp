@@ -5,7 +5,9 @@
 // the selection's height whatever row the selection starts at, no input is asked for when there
 // is no apply mode to honour, the host's abort ends the run, and the create message seeds the
 // framework's generator from the clock.
+#include "foundation/CFile.h"
 #include "foundation/CMath.h"
+#include "foundation/CPrefsFile.h"
 #include "foundation/CSpoolEnv.h"
 #include "foundation/CTimer.h"
 #include "imaging/CConversionNavigator.h"
@@ -211,6 +213,100 @@ TEST(PxThroughFhost, ApplyModeAndMixBlendWithTheHostPixels) {
         const std::vector<std::uint8_t> plain = RecordOf({});
         EXPECT_NE("", FirstDifference(out, Expected(&plain, input, away))) << "the host pixels take part";
     }
+}
+
+// The stored record by the reading rules: a record of the head alone keeps the default gradient
+// and takes the rest; a record shorter than its head, or with a gradient part that does not read,
+// is refused and the defaults are rendered.
+TEST(PxThroughFhost, StoredRecordsAreReadByTheirRules) {
+    ModuleFolder folder("pxrules");
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    const int rect[4] = {0, 0, input.width, input.height};
+    const std::vector<std::uint8_t> full = RecordOf({{"mutF", Code("setf"), 0xA0}, {"muta", 0, 7}});
+    const std::vector<std::uint8_t> head(full.begin(), full.begin() + vxtex::kRecordHeadBytes);
+    std::vector<std::uint8_t> damaged = full;
+    for (std::size_t k = vxtex::kRecordHeadBytes; k < damaged.size(); ++k) damaged[k] = 0xFF;
+    const fhost::Image defaults = Expected(nullptr, input, rect);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> stored;
+        bool taken;
+    } cases[] = {{"head alone", head, true},
+                 {"short", std::vector<std::uint8_t>(full.begin(), full.begin() + 100), false},
+                 {"damaged gradient", damaged, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Store(folder, c.stored);
+        fhost::Image out;
+        ASSERT_TRUE(RunFhost(folder, input, rect, out));
+        if (c.taken) {
+            EXPECT_EQ("", FirstDifference(out, Expected(&c.stored, input, rect)));
+            EXPECT_NE("", FirstDifference(out, defaults));
+        } else {
+            EXPECT_EQ("", FirstDifference(out, defaults));
+        }
+    }
+}
+
+// The texture process reads its record from a settings file (opening and closing it when it is
+// closed) and a random gradient preset ('Grad' and 'GDat' of one id) from an open file.
+TEST(PxSettingsFile, RecordsAndGradientPresets) {
+    ModuleFolder folder("pxfiles", {});
+    std::vector<std::uint8_t> record, gradientData;
+    std::vector<std::uint16_t> colours;
+    {
+        Pools pools;
+        CTexture::InitTables();
+        {
+            CTextureProcess p;
+            p.GetUserParams().simple.layer1ID = 29;
+            CGradient* g = p.GetCTexture()->Gradient();
+            for (long i = 0; i < CGradient::kEntries; ++i) g->SetColor(i, 127 * i, 100 * i, 50000, 65535 - 90 * i);
+            CMemBlock block(16, CMemPool::Data());
+            ASSERT_TRUE(p.ExchangeDiskParams(block, 0));
+            const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(block.Get());
+            record.assign(b, b + vxtex::kRecordHeadBytes);
+            gradientData.assign(b + vxtex::kRecordHeadBytes, b + block.Size());
+            for (long i = 0; i < CGradient::kEntries; ++i) {
+                unsigned long a, r, gg, bb;
+                g->GetColor(i, a, r, gg, bb);
+                colours.push_back(static_cast<std::uint16_t>(r));
+            }
+        }
+        CTexture::DisposeTables();
+    }
+    std::string error;
+    ASSERT_TRUE(WriteItems(folder.dir,
+                           {Item{static_cast<std::uint32_t>(CTextureProcess::kRecordType), 3, record},
+                            Item{static_cast<std::uint32_t>(CTextureProcess::kGradientPresetType), 9,
+                                 std::vector<std::uint8_t>(12, 1)},
+                            Item{static_cast<std::uint32_t>(CTextureProcess::kGradientDataType), 9, gradientData}},
+                           error))
+        << error;
+    Pools pools;
+    CTexture::InitTables();
+    {
+        FSSpec spec;
+        ASSERT_TRUE(vx::MakeSpec(spec, SettingsPath(folder.dir).c_str()));
+        CPrefsFile file(spec, CMemPool::Objects());
+        CTextureProcess p;
+        EXPECT_EQ(1, p.ReadDiskParams(&file, 3));
+        EXPECT_FALSE(file.IsOpen()) << "closed again";
+        EXPECT_EQ(29u, p.GetUserParams().simple.layer1ID);
+        EXPECT_EQ(0, p.ReadDiskParams(&file, 4)) << "no such record";
+        EXPECT_EQ(0, p.LoadRandomGradient(file, CTextureProcess::kGradientPresetType)) << "the file is closed";
+        ASSERT_EQ(0u, file.Open(CFile::kRead));
+        EXPECT_EQ(0, p.LoadRandomGradient(file, static_cast<long>(vx::FourCC("none")))) << "no presets of the type";
+        EXPECT_EQ(1, p.LoadRandomGradient(file, CTextureProcess::kGradientPresetType));
+        file.Close();
+        const CGradient* g = p.GetCTexture()->Gradient();
+        for (long i = 0; i < CGradient::kEntries; i += 8) {
+            unsigned long a, r, gg, bb;
+            g->GetColor(i, a, r, gg, bb);
+            EXPECT_NEAR(double(colours[size_t(i)]), double(r), 1300.0) << i;
+        }
+    }
+    CTexture::DisposeTables();
 }
 
 namespace {
