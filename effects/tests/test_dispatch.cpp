@@ -380,13 +380,12 @@ TEST_F(Dispatch, AFinishAfterAnErrorDeletesTheManager) {
 
 // The effect modules are found by the module search and reached through their PluginEntry, never
 // the -43 of a module that was not found: NUX3QX_MX's object starts without a dialog and asks for
-// the 8 x 8 area at the origin first (then the finish ends the run); NUX3QX_PX's create message
-// answers -108 until its plug-in object exists.
+// the 8 x 8 area at the origin first (then the finish ends the run), and so does NUX3QX_PX's.
 TEST_F(Dispatch, EffectModulesAreFoundByTheirMarkers) {
     struct Case {
         const char* name;
         int16 start;
-    } cases[] = {{"NUX3QX_MX.8bf", 0}, {"NUX3QX_PX.8bf", memFullErr}};
+    } cases[] = {{"NUX3QX_MX.8bf", 0}, {"NUX3QX_PX.8bf", 0}};
     for (const Case& c : cases) {
         LoadedModule m(folder, c.name);
         ASSERT_TRUE(m.module);

@@ -8,6 +8,12 @@
 // InitTables. Evaluation is row oriented: Compute takes a row of points and, through a wiretap
 // installed on the root, writes raw 16-bit values or 32-bit pixels straight into memory. One
 // evaluation runs at a time per process (the scratch rows are static).
+//
+// Rendering builds rows of sample points for a rectangle, a whole picture or one scanline of a
+// w x h picture (2 texture units along its longer side, centred on the origin) and runs them
+// through the tree into the tap; the image forms render straight into a CImage's active area.
+// CTexture::CSimpleTexture is the small description (two layers, a glue, three transforms, a
+// colour table) the texture generator keeps, mutates and builds its three-node trees from.
 #pragma once
 
 #include "foundation/CAffine.h"
@@ -17,6 +23,9 @@
 #include "imaging/CGradient.h"
 #include "imaging/CImVector.h"
 
+class C2iVector;
+class CiRect;
+class CImage;
 class CMemBlock;
 
 class VX_API CTexture : public CBaseObject {
@@ -95,6 +104,10 @@ public:
     CImVector64::TGlueRowFn GlueFn() const { return nodeType == eGlueNode ? nodeFn.glue : nullptr; }
     TDistortProc DistortFnBound() const { return distortFn; }
 
+    class CSimpleTexture;
+    // Asked between rows of a rendering; non-zero stops it.
+    typedef unsigned char (*TInterruptFn)();
+
     static unsigned long NumTextures() { return 31; }
     static unsigned long NumGlueFns() { return 16; }
 
@@ -134,6 +147,51 @@ public:
     // tree is too deep for the scratch rows at this depth; 1 otherwise.
     unsigned char Compute(const C2Vector* points, unsigned long count, unsigned long row, unsigned long column,
                           CImVector64* out, unsigned long depth);
+
+    // --- rendering (a w x h picture; the tap installed by the caller) ------------------------------
+    // The pixels of rect, one point per pixel or four; rows of rect are written at tap rows 0, 1,
+    // ... Each row's y comes from its row index, so bands of a picture meet without a seam and
+    // agree with its scanlines. 0 when the point buffer cannot grow, the tree cannot be
+    // evaluated or the interrupt callback stops the work; 1 otherwise (also for an empty rect).
+    unsigned char ComputeRect(unsigned long w, unsigned long h, CiRect rect);
+    unsigned char ComputeRect4x(unsigned long w, unsigned long h, CiRect rect);
+    // One point per step x step block of the whole picture, and the whole picture four points a pixel.
+    unsigned char ComputeImage(unsigned long w, unsigned long h, unsigned long step);
+    unsigned char ComputeImage4x(unsigned long w, unsigned long h);
+    // One row of the picture into tap row 0: as many points as the tap's row takes (its length, or
+    // a half, third or quarter of it for the raw and block kinds), w when untapped. The 4x form
+    // builds four points for each of those pixels.
+    unsigned char ComputeScanline(unsigned long w, unsigned long h, unsigned long row);
+    unsigned char ComputeScanline4x(unsigned long w, unsigned long h, unsigned long row);
+
+    // --- rendering into images ------------------------------------------------------------------
+    // The image's active area, one point per block x block pixels (block 1-4; any other answers
+    // 0), sampled at the active area divided by the block size and written from the area's first
+    // pixel; blocks the area cuts are written in part, nothing outside the area. The 4x form
+    // renders four points a pixel. 0 when the image's block cannot be held or the rendering fails.
+    unsigned char ComputeImage(CImage* image, unsigned long block);
+    unsigned char ComputeImage4x(CImage* image);
+    // Turn (radians), zoom or pan the texture, write the new transforms into simple (the three
+    // transforms of a three-node tree) when it is given, and re-render. The pan scrolls the
+    // pixels and renders only the strips it uncovered; offset (0, 0) answers 1 and does nothing.
+    unsigned char RotateImage(CImage* image, unsigned long block, float angle, CSimpleTexture* simple);
+    unsigned char ZoomImage(CImage* image, unsigned long block, float factor, CSimpleTexture* simple);
+    unsigned char PanImage(CImage* image, unsigned long block, const C2iVector& offset, CSimpleTexture* simple);
+    // A block row range of a pw x ph picture (one point per block x block pixels, block 1-4; 0
+    // means four points per pixel) written from first, rowLength words apart: block row
+    // rect.top + k lands on pixel rows k x block - skipRows onwards, block column rect.left + i on
+    // columns i x block onwards, and only pixels inside width x height are written. Installs and
+    // removes the root's tap itself. 0 as ComputeRect, or when a scratch strip cannot be had.
+    unsigned char ComputeBlocks(unsigned long pw, unsigned long ph, const CiRect& rect, unsigned long block,
+                                unsigned long* first, unsigned long rowLength, unsigned long skipRows,
+                                unsigned long width, unsigned long height);
+    // The wiretap kind of a block size: 3 for 0 (four points per pixel), 2 for 1, 4 to 6 for 2 to 4.
+    static EOutputType BlockKind(unsigned long block);
+
+    static void InstallInterruptFn(TInterruptFn fn) { interruptFn = fn; }
+    static void RemoveInterruptFn() { interruptFn = nullptr; }
+    static unsigned char DoInterrupt() { return interruptFn ? interruptFn() : 0; }
+    static VX_API TInterruptFn interruptFn;
 
     // --- the flattened form ----------------------------------------------------------------------
     // Writes the subtree: its records (STexSave, pre-order) into records and the compressed
@@ -188,6 +246,27 @@ protected:
     static void Undersample1to4(const CImVector64* in, unsigned long* out, unsigned long rowLength,
                                 unsigned long count);
     static void Undersample4x(const CImVector64* in, unsigned long* out, unsigned long count);
+
+    // Rows of points: count points from start, step apart along x at start's y; the 4x form four
+    // points around each of count pixel centres, (-, -), (-, +), (+, -), (+, +) a quarter step off.
+    static void ConstructPoints(const C2Vector& start, float step, unsigned long count, C2Vector* out);
+    static void ConstructPoints4x(const C2Vector& start, float step, unsigned long count, C2Vector* out);
+    // Where the rows of a rendering sample: row i (and the columns of each row) at lattice index
+    // y0 + i x stride (x0 + k x stride) from the picture's centre index, each index n at
+    // (n + centre) x scale; x steps are accumulated along a row.
+    struct SSampling {
+        long long x0, y0;
+        unsigned long stride;
+        float centre;
+        float scale;
+    };
+    // rows of count points (count pixels of four points) through the tree into tap rows 0..rows-1,
+    // asking the interrupt callback between rows, paced by the first row's time to about every
+    // 100 ms. 0 when the tree cannot be evaluated or the callback stops the work.
+    unsigned char ComputeImage_(C2Vector* buffer, unsigned long count, unsigned long rows, const SSampling& at);
+    unsigned char ComputeImage4x_(C2Vector* buffer, unsigned long count, unsigned long rows, const SSampling& at);
+    // The point buffer with room for n points, or null when it cannot grow.
+    static C2Vector* PointBuffer(unsigned long n);
 
     // The scratch rows of one depth.
     static C2Vector* DistortRow(unsigned long depth);
@@ -250,3 +329,61 @@ protected:
 };
 static_assert(sizeof(CTexture::STexSave) == 192, "a flattened node is 192 bytes on every target");
 VX_LAYOUT32(CTexture, 4408);
+
+// The texture generator's description of a texture: two layer patterns placed by their own
+// transforms, glued by one glue function, placed as a whole by the glue transform and coloured by
+// one colour table. MakeTLTex builds (or brings up to date) the three-node tree it stands for:
+// a glue node over the leaf of layer 1 (the top row of the glue) and the leaf of layer 2 (the
+// base row). The transforms reach the tree through the engine's matrix constraint, so degenerate,
+// huge or NaN transforms (from a record or a mutation) never reach the evaluator.
+class VX_API CTexture::CSimpleTexture : public CBaseObject {
+public:
+    // Bits of Mutate's flags.
+    enum EMutateFlags : unsigned long {
+        kMutatePan = 0x01,
+        kMutateRotate = 0x02,
+        kMutateScale = 0x04,
+        kMutateZoom = 0x08,
+        kMutateColour = 0x10,
+        kMutateBlend = 0x20,
+        kMutateOpacity = 0x40,  // no effect here
+        kMutateTexture = 0x80,
+        kMutateAll = 0xFFFFFFFFUL
+    };
+    // The layer ids a texture mutation picks from.
+    static const unsigned long kMutationLayers[11];
+
+    // Identity transforms, no colour table, glue 15 (blend into), value noise (8) over nothing (0).
+    CSimpleTexture();
+    CSimpleTexture(const CSimpleTexture& o);
+    explicit CSimpleTexture(const CSimpleTexture* o);
+    CSimpleTexture& operator=(const CSimpleTexture& o);
+    ~CSimpleTexture() override;
+
+    // A new three-node tree, or null when a node cannot be made.
+    CTexture* MakeTLTex() const;
+    // Makes the tree when it is null, otherwise brings it up to date with the description (a tree
+    // that is not a glue node over two leaves is replaced); 0 when a requested colour table does
+    // not load or a new tree cannot be made. The caller prepares the tree afterwards.
+    unsigned char MakeTLTex(CTexture*& tree, unsigned char load) const;
+    // The tree's gradient from the first length bytes of a compressed gradient (0, unchanged, on a
+    // malformed one), and its compressed form into out (CGradient::kMaxCompressedBytes of room).
+    unsigned char ExpandGradient(CTexture* tree, const unsigned char* data, unsigned long length) const;
+    unsigned long CompressGradient(CTexture* tree, unsigned char* out) const;
+
+    // Random changes drawn from CMath::gs_, each taken with probability amount.
+    void Mutate(float amount, unsigned long flags);
+    // A random pan of up to 20 texture units each way of the three transforms.
+    void MutateCousins();
+    // A random glue function (0-15).
+    void MutateColors();
+
+    C23Affine glueTrans;    // the root's relative transform
+    C23Affine layer1Trans;  // leaf 1's
+    C23Affine layer2Trans;  // leaf 2's
+    unsigned long cTableID; // 0: none
+    unsigned long glueID;
+    unsigned long layer1ID;
+    unsigned long layer2ID;
+};
+VX_LAYOUT32(CTexture::CSimpleTexture, 168);
