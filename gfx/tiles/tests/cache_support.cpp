@@ -152,6 +152,24 @@ std::vector<uint8_t> Pixels(GfxImage* image)
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult NearPixels(GfxImage* got, GfxImage* want, int tolerance)
+{
+    if (got->bitsPerPixel < 8 || want->bitsPerPixel < 8) return SamePixels(got, want);   // bits: exactly
+    if (got->width != want->width || got->height != want->height || got->bitsPerPixel != want->bitsPerPixel)
+        return ::testing::AssertionFailure() << "the images differ in size or depth";
+    std::vector<uint8_t> a = Pixels(got), b = Pixels(want);
+    const size_t stride = BufferRowBytes(got);
+    size_t near = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const int d = a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+        if (d > tolerance)
+            return ::testing::AssertionFailure() << "row " << i / stride << " byte " << i % stride << ": "
+                                                 << int(a[i]) << " against " << int(b[i]);
+        near += d != 0;
+    }
+    return ::testing::AssertionSuccess() << near << " bytes one level apart";
+}
+
 TileCensus CountTiles(const GfxImage* image)
 {
     TileCensus n;

@@ -94,6 +94,10 @@ std::vector<uint8_t> Pixels(GfxImage* image);
 /* Equal pixels, else where the first difference lies. */
 ::testing::AssertionResult SamePixels(GfxImage* got, GfxImage* want);
 
+/* Pixels of 8-bit channels at most `tolerance` apart, else where the first
+   byte strays further; images of fewer bits must be equal. */
+::testing::AssertionResult NearPixels(GfxImage* got, GfxImage* want, int tolerance);
+
 /* The image's tiles that live in each state. */
 struct TileCensus {
     int solid = 0, resident = 0, swapped = 0, locked = 0, other = 0;
