@@ -8,7 +8,7 @@ const uint32_t TileSwapStore::kClassSlotSizes[kSlotClasses] = {
 };
 
 TileSwapStore::TileSwapStore(int compressTiles, uint32_t containerSlots)
-    : lzwContext(LzwContextNew()), compress(compressTiles), workBuffer(nullptr)
+    : lzwContext(LzwContextNew()), compress(compressTiles), workBuffer(nullptr), traffic()
 {
     workBuffer = static_cast<uint8_t*>(QHeapAlloc(static_cast<size_t>(TileWorkBufferBytes(kTileBlockBytes)), 0));
     for (int n = 0; n < kSlotClasses; ++n) SetClass(n, kClassSlotSizes[n], containerSlots);
@@ -83,6 +83,8 @@ StoreSlot* TileSwapStore::WriteTile(StoreSlot* slot, uint8_t* data, int32_t rowB
             FreeSlot(slot);
         return nullptr;
     }
+    ++traffic.tilesWritten;
+    traffic.bytesWritten += length + (n != 0 ? 4 : 0);
     return slot;
 }
 
@@ -95,6 +97,8 @@ int TileSwapStore::ReadTile(StoreSlot* slot, uint8_t* data, int32_t rowBytes, in
     if (slot->length > room) return 0;
     if (!ReadSlotBytes(slot, slot->sizeClass != 0 ? header : nullptr, coded ? workBuffer : data, slot->length))
         return 0;
+    ++traffic.tilesRead;
+    traffic.bytesRead += slot->length + (slot->sizeClass != 0 ? 4 : 0);
     if (!coded) return 1;
     const int32_t codec = header[0] | header[1] << 8;
     const int32_t filter = header[2] | header[3] << 8;

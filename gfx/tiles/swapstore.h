@@ -44,6 +44,12 @@ public:
     int32_t compress;        /* nonzero: tiles are filtered and coded before they are written */
     uint8_t* workBuffer;     /* coded tiles on their way out and in */
 
+    /* Traffic so far: tiles and the bytes they took in the containers
+       (headers included), written and read back. */
+    struct Traffic {
+        uint64_t tilesWritten, bytesWritten, tilesRead, bytesRead;
+    } traffic;
+
     /* The slot size of each class. */
     static const uint32_t kClassSlotSizes[kSlotClasses];
 

@@ -109,6 +109,7 @@ TEST_P(SwapStoreTest, EachTileGoesToTheSmallestClassThatHoldsItAndReadsBack)
         {"palette ramp", IMAGE_PALETTE, 256, 0},
     };
     std::set<int> classesSeen;
+    uint64_t stored = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> block = Block(c.type, c.rowBytes, c.noise, 7);
@@ -121,6 +122,7 @@ TEST_P(SwapStoreTest, EachTileGoesToTheSmallestClassThatHoldsItAndReadsBack)
         EXPECT_EQ(slot->sizeClass, want.sizeClass);
         EXPECT_EQ(slot->length, want.length);
         classesSeen.insert(slot->sizeClass);
+        stored += want.length + (want.sizeClass ? 4 : 0);
         if (want.sizeClass == 0) {
             EXPECT_EQ(data, block) << "a raw tile is written as it is, its block restored";
         }
@@ -140,6 +142,12 @@ TEST_P(SwapStoreTest, EachTileGoesToTheSmallestClassThatHoldsItAndReadsBack)
         const size_t rows = static_cast<size_t>(B / c.rowBytes) * c.rowBytes;
         EXPECT_EQ(std::vector<uint8_t>(back.begin(), back.begin() + rows), std::vector<uint8_t>(block.begin(), block.begin() + rows));
     }
+    // The traffic counts every tile and every byte it took, each way.
+    const uint64_t n = sizeof cases / sizeof cases[0];
+    EXPECT_EQ(store->traffic.tilesWritten, n);
+    EXPECT_EQ(store->traffic.tilesRead, n);
+    EXPECT_EQ(store->traffic.bytesWritten, stored);
+    EXPECT_EQ(store->traffic.bytesRead, stored);
     if (GetParam())
         EXPECT_GE(classesSeen.size(), 6u) << "the cases spread over the classes";
     else
