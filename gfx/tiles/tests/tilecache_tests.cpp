@@ -294,6 +294,17 @@ TEST_F(CacheTest, WithEveryBlockLockedAFurtherLockFails)
     EXPECT_EQ(cache->LockRecord(extra, TILE_LOCK_READ), nullptr);
     EXPECT_EQ(extra->lockCount, 0);
     EXPECT_EQ(extra->memorySlot, nullptr);
+    // A writer of a shared one-colour tile gets no copy either: the copy made for it cannot be
+    // expanded, so it is undone and the tile stays shared as it was.
+    ColorSpec grey = Colour(COLOR_MODEL_GRAY255, 5);
+    TileRecord* shared = cache->NewSolidRecord(256, IMAGE_GREY, &grey, 1);
+    cache->ShareRecord(shared, 1);
+    const int live = cache->LiveRecords();
+    EXPECT_EQ(cache->LockRecord(shared, TILE_LOCK_WRITE), nullptr);
+    EXPECT_EQ(shared->shareCount, 1);
+    EXPECT_EQ(cache->LiveRecords(), live);
+    cache->ReleaseRecord(shared, 1);
+    cache->ReleaseRecord(shared, 1);
     cache->UnlockRecord(held[2]);
     EXPECT_EQ(cache->LockRecord(extra, TILE_LOCK_READ), extra) << "an unlocked tile can make room";
     EXPECT_EQ(held[2]->memorySlot, nullptr);
@@ -306,6 +317,33 @@ TEST_F(CacheTest, WithEveryBlockLockedAFurtherLockFails)
     EXPECT_EQ(cache->UnlockRecord(r), 0);
     EXPECT_EQ(r->lockCount, 0);
     cache->ReleaseRecord(r, 1);
+}
+
+TEST_F(CacheTest, AVictimThatCannotBeWrittenKeepsItsPixelsAndCanBeEvictedOnceWritesWork)
+{
+    // Four dirty tiles fill the four blocks; with every swap write failing, each lock of a fifth
+    // tile fails on a victim, which keeps its block, intact, without a swap slot.
+    std::vector<TileRecord*> held;
+    for (uint32_t i = 0; i < 4; ++i) {
+        held.push_back(Grey());
+        Write(held.back(), Block(20 + i, i % 2 == 1));
+    }
+    TileRecord* extra = Grey();
+    FailSwapWritesAfter(0);
+    for (int attempt = 0; attempt < 6; ++attempt)
+        EXPECT_EQ(cache->LockRecord(extra, TILE_LOCK_WRITE), nullptr) << "attempt " << attempt;
+    for (TileRecord* r : held) {
+        EXPECT_NE(r->memorySlot, nullptr);
+        EXPECT_EQ(r->swapSlot, nullptr);
+        EXPECT_TRUE(r->flags & TileDirty);
+    }
+    // The disk recovers: the failed victims are evicted like any other tile.
+    FailSwapWritesAfter(-1);
+    ASSERT_EQ(cache->LockRecord(extra, TILE_LOCK_WRITE), extra);
+    cache->UnlockRecord(extra);
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(Read(held[i]), Block(20 + i, i % 2 == 1)) << i;
+    for (TileRecord* r : held) cache->ReleaseRecord(r, 1);
+    cache->ReleaseRecord(extra, 1);
 }
 
 // Generators: each writes its tile's corner into the block, or reports a colour, or fails.
