@@ -719,6 +719,159 @@ TEST_F(TiledImageStorage, TheCacheStaysWhileATiledImageLives)
     ImageFree(im);
 }
 
+// ---- many tiles at random ---------------------------------------------------------------------
+
+class RandomTiles : public ::testing::TestWithParam<int> {};
+
+// Tiles as the engine holds them (ImageTile records that point at cache records), copied,
+// written, read, filled with one colour, locked across other work and released at random in a
+// cache of four blocks, with short spells in which swap writes fail part way.  Each tile keeps the
+// pixels last written through it whatever happened to the tiles it shares records with; while
+// writes fail a lock may fail but loses nothing, and once they work every lock succeeds.
+TEST_P(RandomTiles, EveryTileKeepsWhatWasLastWrittenThroughIt)
+{
+    InstalledCache installed(1, GetParam());
+    TileStoreCache* cache = installed.get();
+    struct Held {
+        ImageTile tile;
+        std::vector<uint8_t> want;
+    };
+    std::vector<std::unique_ptr<Held>> tiles;
+    std::vector<Held*> locked;   // read locks kept across other work (two at most)
+    std::mt19937 rng(1234u + static_cast<uint32_t>(GetParam()));
+    auto pick = [&]() -> Held* { return tiles[rng() % tiles.size()].get(); };
+    // New pixels: one colour, smooth or busy.
+    auto pixels = [&](uint32_t seed) {
+        switch (rng() % 3) {
+        case 0: return std::vector<uint8_t>(B, static_cast<uint8_t>(seed));
+        case 1: return Block(seed);
+        default: return Block(seed, true);
+        }
+    };
+    bool failing = false;
+    int lockFailures = 0, sharedWrites = 0;
+    auto locks = [&](int ok, const char* what, int step) {
+        if (!failing) {
+            EXPECT_TRUE(ok) << what << " at step " << step;
+        }
+        if (!ok) ++lockFailures;
+        return ok != 0;
+    };
+    for (int step = 0; step < 2500; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        if (failing && rng() % 6 == 0) {
+            failing = false;   // the disk recovers
+            FailSwapWritesAfter(-1);
+        }
+        const uint32_t op = tiles.size() < 3 ? 0 : rng() % 100;
+        if (op < 8 && tiles.size() < 14) {
+            // A new tile, empty and written, or one colour.
+            auto h = std::make_unique<Held>();
+            h->tile.bounds = {0, 255, 255, 0};
+            h->tile.rowBytes = 256;
+            h->tile.type = IMAGE_GREY;
+            if (rng() % 2) {
+                const uint8_t v = static_cast<uint8_t>(rng());
+                ColorSpec grey = Colour(COLOR_MODEL_GRAY255, v);
+                h->tile.cacheRecord = cache->NewSolidRecord(256, IMAGE_GREY, &grey, 1);
+                h->want.assign(B, v);
+            } else {
+                h->tile.cacheRecord = cache->NewRecord(256, IMAGE_GREY, 1);
+                if (!locks(TileLockWrite(&h->tile), "a new tile's write lock", step)) {
+                    cache->ReleaseRecord(static_cast<TileRecord*>(h->tile.cacheRecord), 1);
+                    continue;
+                }
+                h->want = pixels(static_cast<uint32_t>(step));
+                std::memcpy(h->tile.data, h->want.data(), B);
+                EXPECT_EQ(TileUnlock(&h->tile), 1);
+            }
+            ASSERT_NE(h->tile.cacheRecord, nullptr);
+            tiles.push_back(std::move(h));
+        } else if (op < 20 && tiles.size() < 14) {
+            // A copy sharing the record of another tile.
+            Held* from = pick();
+            auto h = std::make_unique<Held>();
+            h->tile = from->tile;
+            h->tile.lockCount = 0;
+            h->tile.data = nullptr;
+            h->tile.cacheRecord = cache->ShareRecord(static_cast<TileRecord*>(from->tile.cacheRecord), 1);
+            h->want = from->want;
+            tiles.push_back(std::move(h));
+        } else if (op < 45) {
+            // Written through one tile, sometimes inside a read lock it already holds.
+            Held* h = pick();
+            sharedWrites += static_cast<TileRecord*>(h->tile.cacheRecord)->shareCount > 0;
+            const bool inside = rng() % 4 == 0;
+            if (inside && !locks(TileLockRead(&h->tile), "a read lock", step)) continue;
+            if (locks(TileLockWrite(&h->tile), "a write lock", step)) {
+                EXPECT_EQ(std::vector<uint8_t>(h->tile.data, h->tile.data + B), h->want) << "before the write";
+                h->want = pixels(static_cast<uint32_t>(step) * 7u);
+                std::memcpy(h->tile.data, h->want.data(), B);
+                EXPECT_EQ(TileUnlock(&h->tile), 1);
+            }
+            if (inside) {
+                EXPECT_EQ(TileUnlock(&h->tile), 1);
+            }
+        } else if (op < 75) {
+            // Read, one colour kept unexpanded now and then.
+            Held* h = pick();
+            const bool keepSolid = rng() % 3 == 0;
+            if (!locks(keepSolid ? TileLockReadKeepSolid(&h->tile) : TileLockRead(&h->tile), "a read lock", step))
+                continue;
+            if (const ColorSpec* c = keepSolid ? TileSolidColor(&h->tile) : nullptr) {
+                EXPECT_EQ(std::vector<uint8_t>(B, c->c[0]), h->want);
+            } else {
+                EXPECT_EQ(std::vector<uint8_t>(h->tile.data, h->tile.data + B), h->want);
+            }
+            EXPECT_EQ(TileUnlock(&h->tile), 1);
+        } else if (op < 80) {
+            // A read lock held across what follows, or one let go.
+            if (locked.size() < 2 && rng() % 2) {
+                Held* h = pick();
+                if (h->tile.lockCount == 0 && locks(TileLockRead(&h->tile), "a held read lock", step))
+                    locked.push_back(h);
+            } else if (!locked.empty()) {
+                EXPECT_EQ(TileUnlock(&locked.back()->tile), 1);
+                locked.pop_back();
+            }
+        } else if (op < 85) {
+            // Filled with one colour.
+            Held* h = pick();
+            if (h->tile.lockCount != 0) continue;
+            const uint8_t v = static_cast<uint8_t>(rng());
+            ColorSpec grey = Colour(COLOR_MODEL_GRAY255, v);
+            ASSERT_EQ(TileSetSolid(&h->tile, &grey), 1);
+            h->want.assign(B, v);
+        } else if (op < 95) {
+            // A tile let go.
+            const size_t i = rng() % tiles.size();
+            if (tiles[i]->tile.lockCount != 0) continue;
+            EXPECT_EQ(cache->ReleaseRecord(static_cast<TileRecord*>(tiles[i]->tile.cacheRecord), 1), 1);
+            tiles.erase(tiles.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (!failing) {
+            // The disk fills up part way through some write to come.
+            failing = true;
+            FailSwapWritesAfter(static_cast<long long>(rng() % 40000));
+        }
+    }
+    FailSwapWritesAfter(-1);
+    for (Held* h : locked) {
+        EXPECT_EQ(TileUnlock(&h->tile), 1);
+    }
+    for (auto& h : tiles) {
+        ASSERT_EQ(TileLockRead(&h->tile), 1);
+        EXPECT_EQ(std::vector<uint8_t>(h->tile.data, h->tile.data + B), h->want);
+        TileUnlock(&h->tile);
+        cache->ReleaseRecord(static_cast<TileRecord*>(h->tile.cacheRecord), 1);
+    }
+    EXPECT_GT(lockFailures, 0) << "the failing spells made locks fail";
+    EXPECT_GT(sharedWrites, 20) << "writes into shared records";
+    EXPECT_EQ(cache->LiveRecords(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compression, RandomTiles, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param ? "On" : "Off"; });
+
 // ---- failing swap writes --------------------------------------------------------------------
 
 class FailingWrites : public ::testing::TestWithParam<int> {};
