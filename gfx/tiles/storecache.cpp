@@ -245,6 +245,10 @@ int TileStoreCache::MakeResident(TileRecord* r)
             return 0;
         }
         r->swapSlot->flags &= ~SlotHoldsPixels;
+    } else if (!r->swapSlot && !(r->flags & (TileSolid | TileGeneratePending))) {
+        // A new tile starts black, as a new strip does, and shows nothing of
+        // the tile that had the block before.
+        std::memset(r->data, 0, kTileBlockBytes);
     }
     block->flags |= SlotHoldsPixels;
     return 1;

@@ -3,7 +3,7 @@
  * number of memory blocks, evicted least recently unlocked first to the
  * swap store and read back on their next lock.
  *
- * A record is empty (a fresh block of whatever it last held), pending (its
+ * A record is empty (its first lock gives it a block of zeros), pending (its
  * pixels made by the generator at the first lock), solid (one colour, no
  * memory and no swap space), locked, resident (unlocked, in memory, on the
  * LRU list) or swapped out.  Copies of an image share records until one of

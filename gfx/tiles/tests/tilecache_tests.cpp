@@ -2,6 +2,7 @@
 // write, the strip budget, and tiled images as the engine makes and frees them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -584,6 +585,33 @@ TEST_F(TiledImageStorage, ImagesAreCutIntoTilesOfTheirTypesShape)
     ImageFree(tiled);
     tileThreshold = 0;
     EXPECT_EQ(QHeapLiveBlocks(), blocks_) << "nothing was locked, so the stores hold nothing";
+}
+
+TEST_F(TiledImageStorage, ImagesMadeWithoutAColourStartBlackLikeStrips)
+{
+    // The blocks held another picture before: none of it shows through in a new image, which
+    // starts with every byte 0 as a strip does, whatever evictions it takes to read it.
+    for (const Layout& l : {kTiledLayouts[0], kTiledLayouts[2], kTiledLayouts[3], kTiledLayouts[5]}) {
+        SCOPED_TRACE(l.name);
+        GfxImage* old = NewImage(l, 700, 900);
+        ASSERT_NE(old, nullptr);
+        PaintPicture(old, 31);
+        Pixels(old);
+        ImageFree(old);
+        GfxImage* im = NewImage(l, 700, 900);
+        ASSERT_EQ(im->storageKind, STORAGE_TILED);
+        GfxImage* strip;
+        {
+            NoCache none;
+            strip = NewImage(l, 700, 900);
+        }
+        EXPECT_TRUE(SamePixels(im, strip));
+        const std::vector<uint8_t> got = Pixels(im);
+        EXPECT_EQ(std::count(got.begin(), got.end(), 0), static_cast<std::ptrdiff_t>(got.size()));
+        ImageFree(im);
+        NoCache none;
+        ImageFree(strip);
+    }
 }
 
 TEST_F(TiledImageStorage, FilledImagesAreSolidTilesAndCostNoMemory)
