@@ -8,7 +8,11 @@
 #include "qheap.h"
 #include "runmask.h"
 #include "strip.h"
+#include "merge.h"
+#include "tiles.h"
+#include "tilecache.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -110,6 +114,160 @@ bool AllocStrip(GfxImage* im, bool cleared)
         StripFree(strip);
         return false;
     }
+    // Strip memory shrinks the tile cache's budget while it lives.
+    if (tileCache) {
+        tileCache->AddStripBytes(static_cast<uint32_t>(im->byteSize));
+        im->flags |= IMAGE_STRIP_COUNTED;
+    }
+    return true;
+}
+
+// ---- tiled storage ----------------------------------------------------------
+
+struct TileShape {
+    int width, height, rowBytes;
+};
+
+// About 64 KB a tile, by pixel type.
+TileShape TileShapeOf(int type)
+{
+    switch (type) {
+    case IMAGE_RGB:
+    case IMAGE_LAB: return {144, 151, 432};
+    case IMAGE_GREY:
+    case IMAGE_MASK:
+    case IMAGE_PALETTE: return {256, 256, 256};
+    case IMAGE_BITS: return {768, 682, 96};
+    default: return {128, 128, 512};
+    }
+}
+
+// Releases every record of a grid (under the cache's guard) and frees its
+// arrays; rows not yet made are null.
+void FreeTileGrid(GfxImage* im)
+{
+    if (!im->tileRows) return;
+    if (tileCache) tileCache->EnterGuard();
+    for (int r = 0; r < im->tilesDown; ++r) {
+        ImageTile* row = im->tileRows[r];
+        if (!row) continue;
+        for (int c = 0; c < im->tilesAcross; ++c)
+            if (row[c].cacheRecord && tileCache)
+                tileCache->ReleaseRecord(static_cast<TileRecord*>(row[c].cacheRecord), 0);
+        QHeapFree(row);
+    }
+    if (tileCache) tileCache->LeaveGuard();
+    QHeapFree(im->tileRows);
+    im->tileRows = nullptr;
+}
+
+// A grid of tile arrays with every tile's bounds, row bytes and type, but no
+// records yet.
+bool MakeTileArrays(GfxImage* im)
+{
+    const TileShape shape = TileShapeOf(im->type);
+    const int across = (im->width + shape.width - 1) / shape.width;
+    const int down = (im->height + shape.height - 1) / shape.height;
+    auto** rows = static_cast<ImageTile**>(QHeapAlloc(sizeof(ImageTile*) * static_cast<size_t>(down), QHEAP_ZERO));
+    if (!rows) return false;
+    im->tileRows = rows;
+    im->tilesAcross = across;
+    im->tilesDown = down;
+    im->tileWidth = shape.width;
+    im->tileHeight = shape.height;
+    im->storageKind = STORAGE_TILED;
+    for (int r = 0; r < down; ++r) {
+        rows[r] = static_cast<ImageTile*>(QHeapAlloc(sizeof(ImageTile) * static_cast<size_t>(across), QHEAP_ZERO));
+        if (!rows[r]) return false;
+        for (int c = 0; c < across; ++c) {
+            ImageTile& t = rows[r][c];
+            t.bounds.left = c * shape.width;
+            t.bounds.bottom = r * shape.height;
+            t.bounds.right = std::min(im->width, (c + 1) * shape.width) - 1;
+            t.bounds.top = std::min(im->height, (r + 1) * shape.height) - 1;
+            t.rowBytes = shape.rowBytes;
+            t.type = im->type;
+        }
+    }
+    return true;
+}
+
+// Palette images of 1 and 4 bits cannot be kept as solid records: a record
+// expands to one byte per pixel.
+bool SolidTilesFit(const GfxImage* im)
+{
+    return im->type != IMAGE_PALETTE || im->bitsPerPixel == 8;
+}
+
+// Tiled storage: each tile's record made by the cache from the generator,
+// from the colour, or empty.  Anything made is released on failure.
+bool AllocTiles(GfxImage* im, const ColorSpec* colour, TileGenerator gen)
+{
+    bool ok = MakeTileArrays(im);
+    const bool solid = colour && SolidTilesFit(im);
+    if (ok) {
+        tileCache->EnterGuard();
+        for (int r = 0; ok && r < im->tilesDown; ++r)
+            for (int c = 0; ok && c < im->tilesAcross; ++c) {
+                ImageTile& t = im->tileRows[r][c];
+                TileRecord* record;
+                if (gen)
+                    record = tileCache->NewGeneratedRecord(t.rowBytes, t.type, &t.bounds,
+                                                           reinterpret_cast<uintptr_t>(gen), 0);
+                else if (solid)
+                    record = tileCache->NewSolidRecord(t.rowBytes, t.type, colour, 0);
+                else
+                    record = tileCache->NewRecord(t.rowBytes, t.type, 0);
+                t.cacheRecord = record;
+                ok = record != nullptr;
+            }
+        tileCache->LeaveGuard();
+    }
+    if (ok && colour && !solid) ok = ImageFillColor(im, colour) != 0;
+    if (!ok) {
+        FreeTileGrid(im);
+        im->storageKind = STORAGE_CALLER;
+        im->tilesAcross = im->tilesDown = 0;
+        return false;
+    }
+    return true;
+}
+
+// A tiled copy of a tiled source: new tile arrays whose records the source
+// shares until one side writes.
+bool ShareTiles(GfxImage* copy, const GfxImage* source)
+{
+    auto** rows = static_cast<ImageTile**>(QHeapAlloc(sizeof(ImageTile*) * static_cast<size_t>(source->tilesDown), QHEAP_ZERO));
+    if (!rows) return false;
+    bool ok = true;
+    for (int r = 0; ok && r < source->tilesDown; ++r) {
+        rows[r] = static_cast<ImageTile*>(QHeapAlloc(sizeof(ImageTile) * static_cast<size_t>(source->tilesAcross), QHEAP_ZERO));
+        ok = rows[r] != nullptr;
+    }
+    if (!ok) {
+        for (int r = 0; r < source->tilesDown; ++r) QHeapFree(rows[r]);
+        QHeapFree(rows);
+        return false;
+    }
+    tileCache->EnterGuard();
+    for (int r = 0; r < source->tilesDown; ++r)
+        for (int c = 0; c < source->tilesAcross; ++c) {
+            const ImageTile& s = source->tileRows[r][c];
+            ImageTile& t = rows[r][c];
+            t.bounds = s.bounds;
+            t.rowBytes = s.rowBytes;
+            t.type = s.type;
+            if (s.cacheRecord) t.cacheRecord = tileCache->ShareRecord(static_cast<TileRecord*>(s.cacheRecord), 0);
+        }
+    tileCache->LeaveGuard();
+    copy->tileRows = rows;
+    copy->tilesAcross = source->tilesAcross;
+    copy->tilesDown = source->tilesDown;
+    copy->tileWidth = source->tileWidth;
+    copy->tileHeight = source->tileHeight;
+    copy->rowBytes = source->rowBytes;
+    copy->byteSize = source->byteSize;
+    copy->storageKind = STORAGE_TILED;
     return true;
 }
 
@@ -165,6 +323,29 @@ bool KnownType(int type)
     default:
         return false;
     }
+}
+
+// A whole-image fill of a tiled image: every tile becomes a solid tile of
+// the converted colour; palette images of 1 and 4 bits get their pixel
+// bytes written instead.
+int FillTiles(GfxImage* im, const ColorSpec& c)
+{
+    if (!im->tileRows) return 0;
+    const bool solid = SolidTilesFit(im);
+    uint8_t v = 0;
+    if (!solid) v = im->bitsPerPixel == 4 ? static_cast<uint8_t>((c.c[0] & 0xF) * 17) : (c.c[0] & 1) ? 0xFF : 0;
+    for (int r = 0; r < im->tilesDown; ++r)
+        for (int col = 0; col < im->tilesAcross; ++col) {
+            ImageTile* t = &im->tileRows[r][col];
+            if (solid) {
+                if (!TileSetSolid(t, &c)) return 0;
+                continue;
+            }
+            if (!TileLockWrite(t)) return 0;
+            std::memset(t->data, v, static_cast<size_t>(t->rowBytes) * (t->bounds.top - t->bounds.bottom + 1));
+            if (!TileUnlock(t)) return 0;
+        }
+    return 1;
 }
 
 }  // namespace
@@ -455,11 +636,14 @@ int ImageSetRowBytes(GfxImage* image, int rowBytes)
 
 int AllocImagePixels(GfxImage* image, int storageFlags, const ColorSpec* colour, TileGenerator gen)
 {
-    (void)storageFlags;
     if (!image || image->tileRows) return 0;
     if (gen && !tileCache) return 0;
-    // No tile cache exists in this module, so every image takes the strip path.
-    if (tileCache) return 0;
+    // Large images are tiled when a tile cache is installed and the caller
+    // allows tiles.
+    if (tileCache && (storageFlags & STORAGE_ALLOW_TILES) && image->planes == 1 &&
+        static_cast<uint32_t>(image->byteSize) > tileThreshold / 2)
+        return AllocTiles(image, colour, gen) ? 1 : 0;
+    if (gen) return 0;   // generated tiles need a tiled image
     if (!AllocStrip(image, colour == nullptr)) return 0;
     if (colour) {
         if (!ImageFillColor(image, colour)) {
@@ -492,9 +676,13 @@ int ImageFreePixels(GfxImage* image)
             QHeapFree(t);
             QHeapFree(image->tileRows);
         }
+        if (image->flags & IMAGE_STRIP_COUNTED) {
+            if (tileCache) tileCache->RemoveStripBytes(static_cast<uint32_t>(image->byteSize));
+            image->flags &= ~IMAGE_STRIP_COUNTED;
+        }
         break;
     case STORAGE_TILED:
-        // Tiled images belong to the tile cache, which this module never creates.
+        FreeTileGrid(image);
         break;
     default:
         break;   // aliases free nothing
@@ -506,11 +694,23 @@ int ImageFreePixels(GfxImage* image)
 int ImageCopyPixels(GfxImage* copy, const GfxImage* source)
 {
     if (!copy || !source || !GfxEngineReady()) return 0;
-    const ImageTile* st = StripTile(source);
-    if (!st || !st->data) return 0;   // tiled sources need the tile cache
     if (copy->width != source->width || copy->height != source->height ||
         copy->bitsPerPixel != source->bitsPerPixel)
         return 0;
+    if (source->storageKind == STORAGE_TILED || source->storageKind == STORAGE_ALIAS_TILED) {
+        if (!tileCache || !source->tileRows || copy->type != source->type) return 0;
+        // An alias copy drops the grid it borrows and shares the records.
+        if (copy->storageKind == STORAGE_ALIAS_STRIP || copy->storageKind == STORAGE_ALIAS_TILED) {
+            copy->tileRows = nullptr;
+            copy->storageKind = STORAGE_CALLER;
+        }
+        if (!copy->tileRows) return ShareTiles(copy, source) ? 1 : 0;
+        // A copy with pixels of its own is written pixel by pixel.
+        return MergeImage(nullptr, copy, 0, 0, copy->width, copy->height, nullptr, const_cast<GfxImage*>(source), 0,
+                          0, source->width, source->height, nullptr, MERGE_IGNORE_DST_RUNMASK | MERGE_IGNORE_DST_MASK);
+    }
+    const ImageTile* st = StripTile(source);
+    if (!st || !st->data) return 0;
     // An alias copy drops the shared grid (it owns none of it) and gets its
     // own strip with the natural row length.
     if (copy->storageKind == STORAGE_ALIAS_STRIP || copy->storageKind == STORAGE_ALIAS_TILED) {
@@ -543,14 +743,16 @@ int ImageCopyPixels(GfxImage* copy, const GfxImage* source)
 int ImageFillColor(GfxImage* image, const ColorSpec* colour)
 {
     if (!image || !colour || !GfxEngineReady()) return 0;
-    ImageTile* t = StripTile(image);
-    if (!t || !t->data) return 0;   // no pixel storage (or tiles without a cache)
     ColorSpec c;
     std::memset(&c, 0, sizeof c);
     if (image->type == IMAGE_PALETTE)
         ColorToPaletteIndex(&c, image->palette, colour);
     else
         ColorForImageType(&c, image, colour);
+    if (image->storageKind == STORAGE_TILED || image->storageKind == STORAGE_ALIAS_TILED)
+        return FillTiles(image, c);
+    ImageTile* t = StripTile(image);
+    if (!t || !t->data) return 0;   // no pixel storage
     const int rows = t->bounds.top - t->bounds.bottom + 1;
     const int width = image->tileWidth;
     if (rows <= 0 || width <= 0) return 1;

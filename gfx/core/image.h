@@ -40,9 +40,14 @@ enum {
 enum { STORAGE_ALLOW_TILES = 1, STORAGE_WANT_STRIP = 2 };
 
 #define IMAGE_PALETTE_BORROWED 0x1   /* flags bit 0 */
+#define IMAGE_STRIP_COUNTED 0x2      /* flags bit 1: the strip counts against the tile cache's budget */
 
-/* Produces the pixels of a generated tile (tile cache). */
-typedef int (*TileGenerator)(uint8_t* pixels, int left, int bottom, int* solid, uint32_t generatorData);
+/* Produces the pixels of a generated tile (tile cache): fills the block at
+   pixels for the tile whose bottom-left pixel is (left, bottom) and answers
+   nonzero, or writes one ColorSpec at the start of the block and sets
+   *solid when the tile is one colour; 0 on failure.  An image allocated with
+   a generator gets it back as generatorData. */
+typedef int (*TileGenerator)(uint8_t* pixels, int left, int bottom, int* solid, uintptr_t generatorData);
 
 struct ImageTile {
     void* cacheRecord;   /* null for a strip tile */

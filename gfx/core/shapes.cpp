@@ -380,6 +380,13 @@ int FastFillRect(GfxContext*, GfxImage* image, const GfxRect* rect, const ColorS
     op.palette = image->palette;
     FillKernelColour(&op.colour, image, 0, image->type, colour);
     const int bytes = (image->bitsPerPixel + 7) / 8;
+    // A solid tile holds the colour in the image's own model, as the readers of solid tiles expect.
+    ColorSpec solid;
+    std::memset(&solid, 0, sizeof solid);
+    if (image->type == IMAGE_PALETTE)
+        ColorToPaletteIndex(&solid, image->palette, colour);
+    else
+        ColorForImageType(&solid, image, colour);
     TileIter it;
     int result = 1;
     for (ImageTile* t = TileIterFirstWith(&it, image, &r, nullptr); t; t = TileIterNext(&it)) {
@@ -387,7 +394,7 @@ int FastFillRect(GfxContext*, GfxImage* image, const GfxRect* rect, const ColorS
         // A whole tile inside the rectangle (not on its outer tile rows and
         // columns) of a tiled image can become a solid tile.
         if (image->storageKind == STORAGE_TILED && RectEqual(&part, &t->bounds) && it.column != it.firstColumn &&
-            it.column != it.lastColumn && it.row != it.firstRow && it.row != it.lastRow && TileSetSolid(t, colour))
+            it.column != it.lastColumn && it.row != it.firstRow && it.row != it.lastRow && TileSetSolid(t, &solid))
             continue;
         if (!TileLockWrite(t) || !t->data) {
             if (t->data) TileUnlock(t);

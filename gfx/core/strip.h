@@ -1,6 +1,9 @@
 /*
  * strip.h - heap strips for untiled images, and the engine's tile-cache
- * globals (no cache is ever created in this module: both stay zero).
+ * globals.  Both stay zero unless a host installs a tile cache
+ * (gfx/tiles: TileCacheInstall); the image allocator then tiles images that
+ * may be tiled and are larger than half the threshold, and counts the
+ * strips it makes against the cache's memory budget.
  */
 #ifndef GFX_CORE_STRIP_H
 #define GFX_CORE_STRIP_H
@@ -14,7 +17,7 @@ extern "C" {
 
 typedef struct TileCache TileCache;
 
-extern TileCache* tileCache;     /* null: every image takes the strip path */
+extern TileCache* tileCache;     /* null: every image takes the strip path (tilecache.h) */
 extern uint32_t tileThreshold;   /* bytes */
 
 /* Null for 0 bytes; else that many zero-filled bytes from the process heap. */

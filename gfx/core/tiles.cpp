@@ -2,6 +2,7 @@
 #include "tiles.h"
 
 #include "geometry.h"
+#include "tilecache.h"
 
 #include <cstring>
 
@@ -81,52 +82,105 @@ bool LockBand(TileIter* it, int index)
     return true;
 }
 
+// Locks a tile in a cache mode: at once for a strip tile; through the cache
+// for a tile with a record.  A write lock on a shared record gets a copy of
+// its own: the tile then points at the copy, and locks it already held move
+// along with it so that each unlock still meets one lock.
+int LockThroughCache(ImageTile* tile, int mode)
+{
+    if (!tile) return 0;
+    if (!tile->cacheRecord) return 1;
+    if (!tileCache) return 0;
+    auto* held = static_cast<TileRecord*>(tile->cacheRecord);
+    TileRecord* got = tileCache->LockRecord(held, mode);
+    if (!got) return 0;
+    if (got != held) {
+        for (int n = tile->lockCount < 0 ? -tile->lockCount : tile->lockCount; n > 0; --n) {
+            tileCache->LockRecord(got, TILE_LOCK_READ);
+            tileCache->UnlockRecord(held);
+        }
+        tile->cacheRecord = got;
+    }
+    tile->data = got->data;
+    if (mode == TILE_LOCK_WRITE)
+        tile->lockCount = -((tile->lockCount < 0 ? -tile->lockCount : tile->lockCount) + 1);
+    else
+        tile->lockCount += tile->lockCount < 0 ? -1 : 1;
+    return 1;
+}
+
 }  // namespace
 
 extern "C" {
 
 // ---- tiles -------------------------------------------------------------------
-// Only strip tiles (no cache record) exist in this engine; a cache tile
-// cannot be brought back without the cache and so cannot be locked.
+// Strip tiles (no cache record) lock at once.  A tile with a cache record
+// is locked through the tile cache, and cannot be locked without one.
 
 int TileLockWrite(ImageTile* tile)
 {
-    return tile && !tile->cacheRecord;
+    return LockThroughCache(tile, TILE_LOCK_WRITE);
 }
 
 int TileLockRead(ImageTile* tile)
 {
-    return tile && !tile->cacheRecord;
+    return LockThroughCache(tile, TILE_LOCK_READ);
 }
 
 int TileLockReadKeepSolid(ImageTile* tile)
 {
-    return tile && !tile->cacheRecord;
+    return LockThroughCache(tile, TILE_LOCK_READ_KEEP_SOLID);
 }
 
 int TileUnlock(ImageTile* tile)
 {
-    return tile && !tile->cacheRecord;
+    if (!tile) return 0;
+    if (!tile->cacheRecord) return 1;
+    if (!tileCache || tile->lockCount == 0) return 0;   // nothing held to release
+    int ok = tileCache->UnlockRecord(static_cast<TileRecord*>(tile->cacheRecord));
+    tile->lockCount += tile->lockCount < 0 ? 1 : -1;
+    // The pixels may move once the last lock of this tile is gone.
+    if (tile->lockCount == 0) tile->data = nullptr;
+    return ok;
 }
 
-ColorSpec* TileSolidColor(ImageTile*)
+ColorSpec* TileSolidColor(ImageTile* tile)
 {
-    return nullptr;
+    if (!tile || !tile->cacheRecord) return nullptr;
+    auto* r = static_cast<TileRecord*>(tile->cacheRecord);
+    return (r->flags & TileSolid) ? &r->color : nullptr;
 }
 
 int TileIsValid(const ImageTile* tile)
 {
-    return tile && !tile->cacheRecord;
+    if (!tile) return 0;
+    if (!tile->cacheRecord) return 1;
+    return static_cast<const TileRecord*>(tile->cacheRecord)->lockCount > 0;
 }
 
-int TileSetSolid(ImageTile*, const ColorSpec*)
+int TileSetSolid(ImageTile* tile, const ColorSpec* colour)
 {
-    return 0;  // tiled images only
+    // Tiled images only; a tile in use keeps its record.
+    if (!tile || !tile->cacheRecord || !colour || !tileCache || tile->lockCount != 0) return 0;
+    TileRecord* solid = tileCache->NewSolidRecord(tile->rowBytes, tile->type, colour, 1);
+    if (!solid) return 0;
+    tileCache->ReleaseRecord(static_cast<TileRecord*>(tile->cacheRecord), 1);
+    tile->cacheRecord = solid;
+    tile->data = nullptr;
+    return 1;
 }
 
-int TileShare(ImageTile*, ImageTile*)
+int TileShare(ImageTile* target, ImageTile* source)
 {
-    return 0;  // tiled images only
+    if (!target || !source || !target->cacheRecord || !source->cacheRecord || !tileCache || target->lockCount != 0)
+        return 0;
+    tileCache->EnterGuard();
+    TileRecord* shared = tileCache->ShareRecord(static_cast<TileRecord*>(source->cacheRecord), 0);
+    tileCache->ReleaseRecord(static_cast<TileRecord*>(target->cacheRecord), 0);
+    tileCache->LeaveGuard();
+    target->cacheRecord = shared;
+    target->data = nullptr;
+    return 1;
 }
 
 uint8_t* TilePixelAddress(const GfxImage* image, const ImageTile* tile, int u, int v)

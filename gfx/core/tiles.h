@@ -4,8 +4,9 @@
  * Every pixel routine reaches pixels through an ImageTile and locks it
  * while it touches them.  A strip image has one tile over the whole image
  * whose locks succeed at once; a tile with a cache record belongs to the
- * tile cache, which this engine never creates, so such a tile cannot be
- * locked here.
+ * tile cache (tilecache.h), which brings its pixels back on a lock and may
+ * move them once the tile's last lock is released (its data is then null).
+ * Without a cache such a tile cannot be locked.
  *
  * A TileIter serves three walking styles: tile by tile (First / Next /
  * End), band by band (one row of tiles: BandFirst / BandSeek /

@@ -317,31 +317,6 @@ int WorkBytes(int workType)
     }
 }
 
-// n pixels of a single-colour tile's colour in the working layout.
-bool FillSolid(uint8_t* out, int n, int workType, const ColorSpec* solid)
-{
-    ColorSpec c;
-    FillOpRecord fill;
-    std::memset(&fill, 0, sizeof fill);
-    switch (workType) {
-    case IMAGE_RGB:
-        ColorConvert(&c, COLOR_MODEL_RGB255, solid);
-        fill.colour = c;
-        FillRow24(&fill, static_cast<uint32_t>(n), out, nullptr);
-        return true;
-    case IMAGE_CMYK:
-        ColorConvert(&c, COLOR_MODEL_CMYK255, solid);
-        fill.colour = c;
-        FillRow32(&fill, static_cast<uint32_t>(n), out, nullptr);
-        return true;
-    case IMAGE_GREY:
-        ColorConvert(&c, COLOR_MODEL_GRAY255, solid);
-        std::memset(out, c.c[0], static_cast<size_t>(n));
-        return true;
-    default: return false;
-    }
-}
-
 }  // namespace
 
 extern "C" {
@@ -362,20 +337,17 @@ int FetchRowSpan(ImageMergeOp* m, int row, int x0, int x1)
     m->sourceState.dstPalette = nullptr;
     const int64_t bits = src->bitsPerPixel;
     for (int x = x0; x <= x1;) {
+        // A one-colour tile is expanded: its pixels go through the same conversion as any
+        // other's (the colour library's conversion of the colour need not agree with it).
         ImageTile* t = TileAt(src, x, row);
-        if (!t || !TileLockReadKeepSolid(t)) return 0;
+        if (!t || !TileLockRead(t)) return 0;
         const int right = t->bounds.right < x1 ? t->bounds.right : x1;
         const int n = right - x + 1;
-        bool ok = true;
-        if (const ColorSpec* solid = TileSolidColor(t)) {
-            ok = FillSolid(out, n, m->workType, solid);
-        } else {
-            const int64_t b = (x - t->bounds.left) * bits;
-            const uint8_t* p = t->data + static_cast<intptr_t>(row - t->bounds.bottom) * t->rowBytes + b / 8;
-            m->sourceState.srcBitOffset = static_cast<int32_t>(b % 8);
-            m->convertSource(&m->sourceState, n, out, p);
-        }
-        if (!TileUnlock(t) || !ok) return 0;
+        const int64_t b = (x - t->bounds.left) * bits;
+        const uint8_t* p = t->data + static_cast<intptr_t>(row - t->bounds.bottom) * t->rowBytes + b / 8;
+        m->sourceState.srcBitOffset = static_cast<int32_t>(b % 8);
+        m->convertSource(&m->sourceState, n, out, p);
+        if (!TileUnlock(t)) return 0;
         out += static_cast<intptr_t>(n) * workBytes;
         x = right + 1;
     }

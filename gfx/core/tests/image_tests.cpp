@@ -123,7 +123,7 @@ TEST_F(ImageTest, CallerPalettesAreBorrowed)
 TEST_F(ImageTest, StorageFlagCombinations)
 {
     ColorSpec grey = ColorMakeGrey(9);
-    auto gen = [](uint8_t*, int, int, int*, uint32_t) { return 1; };
+    auto gen = [](uint8_t*, int, int, int*, uintptr_t) { return 1; };
     struct Case { int flags; bool colour; bool generator; bool ok; } cases[] = {
         {1, false, false, true}, {2, false, false, true}, {1, true, false, true}, {2, true, false, true},
         {3, false, false, false}, {0, false, false, false}, {2, true, true, false},
