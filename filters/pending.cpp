@@ -97,11 +97,4 @@ GfxDisplay* DisplaySetCpuShrink(GfxDisplay* display, int) { return display; }
 void DisplayGetBackground(GfxDisplay*, ColorSpec*) {}
 void DisplaySetBackground(GfxDisplay*, const ColorSpec*) {}
 
-int OrnavelParamsCreate(FilterRecord*, CallRecord*, int32_t) { return 0; }
-int OrnavelPrepare(FilterRecord*) { return kResultFailed; }
-int OrnavelStart(FilterRecord*, CallRecord*) { return kResultFailed; }
-int OrnavelContinue(FilterRecord*, intptr_t*) { return kResultFailed; }
-int OrnavelFinish(FilterRecord*, intptr_t*) { return 0; }
-int OrnavelReloadSource(FilterRecord*, CallRecord*) { return 0; }
-
 DLGPROC FilterDialogProcedure(int32_t) { return nullptr; }
