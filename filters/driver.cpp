@@ -11,6 +11,7 @@
 #include "filters/current.h"
 #include "filters/fltdlg.h"
 #include "filters/hostchan.h"
+#include "filters/ornavelrun.h"
 #include "filters/pending.h"
 #include "filters/pigmora.h"
 #include "filters/presets.h"
@@ -36,6 +37,8 @@ CallRecord* CallOf(intptr_t* data) { return data ? reinterpret_cast<CallRecord*>
 
 void FreeCall(intptr_t* data) {
     if (!data) return;
+    // The images the record holds go with it.
+    OrnavelReleaseImages(CallOf(data));
     GlobalBlockFree(reinterpret_cast<void*>(*data));
     *data = 0;
 }
@@ -50,6 +53,7 @@ void Cleanup(FilterRecord* record, intptr_t* data) {
     }
     g_blockMadeInRun = nullptr;
     BevelReset();
+    OrnavelRelease();
     if (call) FreeCall(data);
 }
 
@@ -210,7 +214,7 @@ int FilterContinue(FilterRecord* record, CallRecord* call) {
 int FilterContinueDone(FilterRecord* record, intptr_t* data) {
     switch (BlockKind(record)) {
     case kParamPigmora: return record->abortProc && record->abortProc() ? kResultCancel : 0;
-    case kParamOrnavel: return OrnavelContinue(record, data);
+    case kParamOrnavel: return OrnavelContinue(record, CallOf(data));
     default:
         // A bevel run waiting for the host's next band goes on at the next continue call.
         if (BevelWaitingForHost()) return 0;
@@ -224,7 +228,7 @@ int FilterFinish(FilterRecord* record, intptr_t* data) {
     int result = 0;
     switch (BlockKind(record)) {
     case kParamPigmora: PigmoraFinish(record); break;
-    case kParamOrnavel: result = OrnavelFinish(record, data); break;
+    case kParamOrnavel: result = OrnavelFinish(record, CallOf(data)); break;
     default: break;
     }
     BevelReset();

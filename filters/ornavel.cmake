@@ -10,13 +10,18 @@ set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/sympoly.cpp
   ${ORNAVEL_DIR}/symcopy.cpp
   ${ORNAVEL_DIR}/symhex.cpp
+  ${ORNAVEL_DIR}/symseam.cpp
+  ${ORNAVEL_DIR}/tileengine.cpp ${ORNAVEL_DIR}/tileengine.h
   ${ORNAVEL_DIR}/tileblend.cpp ${ORNAVEL_DIR}/tileblend.h)
 set(ORNAVEL_TEST_SOURCES
   ${ORNAVEL_DIR}/tests/ornavel_support.cpp
   ${ORNAVEL_DIR}/tests/symmetry_tests.cpp
   ${ORNAVEL_DIR}/tests/symtile_tests.cpp
   ${ORNAVEL_DIR}/tests/symhex_tests.cpp
-  ${ORNAVEL_DIR}/tests/tileblend_tests.cpp)
+  ${ORNAVEL_DIR}/tests/tileblend_tests.cpp
+  ${ORNAVEL_DIR}/tests/symseam_tests.cpp
+  ${ORNAVEL_DIR}/tests/tileengine_tests.cpp
+  ${ORNAVEL_DIR}/tests/ornparams_tests.cpp)
 
 if(NOT ORNAVEL_NATIVE)
   target_sources(qorva62_filters PRIVATE ${ORNAVEL_SOURCES})

@@ -1,6 +1,6 @@
-// Ornavel's parameter block and the run state its symmetry patterns report into: the progress
-// counter and total shared by the tile build and the row rendering, the last result and the mark
-// a stopped tile build leaves. Portable: no Windows header.
+// Ornavel's parameter block with its defaults and geometry, the run state its steps and symmetry
+// patterns share (phase, source, progress counter and total, last result, the mark a stopped tile
+// build leaves) and the memory budget the run tells the host. Portable: no Windows header.
 #ifndef FILTERS_ORNAVEL_H
 #define FILTERS_ORNAVEL_H
 
@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "filters/paramblk.h"
+#include "filters/symmetry.h"
+#include "pluginapi/filter_api.h"
 
 struct OrnavelRect {
     int32_t left, top, right, bottom;
@@ -62,12 +64,33 @@ struct OrnavelParams {
 static_assert(std::is_standard_layout<OrnavelParams>::value && std::is_trivially_copyable<OrnavelParams>::value,
               "the block lives in zero-filled global memory");
 
+// Source kinds of the block.
+enum : uint32_t { kOrnavelSourceFile = 1, kOrnavelSourceImage = 2 };
+
+// Run phases.
+enum : int16_t { kOrnavelPhaseStarted = 2, kOrnavelPhaseRendering = 3 };
+
 // Module-wide state of an Ornavel run (one filter runs at a time).
 struct OrnavelState {
     int16_t lastResult;     // of the run's steps; 1 when the user stopped the tile build
     int16_t buildStopped;   // set together with lastResult 1 when the user stopped the tile build
     int32_t progressDone;   // one progress bar covers the tile build and the rendered rows
     int32_t progressTotal;
+    int16_t phase;          // kOrnavelPhaseStarted, kOrnavelPhaseRendering, else 0
+    int16_t sourceKind;     // a copy of the block's
+    int16_t symmetryType;   // a copy of the block's
+    int16_t imageMode;      // the host's, as the pattern was set up for it
+    int16_t patternMode;    // pixel kind of the pattern's source: the image mode, 10 for a file
+    ShortRect sourceFrame;  // the whole source, rows downwards
+    ShortRect sourceRect;   // the part of it the cell is taken from
+    int32_t budget;         // what the last budget left the host
+    int32_t globalMemory;   // 1 once the budget has run: buffers may come from global memory
+    // Copied from the block when a pattern is set up.
+    int32_t opacity;
+    int32_t featherPercent;
+    int32_t showFeatherBoundary;
+    int32_t showTile;
+    int32_t continuousPreview;
 };
 extern OrnavelState g_ornavel;
 
@@ -75,5 +98,36 @@ extern OrnavelState g_ornavel;
 int OrnavelProgress(int32_t done, int32_t total);
 // Nonzero when the current record's abortProc answers true; 0 without one.
 int OrnavelAbort();
+
+// Fills the block with the defaults for the record's filter area: symmetry type 8, Normal at
+// opacity 100, the image itself as the source, a square patch in the middle of it.
+void OrnavelDefaults(const FilterRecord* record, OrnavelParams* block);
+// A square patch a third of the source's smaller side, in the middle of the source (of the source
+// area for a source file).
+void OrnavelDefaultGeometry(OrnavelParams* block);
+// A box {top, left, bottom, right, shear} as fractions of a width and height, and back.
+void AreaToFractions(const double box[5], double out[5], double width, double height);
+void AreaFromFractions(const double fractions[5], double out[5], double width, double height);
+// Turns the area fractions upside down (top = 1 - bottom, bottom = 1 - top), for sources whose
+// rows are counted from the bottom.
+void OrnavelFlipArea(OrnavelParams* block);
+// The block's opacity held to 1-100.
+int32_t OrnavelOpacityOf(const OrnavelParams* block);
+
+// The budget: what the host may keep for its own buffers, given the largest free block of global
+// memory, the host's maxSpace and the filter area. Computed in 64 bits; at least 2,459,776 and at
+// most maxSpace (2,459,776 when maxSpace is below that).
+constexpr int32_t kOrnavelLeastBufferSpace = 2459776;
+int32_t OrnavelBufferSpace(uint64_t largestFree, int32_t maxSpace, int imageMode, int32_t width, int32_t height);
+// Sets bufferSpace of the current record from the largest free block after compaction, and allows
+// buffers from global memory from then on. 0.
+int OrnavelBudget();
+
+// Seam: global memory compaction, answering the largest free block after making `bytes` free
+// (0: none in particular). Null restores the system's own (OrnavelSystemCompact).
+typedef uint64_t (*OrnavelCompactFn)(uint64_t bytes);
+void OrnavelSetCompact(OrnavelCompactFn fn);
+uint64_t OrnavelCompact(uint64_t bytes);
+uint64_t OrnavelSystemCompact(uint64_t bytes);
 
 #endif

@@ -28,11 +28,4 @@ int ColorUiOpened(const ColourContext*) { return g_colourUiOpened; }
 CmsSettings* ColourContextCms(ColourContext* context) { return context ? context->settings : nullptr; }
 GfxDisplay* ColourContextDisplay(ColourContext* context) { return context ? context->display : nullptr; }
 
-int OrnavelParamsCreate(FilterRecord*, CallRecord*, int32_t) { return 0; }
-int OrnavelPrepare(FilterRecord*) { return kResultFailed; }
-int OrnavelStart(FilterRecord*, CallRecord*) { return kResultFailed; }
-int OrnavelContinue(FilterRecord*, intptr_t*) { return kResultFailed; }
-int OrnavelFinish(FilterRecord*, intptr_t*) { return 0; }
-int OrnavelReloadSource(FilterRecord*, CallRecord*) { return 0; }
-
 DLGPROC FilterDialogProcedure(int32_t) { return nullptr; }

@@ -28,17 +28,6 @@ int ColorUiOpened(const ColourContext* context);
 CmsSettings* ColourContextCms(ColourContext* context);
 GfxDisplay* ColourContextDisplay(ColourContext* context);
 
-// Ornavel: its block and engine come later; until then it makes no block and its engine steps
-// fail.
-struct FilterParams;
-struct CallRecord;
-int OrnavelParamsCreate(FilterRecord* record, CallRecord* call, int32_t type);
-int OrnavelPrepare(FilterRecord* record);
-int OrnavelStart(FilterRecord* record, CallRecord* call);
-int OrnavelContinue(FilterRecord* record, intptr_t* data);
-int OrnavelFinish(FilterRecord* record, intptr_t* data);
-int OrnavelReloadSource(FilterRecord* record, CallRecord* call);
-
 // The filters' dialog procedures (null until each dialog is built: the dialog then answers
 // as cancelled).
 DLGPROC FilterDialogProcedure(int32_t filterType);

@@ -111,26 +111,27 @@ SymmetryPattern* Make() {
 struct TypeEntry {
     const char* name;
     SymmetryPattern* (*make)();
+    SeamBlendFn seams;  // null: the copy keeps its seams
 };
 
 const TypeEntry kTypes[kSymmetryTypeCount] = {
-    {"ShearedRepeat", Make<ShearedRepeat>},
-    {"DiagonalMirror", Make<DiagonalMirror>},
-    {"MirrorPair", Make<MirrorPair>},
-    {"TurnPair", Make<TurnPair>},
-    {"FlipPair", Make<FlipPair>},
-    {"FlipQuad", Make<FlipQuad>},
-    {"MirrorQuad", Make<MirrorQuad>},
-    {"QuarterTurnQuad", Make<QuarterTurnQuad>},
-    {"DiagonalFlipQuad", Make<DiagonalFlipQuad>},
-    {"DiagonalMirrorQuad", Make<DiagonalMirrorQuad>},
-    {"DiagonalTurnQuad", Make<DiagonalTurnQuad>},
-    {"FourStrip", Make<FourStrip>},
-    {"RhombusTriRotation", Make<RhombusTriRotation>},
-    {"TriangleKaleidoscope", Make<TriangleKaleidoscope>},
-    {"KiteMirror", Make<KiteMirror>},
-    {"KiteRotation", Make<KiteRotation>},
-    {"HalfTriangleKaleidoscope", Make<HalfTriangleKaleidoscope>},
+    {"ShearedRepeat", Make<ShearedRepeat>, nullptr},
+    {"DiagonalMirror", Make<DiagonalMirror>, nullptr},
+    {"MirrorPair", Make<MirrorPair>, BlendRectangleSeams},
+    {"TurnPair", Make<TurnPair>, BlendRectangleSeams},
+    {"FlipPair", Make<FlipPair>, BlendRectangleSeams},
+    {"FlipQuad", Make<FlipQuad>, BlendRectangleSeams},
+    {"MirrorQuad", Make<MirrorQuad>, BlendRectangleSeams},
+    {"QuarterTurnQuad", Make<QuarterTurnQuad>, BlendRectangleSeams},
+    {"DiagonalFlipQuad", Make<DiagonalFlipQuad>, nullptr},
+    {"DiagonalMirrorQuad", Make<DiagonalMirrorQuad>, nullptr},
+    {"DiagonalTurnQuad", Make<DiagonalTurnQuad>, nullptr},
+    {"FourStrip", Make<FourStrip>, BlendRectangleSeams},
+    {"RhombusTriRotation", Make<RhombusTriRotation>, nullptr},
+    {"TriangleKaleidoscope", Make<TriangleKaleidoscope>, nullptr},
+    {"KiteMirror", Make<KiteMirror>, nullptr},
+    {"KiteRotation", Make<KiteRotation>, nullptr},
+    {"HalfTriangleKaleidoscope", Make<HalfTriangleKaleidoscope>, nullptr},
 };
 
 void Grow(ShortRect* bounds, const ShortRect& m, int32_t width, int32_t height) {
@@ -161,7 +162,14 @@ const char* SymmetryTypeName(int type) {
     return type >= 1 && type <= kSymmetryTypeCount ? kTypes[type - 1].name : nullptr;
 }
 
-void SymmetryPattern::BlendCellEdges(const uint8_t*, int32_t, int16_t, int16_t, uint8_t*, int32_t, int16_t) {}
+SeamBlendFn SeamBlendOf(int type) {
+    return type >= 1 && type <= kSymmetryTypeCount ? kTypes[type - 1].seams : nullptr;
+}
+
+void SymmetryPattern::BlendCellEdges(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t, uint8_t* dst,
+                                     int32_t dstStride, int16_t dstKind) {
+    if (SeamBlendFn blend = SeamBlendOf(type_)) blend(*this, src, srcStride, srcKind, dst, dstStride, dstKind);
+}
 
 void SymmetryPattern::ClearMargins() { margins = ShortRect{0, 0, 0, 0}; }
 

@@ -100,8 +100,11 @@ public:
     // Nothing happens for a cell or tile of no size, or for a kind of no bytes.
     virtual void BuildTile(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t progressMode, uint8_t* dst,
                            int32_t dstStride, int16_t dstKind) = 0;
-    // Seam blending of the cell copy at dst (the polygon and rectangle blends come with the seam
-    // step; until then the copy is left as it is).
+    // Seam blending: overwrites the pixels of the cell copy at dst (extentWidth x extentHeight)
+    // near its edges with their blend across the seams, from the source area at src (the cell
+    // grown by the feather margins, rows top first: a caller with bottom-up rows turns both
+    // upside down around the call). The blend of the type's cell shape (SeamBlendOf); types
+    // without one leave the copy as it is.
     virtual void BlendCellEdges(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t ignored, uint8_t* dst,
                                 int32_t dstStride, int16_t dstKind);
     virtual void ReservedEnd() {}
@@ -380,6 +383,17 @@ public:
 protected:
     using HexCell::HexCell;
 };
+
+// Seam blends by cell shape, chosen by type.
+typedef void (*SeamBlendFn)(SymmetryPattern& pattern, const uint8_t* src, int32_t srcStride, int16_t srcKind,
+                            uint8_t* dst, int32_t dstStride, int16_t dstKind);
+// The blend of a type: the rectangle blend for types 3 to 8 and 12; null for the types whose
+// polygon blend is not there and for those that never blend (10, 14, 17).
+SeamBlendFn SeamBlendOf(int type);
+// Rectangle and square cells: linear ramps over the feather, partners from the type's tiling.
+// Nothing for another type, a feather below 1 or one wider than half the cell.
+void BlendRectangleSeams(SymmetryPattern& pattern, const uint8_t* src, int32_t srcStride, int16_t srcKind,
+                         uint8_t* dst, int32_t dstStride, int16_t dstKind);
 
 // Factory: deletes the current pattern, then makes the one of type (1 to 17) with every field
 // zero. Outside 1 to 17, or when memory runs out, no pattern is left.

@@ -22,23 +22,34 @@ std::vector<std::string>* g_hookMessages = nullptr;
 
 constexpr int kMessageTextId = 0xFFFF;  // the text of a message box
 
-// Answers a message box as it opens: its text goes to the terminal and the box takes its default
-// button. Other dialogs are left alone.
+constexpr UINT_PTR kAnswerTimer = 0x4D42;  // answers a box once its modal loop runs
+
+// The box's text goes to the terminal and the box takes its default button.
+void CALLBACK AnswerBox(HWND window, UINT, UINT_PTR id, DWORD) {
+    KillTimer(window, id);
+    // The text is the static control of that id that holds text (a box's icon may carry the same
+    // id).
+    char body[1024] = "";
+    for (HWND child = FindWindowExA(window, nullptr, "Static", nullptr); child;
+         child = FindWindowExA(window, child, "Static", nullptr)) {
+        if (GetDlgCtrlID(child) == kMessageTextId && GetWindowTextA(child, body, sizeof body) > 0) break;
+    }
+    std::fprintf(stderr, "fhost: the filter says: %s\n", body);
+    if (g_hookMessages) g_hookMessages->push_back(body);
+    LRESULT def = SendMessageA(window, DM_GETDEFID, 0, 0);
+    WORD button = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+}
+
+// Answers a message box as it opens. A box without an owner is activated before its text is set,
+// so it is read once the box's own loop runs. Other dialogs are left alone.
 LRESULT CALLBACK AnswerMessageBoxes(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         HWND window = reinterpret_cast<HWND>(wParam);
         char cls[16] = "";
         GetClassNameA(window, cls, sizeof cls);
-        HWND text = GetDlgItem(window, kMessageTextId);
-        if (std::strcmp(cls, "#32770") == 0 && text) {
-            char body[1024] = "";
-            GetWindowTextA(text, body, sizeof body);
-            std::fprintf(stderr, "fhost: the filter says: %s\n", body);
-            if (g_hookMessages) g_hookMessages->push_back(body);
-            LRESULT def = SendMessageA(window, DM_GETDEFID, 0, 0);
-            WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-            PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
-        }
+        if (std::strcmp(cls, "#32770") == 0 && GetDlgItem(window, kMessageTextId))
+            SetTimer(window, kAnswerTimer, 0, AnswerBox);
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }

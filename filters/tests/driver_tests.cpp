@@ -247,14 +247,32 @@ TEST_F(Driver, SetupRefusesWhatItCannotRun) {
     }
 }
 
-TEST_F(Driver, OrnavelAndUnknownTypesMakeNoBlockYet) {
-    for (int32_t type : {int32_t(kFilterOrnavel), int32_t(300)}) {
-        TestHost host(30, 20, 3);
-        EXPECT_EQ(host.Call(filterSelectorParameters, type), -9987) << type;
-        EXPECT_EQ(host.data, 0);
-        EXPECT_EQ(host.Run(type), -9987) << type;
-        EXPECT_EQ(host.rec.parameters, nullptr);
-    }
+TEST_F(Driver, UnknownTypesMakeNoBlock) {
+    TestHost host(30, 20, 3);
+    EXPECT_EQ(host.Call(filterSelectorParameters, 300), -9987);
+    EXPECT_EQ(host.data, 0);
+    EXPECT_EQ(host.Run(300), -9987);
+    EXPECT_EQ(host.rec.parameters, nullptr);
+}
+
+TEST_F(Driver, OrnavelMakesItsBlockWithTheDefaults) {
+    TestHost host(90, 60, 3);
+    ASSERT_EQ(host.Call(filterSelectorParameters, kFilterOrnavel), 0);
+    EXPECT_EQ(g_dialogs, 1);
+    EXPECT_NE(host.data, 0);
+    const FilterParams* p = GetFilterParams(&host.rec);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->filterType, kFilterOrnavel);
+    EXPECT_EQ(p->kind, kParamOrnavel);
+    EXPECT_EQ(host.Run(kFilterOrnavel), 0);
+    EXPECT_EQ(host.data, 0);
+    EXPECT_EQ(GetFilterParams(&host.rec), p);  // the host keeps it
+
+    // A first run that is refused leaves no block.
+    TestHost small(30, 20, 3);
+    EXPECT_EQ(small.Run(kFilterOrnavel), 1);
+    EXPECT_EQ(small.rec.parameters, nullptr);
+    EXPECT_EQ(small.data, 0);
 }
 
 TEST_F(Driver, TheDialogsEditsStayOnlyWithOk) {

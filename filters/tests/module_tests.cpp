@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/config.h"
+#include "filters/ornavel.h"
 #include "filters/paramblk.h"
 #include "gfx/core/image.h"
 #include "host.h"
@@ -359,6 +361,9 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
     Image mask = EllipseMask(128, 96);
     ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
     const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
+    Image small;
+    MakeImage(49, 80, Mode::RGB, small);
+    ASSERT_TRUE(SaveImageFile(dir + "\\small.png", small, error)) << error;
 
     auto r = RunProcess(Fhost("list " + module));
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -387,7 +392,8 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
          "cancelled", 1},
         // Pigmora registers RGB only, so the host does not offer it on a grey image.
         {"Pigmora on a grey image", "--filter Pigmora --mode grey --in " + photo, "does not work in grey mode", 2},
-        {"Ornavel", "--filter Ornavel --in " + photo, "(-9987)", 1},
+        {"Ornavel on an image too small for it", "--filter Ornavel --in " + Quote(dir + "\\small.png"),
+         "Image is too small.  Try loading a different image.", 1},
     };
     for (const Case& c : cases) {
         r = RunProcess(Fhost("run " + module + " " + c.args + " --out " + Quote(dir + "\\no.png")));
@@ -472,6 +478,135 @@ TEST(Qorva62Cli, PigmoraPaintsWithTheCurrentStyle) {
     ASSERT_TRUE(LoadImageFile(dir + "\\p.png", Mode::RGB, out, error)) << error;
     ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
     EXPECT_TRUE(out.pixels == golden.pixels);
+}
+
+// Ornavel through the maker's program: a first run makes the block with the defaults, then the
+// settings go into the block the host keeps and the image is run again.
+bool RunOrnavel(PluginModule& m, MakerHost& maker, Image& image, const std::function<void(OrnavelParams&)>& settings) {
+    FilterInfo* f = m.Find("Ornavel");
+    if (!f) return false;
+    RunOptions opt;
+    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    f->parameters = nullptr;
+    Image first = image;
+    if (RunFilter(m, *f, first, opt).result != 0) return false;
+    auto* handle = reinterpret_cast<ParamHandle*>(f->parameters);
+    if (!handle || handle->tag != kParamHandleTag || !handle->block) return false;
+    settings(*reinterpret_cast<OrnavelParams*>(handle->block));
+    return RunFilter(m, *f, image, opt).result == 0;
+}
+
+struct OrnavelGolden {
+    int type, feather;
+};
+
+std::string GoldenName(const OrnavelGolden& g) {
+    char name[64];
+    std::snprintf(name, sizeof name, "ornavel-type%02d%s.png", g.type, g.feather ? "-feather50" : "");
+    return name;
+}
+
+TEST(Qorva62Module, OrnavelGoldenPicturesOfEveryType) {
+    MakerHost maker(true);
+    auto m = LoadQorva(maker);
+    ASSERT_TRUE(m);
+    Image photo;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    const char* update = std::getenv("QORVA62_GOLDEN_OUT");
+    std::vector<OrnavelGolden> goldens;
+    for (int type = 1; type <= 17; ++type) goldens.push_back({type, 0});
+    for (int type : {3, 4, 5, 6, 8, 12}) goldens.push_back({type, 50});
+    for (const OrnavelGolden& g : goldens) {
+        const std::string file = GoldenName(g);
+        Image out = photo;
+        ASSERT_TRUE(RunOrnavel(*m, maker, out, [&](OrnavelParams& b) {
+            b.symmetryType = uint32_t(g.type);
+            b.featherPercent = uint32_t(g.feather);
+        })) << file;
+        EXPECT_FALSE(out.pixels == photo.pixels) << file;
+        if (update) {
+            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + file, out, error)) << error;
+            continue;
+        }
+        Image golden;
+        ASSERT_TRUE(LoadImageFile(DataPath("golden\\" + file), Mode::RGB, golden, error)) << error;
+        size_t differ = 0;
+        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
+        EXPECT_EQ(differ, 0u) << file << ": " << differ << " bytes differ";
+        if (differ) SaveImageFile(BinPath("actual-" + file), out, error);
+    }
+    EXPECT_TRUE(maker.messages().empty());
+}
+
+// A 24-bit BMP of an image's part (x, y, w, h).
+bool WriteBmp(const std::string& path, const Image& rgb, int x0, int y0, int w, int h) {
+    const int rowBytes = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> bytes(54 + size_t(rowBytes) * h, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put32(2, uint32_t(bytes.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(w));
+    put32(22, uint32_t(h));
+    bytes[26] = 1, bytes[28] = 24;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                bytes[54 + size_t(h - 1 - y) * rowBytes + size_t(x) * 3 + k] = rgb.row(y0 + y)[(x0 + x) * 3 + 2 - k];
+    std::string error;
+    return WriteFileAtomically(path, bytes.data(), bytes.size(), error);
+}
+
+TEST(Qorva62Module, OrnavelSourceFilesInCmykAsInRgb) {
+    MakerHost maker(true);
+    auto m = LoadQorva(maker);
+    ASSERT_TRUE(m);
+    Image photo;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    const std::string path = fhost_test::TempDir("q62ornavel") + "\\tree.bmp";
+    ASSERT_TRUE(WriteBmp(path, photo, 10, 20, 40, 50));
+    // Types whose tiles are copies of file pixels (the sampled types blend neighbours, and blends of
+    // inks are not blends of the colours they come from).
+    for (int type : {8, 3, 12, 1}) {
+        auto useFile = [&](OrnavelParams& b) {
+            b.symmetryType = uint32_t(type);
+            b.sourceKind = kOrnavelSourceFile;
+            std::snprintf(b.sourcePath, sizeof b.sourcePath, "%s", path.c_str());
+            b.sourceArea = OrnavelRect{0, 0, 40, 50};
+        };
+        Image rgb = photo, cmyk = ConvertImage(photo, Mode::CMYK);
+        ASSERT_TRUE(RunOrnavel(*m, maker, rgb, useFile)) << type;
+        ASSERT_TRUE(RunOrnavel(*m, maker, cmyk, useFile)) << type;
+        // Every pixel is a pixel of the file: in CMYK the same inks as the RGB result converted.
+        const Image converted = ConvertImage(rgb, Mode::CMYK);
+        ASSERT_EQ(cmyk.pixels.size(), converted.pixels.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < cmyk.pixels.size(); ++i) differ += cmyk.pixels[i] != converted.pixels[i];
+        EXPECT_EQ(differ, 0u) << type;
+        EXPECT_FALSE(rgb.pixels == photo.pixels) << type;
+    }
+}
+
+TEST(Qorva62Cli, OrnavelTilesThePhoto) {
+    std::string dir = fhost_test::TempDir("q62ornavelcli"), error;
+    const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
+    auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Image out, golden;
+    ASSERT_TRUE(LoadImageFile(dir + "\\o.png", Mode::RGB, out, error)) << error;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\ornavel-type08.png"), Mode::RGB, golden, error)) << error;
+    EXPECT_TRUE(out.pixels == golden.pixels);
+    // Grey and CMYK images too.
+    for (const char* mode : {"grey", "cmyk"}) {
+        r = RunProcess(Fhost("run " + module + " --filter Ornavel --mode " + mode + " --in " + photo + " --out " +
+                             Quote(dir + "\\" + mode + ".pam")));
+        EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.output;
+    }
 }
 
 }  // namespace

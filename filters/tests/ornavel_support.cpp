@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "filters/tileblend.h"
+
 namespace {
 
 RecordingHost* g_host = nullptr;
@@ -95,4 +97,27 @@ Picture BuildFrom(const Picture& source, int16_t kind, int16_t progressMode, uin
     memset(tile.pixels.data(), fill, tile.pixels.size());
     p->BuildTile(area.pixels.data(), area.Stride(), kind, progressMode, tile.pixels.data(), tile.Stride(), kind);
     return tile;
+}
+
+Picture LayTile(const Picture& image, const Picture& tile, int mode, int opacity, int ox, int oy, int shift,
+                int order) {
+    Picture out = image;
+    const int16_t layout = int16_t(image.bytes);
+    auto mod = [](long long v, long long m) { return int((v % m + m) % m); };
+    for (int y = 0; y < image.height; ++y) {
+        const long long dy = y - oy;
+        const long long k = dy >= 0 ? dy / tile.height : -((-dy + tile.height - 1) / tile.height);
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* t = tile.At(mod(x - ox - k * shift, tile.width), mod(dy, tile.height));
+            uint8_t* d = out.At(x, y);
+            if (mode < 1 || mode > 9) continue;
+            if (opacity == 100)
+                TileBlendOpaqueRoutine(mode)(t, 1, tile.bytes, 0, 0, layout, 1, layout, d, image.At(x, y), 0, 0,
+                                             tile.bytes, order);
+            else
+                TileBlendWeightedRoutine(mode)(t, 1, tile.bytes, 0, 0, layout, 1, layout, d, image.At(x, y),
+                                               TileBlendWeight(mode, opacity), 0, 0, tile.bytes, order);
+        }
+    }
+    return out;
 }

@@ -54,4 +54,11 @@ SymmetryPattern* SetUpPattern(int type, int srcWidth, int srcHeight, CellSelecti
 // with fill.
 Picture BuildFrom(const Picture& source, int16_t kind, int16_t progressMode = kProgressNone, uint8_t fill = 0);
 
+// The tile laid over an image as the renderer lays it: output pixel (x, y) shows tile pixel
+// ((x - ox - k x shift) mod width, (y - oy) mod height), k the band of tile rows the pixel lies in,
+// combined with the image's pixel by the blend mode at the opacity (one pixel at a time through
+// the mode's routine; layout = the pictures' bytes, order the channel-order flag).
+Picture LayTile(const Picture& image, const Picture& tile, int mode, int opacity, int ox, int oy, int shift,
+                int order = 0);
+
 #endif

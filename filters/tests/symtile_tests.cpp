@@ -245,7 +245,10 @@ TEST(CopyTile, ProgressAndAbort) {
         RecordingHost host;
         const Picture cell = SmoothPicture(20, 10, 1);
         CellOf(3, cell);
-        g_ornavel = OrnavelState{5, 0, 6, 7};
+        g_ornavel = OrnavelState{};
+        g_ornavel.lastResult = 5;
+        g_ornavel.progressDone = 6;
+        g_ornavel.progressTotal = 7;
         Build(cell);
         EXPECT_TRUE(host.progress.empty());
         EXPECT_EQ(host.abortCalls, 0);

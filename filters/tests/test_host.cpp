@@ -145,7 +145,9 @@ int16_t TestHost::Call(int16_t selector, int32_t filterType) {
     rec.hostProc = maker ? HostProcEntry : nullptr;
     rec.haveMask = mask.empty() ? 0 : 1;
     if (selector == filterSelectorContinue) continueCalls++;
-    return FilterDriver(selector, &rec, &data, filterType);
+    const int16_t result = FilterDriver(selector, &rec, &data, filterType);
+    if (afterCall) afterCall(selector, result);
+    return result;
 }
 
 int16_t TestHost::Run(int32_t filterType, bool parameters) {

@@ -30,6 +30,7 @@ struct TestHost {
     bool hostImageAndDisplay = true;
     std::function<bool()> abort;   // answered by abortProc
     std::function<OSErr()> advanceAnswer;  // overrides advanceState's result (after delivering)
+    std::function<void(int16_t selector, int16_t result)> afterCall;  // after every selector call
 
     // What the module asked for.
     std::vector<Rect16> maskBands, inBands, outBands;  // every rectangle delivered
