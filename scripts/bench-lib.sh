@@ -4,6 +4,9 @@
 #   bench_wine                   starts a Wine environment of the script's own, stopped on exit
 #   bench_best RUNS COMMAND...   the best wall time of COMMAND over RUNS runs, in whole ms; a run
 #                                that fails is reported with its messages and no time is printed
+#   bench_seconds RUNS COMMAND...  the same in seconds
+#   bench_rate SECONDS BASE      "total ms, MP/s of the total; the same less the base run" for a
+#                                24-megapixel image
 #   bench_threads N              exports the thread limits of vips, ImageMagick and OpenMP (N, or
 #                                every core when N is empty) and names them in $label
 #   bench_magick                 $convert: ImageMagick's convert (CONVERT to choose one), or empty;
@@ -47,6 +50,14 @@ bench_best() {
     if [ -z "$b" ] || [ "$ms" -lt "$b" ]; then b=$ms; fi
   done
   echo "$b"
+}
+
+bench_seconds() { bench_best "$@" | awk '{ printf "%.4f", $1 / 1000 }'; }
+
+bench_rate() {
+  awk -v t="$1" -v base="$2" 'BEGIN { n = t - base
+    printf "%7.1f ms %7.1f MP/s; less the base %7.1f ms", t * 1000, 24 / t, n * 1000
+    if (n > 0) printf " %7.1f MP/s", 24 / n }'
 }
 
 bench_threads() {

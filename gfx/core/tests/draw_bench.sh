@@ -18,13 +18,7 @@ echo "== engine (gfx_draw_bench, win64 under Wine)"
 "$WINE64" "$bench" 3 "$(winepath -w "$work/lines.mvg")" | sed -n '/flips/,$p'
 
 # Best of three wall-clock runs of a command, in seconds.
-best() { bench_best 3 "$@" | awk '{ printf "%.4f", $1 / 1000 }'; }
-# "total ms, MP/s of the total; the same less the base run" for 24 megapixels.
-rate() {
-  awk -v t="$1" -v base="$2" 'BEGIN { n = t - base
-    printf "%7.1f ms %7.1f MP/s; less the base %7.1f ms", t * 1000, 24 / t, n * 1000
-    if (n > 0) printf " %7.1f MP/s", 24 / n }'
-}
+best() { bench_seconds 3 "$@"; }
 
 bench_magick
 if [ -n "$convert" ]; then
@@ -36,8 +30,8 @@ if [ -n "$convert" ]; then
   echo "== ImageMagick $("$convert" -version | sed -n 's/^Version: ImageMagick \([^ ]*\).*/\1/p') (Q16, out of place; base: opening the image)"
   for kind in rgb bits; do
     base=$(best im "$work/$kind.mpc" null:)
-    echo "  $kind -flip $(rate "$(best im "$work/$kind.mpc" -flip null:)" "$base")"
-    echo "  $kind -flop $(rate "$(best im "$work/$kind.mpc" -flop null:)" "$base")"
+    echo "  $kind -flip $(bench_rate "$(best im "$work/$kind.mpc" -flip null:)" "$base")"
+    echo "  $kind -flop $(bench_rate "$(best im "$work/$kind.mpc" -flop null:)" "$base")"
   done
   if [ -s "$work/lines.mvg" ]; then
     awk -v n="$imLines" '/^stroke #/ && c++ < n' "$work/lines.mvg" >"$work/some.mvg"
@@ -56,7 +50,7 @@ if command -v vips >/dev/null 2>&1 && [ -f "$work/rgb.ppm" ]; then
   echo "== vips $(vips --version | sed 's/vips-//') (file to file; base: a plain copy)"
   for kind in rgb bits; do
     base=$(best vips copy "$work/$kind.v" "$work/out.v")
-    echo "  $kind flip vertical   $(rate "$(best vips flip "$work/$kind.v" "$work/out.v" vertical)" "$base")"
-    echo "  $kind flip horizontal $(rate "$(best vips flip "$work/$kind.v" "$work/out.v" horizontal)" "$base")"
+    echo "  $kind flip vertical   $(bench_rate "$(best vips flip "$work/$kind.v" "$work/out.v" vertical)" "$base")"
+    echo "  $kind flip horizontal $(bench_rate "$(best vips flip "$work/$kind.v" "$work/out.v" horizontal)" "$base")"
   done
 fi

@@ -17,7 +17,7 @@ echo "== engine (gfx_shapes_bench, win64 under Wine)"
 "$WINE64" "$bench" "$repeats" "$(winepath -w "$work")" | tr -d '\r'
 
 # Best of three wall-clock runs of a command, in seconds.
-best() { bench_best 3 "$@" | awk '{ printf "%.4f", $1 / 1000 }'; }
+best() { bench_seconds 3 "$@"; }
 # "total ms; less the base ms and megapixels per second" for 24 megapixels.
 rate() {
   awk -v t="$1" -v base="$2" 'BEGIN { n = t - base

@@ -17,13 +17,7 @@ echo "== engine (gfx_display_bench, win64 under Wine)"
 "$WINE64" "$bench" "$repeats"
 
 # Best of three wall-clock runs of a command, in seconds.
-best() { bench_best 3 "$@" | awk '{ printf "%.4f", $1 / 1000 }'; }
-# "total ms, source MP/s; the same less the base run" for 24 megapixels.
-rate() {
-  awk -v t="$1" -v base="$2" 'BEGIN { n = t - base
-    printf "%7.1f ms %7.1f MP/s; less the base %7.1f ms", t * 1000, 24 / t, n * 1000
-    if (n > 0) printf " %7.1f MP/s", 24 / n }'
-}
+best() { bench_seconds 3 "$@"; }
 
 bench_magick
 if [ -n "$convert" ]; then
@@ -32,8 +26,8 @@ if [ -n "$convert" ]; then
   im "$work/rgb.ppm" "$work/rgb.mpc"
   echo "== ImageMagick $("$convert" -version | sed -n 's/^Version: ImageMagick \([^ ]*\).*/\1/p') (base: opening the image)"
   base=$(best im "$work/rgb.mpc" null:)
-  echo "  -scale 25%  $(rate "$(best im "$work/rgb.mpc" -scale 25% null:)" "$base")"
-  echo "  -sample 25% $(rate "$(best im "$work/rgb.mpc" -sample 25% null:)" "$base")"
+  echo "  -scale 25%  $(bench_rate "$(best im "$work/rgb.mpc" -scale 25% null:)" "$base")"
+  echo "  -sample 25% $(bench_rate "$(best im "$work/rgb.mpc" -sample 25% null:)" "$base")"
 fi
 
 if command -v vips >/dev/null 2>&1 && [ -f "$work/rgb.ppm" ]; then
@@ -41,5 +35,5 @@ if command -v vips >/dev/null 2>&1 && [ -f "$work/rgb.ppm" ]; then
   vips copy "$work/rgb.ppm" "$work/rgb.v"
   echo "== vips $(vips --version | sed 's/vips-//') (file to file; base: a plain copy)"
   base=$(best vips copy "$work/rgb.v" "$work/out.v")
-  echo "  resize 0.25 --kernel nearest $(rate "$(best vips resize "$work/rgb.v" "$work/out.v" 0.25 --kernel nearest)" "$base")"
+  echo "  resize 0.25 --kernel nearest $(bench_rate "$(best vips resize "$work/rgb.v" "$work/out.v" 0.25 --kernel nearest)" "$base")"
 fi
