@@ -92,6 +92,11 @@ void Munge(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
 
 bool Empty(const CiRect& r) { return !(r.top < r.bottom && r.left < r.right); }
 
+// An image run record as the plain one its navigators make.
+CNavProcess::CProcessData Plain(const CNavProcess::CImageProcessData& d) {
+    return CNavProcess::CProcessData(d.source, d.destination, d.third, d.size, d.area, d.readArea, d.tile, d.markedArea);
+}
+
 }  // namespace
 
 // --- construction ------------------------------------------------------------------------------
@@ -178,11 +183,7 @@ void CNavProcess::SetDefaultParams() {}
 
 void CNavProcess::ProcessNavs(const CProcessData& data) { DoApplyMode(data.source, data.destination); }
 
-void CNavProcess::ProcessNavs(const CImageProcessData& data) {
-    const CProcessData p(data.source, data.destination, data.third, data.size, data.area, data.readArea, data.tile,
-                         data.markedArea);
-    ProcessNavs(p);
-}
+void CNavProcess::ProcessNavs(const CImageProcessData& data) { ProcessNavs(Plain(data)); }
 
 void CNavProcess::ProcessNavs(CMemBlock::CNavigator* source, CMemBlock::CNavigator* destination, CMemBlock::CNavigator*) {
     DoApplyMode(source, destination);
@@ -238,10 +239,6 @@ unsigned char CNavProcess::AdvanceProcessAreas(CProcessData& data, unsigned char
 }
 
 namespace {
-
-CNavProcess::CProcessData Plain(const CNavProcess::CImageProcessData& d) {
-    return CNavProcess::CProcessData(d.source, d.destination, d.third, d.size, d.area, d.readArea, d.tile, d.markedArea);
-}
 
 void Back(const CNavProcess::CProcessData& p, CNavProcess::CImageProcessData& d) {
     d.size = p.size;
@@ -347,44 +344,26 @@ void CNavProcess::MungeNorm(const u8* s, u8* r, long units, long bpu, unsigned l
     if (ClampMix(mix) == 0) return;  // the result stays as it is
     Munge<Norm>(s, r, units, bpu, mix);
 }
-void CNavProcess::MungeProcedural(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Procedural>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeReverse(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Reverse>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeLighten(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Lighten>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeDarken(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Darken>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeAdd(const u8* s, u8* r, long units, long bpu, unsigned long mix) { Munge<Add>(s, r, units, bpu, mix); }
-void CNavProcess::MungeSubtract(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Subtract>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeMultiply(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Multiply>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeScreen(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Screen>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeDifference(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<Difference>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeAddCarry(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<AddCarry>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeSubCarry(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<SubCarry>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeLogOR(const u8* s, u8* r, long units, long bpu, unsigned long mix) { Munge<LogOr>(s, r, units, bpu, mix); }
-void CNavProcess::MungeLogAND(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<LogAnd>(s, r, units, bpu, mix);
-}
-void CNavProcess::MungeLogXOR(const u8* s, u8* r, long units, long bpu, unsigned long mix) {
-    Munge<LogXor>(s, r, units, bpu, mix);
-}
+// Every other mode: its rule through the one row loop.
+#define NX_MUNGE_ROW(name, Mode)                                                                  \
+    void CNavProcess::name(const u8* s, u8* r, long units, long bpu, unsigned long mix) {       \
+        Munge<Mode>(s, r, units, bpu, mix);                                                     \
+    }
+NX_MUNGE_ROW(MungeProcedural, Procedural)
+NX_MUNGE_ROW(MungeReverse, Reverse)
+NX_MUNGE_ROW(MungeLighten, Lighten)
+NX_MUNGE_ROW(MungeDarken, Darken)
+NX_MUNGE_ROW(MungeAdd, Add)
+NX_MUNGE_ROW(MungeSubtract, Subtract)
+NX_MUNGE_ROW(MungeMultiply, Multiply)
+NX_MUNGE_ROW(MungeScreen, Screen)
+NX_MUNGE_ROW(MungeDifference, Difference)
+NX_MUNGE_ROW(MungeAddCarry, AddCarry)
+NX_MUNGE_ROW(MungeSubCarry, SubCarry)
+NX_MUNGE_ROW(MungeLogOR, LogOr)
+NX_MUNGE_ROW(MungeLogAND, LogAnd)
+NX_MUNGE_ROW(MungeLogXOR, LogXor)
+#undef NX_MUNGE_ROW
 
 // --- undo stack --------------------------------------------------------------------------------
 
@@ -437,6 +416,23 @@ unsigned char CNavProcess::CUserParamStack::Redo(char* block) {
 
 // --- run records -------------------------------------------------------------------------------
 
+namespace {
+
+// Every member of a run record from another (the base object's own state is not copied).
+template <class Record>
+void AssignRecord(Record& to, const Record& o) {
+    to.source = o.source;
+    to.destination = o.destination;
+    to.third = o.third;
+    to.size = o.size;
+    to.area = o.area;
+    to.readArea = o.readArea;
+    to.tile = o.tile;
+    to.markedArea = o.markedArea;
+}
+
+}  // namespace
+
 CNavProcess::CProcessData::CProcessData(CMemBlock::CNavigator* s, CMemBlock::CNavigator* d, CMemBlock::CNavigator* t,
                                         const C2iVector& sz, const CiRect& a, const CiRect& r, const CiRect& tl,
                                         const CiRect& m)
@@ -447,14 +443,7 @@ CNavProcess::CProcessData::CProcessData(const CProcessData& o)
       readArea(o.readArea), tile(o.tile), markedArea(o.markedArea) {}
 
 CNavProcess::CProcessData& CNavProcess::CProcessData::operator=(const CProcessData& o) {
-    source = o.source;
-    destination = o.destination;
-    third = o.third;
-    size = o.size;
-    area = o.area;
-    readArea = o.readArea;
-    tile = o.tile;
-    markedArea = o.markedArea;
+    AssignRecord(*this, o);
     return *this;
 }
 
@@ -470,14 +459,7 @@ CNavProcess::CImageProcessData::CImageProcessData(const CImageProcessData& o)
       readArea(o.readArea), tile(o.tile), markedArea(o.markedArea) {}
 
 CNavProcess::CImageProcessData& CNavProcess::CImageProcessData::operator=(const CImageProcessData& o) {
-    source = o.source;
-    destination = o.destination;
-    third = o.third;
-    size = o.size;
-    area = o.area;
-    readArea = o.readArea;
-    tile = o.tile;
-    markedArea = o.markedArea;
+    AssignRecord(*this, o);
     return *this;
 }
 

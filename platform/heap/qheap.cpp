@@ -2,90 +2,38 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstring>
+#include "qheap_book.h"
 
 namespace {
-
-// Each block carries a small header with its requested size, so QHeapSize needs no heap walk.
-struct alignas(16) BlockHeader {
-    size_t size;
-    size_t magic;
-};
-constexpr size_t kMagic = 0x51484541u;  // "QHEA"
-
-std::atomic<size_t> g_liveBlocks{0};
-std::atomic<size_t> g_liveBytes{0};
-std::atomic<long> g_failCountdown{-1};
-std::atomic<int> g_failSticky{0};
 
 HANDLE Heap() {
     static HANDLE heap = HeapCreate(0, 0, 0);
     return heap;
 }
 
-bool ShouldFail() {
-    long c = g_failCountdown.load();
-    if (c < 0) return false;
-    if (c == 0) {
-        if (!g_failSticky.load()) g_failCountdown.store(-1);
-        return true;
-    }
-    g_failCountdown.store(c - 1);
-    return false;
-}
-
-BlockHeader* HeaderOf(const void* block) {
-    return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
-}
-
 }  // namespace
 
 extern "C" void* QHeapAlloc(size_t size, unsigned flags) {
-    if (ShouldFail() || size > (size_t)-1 - sizeof(BlockHeader)) return nullptr;
+    if (qheap::Refused(size)) return nullptr;
     HANDLE heap = Heap();
     if (!heap) return nullptr;
-    void* raw = HeapAlloc(heap, (flags & QHEAP_ZERO) ? HEAP_ZERO_MEMORY : 0, sizeof(BlockHeader) + size);
-    if (!raw) return nullptr;
-    auto* h = static_cast<BlockHeader*>(raw);
-    h->size = size;
-    h->magic = kMagic;
-    g_liveBlocks++;
-    g_liveBytes += size;
-    return h + 1;
+    return qheap::Opened(HeapAlloc(heap, (flags & QHEAP_ZERO) ? HEAP_ZERO_MEMORY : 0, qheap::RawBytes(size)), size);
 }
 
 extern "C" void* QHeapRealloc(void* block, size_t size, unsigned flags) {
     if (!block) return QHeapAlloc(size, flags);
-    if (ShouldFail() || size > (size_t)-1 - sizeof(BlockHeader)) return nullptr;
-    BlockHeader* h = HeaderOf(block);
-    size_t old = h->size;
-    void* raw = HeapReAlloc(Heap(), (flags & QHEAP_ZERO) ? HEAP_ZERO_MEMORY : 0, h, sizeof(BlockHeader) + size);
-    if (!raw) return nullptr;
-    h = static_cast<BlockHeader*>(raw);
-    h->size = size;
-    g_liveBytes += size;
-    g_liveBytes -= old;
-    return h + 1;
+    if (qheap::Refused(size)) return nullptr;
+    qheap::BlockHeader* h = qheap::HeaderOf(block);
+    const size_t old = h->size;
+    void* raw = HeapReAlloc(Heap(), (flags & QHEAP_ZERO) ? HEAP_ZERO_MEMORY : 0, h, qheap::RawBytes(size));
+    return qheap::Resized(raw, old, size);
 }
 
 extern "C" void QHeapFree(void* block) {
-    if (!block) return;
-    BlockHeader* h = HeaderOf(block);
-    g_liveBlocks--;
-    g_liveBytes -= h->size;
-    h->magic = 0;
-    HeapFree(Heap(), 0, h);
+    if (block) HeapFree(Heap(), 0, qheap::Closed(block));
 }
 
-extern "C" size_t QHeapSize(const void* block) {
-    return block ? HeaderOf(block)->size : 0;
-}
-
-extern "C" size_t QHeapLiveBlocks(void) { return g_liveBlocks.load(); }
-extern "C" size_t QHeapLiveBytes(void) { return g_liveBytes.load(); }
-
-extern "C" void QHeapFailAfter(long countdown, int sticky) {
-    g_failSticky.store(sticky ? 1 : 0);
-    g_failCountdown.store(countdown);
-}
+extern "C" size_t QHeapSize(const void* block) { return qheap::Size(block); }
+extern "C" size_t QHeapLiveBlocks(void) { return qheap::g_liveBlocks.load(); }
+extern "C" size_t QHeapLiveBytes(void) { return qheap::g_liveBytes.load(); }
+extern "C" void QHeapFailAfter(long countdown, int sticky) { qheap::FailAfter(countdown, sticky); }

@@ -4,9 +4,7 @@
 // not with the margin it was read with.
 #include "EdgeProcess.h"
 
-#include "EffectRecords.h"
 #include "ProcessRows.h"
-#include "RecordFields.h"
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
@@ -24,7 +22,7 @@ inline long Abs(long v) { return v < 0 ? -v : v; }
 }  // namespace
 
 CEdgeProcess::CEdgeProcess()
-    : CNavProcess(kEdgeProcess, static_cast<long>(sizeof(SParams))), params(), setUp(0), bpp(0), row(0), aborted(0) {
+    : CEffectProcess(kEdgeProcess, static_cast<long>(sizeof(SParams))), params(), bpp(0), row(0) {
     SetNavUser(&params);
     SetDefaultParams();
     SetRenderPeriod(4);
@@ -32,28 +30,14 @@ CEdgeProcess::CEdgeProcess()
 
 CEdgeProcess::~CEdgeProcess() {}
 
-void CEdgeProcess::ClearStatus() {
-    MarkDirty(1);
-    setUp = 0;
-    preview = 0;
-}
-
 void CEdgeProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
-    tile = C2iVector(32000, 32);
-    overlap = C2iVector(1, 1);
-    flag = 0;
+    RowBands(tile, overlap, flag, 1);
 }
 
 // Every command marks the process dirty. The intensity is kept to -100..100 (the dial's 1..1000
 // give 0..100), the direction to 0..360 degrees.
 void CEdgeProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
     switch (static_cast<unsigned long>(command)) {
-    case kSetApplyMode:
-        params.head.aply = static_cast<unsigned long>(value1);
-        break;
-    case kSetComposite:
-        params.head.comp = value1;
-        break;
     case kDirection:
     case kRotation:
         params.direction = Clamp(value1, 0, 360);
@@ -68,7 +52,7 @@ void CEdgeProcess::SetParameter(long command, long sub, long value1, long value2
         SetDefaultParams();
         break;
     default:
-        CNavProcess::SetParameter(command, sub, value1, value2, value3);  // 'rand', 'undo', 'redo'
+        CNavProcess::SetParameter(command, sub, value1, value2, value3);  // 'aply', 'comp', 'rand', 'undo', 'redo'
         break;
     }
     MarkDirty(1);
@@ -84,22 +68,13 @@ void CEdgeProcess::SetDefaultParams() {
 }
 
 unsigned char CEdgeProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.intensity;
-        v[3] = params.mode;
-        v[4] = params.direction;
-        return nxrec::WriteRecord(nxrec::kEdgeRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0, 0, params.intensity, params.mode, params.direction};
+    if (!ExchangeFields(nxrec::kEdgeRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.intensity = v[2];
+        params.mode = v[3];
+        params.direction = v[4];
     }
-    if (!nxrec::ReadRecord(nxrec::kEdgeRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.intensity = v[2];
-    params.mode = v[3];
-    params.direction = v[4];
-    MarkDirty(1);
     return 1;
 }
 
@@ -126,14 +101,8 @@ long CEdgeProcess::RotateCompassKernel(long u, long direction, long kernel[9]) {
     return sum < 256 ? 256 : sum;
 }
 
-void CEdgeProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }
-
 void CEdgeProcess::ProcessNavs(const CProcessData& data) {
-    if (!Paired(data.source, data.destination)) {
-        MarkDirty(0);
-        return;
-    }
-    if (!paramsDirty && !processDirty) return;
+    if (!FilterPending(data)) return;
     if (!setUp) {
         bpp = Bpp(data.source);
         row = Height(data.destination) - 1;
@@ -145,23 +114,14 @@ void CEdgeProcess::ProcessNavs(const CProcessData& data) {
         processDirty = 1;
         aborted = 0;
     }
-    if (!preview) {
-        const CiRect& a = data.area;
-        const long ah = a.Empty() ? Height(data.destination) : a.Height();
-        CallProgressProc(ProgressDone(data.tile.bottom, a.top, ah), ah);
-        if (CallAbortProc()) {
-            aborted = 1;
-            return;
-        }
-    }
+    if (!preview && BandStopped(data)) return;
     long ox = 0, oy = 0;
     SourceOffset(data, ox, oy);
     if (params.mode == kDirectional)
         Directional(data, ox, oy);
     else
         Gradient(data, ox, oy);
-    if (!processDirty && HasApplyMode())
-        ApplyOver(data.source, ox, oy, data.destination, static_cast<unsigned long>(params.head.comp), params.head.aply);
+    if (!processDirty && HasApplyMode()) ApplyOverSource(data, ox, oy);
 }
 
 namespace {
@@ -249,52 +209,33 @@ static void EdgeRow(const CMemBlock::CNavigator* src, const CMemBlock::CNavigato
     }
 }
 
-// Normal and Soft: rows from the counter up to the top, every byte of each row; a slice ends
-// after a row.
-void CEdgeProcess::Gradient(const CProcessData& data, long ox, long oy) {
+template <class Run>
+void CEdgeProcess::Rows(const CProcessData& data, long ox, long oy, const Run& run) {
     const CMemBlock::CNavigator* src = data.source;
     const CMemBlock::CNavigator* dst = data.destination;
     const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
     const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
+    if (row > h - 1) row = h - 1;
+    DrawRowsUpward(row, [&](long y) { EdgeRow(src, dst, y, ox, oy, w, bpp, run); });
+}
+
+// Normal and Soft.
+void CEdgeProcess::Gradient(const CProcessData& data, long ox, long oy) {
     const long strength = Abs(5 * params.intensity);
     const long invert = 5 * params.intensity < 0 ? 0xFF : 0;
     long f = strength;  // modes 3 and 4 (and any other): Normal without its scale
     if (params.mode == kNormal) f = vx::TruncL(static_cast<double>(strength) * 2.048);
     if (params.mode == kSoft) f = vx::TruncL(static_cast<double>(strength) * 1.024);
-    const bool soft = params.mode == kSoft;
-    if (row > h - 1) row = h - 1;
-
-    renderPeriod.BeginPeriod();
-    while (row >= 0) {
-        if (soft)
-            EdgeRow(src, dst, row, ox, oy, w, bpp,
-                    [&](const Window& n, u8* out, long k0, long k1) { GradientRun<true>(n, out, k0, k1, f, invert); });
-        else
-            EdgeRow(src, dst, row, ox, oy, w, bpp,
-                    [&](const Window& n, u8* out, long k0, long k1) { GradientRun<false>(n, out, k0, k1, f, invert); });
-        --row;
-        if (row >= 0 && renderPeriod.PeriodElapsed()) return;
-    }
-    processDirty = 0;
+    if (params.mode == kSoft)
+        Rows(data, ox, oy, [&](const Window& n, u8* out, long k0, long k1) { GradientRun<true>(n, out, k0, k1, f, invert); });
+    else
+        Rows(data, ox, oy, [&](const Window& n, u8* out, long k0, long k1) { GradientRun<false>(n, out, k0, k1, f, invert); });
 }
 
-// The compass kernel: rows from the counter up to the top, every byte of each row.
+// The compass kernel.
 void CEdgeProcess::Directional(const CProcessData& data, long ox, long oy) {
-    const CMemBlock::CNavigator* src = data.source;
-    const CMemBlock::CNavigator* dst = data.destination;
-    const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
-    const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
     const long invert = 5 * params.intensity < 0 ? 0xFF : 0;
     long k[9];
     const long divisor = RotateCompassKernel(Abs(5 * params.intensity), params.direction, k);
-    if (row > h - 1) row = h - 1;
-
-    renderPeriod.BeginPeriod();
-    while (row >= 0) {
-        EdgeRow(src, dst, row, ox, oy, w, bpp,
-                [&](const Window& n, u8* out, long k0, long k1) { CompassRun(n, out, k0, k1, k, divisor, invert); });
-        --row;
-        if (row >= 0 && renderPeriod.PeriodElapsed()) return;
-    }
-    processDirty = 0;
+    Rows(data, ox, oy, [&](const Window& n, u8* out, long k0, long k1) { CompassRun(n, out, k0, k1, k, divisor, invert); });
 }

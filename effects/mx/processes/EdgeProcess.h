@@ -6,9 +6,9 @@
 // so each destination pixel sees its whole neighbourhood in the source.
 #pragma once
 
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CEdgeProcess : public CNavProcess {
+class CEdgeProcess : public CEffectProcess {
 public:
     enum EMode : long { kNormal = 0, kSoft = 1, kDirectional = 2 };
     enum ECommand : unsigned long {
@@ -30,18 +30,14 @@ public:
     };
 
     CEdgeProcess();
-    CEdgeProcess(const CEdgeProcess&) = delete;
-    CEdgeProcess& operator=(const CEdgeProcess&) = delete;
     ~CEdgeProcess() override;
 
-    using CNavProcess::ProcessNavs;
+    using CEffectProcess::ProcessNavs;
 
-    void ClearStatus() override;
     void GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) override;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
     // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
@@ -54,15 +50,15 @@ public:
     static long RotateCompassKernel(long u, long direction, long kernel[9]);
 
     const SParams& Params() const { return params; }
-    unsigned char Aborted() const { return aborted; }
 
 private:
     void Gradient(const CProcessData& data, long ox, long oy);
     void Directional(const CProcessData& data, long ox, long oy);
+    // Every byte of the rows from the counter up to the top, through run; a slice ends after a row.
+    template <class Run>
+    void Rows(const CProcessData& data, long ox, long oy, const Run& run);
 
     SParams params;
-    unsigned char setUp;
     long bpp;
     long row;  // the destination row being done
-    unsigned char aborted;
 };

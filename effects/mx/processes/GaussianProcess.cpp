@@ -6,9 +6,7 @@
 // own (alpha too), so the result does not depend on how the columns are grouped.
 #include "GaussianProcess.h"
 
-#include "EffectRecords.h"
 #include "ProcessRows.h"
-#include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/CMemPool.h"
 #include "foundation/CmFormat.h"
@@ -108,8 +106,8 @@ void GlowRow(u8* row, long w, long d) {
 }  // namespace
 
 CGaussianProcess::CGaussianProcess()
-    : CNavProcess(kGaussianProcess, static_cast<long>(sizeof(SParams))), params(), pass(1), secondPass(0), aborted(0),
-      setUp(0), lines(0), bpp(0), radiusScale(1.0f), falloff(0), buffer(nullptr), bufferBytes(0) {
+    : CEffectProcess(kGaussianProcess, static_cast<long>(sizeof(SParams))), params(), pass(1), secondPass(0), lines(0),
+      bpp(0), radiusScale(1.0f), falloff(0), buffer(nullptr), bufferBytes(0) {
     SetNavUser(&params);
     SetDefaultParams();
     SetRenderPeriod(8);
@@ -117,12 +115,6 @@ CGaussianProcess::CGaussianProcess()
 
 CGaussianProcess::~CGaussianProcess() {
     if (buffer) CMemPool::DisposeSys(reinterpret_cast<char*>(buffer));
-}
-
-void CGaussianProcess::ClearStatus() {
-    MarkDirty(1);
-    setUp = 0;
-    preview = 0;
 }
 
 void CGaussianProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
@@ -135,12 +127,6 @@ void CGaussianProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned
 // 1..1000 give 0..20); a mode outside 0..3 is not taken.
 void CGaussianProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
     switch (static_cast<unsigned long>(command)) {
-    case kSetApplyMode:
-        params.head.aply = static_cast<unsigned long>(value1);
-        break;
-    case kSetComposite:
-        params.head.comp = value1;
-        break;
     case kIntensity:
         params.intensity = Clamp(vx::TruncL(static_cast<double>(value1) * 0.02), kMinIntensity, kMaxIntensity);
         break;
@@ -174,20 +160,12 @@ void CGaussianProcess::SetDefaultParams() {
 }
 
 unsigned char CGaussianProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.intensity;
-        v[3] = params.mode;
-        return nxrec::WriteRecord(nxrec::kGaussianRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0, 0, params.intensity, params.mode};
+    if (!ExchangeFields(nxrec::kGaussianRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.intensity = v[2];
+        if (v[3] >= kBlur && v[3] <= kDiamond) params.mode = v[3];  // a damaged mode keeps the current one
     }
-    if (!nxrec::ReadRecord(nxrec::kGaussianRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.intensity = v[2];
-    if (v[3] >= kBlur && v[3] <= kDiamond) params.mode = v[3];  // a damaged mode keeps the current one
-    MarkDirty(1);
     return 1;
 }
 
@@ -208,14 +186,8 @@ bool CGaussianProcess::EnsureBuffer(unsigned long bytes) {
     return buffer != nullptr;
 }
 
-void CGaussianProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }
-
 void CGaussianProcess::ProcessNavs(const CProcessData& data) {
-    if (!Paired(data.source, data.destination)) {
-        MarkDirty(0);
-        return;
-    }
-    if (!paramsDirty && !processDirty) return;
+    if (!FilterPending(data)) return;
     if (!setUp) {
         bpp = Bpp(data.source);
         setUp = 1;
@@ -244,17 +216,13 @@ void CGaussianProcess::ProcessNavs(const CProcessData& data) {
         const long aw = a.Empty() ? Width(data.destination) : a.Width();
         const long ah = a.Empty() ? Height(data.destination) : a.Height();
         const long done = pass == 2 ? ah + ProgressDone(data.tile.right, a.left, aw) : ProgressDone(data.tile.bottom, a.top, ah);
-        CallProgressProc(done, aw + ah);
-        if (CallAbortProc()) {
-            aborted = 1;
-            return;
-        }
+        if (Stopped(done, aw + ah)) return;
     }
     if (params.mode == kDiamond)
         Glow(data);
     else
         Blur(data);
-    if (!processDirty && pass == 2 && HasApplyMode()) ApplyOver(data.source, ox, oy, data.destination, static_cast<unsigned long>(params.head.comp), params.head.aply);
+    if (!processDirty && pass == 2 && HasApplyMode()) ApplyOverSource(data, ox, oy);
 }
 
 void CGaussianProcess::Blur(const CProcessData& data) {

@@ -8,9 +8,9 @@
 // passes in one call.
 #pragma once
 
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CGaussianProcess : public CNavProcess {
+class CGaussianProcess : public CEffectProcess {
 public:
     enum EMode : long { kBlur = 0, kWeave = 1, kBlock = 2, kDiamond = 3 };
     enum ECommand : unsigned long {
@@ -31,19 +31,15 @@ public:
     };
 
     CGaussianProcess();
-    CGaussianProcess(const CGaussianProcess&) = delete;
-    CGaussianProcess& operator=(const CGaussianProcess&) = delete;
     ~CGaussianProcess() override;
 
     using CNavProcess::AdvanceProcessAreas;
-    using CNavProcess::ProcessNavs;
+    using CEffectProcess::ProcessNavs;
 
-    void ClearStatus() override;
     void GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) override;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
     // Row bands over the whole area, then column bands; 0 when both walks are done.
     unsigned char AdvanceProcessAreas(CProcessData& data, unsigned char mark) override;
 
@@ -53,7 +49,6 @@ public:
 
     const SParams& Params() const { return params; }
     long Pass() const { return pass; }
-    unsigned char Aborted() const { return aborted; }
 
     // The glow's fall-off per pixel, in 256ths of a level, for an intensity (never below 0).
     static long DiamondFalloff(long intensity);
@@ -66,8 +61,6 @@ private:
     SParams params;
     long pass;                 // 1 rows, 2 columns
     unsigned char secondPass;  // the walk is on the column bands
-    unsigned char aborted;
-    unsigned char setUp;
     long lines;                // rows or columns still to do
     long bpp;
     float radiusScale;

@@ -2,7 +2,6 @@
 // refract, light and blend the four mirrored quadrants of the lens.
 #include "GlassLensProcess.h"
 
-#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/VxIntOps.h"
@@ -40,8 +39,8 @@ Plane PlaneOf(CMemBlock::CNavigator* n) {
 }  // namespace
 
 CGlassLensProcess::CGlassLensProcess()
-    : CNavProcess(kGlassLensProcess, sizeof(SGlassParams)), setUp(0), aborted(0), bytesPerPixel(0), rows(0),
-      rowCounter(0), rowStart(0) {
+    : CEffectProcess(kGlassLensProcess, sizeof(SGlassParams)), bytesPerPixel(0), rows(0), rowCounter(0),
+      rowStart(0) {
     std::memset(&params, 0, sizeof params);
     SetNavUser(&params);
     SetDefaultParams();
@@ -50,25 +49,9 @@ CGlassLensProcess::CGlassLensProcess()
 
 CGlassLensProcess::~CGlassLensProcess() {}
 
-void CGlassLensProcess::ClearStatus() {
-    MarkDirty(1);
-    CNavProcess::ClearStatus();
-    setUp = 0;
-}
-
 void CGlassLensProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
+    if (SetHeadCommand(command, value1, value2)) return;
     switch (static_cast<unsigned long>(command)) {
-    case kSetApplyMode:
-        if (static_cast<unsigned long>(value1) != params.head.aply) {
-            params.head.aply = static_cast<unsigned long>(value1);
-            MarkDirty(1);
-        }
-        break;
-    case kSetComposite:
-        params.head.comp = value1;
-        MarkDirty(1);
-        if (value2 != 0) params.head.comp = vx::TruncL(static_cast<double>(value2) * 0.255);
-        break;
     case kCentre:
         params.lightX = static_cast<float>(ClampL(value1, 0, 1000) * 0.001 - 0.5);
         params.lightY = static_cast<float>(ClampL(value2, 0, 1000) * 0.001 - 0.5);
@@ -127,26 +110,21 @@ void CGlassLensProcess::SetDefaultParams() {
 }
 
 unsigned char CGlassLensProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.mode;
-        v[3] = vx::TruncL(static_cast<double>(params.lightX) * 1000.0);
-        v[4] = vx::TruncL(static_cast<double>(params.lightY) * 1000.0);
-        v[5] = params.black;
-        v[6] = params.backlight;
-        return nxrec::WriteRecord(nxrec::kGlassLensRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0,
+                                         0,
+                                         params.mode,
+                                         vx::TruncL(static_cast<double>(params.lightX) * 1000.0),
+                                         vx::TruncL(static_cast<double>(params.lightY) * 1000.0),
+                                         params.black,
+                                         params.backlight};
+    if (!ExchangeFields(nxrec::kGlassLensRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.mode = v[2];
+        params.lightX = static_cast<float>(v[3] * 0.001);
+        params.lightY = static_cast<float>(v[4] * 0.001);
+        params.black = v[5];
+        params.backlight = v[6];
     }
-    if (!nxrec::ReadRecord(nxrec::kGlassLensRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.mode = v[2];
-    params.lightX = static_cast<float>(v[3] * 0.001);
-    params.lightY = static_cast<float>(v[4] * 0.001);
-    params.black = v[5];
-    params.backlight = v[6];
-    MarkDirty(1);
     return 1;
 }
 
@@ -280,13 +258,7 @@ unsigned char CGlassLensProcess::Render(CMemBlock::CNavigator* src, CMemBlock::C
     renderPeriod.BeginPeriod();
     while (rowCounter > 0) {
         const long r = rowCounter - 1;
-        if (!preview && r % 32 == 0) {
-            CallProgressProc(rowStart - rowCounter, rowStart);
-            if (CallAbortProc()) {
-                aborted = 1;
-                return 0;
-            }
-        }
+        if (!preview && r % 32 == 0 && Stopped(rowStart - rowCounter, rowStart)) return 0;
         rowCounter = r;
         RowPass(src, dst, light, r);
         if (rowCounter > 0 && renderPeriod.PeriodElapsed()) return 0;
@@ -295,9 +267,9 @@ unsigned char CGlassLensProcess::Render(CMemBlock::CNavigator* src, CMemBlock::C
 }
 
 void CGlassLensProcess::ProcessNavs(const CProcessData& data) {
+    if (!DistortPending(data)) return;
     CMemBlock::CNavigator* src = data.source;
     CMemBlock::CNavigator* dst = data.destination;
-    if ((!processDirty && !paramsDirty) || !src || !dst || !src->B_() || !dst->B_()) return;
     if (!setUp) {
         bytesPerPixel = static_cast<long>(dst->BytesPerUnit());
         rows = static_cast<long>(dst->TotalY());
@@ -319,5 +291,3 @@ void CGlassLensProcess::ProcessNavs(const CProcessData& data) {
     processDirty = 0;
     if (HasApplyMode()) DoApplyMode(src, dst);
 }
-
-void CGlassLensProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }

@@ -8,9 +8,9 @@
 #pragma once
 
 #include "foundation/VxDefs.h"
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CGlassLensProcess : public CNavProcess {
+class CGlassLensProcess : public CEffectProcess {
 public:
     enum EMode : long { kSoftMode = 0, kNormalMode = 1, kBrightMode = 2 };
     enum EGlassCommand : unsigned long {
@@ -47,17 +47,13 @@ public:
     };
 
     CGlassLensProcess();
-    CGlassLensProcess(const CGlassLensProcess&) = delete;
-    CGlassLensProcess& operator=(const CGlassLensProcess&) = delete;
     ~CGlassLensProcess() override;
 
-    using CNavProcess::ProcessNavs;
-    void ClearStatus() override;
+    using CEffectProcess::ProcessNavs;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     // Progress is (row pairs done, row pairs of the run), every 32 row pairs, outside a preview.
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes (mix 0..255, an unknown
     // apply mode as 'norm', mode 0..2, light -1000..1000, black and backlight 0..1) or writes
@@ -65,7 +61,6 @@ public:
     unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const SGlassParams& Params() const { return params; }
-    unsigned char Aborted() const { return aborted; }
     // The lighting the parameters give an area of w x h pixels.
     SLight Lighting(long w, long h) const;
 
@@ -76,8 +71,6 @@ private:
 
     SGlassParams params;
 
-    unsigned char setUp;
-    unsigned char aborted;
     long bytesPerPixel;
     long rows;
     long rowCounter;  // row distances still to do; the next pass works on rowCounter - 1

@@ -2,9 +2,7 @@
 // has been copied into the destination.
 #include "IntensityProcess.h"
 
-#include "EffectRecords.h"
 #include "ProcessRows.h"
-#include "RecordFields.h"
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
@@ -13,8 +11,8 @@
 using namespace nxfx;
 
 CIntensityProcess::CIntensityProcess()
-    : CNavProcess(kIntensityProcess, static_cast<long>(sizeof(SParams))), params(), setUp(0), bpp(0), rows(0),
-      firstRows(0), table(), aborted(0) {
+    : CEffectProcess(kIntensityProcess, static_cast<long>(sizeof(SParams))), params(), bpp(0), rows(0), firstRows(0),
+      table() {
     SetNavUser(&params);
     SetDefaultParams();
     SetRenderPeriod(1);
@@ -28,21 +26,13 @@ void CIntensityProcess::ClearStatus() {
 }
 
 void CIntensityProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
-    tile = C2iVector(32000, 32);
-    overlap = C2iVector(0, 0);
-    flag = 0;
+    RowBands(tile, overlap, flag, 0);
 }
 
 // Every command marks the process dirty. The dial's 1..1000 give -99..100; the intensity is kept
 // to -100..100.
 void CIntensityProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
     switch (static_cast<unsigned long>(command)) {
-    case kSetApplyMode:
-        params.head.aply = static_cast<unsigned long>(value1);
-        break;
-    case kSetComposite:
-        params.head.comp = value1;
-        break;
     case kIntensity:
         params.intensity = Clamp(vx::TruncL(static_cast<double>(value1) * 0.2 - 100.0), -100, 100);
         break;
@@ -64,18 +54,9 @@ void CIntensityProcess::SetDefaultParams() {
 }
 
 unsigned char CIntensityProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.intensity;
-        return nxrec::WriteRecord(nxrec::kIntensityRecord, v, record, bytes) ? 1 : 0;
-    }
-    if (!nxrec::ReadRecord(nxrec::kIntensityRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.intensity = v[2];
-    MarkDirty(1);
+    std::int32_t v[nxrec::kMaxFields] = {0, 0, params.intensity};
+    if (!ExchangeFields(nxrec::kIntensityRecord, record, bytes, write, v)) return 0;
+    if (!write) params.intensity = v[2];
     return 1;
 }
 
@@ -107,14 +88,8 @@ void CIntensityProcess::BuildCurve(long intensity, unsigned char out[256]) {
     }
 }
 
-void CIntensityProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }
-
 void CIntensityProcess::ProcessNavs(const CProcessData& data) {
-    if (!Paired(data.source, data.destination)) {
-        MarkDirty(0);
-        return;
-    }
-    if (!paramsDirty && !processDirty) return;
+    if (!FilterPending(data)) return;
     const CMemBlock::CNavigator* dst = data.destination;
     if (!setUp) {
         bpp = Bpp(data.source);
@@ -130,15 +105,7 @@ void CIntensityProcess::ProcessNavs(const CProcessData& data) {
     long ox = 0, oy = 0;
     SourceOffset(data, ox, oy);
     if (rows == firstRows) CopyShared(data.source, ox, oy, dst);
-    {
-        const CiRect& a = data.area;
-        const long ah = a.Empty() ? Height(dst) : a.Height();
-        CallProgressProc(ProgressDone(data.tile.bottom, a.top, ah), ah);
-        if (CallAbortProc()) {
-            aborted = 1;
-            return;
-        }
-    }
+    if (BandStopped(data)) return;
     BuildCurve(params.intensity, table);
     const long bytes = Width(dst) * bpp;
     renderPeriod.BeginPeriod();
@@ -149,6 +116,5 @@ void CIntensityProcess::ProcessNavs(const CProcessData& data) {
         if (rows > 0 && renderPeriod.PeriodElapsed()) return;
     }
     processDirty = 0;
-    if (HasApplyMode())
-        ApplyOver(data.source, ox, oy, dst, static_cast<unsigned long>(params.head.comp), params.head.aply);
+    if (HasApplyMode()) ApplyOverSource(data, ox, oy);
 }

@@ -4,9 +4,9 @@
 // grey. Alpha is changed like every other byte, and progress and abort are served in previews too.
 #pragma once
 
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CIntensityProcess : public CNavProcess {
+class CIntensityProcess : public CEffectProcess {
 public:
     enum ECommand : unsigned long { kIntensity = vx::FourCC("inty"), kReset = vx::FourCC("rset") };
     // The settings record: mix, apply mode, intensity (little-endian longs).
@@ -19,18 +19,16 @@ public:
     };
 
     CIntensityProcess();
-    CIntensityProcess(const CIntensityProcess&) = delete;
-    CIntensityProcess& operator=(const CIntensityProcess&) = delete;
     ~CIntensityProcess() override;
 
-    using CNavProcess::ProcessNavs;
+    using CEffectProcess::ProcessNavs;
 
+    // Keeps the preview flag: previews are rendered as every other run.
     void ClearStatus() override;
     void GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) override;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
     // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
@@ -40,14 +38,11 @@ public:
     static void BuildCurve(long intensity, unsigned char table[256]);
 
     const SParams& Params() const { return params; }
-    unsigned char Aborted() const { return aborted; }
 
 private:
     SParams params;
-    unsigned char setUp;
     long bpp;
     long rows;       // rows still to do
     long firstRows;  // the counter's start
     unsigned char table[256];
-    unsigned char aborted;
 };

@@ -3,7 +3,6 @@
 // the shared one, so nothing else that draws numbers moves the pattern.
 #include "NoiseProcess.h"
 
-#include "EffectRecords.h"
 #include "ProcessRows.h"
 #include "RecordFields.h"
 #include "foundation/CMath.h"
@@ -15,8 +14,8 @@
 using namespace nxfx;
 
 CNoiseProcess::CNoiseProcess()
-    : CNavProcess(kNoiseProcess, static_cast<long>(sizeof(SParams))), params(), seed(0), lastType(-1), setUp(0), bpp(0),
-      changed(0), rows(-1), firstRow(-1), aborted(0), ramp(), previewOrigin(0, 0) {
+    : CEffectProcess(kNoiseProcess, static_cast<long>(sizeof(SParams))), params(), seed(0), lastType(-1), bpp(0),
+      changed(0), rows(-1), firstRow(-1), ramp(), previewOrigin(0, 0) {
     SetNavUser(&params);
     SetDefaultParams();
     SetRenderPeriod(4);
@@ -25,34 +24,20 @@ CNoiseProcess::CNoiseProcess()
 
 CNoiseProcess::~CNoiseProcess() {}
 
-void CNoiseProcess::ClearStatus() {
-    MarkDirty(1);
-    setUp = 0;
-    preview = 0;
-}
-
 void CNoiseProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
-    tile = C2iVector(32000, 32);
-    overlap = C2iVector(0, 0);
-    flag = 0;
+    RowBands(tile, overlap, flag, 0);
 }
 
 // Every command marks the process dirty. The intensity is kept to 0..100 (the dial's 1..1000 give
 // 0..100); 'clr0' takes three 16-bit channels, blue, green and red.
 void CNoiseProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
     switch (static_cast<unsigned long>(command)) {
-    case kSetApplyMode:
-        params.head.aply = static_cast<unsigned long>(value1);
-        break;
     case kKeyColor:
         params.key[0] = static_cast<unsigned char>(Clamp(value1, 0, 65535) >> 8);
         params.key[1] = static_cast<unsigned char>(Clamp(value2, 0, 65535) >> 8);
         params.key[2] = static_cast<unsigned char>(Clamp(value3, 0, 65535) >> 8);
         params.key[3] = 0;
         BuildRamps();
-        break;
-    case kSetComposite:
-        params.head.comp = value1;
         break;
     case kIntensity:
         params.intensity = Clamp(vx::TruncL(static_cast<double>(value1) * 0.1), 0, 100);
@@ -82,23 +67,14 @@ void CNoiseProcess::SetDefaultParams() {
 }
 
 unsigned char CNoiseProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.intensity;
-        v[3] = params.type;
-        v[4] = nxrec::GetLong(params.key);
-        return nxrec::WriteRecord(nxrec::kNoiseRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0, 0, params.intensity, params.type, nxrec::GetLong(params.key)};
+    if (!ExchangeFields(nxrec::kNoiseRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.intensity = v[2];
+        params.type = v[3];
+        nxrec::PutLong(params.key, v[4]);
+        BuildRamps();
     }
-    if (!nxrec::ReadRecord(nxrec::kNoiseRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.intensity = v[2];
-    params.type = v[3];
-    nxrec::PutLong(params.key, v[4]);
-    BuildRamps();
-    MarkDirty(1);
     return 1;
 }
 
@@ -131,14 +107,8 @@ void CNoiseProcess::RowValues(unsigned long seedValue, long imageRow, unsigned l
     for (int i = 255; i >= 0; --i) table[i] = static_cast<unsigned char>(CMath::randomu_(g));
 }
 
-void CNoiseProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }
-
 void CNoiseProcess::ProcessNavs(const CProcessData& data) {
-    if (!Paired(data.source, data.destination)) {
-        MarkDirty(0);
-        return;
-    }
-    if (!paramsDirty && !processDirty) return;
+    if (!FilterPending(data)) return;
     if (!setUp) {
         bpp = Bpp(data.source);
         changed = preview && bpp == 4 ? 3 : bpp;  // a preview leaves alpha alone
@@ -155,22 +125,13 @@ void CNoiseProcess::ProcessNavs(const CProcessData& data) {
     long ox = 0, oy = 0;
     SourceOffset(data, ox, oy);
     Render(data, ox, oy);
-    if (!processDirty && HasApplyMode())
-        ApplyOver(data.source, ox, oy, data.destination, static_cast<unsigned long>(params.head.comp), params.head.aply);
+    if (!processDirty && HasApplyMode()) ApplyOverSource(data, ox, oy);
 }
 
 void CNoiseProcess::Render(const CProcessData& data, long ox, long oy) {
     const CMemBlock::CNavigator* dst = data.destination;
     if (preview && rows == firstRow) CopyShared(data.source, ox, oy, dst);
-    if (!preview) {
-        const CiRect& a = data.area;
-        const long ah = a.Empty() ? Height(dst) : a.Height();
-        CallProgressProc(ProgressDone(data.tile.bottom, a.top, ah), ah);
-        if (CallAbortProc()) {
-            aborted = 1;
-            return;
-        }
-    }
+    if (!preview && BandStopped(data)) return;
     const long type = params.type;
     const long w = Width(dst);
     if (type < kHueProtected || type > kSpecialColor || (type == kSpecialColor && bpp < 3)) {
@@ -197,14 +158,13 @@ void CNoiseProcess::Render(const CProcessData& data, long ox, long oy) {
     C2iVector origin = ImageOrigin(data);
     if (preview) origin = C2iVector(origin.x + previewOrigin.x, origin.y + previewOrigin.y);
 
-    renderPeriod.BeginPeriod();
-    while (rows >= 0) {
+    const bool done = DrawRowsUpward(rows, [&](long y) {
         unsigned long start = 0, step = 0;
         unsigned char drawn[256];
-        RowValues(seed, origin.y + rows, start, step, drawn);
+        RowValues(seed, origin.y + y, start, step, drawn);
         const std::uint32_t stride = type == kGrimeLayer ? 1u : static_cast<std::uint32_t>(2 * (step % 128) + 1);
         std::uint32_t index = static_cast<std::uint32_t>(start) + stride * static_cast<std::uint32_t>(origin.x);
-        u8* p = Row(dst, rows);
+        u8* p = Row(dst, y);
         for (long x = 0; x < w; ++x, p += bpp, index += stride) {
             const unsigned char entry = drawn[index & 255];
             if (type == kHueProtected) {
@@ -218,9 +178,6 @@ void CNoiseProcess::Render(const CProcessData& data, long ox, long oy) {
                 for (long k = 0; k < 3; ++k) p[k] = static_cast<u8>((ramp[k][entry] * e + p[k] * (255 - e)) >> 8);
             }
         }
-        --rows;
-        if (rows >= 0 && renderPeriod.PeriodElapsed()) return;
-    }
-    processDirty = 0;
-    lastType = type;
+    });
+    if (done) lastType = type;
 }

@@ -10,9 +10,9 @@
 // host image: SetPreviewOrigin says where its top-left pixel lies.
 #pragma once
 
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CNoiseProcess : public CNavProcess {
+class CNoiseProcess : public CEffectProcess {
 public:
     enum EType : long { kHueProtected = 0, kGrimeLayer = 1, kSpecialColor = 2 };
     enum ECommand : unsigned long {
@@ -34,18 +34,14 @@ public:
     };
 
     CNoiseProcess();
-    CNoiseProcess(const CNoiseProcess&) = delete;
-    CNoiseProcess& operator=(const CNoiseProcess&) = delete;
     ~CNoiseProcess() override;
 
-    using CNavProcess::ProcessNavs;
+    using CEffectProcess::ProcessNavs;
 
-    void ClearStatus() override;
     void GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) override;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes, by the record's rules,
     // or writes (write 1) it into at least that many; 0 when the buffer does not fit.
@@ -58,7 +54,6 @@ public:
     const SParams& Params() const { return params; }
     unsigned long Seed() const { return seed; }
     long LastType() const { return lastType; }
-    unsigned char Aborted() const { return aborted; }
 
     // The random values of an image row: its walk's start and step and its table of 256 bytes.
     static void RowValues(unsigned long seed, long imageRow, unsigned long& start, unsigned long& step,
@@ -71,12 +66,10 @@ private:
     SParams params;
     unsigned long seed;
     long lastType;
-    unsigned char setUp;
     long bpp;
     long changed;   // bytes of a pixel that change
     long rows;      // rows still to do
     long firstRow;  // the counter's start
-    unsigned char aborted;
     unsigned char ramp[3][256];  // Special Color's shades, in the pixel's byte order
     C2iVector previewOrigin;
 };

@@ -2,8 +2,7 @@
 // from the top, then for the Grizzen modes smear rows from the bottom), both resumable in slices.
 #include "PixelProcess.h"
 
-#include "EffectRecords.h"
-#include "RecordFields.h"
+#include "ProcessRows.h"
 #include "foundation/CMath.h"
 #include "foundation/VxIntOps.h"
 
@@ -45,7 +44,7 @@ void ScatterRowN(const u8* srcBase, long srcRowBytes, long srcLastX, long srcLas
 }  // namespace
 
 CPixelProcess::CPixelProcess()
-    : CNavProcess(kPixelProcess, sizeof(SPixelParams)), setUp(0), usable(0), aborted(0), bytesPerPixel(0),
+    : CEffectProcess(kPixelProcess, sizeof(SPixelParams)), usable(0), bytesPerPixel(0),
       filtered(0), wholeArea(0), dstCols(0), dstRows(0), srcCols(0), srcRows(0), overlapLeft(0), overlapTop(0),
       remaining(0), smearRemaining(0), rowIndex(0), phase(kPhaseScatter), radiusScale(1.0f) {
     std::memset(&params, 0, sizeof params);
@@ -66,17 +65,8 @@ CPixelProcess::CPixelProcess()
 
 CPixelProcess::~CPixelProcess() {}
 
-void CPixelProcess::ClearStatus() {
-    MarkDirty(1);
-    CNavProcess::ClearStatus();
-    setUp = 0;
-}
-
 void CPixelProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
-    const long o = params.intensity / 2 + 1;
-    tile = C2iVector(32000, 32);
-    overlap = C2iVector(o, o);
-    flag = 0;
+    RowBands(tile, overlap, flag, params.intensity / 2 + 1);
 }
 
 void CPixelProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
@@ -127,28 +117,19 @@ void CPixelProcess::SetDefaultParams() {
 }
 
 unsigned char CPixelProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.intensity;
-        v[3] = params.direction;
-        v[4] = params.mode;
-        v[5] = params.directionality;
-        v[6] = params.pure;
-        v[7] = params.streak;
-        return nxrec::WriteRecord(nxrec::kPixelRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0,           0,
+                                         params.intensity, params.direction,
+                                         params.mode,      params.directionality,
+                                         params.pure,      params.streak};
+    if (!ExchangeFields(nxrec::kPixelRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.intensity = v[2];
+        params.direction = v[3];
+        params.mode = v[4];
+        params.directionality = v[5];
+        params.pure = static_cast<unsigned char>(v[6]);
+        params.streak = static_cast<unsigned char>(v[7]);
     }
-    if (!nxrec::ReadRecord(nxrec::kPixelRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.intensity = v[2];
-    params.direction = v[3];
-    params.mode = v[4];
-    params.directionality = v[5];
-    params.pure = static_cast<unsigned char>(v[6]);
-    params.streak = static_cast<unsigned char>(v[7]);
-    MarkDirty(1);
     return 1;
 }
 
@@ -279,9 +260,9 @@ unsigned char CPixelProcess::Render(CMemBlock::CNavigator* src, CMemBlock::CNavi
 }
 
 void CPixelProcess::ProcessNavs(const CProcessData& data) {
+    if (!DistortPending(data)) return;
     CMemBlock::CNavigator* src = data.source;
     CMemBlock::CNavigator* dst = data.destination;
-    if ((!processDirty && !paramsDirty) || !src || !dst || !src->B_() || !dst->B_()) return;
     if (!setUp) {
         bytesPerPixel = static_cast<long>(dst->BytesPerUnit());
         filtered = preview && bytesPerPixel == 4 ? 3 : bytesPerPixel;
@@ -295,23 +276,11 @@ void CPixelProcess::ProcessNavs(const CProcessData& data) {
     if (!preview) {
         const long total = wholeArea.Empty() ? dstRows : wholeArea.Height();
         const long done = data.tile.Empty() ? total : ClampL(vx::WSub(data.tile.bottom, wholeArea.top), 0, total);
-        CallProgressProc(done, total);
-        if (CallAbortProc()) {
-            aborted = 1;
-            return;
-        }
+        if (Stopped(done, total)) return;
     }
     renderPeriod.BeginPeriod();
     if (!Render(src, dst)) return;
     processDirty = 0;
-    if (usable && HasApplyMode()) {
-        // The source carries the overlap: blend with the part of it under the destination.
-        for (long y = 0; y < dstRows; ++y)
-            ApplyMode_(reinterpret_cast<const u8*>(src->AtAbs(static_cast<unsigned long>(overlapLeft),
-                                                               static_cast<unsigned long>(y + overlapTop))),
-                       reinterpret_cast<u8*>(dst->AtAbs(0, static_cast<unsigned long>(y))), dstCols, bytesPerPixel,
-                       static_cast<unsigned long>(params.head.comp), static_cast<long>(params.head.aply));
-    }
+    // The source carries the overlap: blend with the part of it under the destination.
+    if (usable && HasApplyMode()) ApplyOverSource(data, overlapLeft, overlapTop);
 }
-
-void CPixelProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }

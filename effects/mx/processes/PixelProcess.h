@@ -8,9 +8,9 @@
 #pragma once
 
 #include "foundation/VxDefs.h"
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CPixelProcess : public CNavProcess {
+class CPixelProcess : public CEffectProcess {
 public:
     enum EMode : long { kDiffuseMore = 0, kGrizzen1 = 1, kGrizzen2 = 2, kModulate = 3 };
     enum EDirectionality : long { kUnidirectional = 0, kBidirectional = 1, kOmnidirectional = 2 };
@@ -40,12 +40,9 @@ public:
     static constexpr unsigned long kRecordBytes = 26;
 
     CPixelProcess();
-    CPixelProcess(const CPixelProcess&) = delete;
-    CPixelProcess& operator=(const CPixelProcess&) = delete;
     ~CPixelProcess() override;
 
-    using CNavProcess::ProcessNavs;
-    void ClearStatus() override;
+    using CEffectProcess::ProcessNavs;
     // Bands of 32 rows, read with an overlap of intensity / 2 + 1 on every side.
     void GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) override;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
@@ -53,7 +50,6 @@ public:
     // The source covers the destination's rectangle grown by the overlap (the record's read area
     // around its tile); the result is blended with the part of the source under the destination.
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes (mix 0..255, an unknown
     // apply mode as 'norm', intensity 0..100, mode 0..3, directionality 0..2, the rest as stored)
@@ -61,7 +57,6 @@ public:
     unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const SPixelParams& Params() const { return params; }
-    unsigned char Aborted() const { return aborted; }
     // The tables: T (triangle), R (random offsets' indices), B (rows' start indices), and the
     // displacements of the last set-up.
     const unsigned short* TriangleTable() const { return triangle; }
@@ -84,9 +79,7 @@ private:
     long dispX[256];
     long dispY[256];
 
-    unsigned char setUp;      // bytes per pixel recorded since ClearStatus
     unsigned char usable;     // the navigators of this run fit each other
-    unsigned char aborted;
     long bytesPerPixel;
     long filtered;            // bytes changed per pixel (3 in a preview of four-byte pixels)
     CiRect wholeArea;

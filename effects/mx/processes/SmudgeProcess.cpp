@@ -2,7 +2,6 @@
 // the two line rules, walked in place on the destination and resumable line by line.
 #include "SmudgeProcess.h"
 
-#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMemPool.h"
 #include "foundation/VxIntOps.h"
@@ -25,7 +24,7 @@ inline bool Horizontal(long d) { return d == CSmudgeProcess::kEast || d == CSmud
 }  // namespace
 
 CSmudgeProcess::CSmudgeProcess()
-    : CNavProcess(kSmudgeProcess, sizeof(SSmudgeParams)), setUp(0), aborted(0), walking(0), bytesPerPixel(0),
+    : CEffectProcess(kSmudgeProcess, sizeof(SSmudgeParams)), walking(0), bytesPerPixel(0),
       bytesPerRow(0), width(0), height(0), line(0), step(0), backStep(0) {
     std::memset(&params, 0, sizeof params);
     std::memset(lo, 0, sizeof lo);
@@ -38,18 +37,6 @@ CSmudgeProcess::CSmudgeProcess()
 }
 
 CSmudgeProcess::~CSmudgeProcess() {}
-
-void CSmudgeProcess::ClearStatus() {
-    MarkDirty(1);
-    CNavProcess::ClearStatus();
-    setUp = 0;
-}
-
-void CSmudgeProcess::GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) {
-    tile = C2iVector(32000, 32000);
-    overlap = C2iVector(0, 0);
-    flag = 0;
-}
 
 long CSmudgeProcess::DirectionOfDegrees(long degrees) {
     // Wrapped into 0..359 first, so that any value names a direction.
@@ -117,26 +104,16 @@ void CSmudgeProcess::SetDefaultParams() {
 }
 
 unsigned char CSmudgeProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.intensity;
-        v[3] = params.direction;
-        v[4] = nxrec::GetLong(params.key);
-        v[5] = nxrec::GetLong(params.threshold);
-        v[6] = params.mode;
-        return nxrec::WriteRecord(nxrec::kSmudgeRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0, 0, params.intensity, params.direction, nxrec::GetLong(params.key),
+                                         nxrec::GetLong(params.threshold), params.mode};
+    if (!ExchangeFields(nxrec::kSmudgeRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.intensity = v[2];
+        params.direction = v[3];
+        nxrec::PutLong(params.key, v[4]);
+        nxrec::PutLong(params.threshold, v[5]);
+        params.mode = v[6];
     }
-    if (!nxrec::ReadRecord(nxrec::kSmudgeRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.intensity = v[2];
-    params.direction = v[3];
-    nxrec::PutLong(params.key, v[4]);
-    nxrec::PutLong(params.threshold, v[5]);
-    params.mode = v[6];
-    MarkDirty(1);
     return 1;
 }
 
@@ -246,9 +223,9 @@ void CSmudgeProcess::DripLine(long intensity, long length, u8* first) {
 // --- rendering ---------------------------------------------------------------------------------
 
 void CSmudgeProcess::ProcessNavs(const CProcessData& data) {
+    if (!DistortPending(data)) return;
     CMemBlock::CNavigator* src = data.source;
     CMemBlock::CNavigator* dst = data.destination;
-    if ((!processDirty && !paramsDirty) || !src || !dst || !src->B_() || !dst->B_()) return;
     if (!setUp) {
         bytesPerPixel = static_cast<long>(dst->BytesPerUnit());
         bytesPerRow = static_cast<long>(dst->R_());
@@ -310,13 +287,9 @@ void CSmudgeProcess::ProcessNavs(const CProcessData& data) {
             finished = false;
             break;
         }
-        if (!preview && index % every != 0) {
-            CallProgressProc(index, total);
-            if (CallAbortProc()) {
-                aborted = 1;
-                finished = false;
-                break;
-            }
+        if (!preview && index % every != 0 && Stopped(index, total)) {
+            finished = false;
+            break;
         }
     }
     if (buffer) CMemPool::DisposeSys(reinterpret_cast<char*>(buffer));
@@ -324,5 +297,3 @@ void CSmudgeProcess::ProcessNavs(const CProcessData& data) {
     processDirty = 0;
     if (HasApplyMode()) DoApplyMode(src, dst);
 }
-
-void CSmudgeProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "foundation/VxDefs.h"
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CSmudgeProcess : public CNavProcess {
+class CSmudgeProcess : public CEffectProcess {
 public:
     enum EMode : long { kSmudge = 0, kDrip = 1 };
     // Directions: 1 north, 2 north-east, 3 east, 4 south-east, 5 south, 6 south-west, 7 west,
@@ -47,17 +47,12 @@ public:
     static constexpr unsigned long kRecordBytes = 28;
 
     CSmudgeProcess();
-    CSmudgeProcess(const CSmudgeProcess&) = delete;
-    CSmudgeProcess& operator=(const CSmudgeProcess&) = delete;
     ~CSmudgeProcess() override;
 
-    using CNavProcess::ProcessNavs;
-    void ClearStatus() override;
-    void GetTileSize(C2iVector& tile, C2iVector& overlap, unsigned char& flag) override;
+    using CEffectProcess::ProcessNavs;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes (mix 0..255, an unknown
     // apply mode as 'norm', intensity 0..100, direction 1..8, mode 0..1) or writes (write 1) it
@@ -65,7 +60,6 @@ public:
     unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const SSmudgeParams& Params() const { return params; }
-    unsigned char Aborted() const { return aborted; }
 
     // The direction a degree value of the dial names.
     static long DirectionOfDegrees(long degrees);
@@ -87,8 +81,6 @@ private:
 
     SSmudgeParams params;
 
-    unsigned char setUp;
-    unsigned char aborted;
     unsigned char walking;  // the walk has started (the source is in the destination)
     long bytesPerPixel;
     long bytesPerRow;

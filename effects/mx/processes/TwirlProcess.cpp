@@ -3,7 +3,6 @@
 // pixel: a preview takes the nearest pixel, the final render interpolates bilinearly.
 #include "TwirlProcess.h"
 
-#include "EffectRecords.h"
 #include "RecordFields.h"
 #include "foundation/CMath.h"
 #include "foundation/CPDUtils.h"
@@ -38,8 +37,7 @@ inline u8 Bilinear(const Plane& s, long x, long y, int fx, int fy, long b) {
 }  // namespace
 
 CTwirlProcess::CTwirlProcess()
-    : CNavProcess(kTwirlProcess, sizeof(STwirlParams)), setUp(0), aborted(0), bytesPerPixel(0), rows(0),
-      progressRows(0) {
+    : CEffectProcess(kTwirlProcess, sizeof(STwirlParams)), bytesPerPixel(0), rows(0), progressRows(0) {
     std::memset(&params, 0, sizeof params);
     SetNavUser(&params);
     SetDefaultParams();
@@ -48,27 +46,11 @@ CTwirlProcess::CTwirlProcess()
 
 CTwirlProcess::~CTwirlProcess() {}
 
-void CTwirlProcess::ClearStatus() {
-    MarkDirty(1);
-    CNavProcess::ClearStatus();
-    setUp = 0;
-}
-
 long CTwirlProcess::ClampSlices(long n) { return nxrec::ReadField(nxrec::SField{0, nxrec::kSlicesField, 0, 0}, n); }
 
 void CTwirlProcess::SetParameter(long command, long sub, long value1, long value2, long value3) {
+    if (SetHeadCommand(command, value1, value2)) return;
     switch (static_cast<unsigned long>(command)) {
-    case kSetApplyMode:
-        if (static_cast<unsigned long>(value1) != params.head.aply) {
-            params.head.aply = static_cast<unsigned long>(value1);
-            MarkDirty(1);
-        }
-        break;
-    case kSetComposite:
-        params.head.comp = value1;
-        MarkDirty(1);
-        if (value2 != 0) params.head.comp = vx::TruncL(static_cast<double>(value2) * 0.255);
-        break;
     case kDirection:
         if (value2 != 0) {
             params.angle = value2 <= 180 ? value2 : vx::WSub(value2, 360);
@@ -125,22 +107,13 @@ void CTwirlProcess::SetDefaultParams() {
 }
 
 unsigned char CTwirlProcess::ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write) {
-    std::int32_t v[nxrec::kMaxFields] = {};
-    if (write) {
-        v[0] = params.head.comp;
-        v[1] = static_cast<std::int32_t>(params.head.aply);
-        v[2] = params.angle;
-        v[3] = params.mode;
-        v[4] = params.slices;
-        return nxrec::WriteRecord(nxrec::kTwirlRecord, v, record, bytes) ? 1 : 0;
+    std::int32_t v[nxrec::kMaxFields] = {0, 0, params.angle, params.mode, params.slices};
+    if (!ExchangeFields(nxrec::kTwirlRecord, record, bytes, write, v)) return 0;
+    if (!write) {
+        params.angle = v[2];
+        params.mode = v[3];
+        params.slices = v[4];
     }
-    if (!nxrec::ReadRecord(nxrec::kTwirlRecord, record, bytes, v)) return 0;
-    params.head.comp = v[0];
-    params.head.aply = static_cast<unsigned long>(v[1]);
-    params.angle = v[2];
-    params.mode = v[3];
-    params.slices = v[4];
-    MarkDirty(1);
     return 1;
 }
 
@@ -165,12 +138,8 @@ void CTwirlProcess::Render(CMemBlock::CNavigator* src, CMemBlock::CNavigator* ds
     float v = 1.0f;
     for (long y = 0; y <= Y; ++y, v -= dv) {
         if (bilinear && y % 32 == 0) {
-            CallProgressProc(progressRows, rows);
             progressRows += 32;
-            if (CallAbortProc()) {
-                aborted = 1;
-                return;
-            }
+            if (Stopped(progressRows - 32, rows)) return;
         }
         const float vv = bilinear && v == 0.0f ? 0.00001f : v;
         float u = -1.0f;
@@ -226,9 +195,9 @@ void CTwirlProcess::Render(CMemBlock::CNavigator* src, CMemBlock::CNavigator* ds
 }
 
 void CTwirlProcess::ProcessNavs(const CProcessData& data) {
+    if (!DistortPending(data)) return;
     CMemBlock::CNavigator* src = data.source;
     CMemBlock::CNavigator* dst = data.destination;
-    if ((!processDirty && !paramsDirty) || !src || !dst || !src->B_() || !dst->B_()) return;
     if (!setUp) {
         bytesPerPixel = static_cast<long>(dst->BytesPerUnit());
         rows = static_cast<long>(dst->TotalY());
@@ -246,5 +215,3 @@ void CTwirlProcess::ProcessNavs(const CProcessData& data) {
     processDirty = 0;
     if (HasApplyMode()) DoApplyMode(src, dst);
 }
-
-void CTwirlProcess::ProcessNavs(const CImageProcessData& data) { CNavProcess::ProcessNavs(data); }

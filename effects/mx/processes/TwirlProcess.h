@@ -7,9 +7,9 @@
 #pragma once
 
 #include "foundation/VxDefs.h"
-#include "imaging/CNavProcess.h"
+#include "EffectProcess.h"
 
-class CTwirlProcess : public CNavProcess {
+class CTwirlProcess : public CEffectProcess {
 public:
     enum EMode : long { kTwirl = 0, kPrismora = 1 };
     enum ETwirlCommand : unsigned long {
@@ -33,18 +33,14 @@ public:
     static constexpr unsigned long kRecordBytes = 20;
 
     CTwirlProcess();
-    CTwirlProcess(const CTwirlProcess&) = delete;
-    CTwirlProcess& operator=(const CTwirlProcess&) = delete;
     ~CTwirlProcess() override;
 
-    using CNavProcess::ProcessNavs;
-    void ClearStatus() override;
+    using CEffectProcess::ProcessNavs;
     void SetParameter(long command, long sub, long value1, long value2, long value3) override;
     void SetDefaultParams() override;
     // The whole image in one call (no slices); progress (rows done, rows) every 32 rows of a final
     // render.
     void ProcessNavs(const CProcessData& data) override;
-    void ProcessNavs(const CImageProcessData& data) override;
 
     // Reads (write 0) the settings record from exactly kRecordBytes bytes (mix 0..255, an unknown
     // apply mode as 'norm', angle -180..180, mode 0..1, slices 0 -> 1 and above 20 (unsigned) ->
@@ -52,7 +48,6 @@ public:
     unsigned char ExchangeRecord(unsigned char* record, unsigned long bytes, unsigned char write);
 
     const STwirlParams& Params() const { return params; }
-    unsigned char Aborted() const { return aborted; }
 
     // The record's rule for a slice count: 0 gives 1, above 20 (compared unsigned, so negative
     // counts too) gives 20.
@@ -63,8 +58,6 @@ private:
 
     STwirlParams params;
 
-    unsigned char setUp;
-    unsigned char aborted;
     long bytesPerPixel;
     long rows;
     long progressRows;  // rows reported done

@@ -6,47 +6,40 @@
 # from a RAM disk, and the time of a plain copy through each tool is printed as its floor.
 #   compare_fx.sh [repeats]
 set -euo pipefail
+top="$(cd "$(dirname "$0")/../../.." && pwd)"
+. "$top/scripts/bench-lib.sh"
 reps="${1:-3}"
 im=convert-im6.q16
-command -v vips >/dev/null && command -v "$im" >/dev/null || { echo "compare_fx.sh: needs vips and $im" >&2; exit 2; }
-dir="$(mktemp -d /dev/shm/nxfx.XXXXXX)"
-trap 'rm -rf "$dir"' EXIT
-best() {  # best wall time in ms of a command over the repeats
-  local b=999999 t0 t1 ms
-  for _ in $(seq "$reps"); do
-    t0=$(date +%s%N); "$@" >/dev/null 2>"$dir/err" || { echo "failed: $* ($(cat "$dir/err"))" >&2; exit 1; }; t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 )); [ "$ms" -lt "$b" ] && b=$ms
-  done
-  echo "$b"
-}
-vips gaussnoise "$dir/n1.v" 6000 4000 --mean 128 --sigma 60
-vips gaussnoise "$dir/n2.v" 6000 4000 --mean 128 --sigma 60
-vips black "$dir/k.v" 6000 4000
-vips linear "$dir/k.v" "$dir/o255.v" 1 255
-vips bandjoin "$dir/n1.v $dir/n2.v $dir/n1.v $dir/o255.v" "$dir/a0.v"
-vips cast "$dir/a0.v" "$dir/a1.v" uchar
-vips copy "$dir/a1.v" "$dir/a.v" --interpretation srgb
-vips copy "$dir/a.v" "$dir/a.tif"
-$im "$dir/a.tif" "$dir/a.mpc"
+bench_needs compare_fx.sh vips "$im"
+bench_work nxfx /dev/shm
+best() { bench_best "$reps" "$@"; }  # best wall time in ms of a command over the repeats
+vips gaussnoise "$work/n1.v" 6000 4000 --mean 128 --sigma 60
+vips gaussnoise "$work/n2.v" 6000 4000 --mean 128 --sigma 60
+vips black "$work/k.v" 6000 4000
+vips linear "$work/k.v" "$work/o255.v" 1 255
+vips bandjoin "$work/n1.v $work/n2.v $work/n1.v $work/o255.v" "$work/a0.v"
+vips cast "$work/a0.v" "$work/a1.v" uchar
+vips copy "$work/a1.v" "$work/a.v" --interpretation srgb
+vips copy "$work/a.v" "$work/a.tif"
+$im "$work/a.tif" "$work/a.mpc"
 # The duotone through 0x804020 as a 256 x 1 gradient (the even entries of the 513-entry table).
-$im -size 1x256 gradient:black-'#804020' -rotate 90 "$dir/lo.png"
-$im -size 1x256 gradient:'#804020'-white -rotate 90 "$dir/hi.png"
-$im "$dir/lo.png" "$dir/hi.png" +append -filter point -resize 256x1\! -alpha off "$dir/clut.png"
-vips copy "$dir/clut.png" "$dir/clut3.v"
-vips identity "$dir/id.v"
-vips bandjoin "$dir/clut3.v $dir/id.v" "$dir/clut.v"  # alpha maps to itself
+$im -size 1x256 gradient:black-'#804020' -rotate 90 "$work/lo.png"
+$im -size 1x256 gradient:'#804020'-white -rotate 90 "$work/hi.png"
+$im "$work/lo.png" "$work/hi.png" +append -filter point -resize 256x1\! -alpha off "$work/clut.png"
+vips copy "$work/clut.png" "$work/clut3.v"
+vips identity "$work/id.v"
+vips bandjoin "$work/clut3.v $work/id.v" "$work/clut.v"  # alpha maps to itself
 for threads in 1 ""; do
-  label="all cores"; [ -n "$threads" ] && label="1 thread"
-  export VIPS_CONCURRENCY="${threads:-$(nproc)}" MAGICK_THREAD_LIMIT="${threads:-$(nproc)}"
+  bench_threads "$threads"
   echo "--- $label"
-  echo "vips copy (floor)                     $(best vips copy "$dir/a.v" "$dir/o.v") ms"
+  echo "vips copy (floor)                     $(best vips copy "$work/a.v" "$work/o.v") ms"
   for s in 8.34 41.01; do
-    echo "vips gaussblur sigma $s            $(best vips gaussblur "$dir/a.v" "$dir/o.v" $s) ms"
+    echo "vips gaussblur sigma $s            $(best vips gaussblur "$work/a.v" "$work/o.v" $s) ms"
   done
-  echo "vips maplut through 256 x 1           $(best vips maplut "$dir/a.v" "$dir/o.v" "$dir/clut.v") ms"
-  echo "convert copy (floor)                  $(best $im "$dir/a.mpc" "$dir/o.mpc") ms"
+  echo "vips maplut through 256 x 1           $(best vips maplut "$work/a.v" "$work/o.v" "$work/clut.v") ms"
+  echo "convert copy (floor)                  $(best $im "$work/a.mpc" "$work/o.mpc") ms"
   for s in 8.34 41.01; do
-    echo "convert -blur 0x$s                  $(best $im "$dir/a.mpc" -blur 0x$s "$dir/o.mpc") ms"
+    echo "convert -blur 0x$s                  $(best $im "$work/a.mpc" -blur 0x$s "$work/o.mpc") ms"
   done
-  echo "convert -clut 256 x 1                 $(best $im "$dir/a.mpc" "$dir/clut.png" -clut "$dir/o.mpc") ms"
+  echo "convert -clut 256 x 1                 $(best $im "$work/a.mpc" "$work/clut.png" -clut "$work/o.mpc") ms"
 done

@@ -6,27 +6,20 @@
 # vips (libvips-tools) installed by hand.
 #   compare_texture.sh [repeats] [cell size in pixels]
 set -euo pipefail
+top="$(cd "$(dirname "$0")/../../.." && pwd)"
+. "$top/scripts/bench-lib.sh"
 reps="${1:-3}"
 cell="${2:-64}"
-command -v vips >/dev/null || { echo "compare_texture.sh: needs vips" >&2; exit 2; }
-dir="$(mktemp -d /dev/shm/nxtex.XXXXXX)"
-trap 'rm -rf "$dir"' EXIT
-best() {  # best wall time in ms of a command over the repeats
-  local b=999999 t0 t1 ms
-  for _ in $(seq "$reps"); do
-    t0=$(date +%s%N); "$@" >/dev/null 2>"$dir/err" || { echo "failed: $* ($(cat "$dir/err"))" >&2; exit 1; }; t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 )); [ "$ms" -lt "$b" ] && b=$ms
-  done
-  echo "$b"
-}
+bench_needs compare_texture.sh vips
+bench_work nxtex /dev/shm
+best() { bench_best "$reps" "$@"; }  # best wall time in ms of a command over the repeats
 mp() { awk -v ms="$1" 'BEGIN { printf "%8.1f MP/s", 24.0 / (ms / 1000.0) }'; }
-vips black "$dir/k.v" 6000 4000
+vips black "$work/k.v" 6000 4000
 for threads in 1 ""; do
-  label="all cores"; [ -n "$threads" ] && label="1 thread"
-  export VIPS_CONCURRENCY="${threads:-$(nproc)}"
+  bench_threads "$threads"
   echo "--- $label, cells of $cell pixels"
-  t=$(best vips copy "$dir/k.v" "$dir/o.v"); echo "vips copy (floor)               $t ms  $(mp "$t")"
-  t=$(best vips perlin "$dir/o.v" 6000 4000 --cell-size "$cell" --uchar); echo "vips perlin --uchar             $t ms  $(mp "$t")"
-  t=$(best vips perlin "$dir/o.v" 6000 4000 --cell-size "$cell"); echo "vips perlin (float)             $t ms  $(mp "$t")"
-  t=$(best vips worley "$dir/o.v" 6000 4000 --cell-size "$cell"); echo "vips worley (float)             $t ms  $(mp "$t")"
+  t=$(best vips copy "$work/k.v" "$work/o.v"); echo "vips copy (floor)               $t ms  $(mp "$t")"
+  t=$(best vips perlin "$work/o.v" 6000 4000 --cell-size "$cell" --uchar); echo "vips perlin --uchar             $t ms  $(mp "$t")"
+  t=$(best vips perlin "$work/o.v" 6000 4000 --cell-size "$cell"); echo "vips perlin (float)             $t ms  $(mp "$t")"
+  t=$(best vips worley "$work/o.v" 6000 4000 --cell-size "$cell"); echo "vips worley (float)             $t ms  $(mp "$t")"
 done

@@ -8,7 +8,6 @@
 // r, r/2 ... 1 has the spread of a Gaussian whose sigma is printed beside it;
 // compare_fx.sh runs vips gaussblur and ImageMagick -blur at those sigmas and ImageMagick -clut
 // (and vips maplut) with a 256 x 1 gradient.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,39 +18,14 @@
 #include "foundation/CSpoolEnv.h"
 #include "imaging/CGradient.h"
 #include "imaging/CImage.h"
+#include "imaging/bench/bench_support.h"
 
 namespace {
 
 const unsigned long kW = 6000, kH = 4000;
 int gRepeats = 3;
 
-double Best(const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < gRepeats; ++r) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
-
-void Report(const char* name, double seconds, double megapixels) {
-    std::printf("  %-46s %9.1f ms  %8.1f MP/s\n", name, seconds * 1e3, megapixels / seconds);
-}
-
-// The standard deviation of the cascade: a [1 2 1] / 4 pass at stride s adds s^2 / 2 to the
-// variance; strides run from the radius halving (rounded up) down to 1.
-double Sigma(unsigned long radius) {
-    double v = 0;
-    for (unsigned long s = radius;; s = (s + 1) / 2) {
-        v += s * static_cast<double>(s) / 2;
-        if (s == 1) break;
-    }
-    return std::sqrt(v);
-}
+void Report(const char* name, double seconds, double megapixels) { bench::Report(name, seconds, megapixels, 46); }
 
 // A photo-like picture: smooth gradients, a few discs and grain, opaque.
 void Paint(CImage* im) {
@@ -75,12 +49,8 @@ void Paint(CImage* im) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRepeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (gRepeats < 1) gRepeats = 1;
-    if (!CMemPool::Initialize(16UL << 20, 0xE0000000UL)) {
-        std::fprintf(stderr, "pools could not be made\n");
-        return 1;
-    }
+    gRepeats = bench::Repeats(argc, argv, 3);
+    if (!bench::StartPools()) return 1;
     const double mp = kW * static_cast<double>(kH) / 1e6;
     {
         CSpoolEnv env(CMemPool::Data(), 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
@@ -92,18 +62,18 @@ int main(int argc, char** argv) {
         Paint(&source);
         auto restore = [&] { work.CopyIVs(&source); };
         std::printf("%lu x %lu RGBA, best of %d:\n", kW, kH, gRepeats);
-        Report("CopyIVs of the same image (yardstick)", Best([] {}, restore), mp);
+        Report("CopyIVs of the same image (yardstick)", bench::Best(gRepeats, restore), mp);
         unsigned char ok = 1;
         for (unsigned long r : {10UL, 50UL}) {
             char name[80];
-            std::snprintf(name, sizeof(name), "BlurIVs radius %lu (sigma %.2f)", r, Sigma(r));
-            Report(name, Best(restore, [&] { ok &= work.BlurIVs(r, r, 0); }), mp);
-            std::snprintf(name, sizeof(name), "BlurIVsRGB radius %lu (sigma %.2f)", r, Sigma(r));
-            Report(name, Best(restore, [&] { ok &= work.BlurIVsRGB(r, r, 0); }), mp);
+            std::snprintf(name, sizeof(name), "BlurIVs radius %lu (sigma %.2f)", r, bench::CascadeSigma(r));
+            Report(name, bench::Best(gRepeats, restore, [&] { ok &= work.BlurIVs(r, r, 0); }), mp);
+            std::snprintf(name, sizeof(name), "BlurIVsRGB radius %lu (sigma %.2f)", r, bench::CascadeSigma(r));
+            Report(name, bench::Best(gRepeats, restore, [&] { ok &= work.BlurIVsRGB(r, r, 0); }), mp);
         }
         CGradient duotone;
         duotone.Colorize(CImVector(0xFF804020UL));
-        Report("TintIVs through a duotone gradient", Best(restore, [&] { ok &= work.TintIVs(&duotone); }), mp);
+        Report("TintIVs through a duotone gradient", bench::Best(gRepeats, restore, [&] { ok &= work.TintIVs(&duotone); }), mp);
         if (!ok) std::fprintf(stderr, "an operation answered 0\n");
     }
     CMemPool::Terminate();

@@ -6,7 +6,6 @@
 // Resample of a 6000 x 4000 image to 1500 x 1000 and up by 2 to 12000 x 8000, nearest and
 // bilinear. Each figure is the best of the repeats, in milliseconds and megapixels per second
 // (of the result). compare.sh times the same work in vips and ImageMagick.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,29 +15,14 @@
 #include "foundation/CMemPool.h"
 #include "foundation/CSpoolEnv.h"
 #include "imaging/CNavProcess.h"
+#include "imaging/bench/bench_support.h"
 
 namespace {
 
 const unsigned long kW = 6000, kH = 4000;
 int gRepeats = 5;
 
-// Best time of the repeats; prepare runs untimed before each.
-double Best(const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < gRepeats; ++r) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
-
-void Report(const char* name, double seconds, double megapixels) {
-    std::printf("  %-44s %9.1f ms  %8.1f MP/s\n", name, seconds * 1e3, megapixels / seconds);
-}
+void Report(const char* name, double seconds, double megapixels) { bench::Report(name, seconds, megapixels, 44); }
 
 void Fill(char* p, unsigned long n, unsigned long seed) {
     unsigned long x = seed;
@@ -51,12 +35,8 @@ void Fill(char* p, unsigned long n, unsigned long seed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRepeats = argc > 1 ? std::atoi(argv[1]) : 5;
-    if (gRepeats < 1) gRepeats = 1;
-    if (!CMemPool::Initialize(16UL << 20, 0xE0000000UL)) {
-        std::fprintf(stderr, "pools could not be made\n");
-        return 1;
-    }
+    gRepeats = bench::Repeats(argc, argv, 5);
+    if (!bench::StartPools()) return 1;
     const double mp = kW * static_cast<double>(kH) / 1e6;
     {
         const unsigned long bytes = kW * kH * 4;
@@ -81,10 +61,10 @@ int main(int argc, char** argv) {
                 p.SetParameter(static_cast<long>(CNavProcess::kSetComposite), 0, mix, 0, 0);
                 char name[64];
                 std::snprintf(name, sizeof(name), "'%s' mix %ld", m, mix);
-                Report(name, Best([&] { std::memcpy(res.Get(), keep.Get(), bytes); }, [&] { p.DoApplyMode(&ns, &nr); }), mp);
+                Report(name, bench::Best(gRepeats, [&] { std::memcpy(res.Get(), keep.Get(), bytes); }, [&] { p.DoApplyMode(&ns, &nr); }), mp);
             }
         }
-        Report("memcpy of the same bytes (yardstick)", Best([] {}, [&] { std::memcpy(res.Get(), keep.Get(), bytes); }), mp);
+        Report("memcpy of the same bytes (yardstick)", bench::Best(gRepeats, [&] { std::memcpy(res.Get(), keep.Get(), bytes); }), mp);
     }
     {
         CSpoolEnv env(CMemPool::Data(), 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
@@ -116,7 +96,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             unsigned char ok = 1;
-            const double s = Best([] {}, [&] { ok &= out.Resample(&source, c.filter, 1); });
+            const double s = bench::Best(gRepeats, [&] { ok &= out.Resample(&source, c.filter, 1); });
             Report(c.name, s, c.w * static_cast<double>(c.h) / 1e6);
             if (!ok) std::fprintf(stderr, "%s: Resample answered 0\n", c.name);
         }

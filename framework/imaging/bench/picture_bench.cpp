@@ -11,7 +11,6 @@
 // beforehand, and a plain copy of the image's bytes. Each figure is the best of the repeats.
 #include <windows.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,35 +21,15 @@
 #include "foundation/CMemPool.h"
 #include "foundation/CSpoolEnv.h"
 #include "imaging/CImage.h"
+#include "imaging/bench/bench_support.h"
 
 namespace {
 
 int gRepeats = 3;
 
-double Best(const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < gRepeats; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
+double Best(const std::function<void()>& work) { return bench::Best(gRepeats, work); }
 
-void Report(const char* name, double seconds, double megapixels) {
-    std::printf("  %-52s %9.1f ms  %8.1f MP/s\n", name, seconds * 1e3, megapixels / seconds);
-}
-
-double Sigma(unsigned long radius) {
-    double v = 0;
-    for (unsigned long s = radius;; s = (s + 1) / 2) {
-        v += s * static_cast<double>(s) / 2;
-        if (s == 1) break;
-    }
-    return std::sqrt(v);
-}
+void Report(const char* name, double seconds, double megapixels) { bench::Report(name, seconds, megapixels, 52); }
 
 // A rounded badge filling most of the picture: opaque inside, a 24-pixel rim fading out, and
 // transparent black around it (the same picture compare_shadow.sh draws).
@@ -89,12 +68,8 @@ void PaintPhoto(CImage* im, unsigned long w, unsigned long h) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRepeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (gRepeats < 1) gRepeats = 1;
-    if (!CMemPool::Initialize(16UL << 20, 0xE0000000UL)) {
-        std::fprintf(stderr, "pools could not be made\n");
-        return 1;
-    }
+    gRepeats = bench::Repeats(argc, argv, 3);
+    if (!bench::StartPools()) return 1;
     unsigned char ok = 1;
     {
         CSpoolEnv env(CMemPool::Data(), 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
@@ -106,7 +81,7 @@ int main(int argc, char** argv) {
         }
         PaintBadge(&badge, n);
         const CImage::CShadowData shadow(C2iVector(5, 5), 20, 1.0f, nullptr, 0);
-        std::printf("MakeShadow of a %lu x %lu badge, radius 20 (sigma %.2f), offset (5, 5), best of %d:\n", n, n, Sigma(20),
+        std::printf("MakeShadow of a %lu x %lu badge, radius 20 (sigma %.2f), offset (5, 5), best of %d:\n", n, n, bench::CascadeSigma(20),
                     gRepeats);
         unsigned long rw = 0, rh = 0;
         const double shadowTime = Best([&] {

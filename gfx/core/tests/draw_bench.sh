@@ -10,45 +10,18 @@ top="$(cd "$(dirname "$0")/../../.." && pwd)"
 bench="$top/build/win64/bin/gfx_draw_bench.exe"
 imLines="${1:-200}"
 [ -f "$bench" ] || { echo "build the win64 tree first ($bench)" >&2; exit 1; }
-work="$(mktemp -d /tmp/gfx-draw-bench.XXXXXX)"
-. "$top/scripts/wine-env.sh"
-cleanup() { wine_env_stop || true; rm -rf "$work"; }
-trap cleanup EXIT
-wine_env_start
+. "$top/scripts/bench-lib.sh"
+bench_work gfx-draw-bench
+bench_wine
 
 echo "== engine (gfx_draw_bench, win64 under Wine)"
 "$WINE64" "$bench" 3 "$(winepath -w "$work/lines.mvg")" | sed -n '/flips/,$p'
 
 # Best of three wall-clock runs of a command, in seconds.
-best() {
-  local b="" s e d
-  for _ in 1 2 3; do
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    d=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.4f", e - s }')
-    if [ -z "$b" ] || awk -v d="$d" -v b="$b" 'BEGIN { exit !(d < b) }'; then b=$d; fi
-  done
-  echo "$b"
-}
-# "total ms, MP/s of the total; the same less the base run" for 24 megapixels.
-rate() {
-  awk -v t="$1" -v base="$2" 'BEGIN { n = t - base
-    printf "%7.1f ms %7.1f MP/s; less the base %7.1f ms", t * 1000, 24 / t, n * 1000
-    if (n > 0) printf " %7.1f MP/s", 24 / n }'
-}
+best() { bench_seconds 3 "$@"; }
 
-convert="${CONVERT:-/usr/bin/convert}"
-[ -x "$convert" ] || convert="$(command -v convert || true)"
+bench_magick
 if [ -n "$convert" ]; then
-  # Room for two 24-megapixel images in memory (the distribution's policy caps it at 256 MiB).
-  cat >"$work/policy.xml" <<'XML'
-<policymap>
-  <policy domain="resource" name="memory" value="4GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="disk" value="8GiB"/>
-</policymap>
-XML
-  export MAGICK_CONFIGURE_PATH="$work"
   im() { "$convert" -limit thread 1 "$@"; }
   im -size 6000x4000 xc:gray +noise Random -depth 8 "$work/rgb.ppm"
   im "$work/rgb.ppm" "$work/rgb.mpc"
@@ -57,8 +30,8 @@ XML
   echo "== ImageMagick $("$convert" -version | sed -n 's/^Version: ImageMagick \([^ ]*\).*/\1/p') (Q16, out of place; base: opening the image)"
   for kind in rgb bits; do
     base=$(best im "$work/$kind.mpc" null:)
-    echo "  $kind -flip $(rate "$(best im "$work/$kind.mpc" -flip null:)" "$base")"
-    echo "  $kind -flop $(rate "$(best im "$work/$kind.mpc" -flop null:)" "$base")"
+    echo "  $kind -flip $(bench_rate "$(best im "$work/$kind.mpc" -flip null:)" "$base")"
+    echo "  $kind -flop $(bench_rate "$(best im "$work/$kind.mpc" -flop null:)" "$base")"
   done
   if [ -s "$work/lines.mvg" ]; then
     awk -v n="$imLines" '/^stroke #/ && c++ < n' "$work/lines.mvg" >"$work/some.mvg"
@@ -77,7 +50,7 @@ if command -v vips >/dev/null 2>&1 && [ -f "$work/rgb.ppm" ]; then
   echo "== vips $(vips --version | sed 's/vips-//') (file to file; base: a plain copy)"
   for kind in rgb bits; do
     base=$(best vips copy "$work/$kind.v" "$work/out.v")
-    echo "  $kind flip vertical   $(rate "$(best vips flip "$work/$kind.v" "$work/out.v" vertical)" "$base")"
-    echo "  $kind flip horizontal $(rate "$(best vips flip "$work/$kind.v" "$work/out.v" horizontal)" "$base")"
+    echo "  $kind flip vertical   $(bench_rate "$(best vips flip "$work/$kind.v" "$work/out.v" vertical)" "$base")"
+    echo "  $kind flip horizontal $(bench_rate "$(best vips flip "$work/$kind.v" "$work/out.v" horizontal)" "$base")"
   done
 fi

@@ -9,25 +9,15 @@ top="$(cd "$(dirname "$0")/../../.." && pwd)"
 bench="$top/build/win64/bin/gfx_shapes_bench.exe"
 repeats="${1:-3}"
 [ -f "$bench" ] || { echo "build the win64 tree first ($bench)" >&2; exit 1; }
-work="$(mktemp -d /tmp/gfx-shapes-bench.XXXXXX)"
-. "$top/scripts/wine-env.sh"
-cleanup() { wine_env_stop || true; rm -rf "$work"; }
-trap cleanup EXIT
-wine_env_start
+. "$top/scripts/bench-lib.sh"
+bench_work gfx-shapes-bench
+bench_wine
 
 echo "== engine (gfx_shapes_bench, win64 under Wine)"
 "$WINE64" "$bench" "$repeats" "$(winepath -w "$work")" | tr -d '\r'
 
 # Best of three wall-clock runs of a command, in seconds.
-best() {
-  local b="" s e d
-  for _ in 1 2 3; do
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    d=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.4f", e - s }')
-    if [ -z "$b" ] || awk -v d="$d" -v b="$b" 'BEGIN { exit !(d < b) }'; then b=$d; fi
-  done
-  echo "$b"
-}
+best() { bench_seconds 3 "$@"; }
 # "total ms; less the base ms and megapixels per second" for 24 megapixels.
 rate() {
   awk -v t="$1" -v base="$2" 'BEGIN { n = t - base
@@ -35,18 +25,8 @@ rate() {
     if (n > 0) printf " %8.1f MP/s", 24 / n }'
 }
 
-convert="${CONVERT:-/usr/bin/convert}"
-[ -x "$convert" ] || convert="$(command -v convert || true)"
+bench_magick
 if [ -n "$convert" ] && [ -s "$work/star.mvg" ]; then
-  cat >"$work/policy.xml" <<'XML'
-<policymap>
-  <policy domain="resource" name="memory" value="4GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="disk" value="8GiB"/>
-</policymap>
-XML
-  export MAGICK_CONFIGURE_PATH="$work"
   im() { "$convert" -limit thread 1 -size 6000x4000 xc:'rgb(20,30,70)' "$@" -depth 8 rgb:/dev/null; }
   echo "== ImageMagick $("$convert" -version | sed -n 's/^Version: ImageMagick \([^ ]*\).*/\1/p') (Q16; base: the blank image written out)"
   base=$(best im)

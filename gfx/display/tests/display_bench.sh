@@ -9,50 +9,25 @@ top="$(cd "$(dirname "$0")/../../.." && pwd)"
 bench="$top/build/win64/bin/gfx_display_bench.exe"
 repeats="${1:-3}"
 [ -f "$bench" ] || { echo "build the win64 tree first ($bench)" >&2; exit 1; }
-work="$(mktemp -d /tmp/gfx-display-bench.XXXXXX)"
-. "$top/scripts/wine-env.sh"
-cleanup() { wine_env_stop || true; rm -rf "$work"; }
-trap cleanup EXIT
-wine_env_start
+. "$top/scripts/bench-lib.sh"
+bench_work gfx-display-bench
+bench_wine
 
 echo "== engine (gfx_display_bench, win64 under Wine)"
 "$WINE64" "$bench" "$repeats"
 
 # Best of three wall-clock runs of a command, in seconds.
-best() {
-  local b="" s e d
-  for _ in 1 2 3; do
-    s=$(date +%s.%N); "$@" >/dev/null 2>&1; e=$(date +%s.%N)
-    d=$(awk -v s="$s" -v e="$e" 'BEGIN { printf "%.4f", e - s }')
-    if [ -z "$b" ] || awk -v d="$d" -v b="$b" 'BEGIN { exit !(d < b) }'; then b=$d; fi
-  done
-  echo "$b"
-}
-# "total ms, source MP/s; the same less the base run" for 24 megapixels.
-rate() {
-  awk -v t="$1" -v base="$2" 'BEGIN { n = t - base
-    printf "%7.1f ms %7.1f MP/s; less the base %7.1f ms", t * 1000, 24 / t, n * 1000
-    if (n > 0) printf " %7.1f MP/s", 24 / n }'
-}
+best() { bench_seconds 3 "$@"; }
 
-convert="${CONVERT:-$(command -v convert || true)}"
+bench_magick
 if [ -n "$convert" ]; then
-  cat >"$work/policy.xml" <<'XML'
-<policymap>
-  <policy domain="resource" name="memory" value="4GiB"/>
-  <policy domain="resource" name="map" value="8GiB"/>
-  <policy domain="resource" name="area" value="1GP"/>
-  <policy domain="resource" name="disk" value="8GiB"/>
-</policymap>
-XML
-  export MAGICK_CONFIGURE_PATH="$work"
   im() { "$convert" -limit thread 1 "$@"; }
   im -size 6000x4000 xc:gray +noise Random -depth 8 "$work/rgb.ppm"
   im "$work/rgb.ppm" "$work/rgb.mpc"
   echo "== ImageMagick $("$convert" -version | sed -n 's/^Version: ImageMagick \([^ ]*\).*/\1/p') (base: opening the image)"
   base=$(best im "$work/rgb.mpc" null:)
-  echo "  -scale 25%  $(rate "$(best im "$work/rgb.mpc" -scale 25% null:)" "$base")"
-  echo "  -sample 25% $(rate "$(best im "$work/rgb.mpc" -sample 25% null:)" "$base")"
+  echo "  -scale 25%  $(bench_rate "$(best im "$work/rgb.mpc" -scale 25% null:)" "$base")"
+  echo "  -sample 25% $(bench_rate "$(best im "$work/rgb.mpc" -sample 25% null:)" "$base")"
 fi
 
 if command -v vips >/dev/null 2>&1 && [ -f "$work/rgb.ppm" ]; then
@@ -60,5 +35,5 @@ if command -v vips >/dev/null 2>&1 && [ -f "$work/rgb.ppm" ]; then
   vips copy "$work/rgb.ppm" "$work/rgb.v"
   echo "== vips $(vips --version | sed 's/vips-//') (file to file; base: a plain copy)"
   base=$(best vips copy "$work/rgb.v" "$work/out.v")
-  echo "  resize 0.25 --kernel nearest $(rate "$(best vips resize "$work/rgb.v" "$work/out.v" 0.25 --kernel nearest)" "$base")"
+  echo "  resize 0.25 --kernel nearest $(bench_rate "$(best vips resize "$work/rgb.v" "$work/out.v" 0.25 --kernel nearest)" "$base")"
 fi

@@ -8,42 +8,35 @@
 # plain copy through each tool is printed as its floor.
 #   compare.sh [repeats]
 set -euo pipefail
+top="$(cd "$(dirname "$0")/../../.." && pwd)"
+. "$top/scripts/bench-lib.sh"
 reps="${1:-2}"
 im=convert-im6.q16
-command -v vips >/dev/null && command -v "$im" >/dev/null || { echo "compare.sh: needs vips and $im" >&2; exit 2; }
-dir="$(mktemp -d /dev/shm/nxfilter.XXXXXX)"
-trap 'rm -rf "$dir"' EXIT
-best() {  # best wall time in ms of a command over the repeats
-  local b=999999 t0 t1 ms
-  for _ in $(seq "$reps"); do
-    t0=$(date +%s%N); "$@" >/dev/null 2>"$dir/err" || { echo "failed: $* ($(cat "$dir/err"))" >&2; exit 1; }; t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 )); [ "$ms" -lt "$b" ] && b=$ms
-  done
-  echo "$b"
-}
-vips gaussnoise "$dir/n1.v" 6000 4000 --mean 128 --sigma 60
-vips gaussnoise "$dir/n2.v" 6000 4000 --mean 100 --sigma 50
-vips bandjoin "$dir/n1.v $dir/n2.v $dir/n1.v" "$dir/a0.v"
-vips cast "$dir/a0.v" "$dir/a1.v" uchar
-vips copy "$dir/a1.v" "$dir/a.v" --interpretation srgb
-vips copy "$dir/a.v" "$dir/a.tif"
-$im "$dir/a.tif" "$dir/a.mpc"
+bench_needs compare.sh vips "$im"
+bench_work nxfilter /dev/shm
+best() { bench_best "$reps" "$@"; }  # best wall time in ms of a command over the repeats
+vips gaussnoise "$work/n1.v" 6000 4000 --mean 128 --sigma 60
+vips gaussnoise "$work/n2.v" 6000 4000 --mean 100 --sigma 50
+vips bandjoin "$work/n1.v $work/n2.v $work/n1.v" "$work/a0.v"
+vips cast "$work/a0.v" "$work/a1.v" uchar
+vips copy "$work/a1.v" "$work/a.v" --interpretation srgb
+vips copy "$work/a.v" "$work/a.tif"
+$im "$work/a.tif" "$work/a.mpc"
 row() { printf '%-44s %7s ms\n' "$1" "$2"; }
 for threads in 1 ""; do
-  label="all cores"; [ -n "$threads" ] && label="1 thread"
-  export VIPS_CONCURRENCY="${threads:-$(nproc)}" MAGICK_THREAD_LIMIT="${threads:-$(nproc)}"
+  bench_threads "$threads"
   echo "--- $label"
-  row "vips copy (floor)" "$(best vips copy "$dir/a.v" "$dir/o.v")"
+  row "vips copy (floor)" "$(best vips copy "$work/a.v" "$work/o.v")"
   for s in 2.5 17 85; do
-    row "vips gaussblur $s" "$(best vips gaussblur "$dir/a.v" "$dir/o.v" $s)"
+    row "vips gaussblur $s" "$(best vips gaussblur "$work/a.v" "$work/o.v" $s)"
   done
-  row "vips sobel" "$(best vips sobel "$dir/a.v" "$dir/o.v")"
-  row "convert copy (floor)" "$(best $im "$dir/a.mpc" "$dir/o.mpc")"
-  row "convert -gaussian-blur 0x2.5" "$(best $im "$dir/a.mpc" -gaussian-blur 0x2.5 "$dir/o.mpc")"
+  row "vips sobel" "$(best vips sobel "$work/a.v" "$work/o.v")"
+  row "convert copy (floor)" "$(best $im "$work/a.mpc" "$work/o.mpc")"
+  row "convert -gaussian-blur 0x2.5" "$(best $im "$work/a.mpc" -gaussian-blur 0x2.5 "$work/o.mpc")"
   for s in 2.5 17 85; do
-    row "convert -blur 0x$s" "$(best $im "$dir/a.mpc" -blur 0x$s "$dir/o.mpc")"
+    row "convert -blur 0x$s" "$(best $im "$work/a.mpc" -blur 0x$s "$work/o.mpc")"
   done
-  row "convert -edge 1" "$(best $im "$dir/a.mpc" -edge 1 "$dir/o.mpc")"
-  row "convert -sigmoidal-contrast 5x50%" "$(best $im "$dir/a.mpc" -sigmoidal-contrast 5x50% "$dir/o.mpc")"
-  row "convert +noise Gaussian" "$(best $im "$dir/a.mpc" +noise Gaussian "$dir/o.mpc")"
+  row "convert -edge 1" "$(best $im "$work/a.mpc" -edge 1 "$work/o.mpc")"
+  row "convert -sigmoidal-contrast 5x50%" "$(best $im "$work/a.mpc" -sigmoidal-contrast 5x50% "$work/o.mpc")"
+  row "convert +noise Gaussian" "$(best $im "$work/a.mpc" +noise Gaussian "$work/o.mpc")"
 done

@@ -6,39 +6,32 @@
 # a RAM disk; the time of a plain copy through each tool is printed as its floor.
 #   compare_distort.sh [repeats]
 set -euo pipefail
+top="$(cd "$(dirname "$0")/../../.." && pwd)"
+. "$top/scripts/bench-lib.sh"
 reps="${1:-3}"
 im=convert-im6.q16
-command -v "$im" >/dev/null || { echo "compare_distort.sh: needs $im" >&2; exit 2; }
-dir="$(mktemp -d /dev/shm/nxdistort.XXXXXX)"
-trap 'rm -rf "$dir"' EXIT
-best() {  # best wall time in ms of a command over the repeats
-  local b=999999 t0 t1 ms
-  for _ in $(seq "$reps"); do
-    t0=$(date +%s%N); "$@" >/dev/null 2>"$dir/err" || { echo "failed: $* ($(cat "$dir/err"))" >&2; exit 1; }; t1=$(date +%s%N)
-    ms=$(( (t1 - t0) / 1000000 )); [ "$ms" -lt "$b" ] && b=$ms
-  done
-  echo "$b"
-}
+bench_needs compare_distort.sh "$im"
+bench_work nxdistort /dev/shm
+best() { bench_best "$reps" "$@"; }  # best wall time in ms of a command over the repeats
 # A smooth picture with grain, as the benchmark fills its buffer.
 $im -size 6000x4000 gradient:'#1040b0-#c8e0f0' \( -size 6000x4000 xc:gray50 +noise Uniform -colorspace gray \) \
-  -compose overlay -composite -fill '#ffdc6e' -draw 'circle 4000,1200 4600,1200' -type TrueColor "$dir/in.mpc"
+  -compose overlay -composite -fill '#ffdc6e' -draw 'circle 4000,1200 4600,1200' -type TrueColor "$work/in.mpc"
 have_gmic=0
 if command -v gmic >/dev/null; then
   have_gmic=1
-  $im "$dir/in.mpc" "$dir/in.png"
-  gmic -input "$dir/in.png" -o "$dir/in.cimg" >/dev/null 2>&1
+  $im "$work/in.mpc" "$work/in.png"
+  gmic -input "$work/in.png" -o "$work/in.cimg" >/dev/null 2>&1
 fi
 for threads in 1 ""; do
-  label="all cores"; [ -n "$threads" ] && label="1 thread"
-  export MAGICK_THREAD_LIMIT="${threads:-$(nproc)}" OMP_NUM_THREADS="${threads:-$(nproc)}"
+  bench_threads "$threads"
   echo "--- $label"
-  echo "convert copy (floor)              $(best $im "$dir/in.mpc" "$dir/o.mpc") ms"
-  echo "convert -spread 5                 $(best $im "$dir/in.mpc" -spread 5 "$dir/o.mpc") ms"
-  echo "convert -motion-blur 0x10+90      $(best $im "$dir/in.mpc" -motion-blur 0x10+90 "$dir/o.mpc") ms"
-  echo "convert -swirl 180                $(best $im "$dir/in.mpc" -swirl 180 "$dir/o.mpc") ms"
-  echo "convert -implode -0.5             $(best $im "$dir/in.mpc" -implode -0.5 "$dir/o.mpc") ms"
+  echo "convert copy (floor)              $(best $im "$work/in.mpc" "$work/o.mpc") ms"
+  echo "convert -spread 5                 $(best $im "$work/in.mpc" -spread 5 "$work/o.mpc") ms"
+  echo "convert -motion-blur 0x10+90      $(best $im "$work/in.mpc" -motion-blur 0x10+90 "$work/o.mpc") ms"
+  echo "convert -swirl 180                $(best $im "$work/in.mpc" -swirl 180 "$work/o.mpc") ms"
+  echo "convert -implode -0.5             $(best $im "$work/in.mpc" -implode -0.5 "$work/o.mpc") ms"
   if [ "$have_gmic" = 1 ]; then
-    echo "gmic copy (floor)                 $(best gmic -input "$dir/in.cimg" -o "$dir/o.cimg") ms"
-    echo "gmic kaleidoscope 50,50,100,30    $(best gmic -input "$dir/in.cimg" -kaleidoscope 50,50,100,30 -o "$dir/o.cimg") ms"
+    echo "gmic copy (floor)                 $(best gmic -input "$work/in.cimg" -o "$work/o.cimg") ms"
+    echo "gmic kaleidoscope 50,50,100,30    $(best gmic -input "$work/in.cimg" -kaleidoscope 50,50,100,30 -o "$work/o.cimg") ms"
   fi
 done

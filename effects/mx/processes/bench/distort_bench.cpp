@@ -7,7 +7,6 @@
 // output starts as a copy of the input, as hosts hand it, and that copy is not timed. Each figure
 // is the best of the repeats, in milliseconds and megapixels per second. compare_distort.sh times
 // the comparable ImageMagick and G'MIC commands on the same size.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,29 +18,14 @@
 #include "TwirlProcess.h"
 #include "foundation/CMath.h"
 #include "foundation/CMemPool.h"
+#include "imaging/bench/bench_support.h"
 
 namespace {
 
 const unsigned long kW = 6000, kH = 4000, kBpp = 3;
 int gRepeats = 3;
 
-double Best(const std::function<void()>& prepare, const std::function<void()>& work) {
-    double best = 1e30;
-    for (int r = 0; r < gRepeats; ++r) {
-        prepare();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const auto t1 = std::chrono::steady_clock::now();
-        const double s = std::chrono::duration<double>(t1 - t0).count();
-        if (s < best) best = s;
-    }
-    return best;
-}
-
-void Report(const char* name, double seconds) {
-    const double mp = kW * static_cast<double>(kH) / 1e6;
-    std::printf("  %-46s %9.1f ms  %8.2f MP/s\n", name, seconds * 1e3, mp / seconds);
-}
+void Report(const char* name, double seconds) { bench::Report(name, seconds, kW * static_cast<double>(kH) / 1e6, 46, 2); }
 
 // A smooth picture with fine grain: gradients, a disc and noise.
 void Fill(unsigned char* p) {
@@ -83,12 +67,8 @@ void Set(CNavProcess& p, const char* code, long v1, long v2 = 0, long v3 = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRepeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (gRepeats < 1) gRepeats = 1;
-    if (!CMemPool::Initialize(16UL << 20, 0xE0000000UL)) {
-        std::fprintf(stderr, "pools could not be made\n");
-        return 1;
-    }
+    gRepeats = bench::Repeats(argc, argv, 3);
+    if (!bench::StartPools()) return 1;
     const unsigned long bytes = kW * kH * kBpp;
     {
         CMemBlock in(bytes, CMemPool::Data()), out(bytes, CMemPool::Data());
@@ -163,10 +143,10 @@ int main(int argc, char** argv) {
         for (const Case& c : cases) {
             CNavProcess* p = c.make();
             p->SetRenderPeriod(0xFFFFFFFFUL);
-            Report(c.name, Best(fresh, [&] { Run(*p, in, out); }));
+            Report(c.name, bench::Best(gRepeats, fresh, [&] { Run(*p, in, out); }));
             delete p;
         }
-        Report("memcpy of the buffer (yardstick)", Best([] {}, fresh));
+        Report("memcpy of the buffer (yardstick)", bench::Best(gRepeats, fresh));
     }
     CMemPool::Terminate();
     return 0;

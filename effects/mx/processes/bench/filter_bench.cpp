@@ -8,7 +8,6 @@
 // buffer (the source a pristine copy, read with the tile's overlap), without time slicing. Each
 // figure is the best of the repeats, in milliseconds and megapixels per second. compare.sh times
 // comparable work in vips and ImageMagick.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "NoiseProcess.h"
 #include "foundation/CMemPool.h"
 #include "imaging/CConversionNavigator.h"
+#include "imaging/bench/bench_support.h"
 
 namespace {
 
@@ -71,12 +71,8 @@ void Set(CNavProcess& p, const char (&command)[5], long value) { p.SetParameter(
 }  // namespace
 
 int main(int argc, char** argv) {
-    gRepeats = argc > 1 ? std::atoi(argv[1]) : 3;
-    if (gRepeats < 1) gRepeats = 1;
-    if (!CMemPool::Initialize(16UL << 20, 0xE0000000UL)) {
-        std::fprintf(stderr, "pools could not be made\n");
-        return 1;
-    }
+    gRepeats = bench::Repeats(argc, argv, 3);
+    if (!bench::StartPools()) return 1;
     const unsigned long bytes = kW * kH * kBpp;
     CMemBlock source(bytes, CMemPool::Data()), work(bytes, CMemPool::Data());
     if (!source.IsValid() || !work.IsValid()) {
@@ -124,17 +120,15 @@ int main(int argc, char** argv) {
     const double mp = kW * static_cast<double>(kH) / 1e6;
     std::printf("%lu x %lu RGB host buffer (%.1f MP), best of %d:\n", kW, kH, mp, gRepeats);
     for (const Case& c : cases) {
-        double best = 1e30;
-        for (int r = 0; r < gRepeats; ++r) {
-            std::memcpy(work.Get(), source.Get(), bytes);
-            auto p = c.make();
-            const auto t0 = std::chrono::steady_clock::now();
-            Run(*p, source, work);
-            const auto t1 = std::chrono::steady_clock::now();
-            const double s = std::chrono::duration<double>(t1 - t0).count();
-            if (s < best) best = s;
-        }
-        std::printf("  %-40s %9.1f ms  %8.1f MP/s\n", c.name, best * 1e3, mp / best);
+        std::unique_ptr<CNavProcess> p;
+        const double best = bench::Best(
+            gRepeats,
+            [&] {
+                std::memcpy(work.Get(), source.Get(), bytes);
+                p = c.make();
+            },
+            [&] { Run(*p, source, work); });
+        bench::Report(c.name, best, mp, 40);
         std::fflush(stdout);
     }
     CMemPool::Terminate();

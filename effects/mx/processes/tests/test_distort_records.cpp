@@ -156,81 +156,43 @@ void RoundTrip(P& a, unsigned long bytes) {
     EXPECT_EQ(0, c.ExchangeRecord(nullptr, bytes, 0));
 }
 
+// One command and its values.
+struct Command {
+    long command;
+    long value1, value2 = 0, value3 = 0;
+};
+
+// A fresh process of type P, the commands, then the round trip.
+template <class P>
+void RoundTripAfter(const char* name, std::initializer_list<Command> commands) {
+    P p;
+    for (const Command& c : commands) p.SetParameter(c.command, 0, c.value1, c.value2, c.value3);
+    SCOPED_TRACE(name);
+    RoundTrip(p, P::kRecordBytes);
+}
+
 TEST(SettingsRecords, RoundTripsAndShortBuffers) {
-    {
-        CEdgeProcess p;
-        p.SetParameter(F("inty"), 0, -450, 0, 0);
-        p.SetParameter(F("efct"), 0, 2, 0, 0);
-        p.SetParameter(F("drct"), 0, 200, 0, 0);
-        p.SetParameter(F("aply"), 0, F("subt"), 0, 0);
-        SCOPED_TRACE("edge");
-        RoundTrip(p, CEdgeProcess::kRecordBytes);
-    }
-    {
-        CGaussianProcess p;
-        p.SetParameter(F("inty"), 0, 700, 0, 0);
-        p.SetParameter(F("efct"), 0, 3, 0, 0);
-        p.SetParameter(F("comp"), 0, 21, 0, 0);
-        SCOPED_TRACE("gaussian");
-        RoundTrip(p, CGaussianProcess::kRecordBytes);
-    }
-    {
-        CNoiseProcess p;
-        p.SetParameter(F("inty"), 0, 640, 0, 0);
-        p.SetParameter(F("type"), 0, 2, 0, 0);
-        p.SetParameter(F("clr0"), 0, 0x1100, 0xEE00, 0x7700);
-        SCOPED_TRACE("noise");
-        RoundTrip(p, CNoiseProcess::kRecordBytes);
-    }
-    {
-        CIntensityProcess p;
-        p.SetParameter(F("inty"), 0, 130, 0, 0);
-        p.SetParameter(F("aply"), 0, F("drkn"), 0, 0);
-        p.SetParameter(F("comp"), 0, 250, 0, 0);
-        SCOPED_TRACE("intensity");
-        RoundTrip(p, CIntensityProcess::kRecordBytes);
-    }
-    {
-        CPixelProcess p;
-        p.SetParameter(F("inty"), 0, 370, 0, 0);
-        p.SetParameter(F("drct"), 0, 123, 0, 0);
-        p.SetParameter(F("efct"), 0, 2, 0, 0);
-        p.SetParameter(F("wrdc"), 0, 1, 0, 0);
-        p.SetParameter(F("strk"), 0, 0, 0, 0);
-        p.SetParameter(F("comp"), 0, 40, 0, 0);
-        SCOPED_TRACE("pixel");
-        EXPECT_EQ(vx::FourCC("pxfx"), CPixelProcess::kRecordType);
-        RoundTrip(p, CPixelProcess::kRecordBytes);
-    }
-    {
-        CSmudgeProcess p;
-        p.SetParameter(F("inty"), 0, 450, 0, 0);
-        p.SetParameter(F("SW--"), 0, 0, 0, 0);
-        p.SetParameter(F("clr0"), 0, 0x1200, 0x3400, 0x5600);
-        p.SetParameter(F("thrs"), 0, 0x0700, 0x0800, 0x0900);
-        p.SetParameter(F("efct"), 0, 1, 0, 0);
-        SCOPED_TRACE("smudge");
-        EXPECT_EQ(vx::FourCC("Drip"), CSmudgeProcess::kRecordType);
-        RoundTrip(p, CSmudgeProcess::kRecordBytes);
-    }
-    {
-        CTwirlProcess p;
-        p.SetParameter(F("efct"), 0, 1, 0, 0);
-        p.SetParameter(F("slce"), 0, 9, 0, 0);
-        p.SetParameter(F("drct"), 0, 0, 300, 0);
-        SCOPED_TRACE("twirl");
-        EXPECT_EQ(vx::FourCC("Kscp"), CTwirlProcess::kRecordType);
-        RoundTrip(p, CTwirlProcess::kRecordBytes);
-    }
-    {
-        CGlassLensProcess p;
-        p.SetParameter(F("Cntr"), 0, 250, 750, 0);
-        p.SetParameter(F("efct"), 0, 0, 0, 0);
-        p.SetParameter(F("optn"), 0, F("blck"), 0, 0);
-        SCOPED_TRACE("glass lens");
-        EXPECT_EQ(vx::FourCC("glas"), CGlassLensProcess::kRecordType);
-        RoundTrip(p, CGlassLensProcess::kRecordBytes);
-    }
+    RoundTripAfter<CEdgeProcess>("edge", {{F("inty"), -450}, {F("efct"), 2}, {F("drct"), 200}, {F("aply"), F("subt")}});
+    RoundTripAfter<CGaussianProcess>("gaussian", {{F("inty"), 700}, {F("efct"), 3}, {F("comp"), 21}});
+    RoundTripAfter<CNoiseProcess>("noise", {{F("inty"), 640}, {F("type"), 2}, {F("clr0"), 0x1100, 0xEE00, 0x7700}});
+    RoundTripAfter<CIntensityProcess>("intensity", {{F("inty"), 130}, {F("aply"), F("drkn")}, {F("comp"), 250}});
+    EXPECT_EQ(vx::FourCC("pxfx"), CPixelProcess::kRecordType);
+    RoundTripAfter<CPixelProcess>("pixel", {{F("inty"), 370},
+                                            {F("drct"), 123},
+                                            {F("efct"), 2},
+                                            {F("wrdc"), 1},
+                                            {F("strk"), 0},
+                                            {F("comp"), 40}});
+    EXPECT_EQ(vx::FourCC("Drip"), CSmudgeProcess::kRecordType);
+    RoundTripAfter<CSmudgeProcess>("smudge", {{F("inty"), 450},
+                                              {F("SW--"), 0},
+                                              {F("clr0"), 0x1200, 0x3400, 0x5600},
+                                              {F("thrs"), 0x0700, 0x0800, 0x0900},
+                                              {F("efct"), 1}});
+    EXPECT_EQ(vx::FourCC("Kscp"), CTwirlProcess::kRecordType);
+    RoundTripAfter<CTwirlProcess>("twirl", {{F("efct"), 1}, {F("slce"), 9}, {F("drct"), 0, 300}});
+    EXPECT_EQ(vx::FourCC("glas"), CGlassLensProcess::kRecordType);
+    RoundTripAfter<CGlassLensProcess>("glass lens", {{F("Cntr"), 250, 750}, {F("efct"), 0}, {F("optn"), F("blck")}});
 }
 
 }  // namespace

@@ -67,14 +67,6 @@ Picture RefGaussian(const Picture& src, long intensity, long mode) {
     return dst;
 }
 
-Picture Crop(const Picture& p, const CiRect& r) {
-    Picture out(r.Width(), r.Height(), p.bpp);
-    for (long y = 0; y < r.Height(); ++y)
-        for (long x = 0; x < r.Width(); ++x)
-            for (long c = 0; c < p.bpp; ++c) out.At(x, y, c) = p.At(r.left + x, r.top + y, c);
-    return out;
-}
-
 // --- commands and record --------------------------------------------------------------------------
 
 TEST(GaussianProcess, DefaultsAndIdentity) {

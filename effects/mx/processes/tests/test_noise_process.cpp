@@ -174,14 +174,6 @@ TEST(NoiseProcess, TypesBeyondTwoRenderNothing) {
 
 // --- one pattern ----------------------------------------------------------------------------------
 
-Picture Crop(const Picture& p, const CiRect& r) {
-    Picture out(r.Width(), r.Height(), p.bpp);
-    for (long y = 0; y < r.Height(); ++y)
-        for (long x = 0; x < r.Width(); ++x)
-            for (long c = 0; c < p.bpp; ++c) out.At(x, y, c) = p.At(r.left + x, r.top + y, c);
-    return out;
-}
-
 // The preview is an image of a crop of the host picture, told where the crop lies: its colours are
 // the final image's at the same place.
 TEST(NoiseProcess, PreviewCropShowsTheFinalPattern) {

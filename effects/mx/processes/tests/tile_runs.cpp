@@ -28,6 +28,14 @@ Picture MakePicture(long w, long h, long bpp, unsigned seed) {
     return p;
 }
 
+Picture Crop(const Picture& p, const CiRect& r) {
+    Picture out(r.Width(), r.Height(), p.bpp);
+    for (long y = 0; y < r.Height(); ++y)
+        for (long x = 0; x < r.Width(); ++x)
+            for (long c = 0; c < p.bpp; ++c) out.At(x, y, c) = p.At(r.left + x, r.top + y, c);
+    return out;
+}
+
 std::string FirstDifference(const Picture& a, const Picture& b) {
     if (a.width != b.width || a.height != b.height || a.bpp != b.bpp) return "the pictures differ in size";
     for (long y = 0; y < a.height; ++y)

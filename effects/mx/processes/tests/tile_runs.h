@@ -36,6 +36,8 @@ struct Picture {
 Picture MakePicture(long w, long h, long bpp, unsigned seed = 1);
 // The first byte that differs ("" when the pictures are the same).
 std::string FirstDifference(const Picture& a, const Picture& b);
+// The part of a picture inside r.
+Picture Crop(const Picture& p, const CiRect& r);
 
 struct RunStats {
     int tiles = 0;  // ProcessNavs records handed over
