@@ -30,6 +30,8 @@ inline Target Row(const CMenu* m, long row, long x = 20) { return Target{Target:
 inline Target SubRow(const CMenu* parent, long row, long x = 20) { return Target{Target::kSubRow, parent, row, x, 0}; }
 
 struct Step {
+    Step(const Target& where_, unsigned long ms_, bool down_, std::function<void()> onEnter_ = nullptr)
+        : where(where_), ms(ms_), down(down_), onEnter(onEnter_) {}
     Target where;
     unsigned long ms;                  // how long the step lasts
     bool down;                         // the primary button

@@ -35,7 +35,9 @@ TEST(MenuResource, CountsAreCheckedAgainstTheSize) {
         vx::MenuHeader h;
         std::memset(&h, 0x5A, sizeof h);
         EXPECT_EQ(c.accepted, vx::ReadMenuHeader(b.data(), b.size(), h)) << c.count << " " << c.records;
-        if (!c.accepted) EXPECT_EQ(0x5A5A5A5AUL, h.count) << "a refused header leaves the record untouched";
+        if (!c.accepted) {
+            EXPECT_EQ(0x5A5A5A5AUL, h.count) << "a refused header leaves the record untouched";
+        }
     }
     vx::MenuHeader h;
     unsigned char tiny[105] = {};
