@@ -245,3 +245,45 @@ TEST(MenuTracking, ScrollsATallMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scrolled to its end, the menu shows an up arrow in its first visible row; resting there scrolls
+// it back to the top, where the first row is chosen.
+TEST(MenuTracking, ScrollsBackUp) {
+    CMenu m(CMenuInit(nullptr, Parent(), 505));
+    const long rows = ScreenHeight() / 17 + 3;
+    for (long i = 1; i <= rows; ++i) ASSERT_TRUE(m.AddItem(i, ("Row " + std::to_string(i)).c_str(), 1));
+    m.CalcMenuSize();
+    const long h = m.ItemHeight();
+    long bottomY = 0, topY = 0, offsetAtEnd = 1, offsetAtTop = 1;
+    unsigned long arrowTip = 0, arrowAbove = 0;
+    std::vector<Step> steps;
+    steps.push_back({Row(&m, 0), 50, true});
+    steps.push_back({Row(&m, 0), 50, true, [&] {
+                         RECT r;
+                         GetWindowRect(m.Window(), &r);
+                         bottomY = r.bottom - 2 - h / 2;
+                         topY = r.top + 1 + h / 2;
+                     }});
+    steps.push_back({At(kX + 20, 0), static_cast<unsigned long>(rows * 120), true});
+    steps.push_back({At(kX + 20, 0), static_cast<unsigned long>(rows * 250), true});
+    steps.push_back({At(kX + 20, 0), 100, true, [&] { offsetAtTop = m.ListOffset(); }});
+    steps[2].onEnter = [&] { steps[2].where.y = bottomY; };
+    steps[3].onEnter = [&, h] {
+        steps[3].where.y = topY;
+        steps[4].where.y = topY;
+        offsetAtEnd = m.ListOffset();
+        const long top = (h - 6) / 2, left = (m.MenuWidth() - 7) / 2;
+        arrowTip = Pixel(m.Context(), left + 3, top + 1);
+        arrowAbove = Pixel(m.Context(), left + 3, top);
+    };
+    EXPECT_EQ(1, Track(m, steps, kX, kY));
+    EXPECT_LT(offsetAtEnd, -h);
+    EXPECT_EQ(0x000000UL, arrowTip) << "the up arrow";
+    EXPECT_EQ(0xFFFFFFUL, arrowAbove);
+    EXPECT_EQ(0, offsetAtTop);
+    EXPECT_EQ(1, m.LastItemIdentitySelected()) << "the first row, once scrolled back";
+}
+
+}  // namespace
