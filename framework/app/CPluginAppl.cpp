@@ -4,6 +4,9 @@
 #include "CPluginAppl.h"
 
 #include "app/CPluginManager.h"
+#include "app/dialogs/CBitmap.h"
+#include "app/dialogs/CMenu.h"
+#include "app/dialogs/CPopupObject.h"
 #include "app/VxHostRecords.h"
 #include "foundation/CMemPool.h"
 #include "foundation/CTimer.h"
@@ -35,8 +38,18 @@ unsigned char RemoveMember(CCmFunction* cf, std::intptr_t id) {
     return 0;
 }
 
-// The menu, bitmap and popup classes that dialogs use; they have nothing to start yet.
-unsigned char StartInterfaceClasses(HINSTANCE) { return 1; }
+// The menu, bitmap and popup classes that dialogs use. A failed menu class stops here; any later
+// failure undoes what was started.
+unsigned char StartInterfaceClasses(HINSTANCE instance) {
+    const std::intptr_t module = reinterpret_cast<std::intptr_t>(instance);
+    if (!CMenu::Initialize(module)) return 0;
+    if (CBitmap::Initialize() && CPopupObject::Initialize(module) && CMaskPopupObject::Initialize(module)) return 1;
+    CMenu::Terminate();
+    CBitmap::Terminate();
+    CPopupObject::Terminate();
+    CMaskPopupObject::Terminate();
+    return 0;
+}
 
 }  // namespace
 
@@ -199,7 +212,12 @@ void CPluginAppl::Unregister() {
     StopInterfaceClasses();
 }
 
-void CPluginAppl::StopInterfaceClasses() {}
+void CPluginAppl::StopInterfaceClasses() {
+    CMenu::Terminate();
+    CBitmap::Terminate();
+    CPopupObject::Terminate();
+    CMaskPopupObject::Terminate();
+}
 
 CPluginAppl::~CPluginAppl() {
     if (!constructed) return;

@@ -3,6 +3,7 @@
 // call's navigators and dispatch, the application entry across runs, and plug-in calls.
 #include "app_fixture.h"
 
+#include "app/dialogs/CBitmap.h"
 #include "foundation/CPrefsFile.h"
 #include "foundation/CTimer.h"
 
@@ -48,6 +49,14 @@ std::vector<char> FileBytes(const std::string& path) {
 }
 
 long Quiet(std::intptr_t, const CCFEntryParms*, CCFEntryData*) { return 0; }
+
+// A window class of that name registered by any module of the process.
+bool FindClass(const char* name, WNDCLASSA& wc) {
+    const HMODULE modules[] = {GetModuleHandleA(nullptr), GetModuleHandleA("NUX3QXHUB.dll")};
+    for (HMODULE m : modules)
+        if (GetClassInfoA(m, name, &wc)) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -616,4 +625,23 @@ TEST_F(PluginAppl, TheMessageLoopRunsUntilThePluginStopsIt) {
     EXPECT_EQ(event.runFlag, 0);
     EXPECT_EQ(app->ReturnToHost(), 1);
     EXPECT_EQ(event.result, 0);
+}
+
+// The application registers the menu and popup window classes and the bitmaps' shared context
+// while it lives, and takes them away when it ends.
+TEST_F(PluginAppl, TheApplicationStartsAndStopsTheDialogClasses) {
+    const char* classes[] = {"CMenu", "CPopupObject", "CMaskPopupObject"};
+    CHostEvent event;
+    ASSERT_TRUE(MakeApp(event));
+    WNDCLASSA wc;
+    for (const char* name : classes) {
+        EXPECT_TRUE(FindClass(name, wc)) << name;
+        EXPECT_TRUE(wc.style & CS_SAVEBITS) << name;
+        EXPECT_TRUE(wc.style & CS_OWNDC) << name;
+        EXPECT_EQ(nullptr, wc.hbrBackground) << name;
+    }
+    EXPECT_NE(nullptr, CBitmap::SharedContext());
+    DeleteApp();
+    for (const char* name : classes) EXPECT_FALSE(FindClass(name, wc)) << name;
+    EXPECT_EQ(nullptr, CBitmap::SharedContext());
 }
