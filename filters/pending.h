@@ -18,10 +18,13 @@ struct GfxDisplay;
 int ImageViewRegister(HINSTANCE instance);
 int ImageViewUnregister(HINSTANCE instance);
 extern const char kImageViewClass[];
+// The view's interaction mode word (1 original, 2 result), kept in the window's extra bytes.
+void ImageViewSetMode(HWND view, int mode);
+int ImageViewGetMode(HWND view);
 
-// Colour user interface. Until it is built, opening it starts the graphics engine only and gives
-// no context: the module runs with a null colour context. ColorUiOpened tells whether the open
-// succeeded (with the real library: a context was made).
+// Colour user interface. Until it is built, opening it starts the graphics engine and makes the
+// module's colour context with a display object of the screen; closing it undoes both.
+// ColorUiOpened tells whether the open succeeded.
 ColourContext* ColorUiOpen(const char* iniPath, HWND owner, int paletteType, GfxDisplay* display);
 void ColorUiClose(ColourContext* context);
 int ColorUiOpened(const ColourContext* context);
