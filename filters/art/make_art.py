@@ -5,7 +5,8 @@
     style_save.bmp     save style: a disk
     style_delete.bmp   delete style: a red cross
 
-16 x 16, 24 bits, on the light grey of a button face. Run it again after changing a drawing; the
+16 x 16, 4 bits a pixel, on the light grey of a button face (the GDI cache recolours the greys
+to the system's button colours). Run it again after changing a drawing; the
 outputs are kept in the repository.
 """
 import os
@@ -15,16 +16,28 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 FACE = (192, 192, 192)
 
 
+PALETTE = [
+    (0, 0, 0), (128, 128, 128), (192, 192, 192), (255, 255, 255),
+    (0, 0, 128), (0, 0, 160), (200, 0, 0), (255, 224, 0),
+] + [(0, 0, 0)] * 8
+
+
 def bmp(pixels):
+    """A 4-bit bottom-up bitmap file of a grid of palette colours."""
     h = len(pixels)
     w = len(pixels[0])
-    row_bytes = (w * 3 + 3) & ~3
+    row_bytes = ((w * 4 + 31) // 32) * 4
     data = b""
     for row in reversed(pixels):
-        line = b"".join(bytes((b, g, r)) for (r, g, b) in row)
+        idx = [PALETTE.index(c) for c in row]
+        if len(idx) % 2:
+            idx.append(0)
+        line = bytes((idx[i] << 4) | idx[i + 1] for i in range(0, len(idx), 2))
         data += line + b"\0" * (row_bytes - len(line))
-    header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 24, 0, len(data), 2835, 2835, 0, 0)
-    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(data), 0, 0, 14 + len(header)) + header + data
+    table = b"".join(bytes((b, g, r, 0)) for (r, g, b) in PALETTE)
+    header = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 4, 0, len(data), 2835, 2835, 16, 0)
+    offset = 14 + len(header) + len(table)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + header + table + data
 
 
 def canvas():

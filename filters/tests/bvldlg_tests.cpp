@@ -8,6 +8,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -211,6 +212,96 @@ struct BevelDialogs : ::testing::Test {
         return PresetReadValue(PresetFile(), section, name);
     }
 };
+
+
+// ---- Screenshots ----
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // top row first, 0x00RRGGBB
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// The window as the screen shows it, written as a bitmap file beside the test program
+// (qorva62-screens\<name>.bmp), painted afresh first unless `asShown`.
+Shot Screenshot(HWND window, const char* name, bool asShown = false) {
+    Shot shot;
+    if (!asShown) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    RECT r;
+    GetWindowRect(window, &r);
+    shot.width = r.right - r.left;
+    shot.height = r.bottom - r.top;
+    HDC screen = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    shot.pixels.resize(size_t(shot.width) * shot.height);
+    GetDIBits(memory, bitmap, 0, UINT(shot.height), shot.pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    for (uint32_t& p : shot.pixels) p &= 0xFFFFFF;
+
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "qorva62-screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BITMAPFILEHEADER head = {};
+        const DWORD bytes = DWORD(shot.pixels.size() * 4);
+        head.bfType = 0x4D42;
+        head.bfOffBits = sizeof head + sizeof info.bmiHeader;
+        head.bfSize = head.bfOffBits + bytes;
+        DWORD written;
+        WriteFile(file, &head, sizeof head, &written, nullptr);
+        WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
+        WriteFile(file, shot.pixels.data(), bytes, &written, nullptr);
+        CloseHandle(file);
+    }
+    return shot;
+}
+
+// Number of pixels inside a child's rectangle that differ between two shots of a window.
+size_t DifferingIn(const Shot& a, const Shot& b, HWND window, HWND child) {
+    RECT w, c;
+    GetWindowRect(window, &w);
+    GetClientRect(child, &c);
+    MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    size_t n = 0;
+    for (int y = c.top - w.top; y < c.bottom - w.top; ++y)
+        for (int x = c.left - w.left; x < c.right - w.left; ++x)
+            if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.At(x, y) != b.At(x, y)) ++n;
+    return n;
+}
+
+// Number of different colours inside a child's rectangle of the shot.
+size_t ColoursIn(const Shot& shot, HWND window, HWND child) {
+    RECT w, c;
+    GetWindowRect(window, &w);
+    GetClientRect(child, &c);
+    MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    std::vector<uint32_t> seen;
+    for (int y = c.top - w.top; y < c.bottom - w.top; ++y)
+        for (int x = c.left - w.left; x < c.right - w.left; ++x) {
+            if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+            uint32_t p = shot.At(x, y);
+            if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+            if (seen.size() > 64) return seen.size();
+        }
+    return seen.size();
+}
 
 }  // namespace
 
@@ -585,5 +676,42 @@ TEST(FilterDialogs, Placement) {
         POINT at = DialogCenterPosition(c.dialog, c.hasParent ? &c.parent : nullptr, c.ownerIsParent, m);
         EXPECT_EQ(at.x, c.at.x) << c.what;
         EXPECT_EQ(at.y, c.at.y) << c.what;
+    }
+}
+
+// The four dialogs as they look, with the picture in the Original box and a preview in the Result
+// box (qorva62-screens\*.bmp beside the test program).
+TEST_F(BevelDialogs, Screenshots) {
+    PictureHost p(160, 110, 3);
+    for (const BevelDialogIds* ids : {&kGlassDialog, &kVardaneDialog}) {
+        const bool glass = ids == &kGlassDialog;
+        std::vector<Step> steps = {[&, ids, glass](HWND d) {
+            Shot before = Screenshot(d, glass ? "glass-opened" : "vardane-opened");
+            EXPECT_GT(ColoursIn(before, d, GetDlgItem(d, ids->original)), 16u) << "the picture, marked";
+            Send(d, ids->preview);
+            Shot after = Screenshot(d, glass ? "glass" : "vardane", true);
+            EXPECT_GT(ColoursIn(after, d, GetDlgItem(d, ids->result)), 16u) << "the preview";
+            EXPECT_GT(DifferingIn(before, after, d, GetDlgItem(d, ids->result)), 100u)
+                << "the preview differs from the picture";
+            if (glass) {
+                Post(d, IDCANCEL);
+                return;
+            }
+            Post(d, ids->saveStyle);
+        }};
+        if (!glass) {
+            steps.push_back([](HWND save) {
+                SetDlgItemTextA(save, kIdSaveName, "My style");
+                Screenshot(save, "save-style");
+                Post(save, IDCANCEL);
+            });
+            steps.push_back([ids](HWND d) { Post(d, ids->deleteStyle); });
+            steps.push_back([](HWND del) {
+                Screenshot(del, "delete-style");
+                Post(del, IDNO);
+            });
+            steps.push_back([](HWND d) { Post(d, IDCANCEL); });
+        }
+        RunWithSteps(steps, [&] { return int(p.host.Call(filterSelectorParameters, ids->filterType)); });
     }
 }
