@@ -462,6 +462,19 @@ TEST_F(BevelDialogs, HelpAndHostCommands) {
                                    ASSERT_EQ(g_help.size(), 2u);
                                    EXPECT_EQ(g_help[1].command, UINT(HELP_WM_HELP));
                                    EXPECT_EQ(HelpTableLoad(g_filterModule.instance, 26465)[0], 101u);
+                                   // The shared command handler: the image view's repeat (code 1) asks for a
+                                   // preview, its other codes do not; the view buttons set the mode.
+                                   FilterDialogContext* context = DialogContext(d);
+                                   EXPECT_EQ(DialogCommand(d, MAKEWPARAM(kIdImageView, 2), 0), 0);
+                                   EXPECT_EQ(DialogCommand(d, MAKEWPARAM(kIdImageView, 1), 0), 1);
+                                   MSG m;
+                                   ASSERT_TRUE(PeekMessageA(&m, d, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+                                   EXPECT_EQ(LOWORD(m.wParam), kIdPreviewCommand);
+                                   EXPECT_EQ(DialogCommand(d, kIdShowResult, 0), 1);
+                                   EXPECT_EQ(context->viewMode, 2);
+                                   EXPECT_EQ(DialogCommand(d, kIdAutoPreview, 0), 1);
+                                   EXPECT_EQ(context->autoPreview, 1);
+                                   EXPECT_EQ(DialogCommand(d, 3999, 0), 0);
                                    // 3999 is none of the host's; 4003 is its last.
                                    Send(d, 3999);
                                    EXPECT_EQ(p.host.commands, 0);
