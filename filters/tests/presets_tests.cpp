@@ -72,6 +72,15 @@ TEST(BevelStyles, AFirstVardaneOpeningWritesTheSevenBuiltInsByteForByte) {
     EXPECT_EQ(PresetReadValue(file, kGlass, "Wet"), "20, 80, 2, 100, 7, 2, 80, 60, 135, 45");
     EXPECT_EQ(ReadFileBytes(path).compare(0, expected.size(), expected), 0);
 
+    // However many styles the user saved, the system's list of names is read whole.
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = "A style with a rather long name, number " + std::to_string(i);
+        ASSERT_TRUE(PresetStoreStyle(file, kGlass, name.c_str(), "1, 2"));
+    }
+    ASSERT_TRUE(PresetListNames(file, kGlass, &names));
+    ASSERT_EQ(names.size(), 68u);
+    EXPECT_EQ(names.back(), "A style with a rather long name, number 59");
+
     DeleteFileA(path.c_str());
     RemoveDirectoryA(folder.c_str());
 }
