@@ -436,9 +436,12 @@ TEST_F(BevelDialogs, DirectionAndAngleBoxesSetTheDialsThroughTheirRanges) {
                       NumboxSetValue(d, ids.directionBox, 200, kUnitNumber);
                       Send(d, ids.directionBox, kNbxNotifyTaken);
                       EXPECT_EQ(CircleGetValue(d, ids.directionDial), 200);
-                      // 400 is held to the dial's range: a full turn, which the dial shows as 0.
-                      NumboxSetValue(d, ids.directionBox, 400, kUnitNumber);
-                      Send(d, ids.directionBox, kNbxNotifyTaken);
+                      // 400 typed is held to the dial's range: a full turn, which the dial shows as 0.
+                      HWND edit = GetDlgItem(GetDlgItem(d, ids.directionBox), kNbxEditId);
+                      ASSERT_NE(edit, nullptr);
+                      SendMessageA(edit, EM_SETSEL, 0, -1);
+                      for (char c : std::string("400")) SendMessageA(edit, WM_CHAR, WPARAM(c), 0);
+                      SendMessageA(edit, WM_KILLFOCUS, 0, 0);  // leaving the box takes the value
                       EXPECT_EQ(CircleGetValue(d, ids.directionDial) % 360, 0);
                       EXPECT_EQ(NumboxGetValue(d, ids.directionBox, kUnitNumber),
                                 CircleGetValue(d, ids.directionDial));
