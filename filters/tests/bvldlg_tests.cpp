@@ -87,10 +87,21 @@ HWND TopDialog() {
     return nullptr;
 }
 
+int g_idleTicks = 0;
+
 void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_busy || g_next >= g_steps.size()) return;
+    if (g_busy) return;
     HWND top = TopDialog();
     if (!top) return;
+    if (g_next >= g_steps.size()) {
+        // A step that failed before it closed its dialog: close what stays open, so the test ends.
+        if (++g_idleTicks > 200) {
+            ADD_FAILURE() << "a dialog stayed open after the last step";
+            PostMessageA(top, WM_COMMAND, IDCANCEL, 0);
+            g_idleTicks = 0;
+        }
+        return;
+    }
     g_busy = true;
     Step step = g_steps[g_next++];
     step(top);
@@ -103,6 +114,7 @@ int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open) {
     g_dialogs.clear();
     g_steps = std::move(steps);
     g_next = 0;
+    g_idleTicks = 0;
     g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
     UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
     int result = open();

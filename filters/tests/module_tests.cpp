@@ -496,8 +496,12 @@ int RunWithDialog(const std::string& args, const char* caption, const std::funct
     DWORD code = DWORD(-1);
     if (dialog) {
         act(dialog);
-        WaitForSingleObject(pi.hProcess, 60000);
-        GetExitCodeProcess(pi.hProcess, &code);
+        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(pi.hProcess, &code);
+        } else {
+            TerminateProcess(pi.hProcess, 3);  // the dialog did not close
+            WaitForSingleObject(pi.hProcess, 10000);
+        }
     } else {
         TerminateProcess(pi.hProcess, 3);
         WaitForSingleObject(pi.hProcess, 10000);
