@@ -22,7 +22,7 @@ FilterRecord* FilterCurrentRecord() { return g_filterModule.currentRecord; }
 
 namespace {
 
-WinHelpFn g_winHelp = nullptr;
+FilterWinHelpFn g_winHelp = nullptr;
 
 // The handle a selector from 2 on made in this run because the host had no block: it is freed
 // like selector 1's when the run fails, and belongs to the host once the run has finished.
@@ -69,7 +69,7 @@ int MakeBlock(FilterRecord* record, CallRecord* call, int32_t type) {
 
 }  // namespace
 
-void FilterSetWinHelp(WinHelpFn fn) { g_winHelp = fn; }
+void FilterSetWinHelp(FilterWinHelpFn fn) { g_winHelp = fn; }
 
 BOOL FilterWinHelp(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data) {
     return g_winHelp ? g_winHelp(window, helpFile, command, data) : WinHelpA(window, helpFile, command, data);

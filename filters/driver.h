@@ -74,8 +74,8 @@ int FilterEnsureBlock(FilterRecord* record, int32_t filterType);
 
 // Seams for the two effects outside the process the driver has itself: WinHelp and the message
 // box of a missing mask (through the controls library's message box). Null restores the system's.
-typedef BOOL(WINAPI* WinHelpFn)(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
-void FilterSetWinHelp(WinHelpFn fn);
+typedef BOOL(WINAPI* FilterWinHelpFn)(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
+void FilterSetWinHelp(FilterWinHelpFn fn);
 BOOL FilterWinHelp(HWND window, LPCSTR helpFile, UINT command, ULONG_PTR data);
 
 #endif

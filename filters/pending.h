@@ -15,9 +15,9 @@
 struct GfxDisplay;
 
 
-// Colour user interface. Until it is built, opening it starts the graphics engine only and gives
-// no context: the module runs with a null colour context. ColorUiOpened tells whether the open
-// succeeded (with the real library: a context was made).
+// Colour user interface. Until it is built, opening it starts the graphics engine and makes the
+// module's colour context with a display object of the screen; closing it undoes both.
+// ColorUiOpened tells whether the open succeeded.
 ColourContext* ColorUiOpen(const char* iniPath, HWND owner, int paletteType, GfxDisplay* display);
 void ColorUiClose(ColourContext* context);
 int ColorUiOpened(const ColourContext* context);

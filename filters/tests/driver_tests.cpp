@@ -292,11 +292,11 @@ TEST_F(Driver, TheDialogsEditsStayOnlyWithOk) {
     EXPECT_EQ(host.Bevel()->width, 77);
     EXPECT_EQ(host.Call(filterSelectorFinish, kFilterGlass), 0);
 
-    // Without a dialog procedure (none is built yet) the dialog answers as cancelled.
+    // Without a dialog procedure (Pigmora's is not built yet) the dialog answers as cancelled.
     FilterSetDialogRunner(nullptr);
     TestHost fresh(30, 20, 3);
     fresh.FillMaskEllipse(15, 10, 8, 6);
-    EXPECT_EQ(fresh.Call(filterSelectorParameters, kFilterVardane), 1);
+    EXPECT_EQ(fresh.Call(filterSelectorParameters, kFilterPigmora), 1);
     EXPECT_EQ(fresh.rec.parameters, nullptr);
 }
 

@@ -388,8 +388,6 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
     };
     const Case cases[] = {
         {"no selection", "--filter Vardane --in " + photo, "This filter requires a mask.", 1},
-        {"the dialog is not there yet", "--filter Glass --dialog --in " + photo + " --mask " + Quote(dir + "\\sel.png"),
-         "cancelled", 1},
         // Pigmora registers RGB only, so the host does not offer it on a grey image.
         {"Pigmora on a grey image", "--filter Pigmora --mode grey --in " + photo, "does not work in grey mode", 2},
         {"Ornavel on an image too small for it", "--filter Ornavel --in " + Quote(dir + "\\small.png"),
@@ -610,3 +608,75 @@ TEST(Qorva62Cli, OrnavelTilesThePhoto) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts fhost, waits for its dialog of that caption, lets `act` work on it and returns fhost's
+// exit code (-1 when the dialog never showed).
+int RunWithDialog(const std::string& args, const char* caption, const std::function<void(HWND)>& act) {
+    std::string line = Fhost(args);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -2;
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600 && !dialog; ++i) {
+        HWND w = FindWindowA("#32770", caption);
+        DWORD pid = 0;
+        if (w) GetWindowThreadProcessId(w, &pid);
+        if (w && pid == pi.dwProcessId && IsWindowVisible(w)) dialog = w;
+        else if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+    }
+    DWORD code = DWORD(-1);
+    if (dialog) {
+        act(dialog);
+        if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(pi.hProcess, &code);
+        } else {
+            TerminateProcess(pi.hProcess, 3);  // the dialog did not close
+            WaitForSingleObject(pi.hProcess, 10000);
+        }
+    } else {
+        TerminateProcess(pi.hProcess, 3);
+        WaitForSingleObject(pi.hProcess, 10000);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+}  // namespace
+
+// fhost's --dialog: the Vardane dialog opens over the host's style file; OK runs the filter with
+// the dialog's values (the built-in "Defaults" on a first opening), Cancel leaves no picture.
+TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
+    std::string dir = fhost_test::TempDir("q62dlg"), error;
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string args = "run " + Quote(BinPath("QORVA62.8bf")) + " --filter Vardane --dialog --in " +
+                             Quote(DataPath("photo.png")) + " --mask " + Quote(dir + "\\sel.png") + " --out ";
+    const std::string styles = HostFolder() + "PLGPARAM.INI";
+    DeleteFileA(styles.c_str());
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\cancel.png"), "Vardane",
+                            [](HWND d) { PostMessageA(d, WM_COMMAND, IDCANCEL, 0); }),
+              1);
+    EXPECT_EQ(GetFileAttributesA((dir + "\\cancel.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    char value[64] = "";
+    GetPrivateProfileStringA("Vardane", "Defaults", "", value, sizeof value, styles.c_str());
+    EXPECT_STREQ(value, "20, 30, 3, 0, 60, 30, 135, 45") << "the built-in styles are written at the first opening";
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\ok.png"), "Vardane",
+                            [](HWND d) {
+                                PostMessageA(d, WM_COMMAND, 212, 0);  // a preview first
+                                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                            }),
+              0);
+    Image out, golden;
+    ASSERT_TRUE(LoadImageFile(dir + "\\ok.png", Mode::RGB, out, error)) << error;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
+    EXPECT_TRUE(out.pixels == golden.pixels);
+    GetPrivateProfileStringA("Vardane", "Last Used", "", value, sizeof value, styles.c_str());
+    EXPECT_STREQ(value, "20, 30, 3, 0, 60, 30, 135, 45");
+    DeleteFileA(styles.c_str());
+}

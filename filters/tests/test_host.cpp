@@ -123,10 +123,10 @@ void TestHost::HostProcEntry(int16 selector, intptr_t* data) {
     if (selector == hostInfoFetch) {
         h->fetches++;
         if (h->hostImageAndDisplay) {
-            info->hostImage = reinterpret_cast<GfxImage*>(g_fakeImage);
-            info->display = reinterpret_cast<GfxDisplay*>(g_fakeDisplay);
+            info->hostImage = h->engineImage ? h->engineImage : reinterpret_cast<GfxImage*>(g_fakeImage);
+            info->display = h->engineDisplay ? h->engineDisplay : reinterpret_cast<GfxDisplay*>(g_fakeDisplay);
         }
-        info->maskImage = reinterpret_cast<GfxImage*>(g_fakeMask);
+        info->maskImage = h->engineMask ? h->engineMask : reinterpret_cast<GfxImage*>(g_fakeMask);
         info->firstCommandId = 4000;
         info->commandSpan = 3;
         strcpy(info->helpPath, "C:\\Host\\VISTREL.HLP");

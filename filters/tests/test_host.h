@@ -14,6 +14,9 @@
 #include "pluginapi/filter_api.h"
 #include "pluginapi/host_info.h"
 
+struct GfxImage;
+struct GfxDisplay;
+
 struct TestHost {
     TestHost(int width, int height, int planes);
     ~TestHost();
@@ -28,6 +31,11 @@ struct TestHost {
     bool offerAdvance = true;
     bool maker = true;             // hostSig and hostProc of the maker's program
     bool hostImageAndDisplay = true;
+    // Real engine images and display handed through the channel instead of stand-ins (the
+    // dialogs' previews draw them); the caller owns them.
+    GfxImage* engineImage = nullptr;
+    GfxImage* engineMask = nullptr;
+    GfxDisplay* engineDisplay = nullptr;
     std::function<bool()> abort;   // answered by abortProc
     std::function<OSErr()> advanceAnswer;  // overrides advanceState's result (after delivering)
     std::function<void(int16_t selector, int16_t result)> afterCall;  // after every selector call

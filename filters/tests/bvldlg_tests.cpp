@@ -1,0 +1,745 @@
+// The Glass and Vardane dialogs: their style list over the test program's "PLGPARAM.INI", the
+// controls and the block, OK and Cancel, the timed preview and what it shows, help and host
+// commands, and the Save and Delete style dialogs. The dialogs are opened by the driver's
+// parameters selector and driven by messages from inside their own message loop.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls/circle.h"
+#include "controls/ctlinit.h"
+#include "controls/help.h"
+#include "controls/loadstr.h"
+#include "controls/numbox.h"
+#include "controls/slider.h"
+#include "controls/units.h"
+#include "filters/bvldlg.h"
+#include "filters/driver.h"
+#include "filters/fltdlg.h"
+#include "filters/presets.h"
+#include "gfx/core/engine.h"
+#include "gfx/core/image.h"
+#include "gfx/display/display.h"
+#include "test_env.h"
+#include "test_host.h"
+
+namespace {
+
+struct HelpShown {
+    UINT command;
+    ULONG_PTR data;
+};
+std::vector<HelpShown> g_help;
+BOOL RecordViewer(HWND, const char*, UINT command, ULONG_PTR data) {
+    g_help.push_back({command, data});
+    return TRUE;
+}
+
+class DialogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        g_filterModule.instance = g_filterModule.resourceInstance = self;
+        LoadTextSetInstance(self);
+        ControlsSetInstances(self, self);
+        ASSERT_TRUE(ControlsInit());
+        ASSERT_TRUE(EngineInit());
+        HelpSetViewer(RecordViewer);
+    }
+    void TearDown() override {
+        HelpSetViewer(nullptr);
+        EngineTerm();
+        ControlsTerm();
+    }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new DialogEnvironment);
+
+// ---- Driving a modal dialog from inside its message loop ----
+
+std::vector<HWND> g_dialogs;
+HHOOK g_hook = nullptr;
+
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        char name[16] = "";
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        if (strcmp(name, "#32770") == 0) g_dialogs.push_back(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+using Step = std::function<void(HWND dialog)>;
+std::vector<Step> g_steps;
+size_t g_next = 0;
+bool g_busy = false;
+
+// The newest dialog still there, once it shows (a dialog just made waits for its first tick).
+HWND TopDialog() {
+    for (auto it = g_dialogs.rbegin(); it != g_dialogs.rend(); ++it)
+        if (IsWindow(*it)) return IsWindowVisible(*it) ? *it : nullptr;
+    return nullptr;
+}
+
+int g_idleTicks = 0;
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_busy) return;
+    HWND top = TopDialog();
+    if (!top) return;
+    if (g_next >= g_steps.size()) {
+        // A step that failed before it closed its dialog: close what stays open, so the test ends.
+        if (++g_idleTicks > 200) {
+            ADD_FAILURE() << "a dialog stayed open after the last step";
+            PostMessageA(top, WM_COMMAND, IDCANCEL, 0);
+            g_idleTicks = 0;
+        }
+        return;
+    }
+    g_busy = true;
+    Step step = g_steps[g_next++];
+    step(top);
+    g_busy = false;
+}
+
+// Runs `open` with the steps played one per tick inside the dialogs it shows; a step that ends a
+// dialog posts its command. Returns what `open` returned.
+int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open) {
+    g_dialogs.clear();
+    g_steps = std::move(steps);
+    g_next = 0;
+    g_idleTicks = 0;
+    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
+    int result = open();
+    KillTimer(nullptr, timer);
+    UnhookWindowsHookEx(g_hook);
+    g_hook = nullptr;
+    EXPECT_EQ(g_next, g_steps.size()) << "steps left when the dialog closed";
+    return result;
+}
+
+void Post(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, WPARAM(id), 0); }
+void Send(HWND dialog, int id, int code = 0) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(dialog, id)));
+}
+
+std::string Caption(HWND window) {
+    char text[128] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::vector<std::string> ListItems(HWND dialog, int id) {
+    std::vector<std::string> items;
+    HWND list = GetDlgItem(dialog, id);
+    const int n = int(SendMessageA(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[256] = "";
+        SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::string Selected(HWND dialog, int id) {
+    char text[256] = "";
+    ComboGetSelText(GetDlgItem(dialog, id), text, sizeof text);
+    return text;
+}
+
+void Choose(HWND dialog, int list, const char* text) {
+    LRESULT at = SendDlgItemMessageA(dialog, list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
+    ASSERT_NE(at, CB_ERR) << text;
+    SendDlgItemMessageA(dialog, list, CB_SETCURSEL, WPARAM(at), 0);
+    Send(dialog, list, CBN_SELCHANGE);
+}
+
+int Previews(const TestHost& host) {
+    int n = 0;
+    for (auto& p : host.progress) n += p.first == -1 && p.second == 100;
+    return n;
+}
+
+// ---- A host with a real picture ----
+
+// The host's pixels (top row first, planes in order) as an engine image (bottom row first, RGB as
+// blue, green, red).
+GfxImage* EngineImageOf(const std::vector<uint8_t>& pixels, int w, int h, int planes) {
+    GfxImage* image = ImageAlloc(planes == 1 ? IMAGE_GREY : IMAGE_RGB, w, h, 2835, 2835, STORAGE_WANT_STRIP, nullptr, nullptr);
+    if (!image) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = ImagePixelAddress(image, 0, h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < planes; ++k)
+                row[x * planes + (planes == 3 ? 2 - k : k)] = pixels[(size_t(y) * w + x) * planes + k];
+    }
+    return image;
+}
+
+std::vector<uint8_t> Picture(int w, int h, int planes) {
+    std::vector<uint8_t> p(size_t(w) * h * planes);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < planes; ++k) p[(size_t(y) * w + x) * planes + k] = uint8_t((x * 7 + y * 3 + k * 60) & 255);
+    return p;
+}
+
+struct PictureHost {
+    TestHost host;
+    GfxImage* image = nullptr;
+    GfxImage* mask = nullptr;
+    GfxDisplay* display = nullptr;
+    PictureHost(int w, int h, int planes) : host(w, h, planes) {
+        host.image = Picture(w, h, planes);
+        host.FillMaskEllipse(w / 2.0, h / 2.0, w / 3.0, h / 3.0);
+        image = EngineImageOf(host.image, w, h, planes);
+        mask = EngineImageOf(host.mask, w, h, 1);
+        display = DisplayCreate();
+        host.engineImage = image;
+        host.engineMask = mask;
+        host.engineDisplay = display;
+    }
+    ~PictureHost() {
+        ImageFree(image);
+        ImageFree(mask);
+        DisplayFree(display);
+    }
+};
+
+struct BevelDialogs : ::testing::Test {
+    void SetUp() override {
+        DeleteFileA(PresetFilePath());
+        ShownBoxes().clear();
+        g_help.clear();
+    }
+    void TearDown() override { DeleteFileA(PresetFilePath()); }
+    static std::string Stored(const char* section, const char* name) {
+        return PresetReadValue(PresetFile(), section, name);
+    }
+};
+
+
+// ---- Screenshots ----
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // top row first, 0x00RRGGBB
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// The window as the screen shows it, written as a bitmap file beside the test program
+// (qorva62-screens\<name>.bmp), painted afresh first unless `asShown`.
+Shot Screenshot(HWND window, const char* name, bool asShown = false) {
+    Shot shot;
+    if (!asShown) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    RECT r;
+    GetWindowRect(window, &r);
+    shot.width = r.right - r.left;
+    shot.height = r.bottom - r.top;
+    HDC screen = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    shot.pixels.resize(size_t(shot.width) * shot.height);
+    GetDIBits(memory, bitmap, 0, UINT(shot.height), shot.pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    for (uint32_t& p : shot.pixels) p &= 0xFFFFFF;
+
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "qorva62-screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BITMAPFILEHEADER head = {};
+        const DWORD bytes = DWORD(shot.pixels.size() * 4);
+        head.bfType = 0x4D42;
+        head.bfOffBits = sizeof head + sizeof info.bmiHeader;
+        head.bfSize = head.bfOffBits + bytes;
+        DWORD written;
+        WriteFile(file, &head, sizeof head, &written, nullptr);
+        WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
+        WriteFile(file, shot.pixels.data(), bytes, &written, nullptr);
+        CloseHandle(file);
+    }
+    return shot;
+}
+
+// Number of pixels inside a child's rectangle that differ between two shots of a window.
+size_t DifferingIn(const Shot& a, const Shot& b, HWND window, HWND child) {
+    RECT w, c;
+    GetWindowRect(window, &w);
+    GetClientRect(child, &c);
+    MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    size_t n = 0;
+    for (int y = c.top - w.top; y < c.bottom - w.top; ++y)
+        for (int x = c.left - w.left; x < c.right - w.left; ++x)
+            if (x >= 0 && y >= 0 && x < a.width && y < a.height && a.At(x, y) != b.At(x, y)) ++n;
+    return n;
+}
+
+// Number of different colours inside a child's rectangle of the shot.
+size_t ColoursIn(const Shot& shot, HWND window, HWND child) {
+    RECT w, c;
+    GetWindowRect(window, &w);
+    GetClientRect(child, &c);
+    MapWindowPoints(child, nullptr, reinterpret_cast<POINT*>(&c), 2);
+    std::vector<uint32_t> seen;
+    for (int y = c.top - w.top; y < c.bottom - w.top; ++y)
+        for (int x = c.left - w.left; x < c.right - w.left; ++x) {
+            if (x < 0 || y < 0 || x >= shot.width || y >= shot.height) continue;
+            uint32_t p = shot.At(x, y);
+            if (std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+            if (seen.size() > 64) return seen.size();
+        }
+    return seen.size();
+}
+
+}  // namespace
+
+TEST_F(BevelDialogs, VardaneOpensWithItsStylesAndOkKeepsTheControlsAsLastUsed) {
+    PictureHost p(120, 80, 3);
+    const auto& ids = kVardaneDialog;
+    int result = RunWithSteps(
+        {[&](HWND d) {
+             EXPECT_EQ(Caption(d), "Vardane");
+             EXPECT_EQ(ListItems(d, ids.styleList),
+                       (std::vector<std::string>{"Defaults", "Flat Dropoff", "Mesa Dropoff", "Rounded Dropoff",
+                                                 "Smooth", "Wet", "Dry"}));
+             EXPECT_EQ(Selected(d, ids.styleList), "Defaults");
+             EXPECT_EQ(ListItems(d, ids.dropOff), (std::vector<std::string>{"Gaussian", "Flat", "Mesa"}));
+             EXPECT_EQ(SliderGetValue(d, ids.width), 20);
+             EXPECT_EQ(SliderGetValue(d, ids.height), 30);
+             EXPECT_EQ(SliderGetValue(d, ids.smoothness), 30);
+             EXPECT_EQ(SliderGetValue(d, ids.brightness), 60);
+             EXPECT_EQ(CircleGetValue(d, ids.directionDial), 135);
+             EXPECT_EQ(CircleGetValue(d, ids.angleDial), 45);
+             EXPECT_EQ(NumboxGetValue(d, ids.directionBox, kUnitNumber), 135);
+             EXPECT_EQ(NumboxGetValue(d, ids.angleBox, kUnitNumber), 45);
+         },
+         [&](HWND d) {
+             // "Wet" applies its values; "Rounded Dropoff" shows Gaussian, the engine's reading.
+             Choose(d, ids.styleList, "Wet");
+             EXPECT_EQ(SliderGetValue(d, ids.sharpness), 100);
+             EXPECT_EQ(SliderGetValue(d, ids.smoothness), 50);
+             Choose(d, ids.styleList, "Rounded Dropoff");
+             EXPECT_EQ(Selected(d, ids.dropOff), "Gaussian");
+             SliderSetValue(d, ids.width, 44);
+             Send(d, ids.width);
+             Post(d, IDOK);
+         }},
+        [&] { return int(p.host.Call(filterSelectorParameters, kFilterVardane)); });
+    EXPECT_EQ(result, 0);
+    ASSERT_NE(p.host.Bevel(), nullptr);
+    EXPECT_EQ(p.host.Bevel()->width, 44);
+    EXPECT_EQ(p.host.Bevel()->dropOff, 0);
+    EXPECT_EQ(p.host.Bevel()->presetIndex, 3);
+    EXPECT_EQ(Stored("Vardane", "Last Used"), "44, 30, 3, 0, 60, 30, 135, 45");
+    EXPECT_EQ(Stored("Vardane", "Rounded Dropoff"), "20, 30, 3, 3, 60, 30, 135, 45");
+
+    // The run uses the dialog's values.
+    EXPECT_EQ(p.host.Run(kFilterVardane), 0);
+    EXPECT_EQ(p.host.Bevel()->width, 44);
+
+    // The next opening lists "Last Used" and comes back on the style it closed on.
+    result = RunWithSteps({[&](HWND d) {
+                              EXPECT_EQ(ListItems(d, ids.styleList).back(), "Last Used");
+                              EXPECT_EQ(Selected(d, ids.styleList), "Rounded Dropoff");
+                              Post(d, IDCANCEL);
+                          }},
+                          [&] { return int(p.host.Call(filterSelectorParameters, kFilterVardane)); });
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(BevelDialogs, CancelAfterPreviewsLeavesTheBlockAndThePicture) {
+    PictureHost p(120, 80, 3);
+    p.host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "15, 60, 0, 50, 5, 1, 75, 50, 135, 50"));
+    ASSERT_EQ(p.host.Run(kFilterGlass), 0);  // the block of an earlier run
+    p.host.progress.clear();
+    const BevelParams before = *p.host.Bevel();
+    const std::vector<uint8_t> picture = p.host.image;
+    const auto& ids = kGlassDialog;
+    int result = RunWithSteps({[&](HWND d) {
+                                   EXPECT_EQ(Caption(d), "Glass");
+                                   EXPECT_EQ(ListItems(d, ids.colour),
+                                             (std::vector<std::string>{"Paint", "Paper", "Leaded"}));
+                                   SliderSetValue(d, ids.refraction, 90);
+                                   Send(d, ids.refraction);
+                                   Send(d, ids.preview);
+                                   Send(d, ids.reset);
+                                   Post(d, IDCANCEL);
+                               }},
+                              [&] { return int(p.host.Call(filterSelectorParameters, kFilterGlass)); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Previews(p.host), 2);
+    ASSERT_NE(p.host.Bevel(), nullptr);
+    EXPECT_EQ(memcmp(p.host.Bevel(), &before, sizeof before), 0);
+    EXPECT_EQ(p.host.image, picture);
+    EXPECT_EQ(Stored("Glass", "Last Used"), "");
+}
+
+TEST_F(BevelDialogs, TheTimerPreviewsOnceASecondAfterTheLastChangeAndResetPreviewsAtOnce) {
+    PictureHost p(120, 80, 1);
+    const auto& ids = kVardaneDialog;
+    int result = RunWithSteps(
+        {[&](HWND d) {
+             // Auto-preview off: a change starts no timer.
+             SliderSetValue(d, ids.brightness, 80);
+             Send(d, ids.brightness);
+             SendMessageA(d, kMsgPreviewLater, 0, 0);
+             EXPECT_FALSE(KillTimer(d, kPreviewTimer));
+             // Reset previews at once and selects "Defaults".
+             Choose(d, ids.styleList, "Dry");
+             Send(d, ids.reset);
+             EXPECT_EQ(Selected(d, ids.styleList), "Defaults");
+             EXPECT_EQ(SliderGetValue(d, ids.brightness), 60);
+             EXPECT_EQ(Previews(p.host), 1);
+             // Auto-preview on: the change's message starts the timer (not with lParam 1).
+             Send(d, ids.autoPreview);
+             EXPECT_EQ(DialogContext(d)->autoPreview, 1);
+             SendMessageA(d, kMsgPreviewLater, 0, 1);
+             EXPECT_FALSE(KillTimer(d, kPreviewTimer));
+             SliderSetValue(d, ids.sharpness, 10);
+             Send(d, ids.sharpness);
+         },
+         [&](HWND d) {
+             // The posted message has arrived: the timer runs; its tick posts the Preview command,
+             // which stops it and previews once.
+             MSG m;
+             while (PeekMessageA(&m, d, kMsgPreviewLater, kMsgPreviewLater, PM_REMOVE)) DispatchMessageA(&m);
+             SendMessageA(d, WM_TIMER, kPreviewTimer, 0);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(Previews(p.host), 2);
+             EXPECT_FALSE(KillTimer(d, kPreviewTimer));
+             Post(d, IDCANCEL);
+         }},
+        [&] { return int(p.host.Call(filterSelectorParameters, kFilterVardane)); });
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(BevelDialogs, DirectionAndAngleBoxesSetTheDialsThroughTheirRanges) {
+    PictureHost p(60, 40, 3);
+    const auto& ids = kVardaneDialog;
+    RunWithSteps({[&](HWND d) {
+                      NumboxSetValue(d, ids.angleBox, 30, kUnitNumber);
+                      Send(d, ids.angleBox, kNbxNotifyTaken);
+                      EXPECT_EQ(CircleGetValue(d, ids.angleDial), 30);
+                      NumboxSetValue(d, ids.directionBox, 200, kUnitNumber);
+                      Send(d, ids.directionBox, kNbxNotifyTaken);
+                      EXPECT_EQ(CircleGetValue(d, ids.directionDial), 200);
+                      // 400 typed is held to the dial's range: a full turn, which the dial shows as 0.
+                      HWND edit = GetDlgItem(GetDlgItem(d, ids.directionBox), kNbxEditId);
+                      ASSERT_NE(edit, nullptr);
+                      SendMessageA(edit, EM_SETSEL, 0, -1);
+                      for (char c : std::string("400")) SendMessageA(edit, WM_CHAR, WPARAM(c), 0);
+                      SendMessageA(edit, WM_KILLFOCUS, 0, 0);  // leaving the box takes the value
+                      EXPECT_EQ(CircleGetValue(d, ids.directionDial) % 360, 0);
+                      EXPECT_EQ(NumboxGetValue(d, ids.directionBox, kUnitNumber),
+                                CircleGetValue(d, ids.directionDial));
+                      Post(d, IDCANCEL);
+                  }},
+                 [&] { return int(p.host.Call(filterSelectorParameters, kFilterVardane)); });
+}
+
+TEST_F(BevelDialogs, HelpAndHostCommands) {
+    PictureHost p(60, 40, 3);
+    int result = RunWithSteps({[&](HWND d) {
+                                   Send(d, kIdDialogHelp);
+                                   ASSERT_EQ(g_help.size(), 1u);
+                                   EXPECT_EQ(g_help[0].command, UINT(HELP_CONTEXT));
+                                   EXPECT_EQ(g_help[0].data, ULONG_PTR(26465));
+                                   HELPINFO info = {};
+                                   info.cbSize = sizeof info;
+                                   info.iCtrlId = kGlassDialog.width;
+                                   info.hItemHandle = GetDlgItem(d, kGlassDialog.width);
+                                   SendMessageA(d, WM_HELP, 0, LPARAM(&info));
+                                   ASSERT_EQ(g_help.size(), 2u);
+                                   EXPECT_EQ(g_help[1].command, UINT(HELP_WM_HELP));
+                                   EXPECT_EQ(HelpTableLoad(g_filterModule.instance, 26465)[0], 101u);
+                                   // The shared command handler: the image view's repeat (code 1) asks for a
+                                   // preview, its other codes do not; the view buttons set the mode.
+                                   FilterDialogContext* context = DialogContext(d);
+                                   EXPECT_EQ(DialogCommand(d, MAKEWPARAM(kIdImageView, 2), 0), 0);
+                                   EXPECT_EQ(DialogCommand(d, MAKEWPARAM(kIdImageView, 1), 0), 1);
+                                   MSG m;
+                                   ASSERT_TRUE(PeekMessageA(&m, d, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+                                   EXPECT_EQ(LOWORD(m.wParam), kIdPreviewCommand);
+                                   EXPECT_EQ(DialogCommand(d, kIdShowResult, 0), 1);
+                                   EXPECT_EQ(context->viewMode, 2);
+                                   EXPECT_EQ(DialogCommand(d, kIdAutoPreview, 0), 1);
+                                   EXPECT_EQ(context->autoPreview, 1);
+                                   EXPECT_EQ(DialogCommand(d, 3999, 0), 0);
+                                   // 3999 is none of the host's; 4003 is its last.
+                                   Send(d, 3999);
+                                   EXPECT_EQ(p.host.commands, 0);
+                                   Send(d, 4003);
+                                   EXPECT_EQ(p.host.commands, 1);
+                                   EXPECT_EQ(p.host.lastCommand, 4003);
+                               }},
+                              [&] { return int(p.host.Call(filterSelectorParameters, kFilterGlass)); });
+    EXPECT_EQ(result, 1);
+}
+
+TEST_F(BevelDialogs, SavingAndDeletingStyles) {
+    PictureHost p(60, 40, 3);
+    const auto& ids = kVardaneDialog;
+    auto typeName = [](const char* name) {
+        return [name](HWND save) {
+            EXPECT_EQ(Caption(save), "Save Settings...");
+            SetDlgItemTextA(save, kIdSaveName, name);
+            Post(save, IDOK);
+        };
+    };
+    RunWithSteps(
+        {[&](HWND d) {
+             SliderSetValue(d, ids.width, 55);
+             Post(d, ids.saveStyle);
+         },
+         typeName("Bad=Name"),  // refused: the Save dialog stays open
+         [&](HWND save) {
+             EXPECT_EQ(Caption(save), "Save Settings...");
+             ASSERT_EQ(ShownBoxes().size(), 1u);
+             typeName("Mine")(save);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(Stored("Vardane", "Mine"), "55, 30, 3, 0, 60, 30, 135, 45");
+             EXPECT_EQ(Selected(d, ids.styleList), "Mine");
+             SliderSetValue(d, ids.width, 66);
+             Post(d, ids.saveStyle);
+         },
+         typeName("mine"),
+         [&](HWND d) {
+             EXPECT_EQ(Stored("Vardane", "Mine"), "66, 30, 3, 0, 60, 30, 135, 45");
+             EXPECT_EQ(ListItems(d, ids.styleList).size(), 8u);
+             Choose(d, ids.styleList, "Rounded Dropoff");
+             Post(d, ids.deleteStyle);
+         },
+         [&](HWND del) {
+             char text[128] = "";
+             GetDlgItemTextA(del, kIdDeleteText, text, sizeof text);
+             EXPECT_STREQ(text, "Delete \"Rounded Dropoff\"?");
+             Post(del, IDYES);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(Stored("Vardane", "Rounded Dropoff"), "<deleted>");
+             EXPECT_EQ(Selected(d, ids.styleList), "Mesa Dropoff");
+             Choose(d, ids.styleList, "Mine");
+             Post(d, ids.deleteStyle);
+         },
+         [&](HWND del) { Post(del, IDYES); },
+         [&](HWND d) {
+             EXPECT_EQ(Stored("Vardane", "Mine"), "");
+             EXPECT_EQ(ListItems(d, ids.styleList),
+                       (std::vector<std::string>{"Defaults", "Flat Dropoff", "Mesa Dropoff", "Smooth", "Wet", "Dry"}));
+             Choose(d, ids.styleList, "Defaults");
+             Post(d, ids.deleteStyle);
+         },
+         [&](HWND del) { Post(del, IDYES); },
+         [&](HWND d) {
+             EXPECT_EQ(ListItems(d, ids.styleList).size(), 6u) << "Defaults stays";
+             Post(d, IDCANCEL);
+         }},
+        [&] { return int(p.host.Call(filterSelectorParameters, kFilterVardane)); });
+}
+
+TEST_F(BevelDialogs, AStyleFileThatCannotBeReadEndsTheDialog) {
+    ASSERT_TRUE(CreateDirectoryA(PresetFilePath(), nullptr));
+    PictureHost p(60, 40, 3);
+    EXPECT_EQ(p.host.Call(filterSelectorParameters, kFilterVardane), 1);
+    ASSERT_EQ(ShownBoxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes()[0].text, "Cannot access filter presets");
+    EXPECT_EQ(ShownBoxes()[0].caption, "Error");
+    EXPECT_FALSE(ShownBoxes()[0].owned);
+    RemoveDirectoryA(PresetFilePath());
+}
+
+// ---- The preview run ----
+
+TEST(BevelPreview, TheSettingsScaleWithThePreviewAndKeepUsableSizes) {
+    struct Case {
+        int width, height, imageW, imageH, previewW, previewH, outWidth, outHeight;
+    };
+    const Case cases[] = {
+        {20, 30, 400, 300, 100, 75, 5, 7},  {20, 30, 400, 320, 100, 80, 5, 7}, {20, 30, 400, 300, 100, 80, 5, 8},
+        {20, 30, 400, 300, 50, 5, 3, 1},    {100, 200, 50, 50, 50, 50, 100, 200},
+    };
+    for (const Case& c : cases) {
+        BevelParams b = {};
+        b.width = int16_t(c.width);
+        b.height = int16_t(c.height);
+        BevelPreviewScale(&b, c.imageW, c.imageH, c.previewW, c.previewH);
+        EXPECT_EQ(b.width, c.outWidth) << c.width << " " << c.previewW;
+        EXPECT_EQ(b.height, c.outHeight) << c.height << " " << c.previewH;
+    }
+}
+
+TEST(BevelPreview, FitRectangles) {
+    struct Case {
+        int imageW, imageH, right, bottom;
+        PreviewRect at;
+    };
+    const Case cases[] = {
+        {400, 300, 99, 99, {0, 12, 100, 75}},
+        {300, 400, 99, 99, {12, 0, 75, 100}},
+        {100, 100, 99, 49, {25, 0, 50, 50}},
+        {7, 3, 69, 29, {0, 0, 70, 30}},
+        {1, 1000, 99, 99, {50, 0, 0, 100}},
+    };
+    for (const Case& c : cases) {
+        PreviewRect at = PreviewFitRect(c.imageW, c.imageH, c.right, c.bottom);
+        EXPECT_EQ(at.x, c.at.x) << c.imageW << "x" << c.imageH;
+        EXPECT_EQ(at.y, c.at.y) << c.imageW << "x" << c.imageH;
+        EXPECT_EQ(at.w, c.at.w) << c.imageW << "x" << c.imageH;
+        EXPECT_EQ(at.h, c.at.h) << c.imageW << "x" << c.imageH;
+    }
+}
+
+// The preview of a picture four times as large gives what a host run gives on the small picture
+// with the scaled settings: same rows, same planes, same light.
+TEST(BevelPreview, ThePreviewIsAHostRunOnTheScaledPicture) {
+    struct Case {
+        int32_t filter;
+        int planes;
+        const char* values;
+    };
+    const Case cases[] = {
+        {kFilterVardane, 3, "20, 30, 3, 0, 60, 30, 135, 45"},
+        {kFilterVardane, 1, "40, 60, 0, 1, 80, 50, 300, 30"},
+        {kFilterGlass, 3, "16, 60, 0, 50, 5, 1, 75, 50, 135, 50"},
+        {kFilterGlass, 3, "16, 60, 1, 50, 0, 2, 75, 50, 45, 50"},
+    };
+    const int w = 36, h = 24;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values);
+        TestHost small(w, h, c.planes);
+        small.image = Picture(w, h, c.planes);
+        small.FillMaskEllipse(w / 2.0, h / 2.0, w / 3.0, h / 3.0);
+        BevelParams scaled = BevelValues(c.filter, c.values);
+        BevelPreviewScale(&scaled, 4 * w, 4 * h, w, h);
+        small.UseBevel(c.filter, scaled);
+        std::vector<uint8_t> source = small.image;
+        ASSERT_EQ(small.Run(c.filter), 0);
+        ASSERT_NE(small.image, source);
+
+        // The dialog's run: the large picture's record, the small picture as engine images.
+        TestHost large(4 * w, 4 * h, c.planes);
+        large.UseBevel(c.filter, BevelValues(c.filter, c.values));
+        large.rec.foreColor[0] = small.rec.foreColor[0];
+        GfxImage* plain = EngineImageOf(source, w, h, c.planes);
+        GfxImage* mask = EngineImageOf(small.mask, w, h, 1);
+        GfxImage* out = ImageCreateLike(plain, w, h);
+        ASSERT_TRUE(plain && mask && out);
+        CallRecord call = {};
+        const BevelParams before = *large.Bevel();
+        const FilterRecord record = large.rec;
+        ASSERT_EQ(BevelPreviewRun(&large.rec, &call, large.Bevel(), plain, mask, out), 0);
+        EXPECT_EQ(memcmp(large.Bevel(), &before, sizeof before), 0);
+        EXPECT_EQ(memcmp(&large.rec, &record, sizeof record), 0);
+        EXPECT_EQ(call.previewRun, 0);
+
+        GfxImage* expected = EngineImageOf(small.image, w, h, c.planes);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            differing += memcmp(ImagePixelAddress(out, 0, y), ImagePixelAddress(expected, 0, y), size_t(w) * c.planes) != 0;
+        EXPECT_EQ(differing, 0);
+        ImageFree(plain);
+        ImageFree(mask);
+        ImageFree(out);
+        ImageFree(expected);
+    }
+}
+
+// ---- What the filter dialogs share ----
+
+TEST(FilterDialogs, HostCommandRange) {
+    FilterDialogContext context = {};
+    context.firstCommandId = 4000;
+    context.commandSpan = 3;
+    for (uint32_t id : {4000u, 4001u, 4002u, 4003u}) EXPECT_TRUE(DialogIsHostCommand(&context, id)) << id;
+    for (uint32_t id : {3999u, 4004u, 0u, 65535u}) EXPECT_FALSE(DialogIsHostCommand(&context, id)) << id;
+    context.commandSpan = -1;
+    EXPECT_FALSE(DialogIsHostCommand(&context, 4000));
+}
+
+TEST(FilterDialogs, Placement) {
+    DialogPlacementMetrics m = {1024, 768, 18, 13, 24, 26};
+    struct Case {
+        const char* what;
+        RECT dialog;
+        bool hasParent;
+        RECT parent;
+        bool ownerIsParent;
+        POINT at;
+    };
+    const Case cases[] = {
+        {"centred on the parent", {0, 0, 199, 99}, true, {100, 100, 599, 499}, false, {249, 249}},
+        {"below the owner's caption", {0, 0, 199, 99}, true, {100, 100, 599, 499}, true, {249, 149}},
+        {"larger than the parent", {0, 0, 399, 299}, true, {100, 100, 299, 199}, false, {124, 126}},
+        {"larger, off the screen", {0, 0, 399, 299}, true, {800, 600, 899, 699}, false, {312, 234}},
+        {"no parent", {0, 0, 199, 99}, false, {0, 0, 0, 0}, false, {411, 333}},
+        {"larger than the screen", {0, 0, 1199, 899}, false, {0, 0, 0, 0}, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        POINT at = DialogCenterPosition(c.dialog, c.hasParent ? &c.parent : nullptr, c.ownerIsParent, m);
+        EXPECT_EQ(at.x, c.at.x) << c.what;
+        EXPECT_EQ(at.y, c.at.y) << c.what;
+    }
+}
+
+// The four dialogs as they look, with the picture in the Original box and a preview in the Result
+// box (qorva62-screens\*.bmp beside the test program).
+TEST_F(BevelDialogs, Screenshots) {
+    PictureHost p(160, 110, 3);
+    for (const BevelDialogIds* ids : {&kGlassDialog, &kVardaneDialog}) {
+        const bool glass = ids == &kGlassDialog;
+        std::vector<Step> steps = {[&, ids, glass](HWND d) {
+            Shot before = Screenshot(d, glass ? "glass-opened" : "vardane-opened");
+            EXPECT_GT(ColoursIn(before, d, GetDlgItem(d, ids->original)), 16u) << "the picture, marked";
+            Send(d, ids->preview);
+            Shot after = Screenshot(d, glass ? "glass" : "vardane", true);
+            EXPECT_GT(ColoursIn(after, d, GetDlgItem(d, ids->result)), 16u) << "the preview";
+            EXPECT_GT(DifferingIn(before, after, d, GetDlgItem(d, ids->result)), 100u)
+                << "the preview differs from the picture";
+            if (glass) {
+                Post(d, IDCANCEL);
+                return;
+            }
+            Post(d, ids->saveStyle);
+        }};
+        if (!glass) {
+            steps.push_back([](HWND save) {
+                SetDlgItemTextA(save, kIdSaveName, "My style");
+                Screenshot(save, "save-style");
+                Post(save, IDCANCEL);
+            });
+            steps.push_back([ids](HWND d) { Post(d, ids->deleteStyle); });
+            steps.push_back([](HWND del) {
+                Screenshot(del, "delete-style");
+                Post(del, IDNO);
+            });
+            steps.push_back([](HWND d) { Post(d, IDCANCEL); });
+        }
+        RunWithSteps(steps, [&] { return int(p.host.Call(filterSelectorParameters, ids->filterType)); });
+    }
+}
