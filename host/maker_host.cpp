@@ -2,6 +2,7 @@
 
 #include "controls/config.h"
 #include "controls/qconfig/install.h"
+#include "colour/palfile_bytes.h"
 #include "gfx/core/engine.h"
 #include "gfx/core/image.h"
 #include "gfx/display/display.h"
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace fhost {
 namespace {
@@ -108,6 +110,32 @@ bool InstallFilterFiles(const std::string& hostDir, std::string& error) {
         ok = CopyIfMissing(from + "Brushes\\" + found.cFileName, hostDir + "Brushes\\" + found.cFileName, error);
     } while (ok && FindNextFileA(h, &found));
     FindClose(h);
+    return ok;
+}
+
+// The colour library opens the custom folder's "velloran.cpl" with every colour context and says
+// so when it is missing: a new configuration gets an empty one.
+bool InstallCustomPalette(const std::string& customDir, std::string& error) {
+    std::string folder = customDir;
+    if (!folder.empty() && folder.back() != '\\') folder += '\\';
+    const std::string path = folder + "velloran.cpl";
+    if (Exists(path)) return true;
+    if (!MakeFolder(folder.substr(0, folder.size() - 1), error)) return false;
+    std::vector<uint8_t> bytes;
+    palbytes::CplWrite(nullptr, 0, &bytes);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS) return true;
+        error = "cannot write " + path;
+        return false;
+    }
+    DWORD written = 0;
+    const bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    CloseHandle(h);
+    if (!ok) {
+        DeleteFileA(path.c_str());
+        error = "cannot write " + path;
+    }
     return ok;
 }
 
@@ -240,11 +268,15 @@ bool EnsureMakerConfiguration(const std::string& folder, std::string& error, boo
         }
         if (installed) *installed = true;
     }
-    // The filters' own files in the host folder, where they are missing.
-    char hostDir[MAX_PATH] = "";
+    // The filters' own files in the host folder, and the user's custom palette (empty until the
+    // user adds colours), where they are missing.
+    char hostDir[MAX_PATH] = "", customDir[MAX_PATH] = "";
     const bool located = ConfigLocate(0) && ConfigGetHostDir(hostDir, sizeof hostDir) > 0;
+    const bool custom = located && ConfigGetCustomDir(customDir, sizeof customDir) > 0;
     ConfigClose();
-    return !located || InstallFilterFiles(hostDir, error);
+    if (!located) return true;
+    if (custom && !InstallCustomPalette(customDir, error)) return false;
+    return InstallFilterFiles(hostDir, error);
 }
 
 }  // namespace fhost

@@ -20,6 +20,7 @@
 #include "host.h"
 #include "maker_host.h"
 #include "test_support.h"
+#include "filters/tests/colour_data.h"
 
 using namespace fhost;
 using fhost_test::BinPath;
@@ -38,6 +39,7 @@ public:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62config"), error)) << error;
+        ASSERT_TRUE(InstallTestColourData(error)) << error;
     }
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ConfigurationEnvironment);
@@ -174,6 +176,23 @@ TEST(Qorva62Module, RegistersFourFiltersInFancy) {
         EXPECT_EQ(bytes("INFOLINE", i + 1), std::string(row.info) + '\0') << row.name;
         EXPECT_EQ(bytes("FILTEROUTSIDE", i + 1), row.outside ? std::string("\x01\x00", 2) : "(none)") << row.name;
     }
+}
+
+// The module carries the texts of the libraries it links: a missing one turns their messages into
+// bare file names or empty boxes.
+TEST(Qorva62Module, CarriesTheLibrariesTexts) {
+    HMODULE m = LoadLibraryExA(BinPath("QORVA62.8bf").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(m);
+    struct Case {
+        unsigned id;
+        const char* text;
+    } cases[] = {{15200, "Error %s %s file."}, {20648, "Quendal"}, {1075, "Error"}};
+    for (const Case& c : cases) {
+        char text[256] = "";
+        LoadStringA(m, c.id, text, sizeof text);
+        EXPECT_STREQ(text, c.text) << c.id;
+    }
+    FreeLibrary(m);
 }
 
 TEST(Qorva62Module, LoadsUnloadsAndLoadsAgain) {
@@ -340,6 +359,9 @@ TEST(Qorva62Module, InstallsAConfigurationWhenThereIsNone) {
         EXPECT_NE(GetFileAttributesA((folder + "\\Brushes\\" + b).c_str()), INVALID_FILE_ATTRIBUTES) << b;
     EXPECT_TRUE(GetFileAttributesA((folder + "\\Tiles").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     EXPECT_NE(GetFileAttributesA((folder + "\\Tiles").c_str()), INVALID_FILE_ATTRIBUTES);
+    // The user's custom palette starts empty: the colour library opens it with every context.
+    EXPECT_NE(GetFileAttributesA((folder + "\\custom\\velloran.cpl").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_TRUE(InstallTestColourData(error)) << error;
 
     // Found again: nothing more to do but put back what went missing; the user's styles stay.
     WritePrivateProfileStringA("PresetList", "Current", "Mine", (folder + "\\pigmora.ini").c_str());

@@ -1,5 +1,7 @@
 #include "test_env.h"
 
+#include "colour_data.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -71,6 +73,8 @@ public:
         char message[512];
         ASSERT_EQ(QConfigInstall(options, message, sizeof message), 1) << message;
         ConfigClose();
+        std::string error;
+        ASSERT_TRUE(InstallTestColourData(error)) << error;
         ControlsSetMessageBox(RecordBox);
         FilterSetWinHelp(RecordHelp);
     }
