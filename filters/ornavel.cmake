@@ -11,6 +11,7 @@ set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/symcopy.cpp
   ${ORNAVEL_DIR}/symhex.cpp
   ${ORNAVEL_DIR}/symseam.cpp
+  ${ORNAVEL_DIR}/polyseam.cpp
   ${ORNAVEL_DIR}/feathermask.cpp ${ORNAVEL_DIR}/feathermask.h
   ${ORNAVEL_DIR}/tileengine.cpp ${ORNAVEL_DIR}/tileengine.h
   ${ORNAVEL_DIR}/tileblend.cpp ${ORNAVEL_DIR}/tileblend.h)
@@ -22,6 +23,7 @@ set(ORNAVEL_TEST_SOURCES
   ${ORNAVEL_DIR}/tests/tileblend_tests.cpp
   ${ORNAVEL_DIR}/tests/symseam_tests.cpp
   ${ORNAVEL_DIR}/tests/feathermask_tests.cpp
+  ${ORNAVEL_DIR}/tests/polyseam_tests.cpp
   ${ORNAVEL_DIR}/tests/tileengine_tests.cpp
   ${ORNAVEL_DIR}/tests/ornparams_tests.cpp)
 
