@@ -57,8 +57,18 @@ uint64_t OrnavelSystemCompact(uint64_t) { return 0; }
 // The feather mask's outline without the graphics engine: pixels whose centre lies inside the
 // polygon (even-odd) take the fill value, the border's pixels (stepped lines between the points)
 // the pen value. Close to the engine's drawing, which the module's own tests check.
+namespace {
+bool g_outlineFails = false;
+}
+
+bool FailFeatherOutline(bool fail) {
+    g_outlineFails = fail;
+    return true;
+}
+
 bool FeatherOutlineDraw(uint8_t* mask, int32_t width, int32_t height, int32_t rowBytes, const FeatherPolygon& polygon,
                         int fillValue, int penValue) {
+    if (g_outlineFails) return false;
     if (!mask || width <= 0 || height <= 0 || polygon.count < 1 || polygon.count > 7) return false;
     const int n = polygon.count;
     const FeatherPoint* p = polygon.points;

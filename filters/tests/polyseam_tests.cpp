@@ -198,6 +198,21 @@ TEST(PolygonSeams, BlendKeepsWhatHasNoPartnersAndStaysWithinItsValues) {
     SymmetryFree();
 }
 
+TEST(PolygonSeams, PixelsWithoutWeightKeepTheirValues) {
+    // An outline the engine could not draw leaves the mask all 0: no pixel or partner weighs
+    // anything, and every pixel stays as it was (never black).
+    if (!FailFeatherOutline(true)) GTEST_SKIP() << "the engine's outline cannot be made to fail here";
+    Picture picture = RandomPicture(300, 300, 3, 17);
+    for (uint8_t& v : picture.pixels) v = uint8_t(40 + v % 200);
+    for (int type : kPolygonTypes) {
+        SymmetryPattern* p = Pattern(type, 40, 5, 50, 36, type == 1 ? 7 : 0);
+        const Blended b = BlendOf(p, picture, kPixelThree);
+        EXPECT_EQ(b.after.pixels, b.before.pixels) << type;
+    }
+    FailFeatherOutline(false);
+    SymmetryFree();
+}
+
 TEST(PolygonSeams, PixelKinds) {
     // Grey pictures blend as every channel of a three-byte one; four-byte pixels as four
     // channels; kind 10 keeps each pixel's first byte.
