@@ -67,8 +67,9 @@ TEST_F(FeatherMaskDraw, TriangleLevelsAndRings) {
                 ASSERT_LE(v, 2 * a + 1);
                 ++count[v];
                 // The legs are the outline; the corner far from the triangle is beyond every ring.
-                if ((cx == 0 && cy >= 0 && cy <= 16) || (cy == 16 && cx >= 0 && cx <= 16))
+                if ((cx == 0 && cy >= 0 && cy <= 16) || (cy == 16 && cx >= 0 && cx <= 16)) {
                     ASSERT_EQ(v, a + 1) << cx << ", " << cy << "\n" << b.Text();
+                }
                 if (cx > cy + a + 2) {
                     ASSERT_EQ(v, 0) << cx << ", " << cy << "\n" << b.Text();
                 }
