@@ -1,6 +1,6 @@
-# Ornavel's symmetry patterns, tile building and blend modes. Portable code: built into the module,
-# and built again with its tests for the host under the sanitizers (native/, which sets
-# ORNAVEL_NATIVE and takes only the lists).
+# Ornavel's symmetry patterns, tile building, feather mask and blend modes. Portable code: built
+# into the module, and built again with its tests for the host under the sanitizers (native/,
+# which sets ORNAVEL_NATIVE and takes only the lists).
 set(ORNAVEL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/current.h
@@ -11,6 +11,8 @@ set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/symcopy.cpp
   ${ORNAVEL_DIR}/symhex.cpp
   ${ORNAVEL_DIR}/symseam.cpp
+  ${ORNAVEL_DIR}/polyseam.cpp
+  ${ORNAVEL_DIR}/feathermask.cpp ${ORNAVEL_DIR}/feathermask.h
   ${ORNAVEL_DIR}/tileengine.cpp ${ORNAVEL_DIR}/tileengine.h
   ${ORNAVEL_DIR}/tileblend.cpp ${ORNAVEL_DIR}/tileblend.h)
 set(ORNAVEL_TEST_SOURCES
@@ -20,15 +22,19 @@ set(ORNAVEL_TEST_SOURCES
   ${ORNAVEL_DIR}/tests/symhex_tests.cpp
   ${ORNAVEL_DIR}/tests/tileblend_tests.cpp
   ${ORNAVEL_DIR}/tests/symseam_tests.cpp
+  ${ORNAVEL_DIR}/tests/feathermask_tests.cpp
+  ${ORNAVEL_DIR}/tests/polyseam_tests.cpp
   ${ORNAVEL_DIR}/tests/tileengine_tests.cpp
   ${ORNAVEL_DIR}/tests/ornparams_tests.cpp)
 
 if(NOT ORNAVEL_NATIVE)
-  target_sources(qorva62_filters PRIVATE ${ORNAVEL_SOURCES})
+  # The feather mask's outline is drawn through the graphics engine, which only the module has.
+  target_sources(qorva62_filters PRIVATE ${ORNAVEL_SOURCES} ${ORNAVEL_DIR}/featherdraw.cpp)
   if(SUITE_BUILD_TESTS)
     # Over a recording host made the driver's current record.
     suite_add_gtest(NAME ornavel_tests
       SOURCES ${ORNAVEL_TEST_SOURCES} ${ORNAVEL_DIR}/tests/ornavel_current_win.cpp
+        ${ORNAVEL_DIR}/tests/featherdraw_tests.cpp
       LIBS qorva62_filters)
     target_include_directories(ornavel_tests PRIVATE ${ORNAVEL_DIR}/tests)
     # The same tests built for the host with AddressSanitizer and UBSan (native/run.sh).

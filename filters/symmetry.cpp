@@ -115,22 +115,22 @@ struct TypeEntry {
 };
 
 const TypeEntry kTypes[kSymmetryTypeCount] = {
-    {"ShearedRepeat", Make<ShearedRepeat>, nullptr},
-    {"DiagonalMirror", Make<DiagonalMirror>, nullptr},
+    {"ShearedRepeat", Make<ShearedRepeat>, BlendPolygonSeams},
+    {"DiagonalMirror", Make<DiagonalMirror>, BlendPolygonSeams},
     {"MirrorPair", Make<MirrorPair>, BlendRectangleSeams},
     {"TurnPair", Make<TurnPair>, BlendRectangleSeams},
     {"FlipPair", Make<FlipPair>, BlendRectangleSeams},
     {"FlipQuad", Make<FlipQuad>, BlendRectangleSeams},
     {"MirrorQuad", Make<MirrorQuad>, BlendRectangleSeams},
     {"QuarterTurnQuad", Make<QuarterTurnQuad>, BlendRectangleSeams},
-    {"DiagonalFlipQuad", Make<DiagonalFlipQuad>, nullptr},
+    {"DiagonalFlipQuad", Make<DiagonalFlipQuad>, BlendPolygonSeams},
     {"DiagonalMirrorQuad", Make<DiagonalMirrorQuad>, nullptr},
-    {"DiagonalTurnQuad", Make<DiagonalTurnQuad>, nullptr},
+    {"DiagonalTurnQuad", Make<DiagonalTurnQuad>, BlendPolygonSeams},
     {"FourStrip", Make<FourStrip>, BlendRectangleSeams},
-    {"RhombusTriRotation", Make<RhombusTriRotation>, nullptr},
+    {"RhombusTriRotation", Make<RhombusTriRotation>, BlendPolygonSeams},
     {"TriangleKaleidoscope", Make<TriangleKaleidoscope>, nullptr},
-    {"KiteMirror", Make<KiteMirror>, nullptr},
-    {"KiteRotation", Make<KiteRotation>, nullptr},
+    {"KiteMirror", Make<KiteMirror>, BlendPolygonSeams},
+    {"KiteRotation", Make<KiteRotation>, BlendPolygonSeams},
     {"HalfTriangleKaleidoscope", Make<HalfTriangleKaleidoscope>, nullptr},
 };
 
@@ -181,10 +181,28 @@ void SymmetryPattern::ComputeFeatherMargins() {
 }
 
 void SymmetryPattern::ComputeSeamMargins() {
-    seamMargins.top = int16_t(featherMargins.top + 5);
-    seamMargins.left = int16_t(featherMargins.left + 5);
-    seamMargins.bottom = int16_t(featherMargins.bottom + 5);
-    seamMargins.right = int16_t(featherMargins.right + 5);
+    // The polygon cells' masks need room for their outer rings beside slanted edges.
+    int32_t m = -1;
+    switch (type_) {
+    case kShearedRepeat: {
+        int32_t horizontal = 0, vertical = 0;
+        GetFeatherMargins(&horizontal, &vertical);
+        m = horizontal + 5;
+        break;
+    }
+    case kDiagonalMirror:
+    case kDiagonalFlipQuad:
+    case kDiagonalTurnQuad: m = feather + 5; break;
+    case kRhombusTriRotation: m = int32_t(1.25 * feather) + 5; break;
+    case kKiteMirror:
+    case kKiteRotation: m = int32_t(1.5 * feather) + 5; break;
+    default: break;
+    }
+    auto side = [m](int16_t featherMargin) { return int16_t(m < 0 ? featherMargin + 5 : std::max<int32_t>(featherMargin, m)); };
+    seamMargins.top = side(featherMargins.top);
+    seamMargins.left = side(featherMargins.left);
+    seamMargins.bottom = side(featherMargins.bottom);
+    seamMargins.right = side(featherMargins.right);
 }
 
 void SymmetryPattern::ComputeCellBounds() { Grow(&cellBounds, margins, extentWidth, extentHeight); }

@@ -387,13 +387,28 @@ protected:
 // Seam blends by cell shape, chosen by type.
 typedef void (*SeamBlendFn)(SymmetryPattern& pattern, const uint8_t* src, int32_t srcStride, int16_t srcKind,
                             uint8_t* dst, int32_t dstStride, int16_t dstKind);
-// The blend of a type: the rectangle blend for types 3 to 8 and 12; null for the types whose
-// polygon blend is not there and for those that never blend (10, 14, 17).
+// The blend of a type: the rectangle blend for types 3 to 8 and 12, the polygon blend for types
+// 1, 2, 9, 11, 13, 15 and 16; null for the types that never blend (10, 14, 17).
 SeamBlendFn SeamBlendOf(int type);
 // Rectangle and square cells: linear ramps over the feather, partners from the type's tiling.
 // Nothing for another type, a feather below 1 or one wider than half the cell.
 void BlendRectangleSeams(SymmetryPattern& pattern, const uint8_t* src, int32_t srcStride, int16_t srcKind,
                          uint8_t* dst, int32_t dstStride, int16_t dstKind);
+// Polygon cells: each pixel near a seam averaged with its partners, weighted by the feather mask
+// drawn around the cell's polygon (the pattern's seam margins and mask bounds are set on the
+// way). Nothing for another type, a feather below 1 or when the mask cannot be had.
+void BlendPolygonSeams(SymmetryPattern& pattern, const uint8_t* src, int32_t srcStride, int16_t srcKind,
+                       uint8_t* dst, int32_t dstStride, int16_t dstKind);
+// A partner of a polygon cell's pixel: its number in the type's table and where it lies, 16.16
+// in cell coordinates (columns right, rows down from the cell corner), before any clamp.
+struct SeamPartner {
+    int index;
+    Fix x, y;
+};
+constexpr int kSeamPartnersMax = 10;
+// The partners pixel (x, y) of the pattern's cell blends with under its feather: their count,
+// written to out (room for kSeamPartnersMax); 0 for a pixel the blend keeps.
+int PolygonSeamPartners(const SymmetryPattern& pattern, int32_t x, int32_t y, SeamPartner* out);
 
 // Factory: deletes the current pattern, then makes the one of type (1 to 17) with every field
 // zero. Outside 1 to 17, or when memory runs out, no pattern is left.

@@ -536,7 +536,7 @@ TEST(Qorva62Module, OrnavelGoldenPicturesOfEveryType) {
     const char* update = std::getenv("QORVA62_GOLDEN_OUT");
     std::vector<OrnavelGolden> goldens;
     for (int type = 1; type <= 17; ++type) goldens.push_back({type, 0});
-    for (int type : {3, 4, 5, 6, 8, 12}) goldens.push_back({type, 50});
+    for (int type : {1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16}) goldens.push_back({type, 50});
     for (const OrnavelGolden& g : goldens) {
         const std::string file = GoldenName(g);
         Image out = photo;

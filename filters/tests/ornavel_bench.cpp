@@ -1,6 +1,7 @@
 // Throughput of Ornavel's tile blend routines and tile builds (a benchmark, not a test): the
-// eighteen routines over 6000-pixel rows of every layout, and BuildTile of types 8, 13 and 16 at
-// s = 1000. Prints the median of several runs in megapixels per second. The pixels are noise
+// eighteen routines over 6000-pixel rows of every layout, BuildTile of types 8, 13 and 16 at
+// s = 1000, and the feathered builds of types 13 and 16 (seams blended through the feather mask)
+// at s = 500 and 1000 beside their plain builds. Prints the median of several runs in megapixels per second. The pixels are noise
 // (the colour modes' worst case: their branches are then unpredictable) or smooth waves.
 //
 //   ornavel_bench [--rows N] [--repeat N] [--smooth]
@@ -105,6 +106,60 @@ int main(int argc, char** argv) {
         printf("%-26s | %4d x %4d | %9.1f | %9.1f\n", SymmetryTypeName(type), p->tileWidth, p->tileHeight, t * 1e3,
                double(p->tileWidth) * p->tileHeight / 1e6 / t);
     }
+
+    // Feathered builds: the cell copied out of its source area, its seams blended through the
+    // feather mask, then the tile built from it, beside the build of the unfeathered cell.
+    printf("\nFeathered tile builds at feather 100 %%, three-byte pixels\n");
+    printf("%-26s | s    | f   | tile       | plain ms | seams ms | feathered ms\n", "type");
+    for (int type : {kRhombusTriRotation, kKiteRotation})
+        for (int s : {500, 1000}) {
+            SymmetryCreate(int16_t(type));
+            SymmetryPattern* p = SymmetryCurrent();
+            p->SetSourceSize(4000, 4000);
+            dynamic_cast<SizedCell*>(p)->cellSize = s;
+            p->cellX = p->cellY = 400;
+            p->ComputeTileSize();
+            p->ComputeCellExtent();
+            p->ComputeRowShift();
+            p->SetFeatherPercent(100);
+            p->ClearMargins();
+            p->ComputeCellBounds();
+            p->ComputeFeatherMargins();
+            p->ComputeFeatherBounds();
+            const ShortRect m = p->featherMargins;
+            const int areaWidth = p->extentWidth + m.left + m.right, areaHeight = p->extentHeight + m.top + m.bottom;
+            g_smooth = true;
+            const std::vector<uint8_t> area = Noise(size_t(areaWidth) * areaHeight * 3, 4);
+            g_smooth = false;
+            std::vector<uint8_t> cell(size_t(p->extentWidth) * p->extentHeight * 3);
+            std::vector<uint8_t> tile(size_t(p->tileWidth) * p->tileHeight * 3);
+            auto copyCell = [&] {
+                for (int y = 0; y < p->extentHeight; ++y)
+                    memcpy(&cell[size_t(y) * p->extentWidth * 3],
+                           &area[(size_t(y + m.top) * areaWidth + m.left) * 3], size_t(p->extentWidth) * 3);
+            };
+            auto build = [&] {
+                p->BuildTile(cell.data(), p->extentWidth * 3, kPixelThree, kProgressNone, tile.data(), p->tileWidth * 3,
+                             kPixelThree);
+            };
+            auto seams = [&] {
+                p->BlendCellEdges(area.data(), areaWidth * 3, kPixelThree, 0, cell.data(), p->extentWidth * 3,
+                                  kPixelThree);
+            };
+            copyCell();
+            const double plain = Median(repeat, build);
+            const double blend = Median(repeat, [&] {
+                copyCell();
+                seams();
+            });
+            const double feathered = Median(repeat, [&] {
+                copyCell();
+                seams();
+                build();
+            });
+            printf("%-26s | %4d | %3d | %4d x %4d | %8.1f | %8.1f | %12.1f\n", SymmetryTypeName(type), s, p->feather,
+                   p->tileWidth, p->tileHeight, plain * 1e3, blend * 1e3, feathered * 1e3);
+        }
     SymmetryFree();
     return 0;
 }

@@ -1,6 +1,6 @@
 // Throughput of Ornavel as the maker's paint program runs it (a benchmark, not a test): a generated
-// RGB picture (24 megapixels by default), symmetry types 8 and 13, Normal and Color at opacity 100
-// and 50, feather 0 and 50. Prints the median time inside the filter's calls (tile build and every
+// RGB picture (24 megapixels by default), symmetry types 8, 13 and 16, Normal and Color at opacity
+// 100 and 50, feather 0, 50 and 100. Prints the median time inside the filter's calls (tile build and every
 // row) and megapixels per second. compare_ornavel.sh times vips and ImageMagick tilings beside it.
 //
 //   ornavel_run_bench [--size WxH] [--repeat N]
@@ -54,10 +54,10 @@ int main(int argc, char** argv) {
         int mode;
         const char* name;
     };
-    for (int type : {8, 13})
+    for (int type : {8, 13, 16})
         for (Blend blend : {Blend{kTileBlendNormal, "Normal"}, Blend{kTileBlendColor, "Color"}})
             for (int opacity : {100, 50})
-                for (int feather : {0, 50}) {
+                for (int feather : {0, 50, 100}) {
                     std::vector<double> times;
                     f->parameters = nullptr;
                     for (int i = 0; i <= repeat; ++i) {
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
                     }
                     std::sort(times.begin(), times.end());
                     const double median = times[times.size() / 2];
-                    std::printf("type %2d | %-6s | opacity %3d | feather %2d | %dx%d rgb | median %8.1f ms | %6.1f MP/s\n",
+                    std::printf("type %2d | %-6s | opacity %3d | feather %3d | %dx%d rgb | median %8.1f ms | %6.1f MP/s\n",
                                 type, blend.name, opacity, feather, width, height, median * 1e3,
                                 double(width) * height / 1e6 / median);
                 }

@@ -234,6 +234,21 @@ TEST_F(OrnavelRun, FeatheredRectangleAndSquareSeams) {
         }
 }
 
+TEST_F(OrnavelRun, FeatheredPolygonSeams) {
+    for (int type : {1, 2, 9, 11, 13, 15, 16})
+        for (int percent : {50, 100}) {
+            Host h(120, 90, 3);
+            OrnavelParams* b = h.Block();
+            b->symmetryType = uint32_t(type);
+            b->featherPercent = uint32_t(percent);
+            ExpectRunMatches(h, "type " + std::to_string(type) + " feather " + std::to_string(percent));
+            Host plain(120, 90, 3);
+            plain.Block()->symmetryType = uint32_t(type);
+            ASSERT_EQ(plain.host.Run(kFilterOrnavel), 0);
+            EXPECT_NE(plain.host.image, h.host.image) << type;
+        }
+}
+
 TEST_F(OrnavelRun, OffsetsBlendModesAndOpacity) {
     struct Case {
         int type, planes, mode, opacity;

@@ -16,6 +16,10 @@
 // in the module, a stand-in where the module's driver is not built.
 void MakeRecordCurrent(FilterRecord* record);
 
+// Makes the feather mask's outline fail to draw (the mask stays 0) while fail is set: true where
+// the build can (the native one, whose outline is drawn without the engine), else false.
+bool FailFeatherOutline(bool fail);
+
 // A host record, current while the object lives: progressProc and abortProc are recorded.
 struct RecordingHost {
     RecordingHost();

@@ -271,7 +271,6 @@ TEST(RectangleSeams, KindsAndWhatIsLeftAlone) {
     const Case untouched[] = {
         {"a feather wider than half the cell", 3, 7, 13, 13},
         {"no feather", 3, 0, 16, 12},
-        {"a triangle (its blend is the polygon one)", 2, 2, 16, 16},
         {"a type that never blends", 14, 2, 16, 16},
     };
     for (const Case& c : untouched) {
@@ -289,8 +288,11 @@ TEST(RectangleSeams, KindsAndWhatIsLeftAlone) {
 TEST(RectangleSeams, BlendsFollowTheTypes) {
     for (int type = 0; type <= 18; ++type) {
         const bool rectangle = (type >= 3 && type <= 8) || type == 12;
+        const bool polygon = type == 1 || type == 2 || type == 9 || type == 11 || type == 13 || type == 15 ||
+                             type == 16;
         EXPECT_EQ(SeamBlendOf(type) == BlendRectangleSeams, rectangle) << type;
-        if (!rectangle) {
+        EXPECT_EQ(SeamBlendOf(type) == BlendPolygonSeams, polygon) << type;
+        if (!rectangle && !polygon) {
             EXPECT_EQ(SeamBlendOf(type), nullptr) << type;
         }
     }
