@@ -205,10 +205,26 @@ TEST_F(ColorCtrlTest, ClassAndStateSlot)
     EXPECT_TRUE(Notifications().empty());
     DestroyWindow(button);
 
+    // Binding loads the marker-drag cursor; the palette-drag cursor is shared.
+    EXPECT_EQ(ColorCtrlBind(nullptr, control_, 1, 0, instance_, nullptr), 1);
+    EXPECT_NE(state_->dragCursor, nullptr);
+    EXPECT_EQ(state_->bound, 1);
+    EXPECT_NE(ColorCtrlPaletteDragCursor(), nullptr);
+    EXPECT_EQ(ColorCtrlPaletteDragCursor(), ColorCtrlPaletteDragCursor());
+
     // Gone with its window.
     DestroyWindow(control_);
     EXPECT_EQ(ColorCtrlStateOf(control_), nullptr);
     control_ = nullptr;
+
+    // Registered for another instance too: the module's own and the given one, both taken away.
+    const HINSTANCE other = GetModuleHandleA("gdi32.dll");
+    ASSERT_EQ(ColorCtrlRegister(other), 1);
+    EXPECT_TRUE(GetClassInfoA(other, COLORCTRL_CLASS_NAME, &wc));
+    EXPECT_EQ(ColorCtrlUnregister(other), 1);
+    EXPECT_FALSE(GetClassInfoA(other, COLORCTRL_CLASS_NAME, &wc));
+    EXPECT_FALSE(GetClassInfoA(instance_, COLORCTRL_CLASS_NAME, &wc)) << "the module's own went with it";
+    ASSERT_EQ(ColorCtrlRegister(instance_), 1);
 }
 
 TEST_F(ColorCtrlTest, CreationDefaultsAndPlainReplies)
