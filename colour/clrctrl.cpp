@@ -253,7 +253,7 @@ void DrawPicture(ColorCtrlState* s, HDC dc)
     HBITMAP bitmap = CreateCompatibleBitmap(dc, image->width, image->height);
     if (memory && bitmap) {
         HGDIOBJ old = SelectObject(memory, bitmap);
-        const GfxRect rect = {0, 0, image->width, image->height};
+        const GfxRect dest = {0, 0, image->width - 1, image->height - 1};   // window order, inclusive
         const bool alarm = s->gamutFlags == COLORCTRL_GAMUT_ALARM && GamutAlarmView(s->view) && s->context;
         uint32_t saved = 0;
         if (alarm) {
@@ -262,7 +262,7 @@ void DrawPicture(ColorCtrlState* s, HDC dc)
                                                     COLOUR_CORRECT_GAMUT_ALARM) | COLOUR_CORRECT_QUIET);
             CmsGamutAlarmBegin(s->context->settings);
         }
-        DisplayDrawImage(s->display, memory, image, &rect, &rect);
+        DisplayDrawImage(s->display, memory, image, &dest, nullptr);
         if (alarm) {
             CmsGamutAlarmEnd();
             ColourContextSetCorrection(s->context, saved | COLOUR_CORRECT_QUIET);

@@ -9,6 +9,10 @@
 #include "testutil.h"
 
 #include "controls/ctlinit.h"
+#include "gfx/core/engine.h"
+#include "gfx/core/image.h"
+#include "gfx/display/display.h"
+#include "qheap.h"
 
 #include <gtest/gtest.h>
 
@@ -533,6 +537,42 @@ TEST_F(ColorCtrlTest, WidthsCentringAndScrollBars)
     ASSERT_EQ(ColorCtrlSetView(parent_, kId, COLORCTRL_VIEW_RGB, nullptr, 0), 1);
     EXPECT_FALSE(GetWindowLongA(control_, GWL_STYLE) & (WS_VSCROLL | WS_HSCROLL)) << "cleared on the way out";
 
+    // The strip's messages go to the strip in view 4 only; the scroll messages as WM_VSCROLL.
+    static std::vector<std::string> routed;
+    routed.clear();
+    strip.message = [](ColorCtrlState*, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        routed.push_back(std::to_string(message) + "/" + std::to_string(wParam));
+        return 7;
+    };
+    ColorCtrlSetStripOps(&strip);
+    ASSERT_EQ(ColorCtrlSetView(parent_, kId, COLORCTRL_VIEW_STRIP, &desc, 0), 1);
+    state_->paletteType = COLOR_SOURCE_USER;
+    EXPECT_EQ(Send(COLORCTRL_LINE_DOWN), 0);
+    EXPECT_EQ(Send(COLORCTRL_PAGE_UP), 0);
+    EXPECT_EQ(Send(COLORCTRL_SCROLL_TO, 12), 7);
+    EXPECT_EQ(Send(COLORCTRL_DROP, 1, 2), 0);
+    state_->paletteType = COLOR_SOURCE_TRUMATCH;
+    EXPECT_EQ(Send(COLORCTRL_DROP, 1, 2), 1) << "not the custom palette";
+    EXPECT_EQ(routed, (std::vector<std::string>{"277/1", "277/2", "2038/12", "2025/1"}));
+    state_->stripSelection = 5;
+    state_->firstLine = 3;
+    state_->stripColumns = 22;
+    EXPECT_EQ(Send(COLORCTRL_GET_SELECTION), 5);
+    EXPECT_EQ(Send(COLORCTRL_FIRST_VISIBLE), 66);
+    ASSERT_EQ(ColorCtrlSetView(parent_, kId, COLORCTRL_VIEW_RGB, nullptr, 0), 1);
+    routed.clear();
+    Send(COLORCTRL_LINE_DOWN);
+    Send(COLORCTRL_DELETE_SELECTED);
+    EXPECT_TRUE(routed.empty());
+
+    // New layout bounds: the view's geometry again.
+    TakeCalls();
+    const RECT bounds = {0, 0, 90, 70};
+    ASSERT_EQ(ColorCtrlSetBounds(control_, &bounds), 1);
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"layout"});
+    EXPECT_EQ(state_->layoutWidth, 90);
+    EXPECT_EQ(state_->imageHeight, 70);
+
     // Measuring a strip asks the strip and applies nothing.
     strip.measure = [](ColorCtrlState*, StripDesc* d, SIZE* size) {
         d->columns = 22;
@@ -761,20 +801,40 @@ TEST_F(ColorCtrlTest, BlendGridSettings)
     EXPECT_EQ(Send(COLORCTRL_FIND_CELL, 0, reinterpret_cast<LPARAM>(&cmyk)), 4);
 }
 
+namespace {
+int g_modeWhilePainting = -1;
+}  // namespace
+
 TEST_F(ColorCtrlTest, PaintingGoesToTheViewOnlyWhenBound)
 {
-    const ColorCtrlViewOps ops = RecordingOps();
+    ColorCtrlViewOps ops = RecordingOps();
+    ops.drawOverlays = [](ColorCtrlState*, HDC) {
+        Record("overlays");
+        g_modeWhilePainting = CmsGetMatchMode();
+    };
     ColorCtrlSetViewOps(COLORCTRL_VIEW_HSB, &ops);
     ASSERT_EQ(ColorCtrlSetView(parent_, kId, COLORCTRL_VIEW_HSB, nullptr, 0), 1);
     TakeCalls();
     PaintNow();
     EXPECT_TRUE(TakeCalls().empty());
     EXPECT_EQ(state_->painted, 0);
-    Bind();
+
+    // Bound to a context: the whole paint runs with the match mode the colour controls use (2
+    // while the context's colour-control state word is 0, else 1), and the configured one after.
+    ColourContext* context = Context();
+    Bind(context);
+    const int configured = CmsGetMatchMode();
+    ASSERT_EQ(configured, 0);
     PaintNow();
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"overlays"});
     EXPECT_EQ(state_->painted, 1);
     EXPECT_FALSE(GetUpdateRect(control_, nullptr, FALSE));
+    EXPECT_EQ(g_modeWhilePainting, 2);
+    EXPECT_EQ(CmsGetMatchMode(), configured);
+    context->colourControlState = 1;
+    PaintNow();
+    EXPECT_EQ(g_modeWhilePainting, 1);
+    EXPECT_EQ(CmsGetMatchMode(), configured);
 }
 
 TEST_F(ColorCtrlTest, SharedServices)
@@ -806,4 +866,56 @@ TEST_F(ColorCtrlTest, SharedServices)
     EXPECT_TRUE(ColorEqual(&viaContext, &plain));
     EXPECT_TRUE(ColorEqual(&without, &plain));
     EXPECT_EQ(CmsGetMatchMode(), CmsReadMatchMode());
+}
+
+TEST_F(ColorCtrlTest, PicturesAreDrawnThroughTheDisplayInTheAskedType)
+{
+    ASSERT_EQ(EngineInit(), 1);
+    GfxDisplay* display = DisplayCreate();
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(ColorCtrlBind(nullptr, parent_, 0, kId, instance_, display), 1);
+    ColorCtrlViewOps ops = {};
+    ops.render = [](ColorCtrlState* s) {
+        if (s->viewImage) return;
+        const ColorSpec red = ColorMakeRGB(255, 0, 0);
+        s->viewImage = ImageAlloc(IMAGE_RGB, s->imageWidth, s->imageHeight, 72, 72, STORAGE_WANT_STRIP, &red, nullptr);
+    };
+    ColorCtrlSetViewOps(COLORCTRL_VIEW_RGB, &ops);
+    // Kind 12 (L*a*b*): the RGB rendering is shown as an L*a*b* image.
+    ASSERT_EQ(ColorCtrlSetView(parent_, kId, COLORCTRL_VIEW_RGB, nullptr, 12), 1);
+    PaintNow();
+    ASSERT_NE(state_->viewImage, nullptr);
+    EXPECT_EQ(state_->viewImage->type, IMAGE_LAB);
+    EXPECT_EQ(state_->viewImage->width, kWidth);
+    HDC dc = GetDC(control_);
+    for (POINT p : {POINT{0, 0}, POINT{kWidth / 2, kHeight / 2}, POINT{kWidth - 1, kHeight - 1}}) {
+        const COLORREF got = GetPixel(dc, p.x, p.y);
+        EXPECT_GE(GetRValue(got), 240) << p.x << "," << p.y;
+        EXPECT_LE(GetGValue(got), 30) << p.x << "," << p.y;
+        EXPECT_LE(GetBValue(got), 30) << p.x << "," << p.y;
+    }
+    ReleaseDC(control_, dc);
+    DestroyWindow(control_);   // frees the image while the engine runs
+    control_ = nullptr;
+    DisplayFree(display);
+    EngineTerm();
+}
+
+TEST_F(ColorCtrlTest, AControlLeavesNothingBehind)
+{
+    Bind(Context());
+    const size_t before = QHeapLiveBlocks();
+    HWND second = CreateWindowExA(0, COLORCTRL_CLASS_NAME, "", WS_CHILD | WS_VISIBLE, 200, 10, 90, 60, parent_,
+                                  reinterpret_cast<HMENU>(INT_PTR(kId + 1)), instance_, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_GT(QHeapLiveBlocks(), before);
+    ASSERT_EQ(ColorCtrlBind(nullptr, parent_, 0, kId + 1, instance_, nullptr), 1);
+    for (int view : {1, 7, 9, 13, 4, 0})
+        EXPECT_EQ(ColorCtrlSetView(parent_, kId + 1, view, nullptr, 0), 1) << view;
+    const ColorSpec red = Rgb(255, 0, 0);
+    ColorCtrlSetColor(parent_, kId + 1, &red, 1, 0);
+    UpdateWindow(second);
+    DestroyWindow(second);
+    Pump();
+    EXPECT_EQ(QHeapLiveBlocks(), before);
 }
