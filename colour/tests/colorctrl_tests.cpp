@@ -320,20 +320,24 @@ TEST_F(ColorCtrlTest, AClickNeverActivatesTheControl)
     HWND other = CreateWindowExA(0, kParentClass, "other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 500, 40, 200, 200,
                                  nullptr, nullptr, instance_, nullptr);
     ASSERT_NE(other, nullptr);
-    auto settle = [] {
-        for (int i = 0; i < 20; ++i) {
+    // Waits (at most two seconds) until `done` holds, pumping meanwhile.
+    auto settle = [](auto done) {
+        for (int i = 0; i < 200 && !done(); ++i) {
             Pump();
             Sleep(10);
         }
+        Pump();
     };
     SetForegroundWindow(other);
-    settle();
+    settle([&] { return GetForegroundWindow() == other; });
     ASSERT_EQ(GetForegroundWindow(), other);
     POINT centre = {kWidth / 2, kHeight / 2};
     ClientToScreen(control_, &centre);
     ClickAt(centre);
-    settle();
+    settle([] { return !g_got.empty(); });
     EXPECT_EQ(Notifications().size(), 1u) << "the click reached the control";
+    int rounds = 0;
+    settle([&] { return ++rounds > 20; });   // time for an activation to show, were there one
     EXPECT_EQ(GetForegroundWindow(), other);
     EXPECT_NE(GetActiveWindow(), parent_);
     EXPECT_NE(GetFocus(), control_);
@@ -743,6 +747,7 @@ TEST_F(ColorCtrlTest, BlendGridSettings)
     ColorCtrlGridOps grid = {};
     grid.rebuild = [](ColorCtrlState*) { ++g_rebuilds; };
     grid.find = [](ColorCtrlState*, const ColorSpec*) { return 4; };
+    grid.select = [](ColorCtrlState*, int cell) { g_rebuilds += 100 * cell; };
     ColorCtrlSetGridOps(&grid);
     Bind(Context());
 
@@ -799,6 +804,13 @@ TEST_F(ColorCtrlTest, BlendGridSettings)
         EXPECT_EQ(c.model, COLOR_MODEL_RGB255) << i;
     }
     EXPECT_EQ(Send(COLORCTRL_FIND_CELL, 0, reinterpret_cast<LPARAM>(&cmyk)), 4);
+    g_rebuilds = 0;
+    Send(COLORCTRL_SELECT_CELL, 3);
+    EXPECT_EQ(g_rebuilds, 300) << "selecting a cell is the grid's, in view 13";
+    ASSERT_EQ(ColorCtrlSetView(parent_, kId, COLORCTRL_VIEW_RGB, nullptr, 0), 1);
+    g_rebuilds = 0;
+    Send(COLORCTRL_SELECT_CELL, 3);
+    EXPECT_EQ(g_rebuilds, 0);
 }
 
 namespace {
