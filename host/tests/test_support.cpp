@@ -63,11 +63,19 @@ ProcessResult RunProcess(const std::string& commandLine) {
         return result;
     }
     CloseHandle(writePipe);
+    // Read until the process has ended, not until the pipe's end of file: a process that the child
+    // starts (a Wine service started for a new server, say) inherits the pipe and may keep it open
+    // long after the child is gone.
     char buf[4096];
-    DWORD got;
-    while (ReadFile(readPipe, buf, sizeof buf, &got, nullptr) && got) result.output.append(buf, got);
+    auto drain = [&] {
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available &&
+               ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
+            result.output.append(buf, got);
+    };
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) drain();
+    drain();
     CloseHandle(readPipe);
-    WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     result.exitCode = int(code);
