@@ -142,6 +142,89 @@ BOOL RecordHelp(HWND owner, const char* file, UINT command, ULONG_PTR data) {
     return gHelpAnswer;
 }
 
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;  // top row first, 0x00RRGGBB
+    std::uint32_t At(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
+};
+
+// A 24-bit bitmap resource as stored.
+Pixels Resource(long id) {
+    Pixels p;
+    const BITMAPINFOHEADER* h = CWindowsEnv::GetDIBResource(id);
+    if (!h || h->biBitCount != 24) return p;
+    p.width = h->biWidth;
+    p.height = h->biHeight;
+    const unsigned char* bits = reinterpret_cast<const unsigned char*>(h) + h->biSize;
+    const int stride = (p.width * 3 + 3) & ~3;
+    p.rgb.resize(std::size_t(p.width) * p.height);
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const unsigned char* s = bits + std::size_t(p.height - 1 - y) * stride + x * 3;
+            p.rgb[std::size_t(y) * p.width + x] = std::uint32_t(s[2]) << 16 | std::uint32_t(s[1]) << 8 | s[0];
+        }
+    return p;
+}
+
+// The window as the screen shows it.
+Pixels Screenshot(HWND window) {
+    Pixels shot;
+    RECT r;
+    GetWindowRect(window, &r);
+    shot.width = r.right - r.left;
+    shot.height = r.bottom - r.top;
+    HDC screen = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = shot.width;
+    info.bmiHeader.biHeight = -shot.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    shot.rgb.resize(std::size_t(shot.width) * shot.height);
+    GetDIBits(memory, bitmap, 0, UINT(shot.height), shot.rgb.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    for (std::uint32_t& p : shot.rgb) p &= 0xFFFFFF;
+    return shot;
+}
+
+// Keeps a shot as a bitmap file beside the test program (nx-screens\<name>.bmp) for review.
+void Keep(const Pixels& shot, const std::string& name) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "nx-screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    BITMAPINFOHEADER info = {};
+    info.biSize = sizeof info;
+    info.biWidth = shot.width;
+    info.biHeight = -shot.height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    BITMAPFILEHEADER head = {};
+    const DWORD bytes = DWORD(shot.rgb.size() * 4);
+    head.bfType = 0x4D42;
+    head.bfOffBits = sizeof head + sizeof info;
+    head.bfSize = head.bfOffBits + bytes;
+    DWORD written;
+    WriteFile(file, &head, sizeof head, &written, nullptr);
+    WriteFile(file, &info, sizeof info, &written, nullptr);
+    WriteFile(file, shot.rgb.data(), bytes, &written, nullptr);
+    CloseHandle(file);
+}
+
+
 class PrefsDialogs : public PluginHostTest {
 protected:
     void SetUp() override {
@@ -183,6 +266,11 @@ TEST_F(PrefsDialogs, EachPageOpensWithTheStoredBoxesChecked) {
             const INT_PTR shown = RunWithSteps({[&](HWND d) {
                                                     EXPECT_EQ(CPluginAppl::WhatPrefsDialogAmI(d), p.page) << what;
                                                     EXPECT_TRUE(Centred(d)) << what;
+                                                    if (pattern == 0) {
+                                                        RedrawWindow(d, nullptr, nullptr,
+                                                                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+                                                        Keep(Screenshot(d), "prefs-" + std::to_string(p.id));
+                                                    }
                                                     EXPECT_EQ(GetWindow(d, GW_OWNER), foreground) << what;
                                                     for (const auto& b : p.boxes)
                                                         EXPECT_EQ(Checked(d, b.first), before.value[b.second] != 0)
@@ -312,59 +400,6 @@ TEST_F(PrefsDialogs, AMissingTemplateShowsNothing) {
 
 namespace {
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;  // top row first, 0x00RRGGBB
-    std::uint32_t At(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
-};
-
-// A 24-bit bitmap resource as stored.
-Pixels Resource(long id) {
-    Pixels p;
-    const BITMAPINFOHEADER* h = CWindowsEnv::GetDIBResource(id);
-    if (!h || h->biBitCount != 24) return p;
-    p.width = h->biWidth;
-    p.height = h->biHeight;
-    const unsigned char* bits = reinterpret_cast<const unsigned char*>(h) + h->biSize;
-    const int stride = (p.width * 3 + 3) & ~3;
-    p.rgb.resize(std::size_t(p.width) * p.height);
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            const unsigned char* s = bits + std::size_t(p.height - 1 - y) * stride + x * 3;
-            p.rgb[std::size_t(y) * p.width + x] = std::uint32_t(s[2]) << 16 | std::uint32_t(s[1]) << 8 | s[0];
-        }
-    return p;
-}
-
-// The window as the screen shows it.
-Pixels Screenshot(HWND window) {
-    Pixels shot;
-    RECT r;
-    GetWindowRect(window, &r);
-    shot.width = r.right - r.left;
-    shot.height = r.bottom - r.top;
-    HDC screen = GetWindowDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    shot.rgb.resize(std::size_t(shot.width) * shot.height);
-    GetDIBits(memory, bitmap, 0, UINT(shot.height), shot.rgb.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, screen);
-    for (std::uint32_t& p : shot.rgb) p &= 0xFFFFFF;
-    return shot;
-}
-
 // Pixels of the picture that differ from the shot at (x0, y0).
 int Differing(const Pixels& shot, const Pixels& picture, int x0, int y0) {
     int n = 0;
@@ -414,6 +449,8 @@ TEST_F(PrefsDialogs, TheAboutBoxShowsItsTwoPictures) {
              gKeys[VK_SHIFT] = gKeys[VK_CONTROL] = gKeys[VK_MENU] = SHORT(0x8000);
              Click(d);
              const Pixels alt = Screenshot(d);
+             Keep(shot, "about");
+             Keep(alt, "about-alternate");
              EXPECT_EQ(Differing(alt, alternate, 0, 0), 0) << "32020 in place of 32010";
              EXPECT_EQ(Differing(alt, right, left.width, 0), 0);
          },
