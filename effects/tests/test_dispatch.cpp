@@ -17,6 +17,28 @@ const uint32_t kTinv = FourCC("tinv");
 
 bool Empty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+// About boxes shown on this thread while a closer is alive: each is counted and closed by a click
+// at its first timer tick.
+struct AboutCloser {
+    static int& Shown() {
+        static int shown = 0;
+        return shown;
+    }
+    static BOOL CALLBACK Close(HWND window, LPARAM) {
+        char name[16] = "";
+        GetClassNameA(window, name, sizeof name);
+        if (std::strcmp(name, "#32770") == 0 && IsWindowVisible(window)) {
+            ++Shown();
+            PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Close, 0); }
+    AboutCloser() : timer(SetTimer(nullptr, 0, 20, Tick)) { Shown() = 0; }
+    ~AboutCloser() { KillTimer(nullptr, timer); }
+    UINT_PTR timer;
+};
+
 // The host's side of a run over `image` (whose pixel (0, 0) has the coordinates `origin` in the
 // record's rectangles): hands the requested pixels over and takes the output back. `call` sends
 // one selector and answers the result; `between` runs before each continue.
@@ -84,8 +106,8 @@ protected:
 }  // namespace
 
 // Selectors 0 to 2 need no framework: no manager is made; 2 clears the buffer request; 0 through
-// ENTRYPOINT2..7 answers 0 and keeps the data word, through ENTRYPOINT1 it shows the about box and
-// touches neither.
+// ENTRYPOINT2..7 answers 0, keeps the data word and shows nothing, through ENTRYPOINT1 it shows
+// the family's about box and touches neither.
 TEST_F(Dispatch, SelectorsThatNeedNoFramework) {
     LoadedModule t1(folder, "NUX3QX_T1.8bf");
     ASSERT_TRUE(t1.Probe());
@@ -108,9 +130,11 @@ TEST_F(Dispatch, SelectorsThatNeedNoFramework) {
         ASSERT_TRUE(entry) << n;
         intptr_t data = 0x5A5A;
         int16 result = 77;
+        AboutCloser closer;
         entry(filterSelectorAbout, &about, &data, &result);
         EXPECT_EQ(data, 0x5A5A) << "ENTRYPOINT" << n;
         EXPECT_EQ(result, n == 1 ? 77 : 0) << "ENTRYPOINT" << n;
+        EXPECT_EQ(AboutCloser::Shown(), n == 1 ? 1 : 0) << "about boxes of ENTRYPOINT" << n;
     }
 }
 

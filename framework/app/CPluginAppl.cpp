@@ -528,25 +528,3 @@ void CPluginAppl::OffsetInputRect(const C2iVector& by) {
     if (r.top < p.top) r.Offset(0, p.top - r.top);
     hostEvent->inputArea = r;
 }
-
-INT_PTR CALLBACK CPluginAppl::WinAboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    switch (message) {
-        case WM_INITDIALOG: {
-            RECT r;
-            if (GetWindowRect(dialog, &r)) {
-                const int w = r.right - r.left, h = r.bottom - r.top;
-                MoveWindow(dialog, GetSystemMetrics(SM_CXSCREEN) / 2 - w / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - h / 2,
-                           w, h, TRUE);
-            }
-            return TRUE;
-        }
-        case WM_LBUTTONDOWN: EndDialog(dialog, 0); return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-                EndDialog(dialog, 0);
-                return TRUE;
-            }
-            return FALSE;
-        default: return FALSE;
-    }
-}

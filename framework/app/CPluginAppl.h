@@ -141,8 +141,40 @@ public:
     virtual unsigned char WriteGlobalPrefs();
     virtual unsigned char SpaceBarIsDown();
 
+    // --- preference pages, about box and help (CPluginApplDialogs.cpp) ------------------------------
+    // Seam for the help viewer: WinHelp's arguments. Null puts the system's WinHelp back.
+    typedef BOOL (*WinHelpProcPtr)(HWND owner, const char* helpFile, UINT command, ULONG_PTR data);
+    static void SetWinHelpProc(WinHelpProcPtr proc);
+
+    // The preference page 10000; true when it could be shown.
+    virtual unsigned char DoPrefsDialog();
+    // Runs preference page `id` of the application's module, owned by the foreground window; OK
+    // stores the record in the settings file. True when the page could be shown.
+    virtual unsigned char WinPrefsDialog(long id);
+    // The about box `id` of the application's module, owned by the foreground window.
+    virtual unsigned char DoAboutBogDialog(long id);
+    virtual unsigned char WinAboutBogDialog(long id);
+    // WinHelp on the family's help file (WHLP 1) for the application window: topic 0 quits help,
+    // another opens the key of WHLP `topic`, or the contents when there is no such key. False when
+    // there is no help file.
+    virtual unsigned char DoHelpDialog(long topic);
+    virtual unsigned char WinHelpDialog(long topic);
+
+    // The one procedure of every preference page.
+    static INT_PTR CALLBACK WinPrefsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // The page number a preference dialog carries in its hidden control 9999: 1 to 5, else 0.
+    static long WhatPrefsDialogAmI(HWND dialog);
+    // Checks the page's boxes from the record, or stores them into it (nothing on page 0).
+    static void SetDefaultState(HWND dialog);
+    static void SaveNewState(HWND dialog);
     // The about box's dialog procedure (dialog 10001).
     static INT_PTR CALLBACK WinAboutDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    // Places the about box at (0, 0) with the size of its two bitmaps side by side.
+    static void ShapeDlg(HWND dialog);
+    // Draws bitmap 32010 (32020 when alternate) at the left and bitmap 32000 to its right.
+    static void PaintDlg(HWND dialog, unsigned char alternate);
+    // Centres a window on the screen, keeping its size.
+    static void CenterDlg(HWND dialog);
     // Sets the longs that have a default to it; the others keep their values.
     static void SetDefaultPrefs(SGlobalPrefs& prefs);
     // Whether the application window is shown behind the dialogs of a plug-in started by this
