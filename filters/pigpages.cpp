@@ -507,7 +507,9 @@ INT_PTR VariationPageProc(const VariationPage& v, HWND page, UINT message, WPARA
             block->*v.type = kVaryNone + int32_t(at);
             VariationLabels(page, v, block->*v.type);
         } else if (id == v.setCenter) {
-            DialogBoxParamA(g_filterModule.resourceInstance, MAKEINTRESOURCEA(kIdPigCenter), page, CenterDialogProc,
+            // Owned by the main dialog: a child page cannot own a window.
+            HWND owner = PigmoraDialogWindow() ? PigmoraDialogWindow() : page;
+            DialogBoxParamA(g_filterModule.resourceInstance, MAKEINTRESOURCEA(kIdPigCenter), owner, CenterDialogProc,
                             reinterpret_cast<LPARAM>(block));
         } else {
             return FALSE;

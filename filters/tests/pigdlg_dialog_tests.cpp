@@ -519,7 +519,6 @@ TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
             },
             [&](HWND centre) {
                 EXPECT_EQ(Caption(centre), "Set Center");
-                Screenshot(centre, "pigmora-center");
                 // A click at the frame's right edge, past the thumbnail: the picture's right edge.
                 HWND frame = GetDlgItem(centre, kIdPigCenterFrame);
                 RECT r;
@@ -528,6 +527,9 @@ TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
                 MapWindowPoints(frame, centre, &at, 1);
                 SendMessageA(centre, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
                 EXPECT_EQ(ItemText(centre, kIdPigCenterX), std::to_string(r.right - 1));
+            },
+            [&](HWND centre) {
+                Screenshot(centre, "pigmora-center");
                 Post(centre, IDOK);
             },
             [&](HWND d) {
