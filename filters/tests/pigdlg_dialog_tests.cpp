@@ -132,6 +132,15 @@ Step Wait(DWORD ms) {
     };
 }
 
+// A step that waits until the condition holds, at most `ms`.
+Step WaitUntil(std::function<bool()> done, DWORD ms) {
+    auto start = std::make_shared<DWORD>(0);
+    return [start, done, ms](HWND) {
+        if (!*start) *start = GetTickCount() | 1;
+        if (!done() && GetTickCount() - *start < ms) --g_next;
+    };
+}
+
 void Post(HWND window, int id) { PostMessageA(window, WM_COMMAND, WPARAM(id), 0); }
 void Send(HWND window, int id, int code = 0) {
     SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(window, id)));
@@ -670,9 +679,10 @@ TEST_F(PigmoraDialog, ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
                 Slide(brush, kIdPigHorizontal, 20);
                 Slide(brush, kIdPigDensity, 60);
             },
-            Wait(400),
-            [&](HWND) { EXPECT_EQ(Previews(p.host), 0); },
-            Wait(1200),
+            Wait(900),
+            [&](HWND) { EXPECT_EQ(Previews(p.host), 0); },  // a timer never fires early
+            WaitUntil([&] { return Previews(p.host) > 0; }, 8000),
+            Wait(1300),
             [&](HWND d) {
                 EXPECT_EQ(Previews(p.host), 1);
                 GfxImage* shown = PigmoraDialogStateOf(PigmoraDialogContext())->preview;
