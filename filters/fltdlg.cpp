@@ -10,6 +10,7 @@
 #include "filters/bvldlg.h"
 #include "filters/hostchan.h"
 #include "filters/pending.h"
+#include "filters/pigdlg.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ int FilterRunDialog(FilterRecord* record, CallRecord* call) {
 
 DLGPROC FilterDialogProc(int32_t filterType) {
     if (filterType == kFilterGlass || filterType == kFilterVardane) return BevelDialogProc;
+    if (filterType == kFilterPigmora) return PigmoraDialogProc;
     return FilterDialogProcedure(filterType);
 }
 

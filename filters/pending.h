@@ -32,4 +32,18 @@ GfxDisplay* ColourContextDisplay(ColourContext* context);
 // as cancelled).
 DLGPROC FilterDialogProcedure(int32_t filterType);
 
+// STAND-IN for the colour library's colour drop-down (VLR60_MruControl over the client's palette,
+// with "Others..." for any colour), which the colour library's colour step replaces: the item
+// keeps one ColorSpec and shows it as a swatch; a click asks for a colour with the system's colour
+// dialog, and kMsgColourDropStandInPick (lParam a const ColorSpec*) stands for a choice. Either way
+// the parent hears WM_COMMAND with code 1 and takes the colour with ColourDropStandInNotify.
+constexpr UINT kMsgColourDropStandInPick = WM_USER + 0x3C0;
+int ColourDropStandInCreate(HWND dialog, int id, const ColorSpec* initial);
+int ColourDropStandInSetColor(HWND dialog, int id, const ColorSpec* colour);
+// 1 when the notification (wParam of the WM_COMMAND) brought a colour, copied into out.
+int ColourDropStandInNotify(HWND dialog, WPARAM wParam, ColorSpec* out);
+// The kept colour (null when the item is no stand-in drop-down).
+const ColorSpec* ColourDropStandInColor(HWND dialog, int id);
+void ColourDropStandInDestroy(HWND dialog, int id);
+
 #endif

@@ -702,3 +702,27 @@ TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
     EXPECT_STREQ(value, "20, 30, 3, 0, 60, 30, 135, 45");
     DeleteFileA(styles.c_str());
 }
+
+// fhost's --dialog with Pigmora: "Paint Pigmora" opens with its five pages over the starter styles;
+// a preview and OK run the filter and write the picture, Cancel exits 1 and writes nothing.
+TEST(Qorva62Cli, PigmorasDialogPreviewsAndOkRunsOrCancels) {
+    std::string dir = fhost_test::TempDir("q62pig");
+    const std::string args = "run " + Quote(BinPath("QORVA62.8bf")) + " --filter Pigmora --dialog --in " +
+                             Quote(DataPath("photo.png")) + " --out ";
+    int tabs = 0;
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\cancel.png"), "Paint Pigmora",
+                            [&](HWND d) {
+                                tabs = int(SendDlgItemMessageA(d, 330, 0x1304 /* TCM_GETITEMCOUNT */, 0, 0));
+                                PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                            }),
+              1);
+    EXPECT_EQ(tabs, 5);
+    EXPECT_EQ(GetFileAttributesA((dir + "\\cancel.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\ok.png"), "Paint Pigmora",
+                            [](HWND d) {
+                                PostMessageA(d, WM_COMMAND, 195, 0);  // a preview first
+                                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                            }),
+              0);
+    EXPECT_NE(GetFileAttributesA((dir + "\\ok.png").c_str()), INVALID_FILE_ATTRIBUTES);
+}

@@ -1,0 +1,705 @@
+// Pigmora's dialog opened by the driver's parameters selector over a host of the tests, with the
+// starter styles and brushes in the test program's host folder: the pages and the block, brush
+// buttons, the seed field, the style list's Save As, Delete and Reset, the timed preview and what
+// it paints, Cancel, the Center dialog, and screenshots. The dialogs are driven by messages from
+// inside their own message loops.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bmp_builder.h"
+#include "controls/ctlinit.h"
+#include "controls/dropgrid.h"
+#include "controls/help.h"
+#include "controls/imageview.h"
+#include "controls/loadstr.h"
+#include "controls/slider.h"
+#include "filters/driver.h"
+#include "filters/fltdlg.h"
+#include "filters/pending.h"
+#include "filters/pigdlg.h"
+#include "filters/pigmora.h"
+#include "filters/pigparams.h"
+#include "filters/tilefile.h"
+#include "gfx/core/engine.h"
+#include "gfx/core/image.h"
+#include "gfx/display/display.h"
+#include "test_env.h"
+#include "test_host.h"
+
+namespace {
+
+BOOL RecordViewer(HWND, const char*, UINT, ULONG_PTR) { return TRUE; }
+
+class PigmoraDialogEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        HINSTANCE self = GetModuleHandleA(nullptr);
+        g_filterModule.instance = g_filterModule.resourceInstance = self;
+        LoadTextSetInstance(self);
+        ControlsSetInstances(self, self);
+        ASSERT_TRUE(ControlsInit());
+        ASSERT_TRUE(EngineInit());
+        ASSERT_EQ(MruControlRegister(), 1);
+        ASSERT_EQ(ImageViewRegister(self), 1);
+        HelpSetViewer(RecordViewer);
+    }
+    void TearDown() override {
+        HelpSetViewer(nullptr);
+        ImageViewUnregister(GetModuleHandleA(nullptr));
+        EngineTerm();
+        ControlsTerm();
+    }
+};
+::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PigmoraDialogEnvironment);
+
+// ---- Driving modal dialogs from inside their message loops ----
+
+std::vector<HWND> g_dialogs;
+HHOOK g_hook = nullptr;
+
+LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        char name[16] = "";
+        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
+        const auto* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam);
+        // Top-level dialogs only: the tab pages are dialogs too, but children.
+        if (strcmp(name, "#32770") == 0 && !(create->lpcs->style & WS_CHILD))
+            g_dialogs.push_back(reinterpret_cast<HWND>(wParam));
+    }
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+using Step = std::function<void(HWND dialog)>;
+std::vector<Step> g_steps;
+size_t g_next = 0;
+bool g_busy = false;
+int g_idleTicks = 0;
+
+HWND TopDialog() {
+    for (auto it = g_dialogs.rbegin(); it != g_dialogs.rend(); ++it)
+        if (IsWindow(*it)) return IsWindowVisible(*it) ? *it : nullptr;
+    return nullptr;
+}
+
+void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_busy) return;
+    HWND top = TopDialog();
+    if (!top) return;
+    if (g_next >= g_steps.size()) {
+        if (++g_idleTicks > 200) {
+            ADD_FAILURE() << "a dialog stayed open after the last step";
+            PostMessageA(top, WM_COMMAND, IDCANCEL, 0);
+            g_idleTicks = 0;
+        }
+        return;
+    }
+    g_busy = true;
+    Step step = g_steps[g_next++];
+    step(top);
+    g_busy = false;
+}
+
+int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open) {
+    g_dialogs.clear();
+    g_steps = std::move(steps);
+    g_next = 0;
+    g_idleTicks = 0;
+    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
+    UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
+    int result = open();
+    KillTimer(nullptr, timer);
+    UnhookWindowsHookEx(g_hook);
+    g_hook = nullptr;
+    EXPECT_EQ(g_next, g_steps.size()) << "steps left when the dialog closed";
+    return result;
+}
+
+// A step that lets the dialog's own timers run for a while.
+Step Wait(DWORD ms) {
+    auto start = std::make_shared<DWORD>(0);
+    return [start, ms](HWND) {
+        if (!*start) *start = GetTickCount() | 1;
+        if (GetTickCount() - *start < ms) --g_next;
+    };
+}
+
+// A step that waits until the condition holds, at most `ms`.
+Step WaitUntil(std::function<bool()> done, DWORD ms) {
+    auto start = std::make_shared<DWORD>(0);
+    return [start, done, ms](HWND) {
+        if (!*start) *start = GetTickCount() | 1;
+        if (!done() && GetTickCount() - *start < ms) --g_next;
+    };
+}
+
+void Post(HWND window, int id) { PostMessageA(window, WM_COMMAND, WPARAM(id), 0); }
+void Send(HWND window, int id, int code = 0) {
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(window, id)));
+}
+
+std::string Caption(HWND window) {
+    char text[256] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+std::string ItemText(HWND window, int id) { return Caption(GetDlgItem(window, id)); }
+
+std::vector<std::string> ListItems(HWND window, int id) {
+    std::vector<std::string> items;
+    const int n = int(SendDlgItemMessageA(window, id, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        char text[256] = "";
+        SendDlgItemMessageA(window, id, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+std::string Selected(HWND window, int id) {
+    const LRESULT at = SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0);
+    if (at == CB_ERR) return "";
+    char text[256] = "";
+    SendDlgItemMessageA(window, id, CB_GETLBTEXT, WPARAM(at), LPARAM(text));
+    return text;
+}
+
+void Choose(HWND window, int list, const char* text) {
+    const LRESULT at = SendDlgItemMessageA(window, list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
+    ASSERT_NE(at, CB_ERR) << text;
+    SendDlgItemMessageA(window, list, CB_SETCURSEL, WPARAM(at), 0);
+    Send(window, list, CBN_SELCHANGE);
+}
+
+// The tab page that holds a control.
+HWND PageWith(HWND dialog, int id) {
+    for (HWND child = FindWindowExA(dialog, nullptr, "#32770", nullptr); child;
+         child = FindWindowExA(dialog, child, "#32770", nullptr))
+        if (GetDlgItem(child, id)) return child;
+    return nullptr;
+}
+
+void ShowTab(HWND dialog, int index) {
+    HWND tabs = GetDlgItem(dialog, kIdPigTabs);
+    SendMessageA(tabs, TCM_SETCURSEL, WPARAM(index), 0);
+    NMHDR hdr = {tabs, UINT_PTR(kIdPigTabs), UINT(TCN_SELCHANGE)};
+    SendMessageA(dialog, WM_NOTIFY, WPARAM(kIdPigTabs), LPARAM(&hdr));
+}
+
+void Slide(HWND page, int id, int value) {
+    SliderSetValue(page, id, value);
+    Send(page, id);
+}
+
+// Paths compare as the file system does, letter case ignored.
+::testing::AssertionResult SamePath(const std::string& a, const std::string& b) {
+    if (_stricmp(a.c_str(), b.c_str()) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a << " is not " << b;
+}
+
+PigmoraParams* Block(TestHost& host) { return PigmoraParamsOf(&host.rec); }
+
+int Previews(const TestHost& host) {
+    int n = 0;
+    for (auto& p : host.progress) n += p.first == -2 && p.second == 100;
+    return n;
+}
+
+// ---- The host folder: the starter styles and brushes ----
+
+std::string HostFolder() { return TestConfigFolder(); }
+std::string IniPath() { return HostFolder() + "pigmora.ini"; }
+
+std::string ProgramFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
+void InstallStarter(const std::string& extra = "") {
+    const std::string starter = ProgramFolder() + "pigmora-starter\\";
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, IniPath().c_str());
+    std::vector<uint8_t> ini = ReadBytes(starter + "pigmora.ini");
+    ini.insert(ini.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(WriteBytes(IniPath(), ini));
+    CreateDirectoryA((HostFolder() + "Brushes").c_str(), nullptr);
+    for (const char* name : {"round.bmp", "hard.bmp", "flat.bmp", "chalk.bmp", "dab.bmp", "large.bmp"})
+        ASSERT_TRUE(CopyFileA((starter + "Brushes\\" + name).c_str(), (HostFolder() + "Brushes\\" + name).c_str(), FALSE))
+            << name;
+    PigmoraIniPathReset();
+}
+
+std::string IniValue(const char* section, const char* key) {
+    char value[512] = "";
+    GetPrivateProfileStringA(section, key, "(missing)", value, sizeof value, IniPath().c_str());
+    return value;
+}
+
+void SetCurrent(const char* name) {
+    WritePrivateProfileStringA("PresetList", "Current", name, IniPath().c_str());
+}
+
+// A brush file outside the brush folder, and a 24-bit picture that is no brush.
+std::string UserBrush() {
+    const std::string path = HostFolder() + "MyBrush.bmp";
+    std::vector<uint8_t> coverage(12 * 12);
+    for (int i = 0; i < 144; ++i) coverage[size_t(i)] = uint8_t((i * 37) & 255);
+    WriteBytes(path, BuildBmp(BrushSpec(12, 12, coverage)));
+    return path;
+}
+std::string ColourPicture() {
+    const std::string path = HostFolder() + "photo24.bmp";
+    BmpSpec spec;
+    spec.width = spec.height = 4;
+    spec.bits = 24;
+    spec.rows.assign(size_t(StoredRowBytes(4, 24)) * 4, 90);
+    WriteBytes(path, BuildBmp(spec));
+    return path;
+}
+
+std::string g_pickPath;
+BOOL WINAPI PickFile(OPENFILENAMEA* request) {
+    snprintf(request->lpstrFile, request->nMaxFile, "%s", g_pickPath.c_str());
+    return TRUE;
+}
+
+// ---- A host with a real picture ----
+
+GfxImage* EngineImageOf(const std::vector<uint8_t>& pixels, int w, int h) {
+    GfxImage* image = ImageAlloc(IMAGE_RGB, w, h, 2835, 2835, STORAGE_WANT_STRIP, nullptr, nullptr);
+    if (!image) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = ImagePixelAddress(image, 0, h - 1 - y);
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k) row[x * 3 + 2 - k] = pixels[(size_t(y) * w + x) * 3 + k];
+    }
+    return image;
+}
+
+struct PictureHost {
+    TestHost host;
+    GfxImage* image = nullptr;
+    GfxDisplay* display = nullptr;
+    PictureHost(int w, int h) : host(w, h, 3) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                host.At(x, y, 0) = uint8_t(x * 5);
+                host.At(x, y, 1) = uint8_t(y * 7);
+                host.At(x, y, 2) = uint8_t(128 + x - y);
+            }
+        image = EngineImageOf(host.image, w, h);
+        display = DisplayCreate();
+        host.engineImage = image;
+        host.engineDisplay = display;
+    }
+    ~PictureHost() {
+        ImageFree(image);
+        DisplayFree(display);
+    }
+    int Open(std::vector<Step> steps) {
+        return RunWithSteps(std::move(steps), [&] { return int(host.Call(filterSelectorParameters, kFilterPigmora)); });
+    }
+};
+
+struct PigmoraDialog : ::testing::Test {
+    void SetUp() override {
+        InstallStarter();
+        ShownBoxes().clear();
+        TileFileSetDialogs(PickFile, nullptr);
+    }
+    void TearDown() override {
+        TileFileSetDialogs(nullptr, nullptr);
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, IniPath().c_str());
+        DeleteFileA(IniPath().c_str());
+        PigmoraIniPathReset();
+    }
+};
+
+// ---- Screenshots ----
+
+void Screenshot(HWND window, const char* name) {
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
+    RECT r;
+    GetWindowRect(window, &r);
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    HDC screen = GetWindowDC(window);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> pixels(size_t(w) * h);
+    GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    const std::string folder = ProgramFolder() + "qorva62-screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    BITMAPFILEHEADER head = {};
+    const DWORD bytes = DWORD(pixels.size() * 4);
+    head.bfType = 0x4D42;
+    head.bfOffBits = sizeof head + sizeof info.bmiHeader;
+    head.bfSize = head.bfOffBits + bytes;
+    DWORD written;
+    WriteFile(file, &head, sizeof head, &written, nullptr);
+    WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
+    WriteFile(file, pixels.data(), bytes, &written, nullptr);
+    CloseHandle(file);
+}
+
+}  // namespace
+
+TEST_F(PigmoraDialog, OpensOnTheCurrentStyleAndOkKeepsThePagesEdits) {
+    PictureHost p(120, 80);
+    const int result = p.Open({[&](HWND d) {
+        EXPECT_EQ(Caption(d), "Paint Pigmora");
+        HWND tabs = GetDlgItem(d, kIdPigTabs);
+        ASSERT_EQ(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0), 5);
+        const char* names[] = {"Brush", "Color", "Size", "Angle", "Trans"};
+        for (int i = 0; i < 5; ++i) {
+            char text[32] = "";
+            TCITEMA item = {};
+            item.mask = TCIF_TEXT;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), LPARAM(&item));
+            EXPECT_STREQ(text, names[i]);
+        }
+        EXPECT_EQ(ListItems(d, kStyleListId),
+                  (std::vector<std::string>{"Chalk", "Default", "Impasto", "Pointillist", "Watercolour"}));
+        EXPECT_EQ(Selected(d, kStyleListId), "Default");
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdPigSave)));    // a fixed style
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdPigDelete)));
+
+        HWND brush = PageWith(d, kIdPigDensity);
+        ASSERT_NE(brush, nullptr);
+        PigmoraParams* b = PigmoraParamsOf(&p.host.rec);
+        EXPECT_EQ(b->brushButton, 357);
+        EXPECT_EQ(ItemText(brush, kIdPigBrushLabel), "Brush: round.bmp");
+        EXPECT_EQ(ItemText(brush, kIdPigSeed), "7");
+        EXPECT_EQ(SliderGetValue(brush, kIdPigDensity), 50);
+        EXPECT_EQ(IsDlgButtonChecked(brush, kIdPigLayerRandom), BST_CHECKED);
+        const std::string strokes = ItemText(brush, kIdPigStrokes);
+        EXPECT_EQ(strokes, std::to_string(StrokeCount(50)) + " strokes");
+
+        HWND angle = PageWith(d, 389);
+        ASSERT_NE(angle, nullptr);
+        EXPECT_EQ(Selected(angle, 389), "Randomly");
+        EXPECT_EQ(ItemText(angle, 392), "This:");
+        EXPECT_EQ(SliderGetValue(angle, 387), -180);
+
+        // Edits on three pages; Save comes on for a writeable style only.
+        Slide(brush, kIdPigDensity, 80);
+        EXPECT_EQ(ItemText(brush, kIdPigStrokes), std::to_string(StrokeCount(80)) + " strokes");
+        Send(brush, kIdPigLayerPaint);
+        EXPECT_EQ(IsDlgButtonChecked(brush, kIdPigLayerPaint), BST_CHECKED);
+        EXPECT_EQ(IsDlgButtonChecked(brush, kIdPigLayerRandom), BST_UNCHECKED);
+        Send(brush, 360, BN_CLICKED);
+        EXPECT_EQ(ItemText(brush, kIdPigBrushLabel), "Brush: chalk.bmp");
+        EXPECT_EQ(b->modified, 1);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, kIdPigSave)));
+        HWND colour = PageWith(d, kIdPigHue);
+        ASSERT_NE(colour, nullptr);
+        Slide(colour, kIdPigHue, 33);
+        Send(colour, kIdPigBrushSolid);
+        EXPECT_EQ(IsDlgButtonChecked(colour, kIdPigBrushFromImage), BST_UNCHECKED);
+        Slide(angle, 388, 120);
+        Post(d, IDOK);
+    }});
+    EXPECT_EQ(result, 0);
+    PigmoraParams* b = Block(p.host);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->density, 80);
+    EXPECT_EQ(b->layering, kLayerPaint);
+    EXPECT_EQ(b->brushButton, 360);
+    EXPECT_TRUE(SamePath(b->brushPath, HostFolder() + "Brushes\\chalk.bmp"));
+    EXPECT_EQ(b->hueVariation, 33);
+    EXPECT_EQ(b->solidBrushColour, 1);
+    EXPECT_EQ(b->angleVariation, 120);
+    // The run paints with the edited block.
+    EXPECT_EQ(p.host.Run(kFilterPigmora), 0);
+}
+
+TEST_F(PigmoraDialog, TheSeedFieldAndRandomize) {
+    PictureHost p(60, 40);
+    p.Open({[&](HWND d) {
+        HWND brush = PageWith(d, kIdPigSeed);
+        PigmoraParams* b = Block(p.host);
+        struct Case {
+            const char* typed;
+            const char* shown;
+            int32_t seed;
+        };
+        const Case cases[] = {{"0", "1", 1}, {"2000", "999", 999}, {"42", "42", 42}, {"x", "1", 1}};
+        for (const Case& c : cases) {
+            SetDlgItemTextA(brush, kIdPigSeed, c.typed);  // the field tells its page itself
+            EXPECT_EQ(ItemText(brush, kIdPigSeed), c.shown) << c.typed;
+            EXPECT_EQ(b->seed, c.seed) << c.typed;
+        }
+        for (int i = 0; i < 20; ++i) {
+            Send(brush, kIdPigRandomize);
+            EXPECT_GE(b->seed, 1);
+            EXPECT_LE(b->seed, 999);
+            EXPECT_EQ(ItemText(brush, kIdPigSeed), std::to_string(b->seed));
+        }
+        Post(d, IDOK);
+    }});
+}
+
+TEST_F(PigmoraDialog, BrushButtonsFromTheStylesBrushPath) {
+    const std::string user = UserBrush();
+    InstallStarter("\n[Mine]\nBrushName=" + user + "\nWriteable=1\nBrushParms=345,50,7,0,0\n"
+                   "\n[Lost]\nBrushName=nowhere.bmp\nWriteable=1\nBrushParms=345,50,7,0,0\n");
+    WritePrivateProfileStringA("PresetList", "NumStyles", "7", IniPath().c_str());
+    WritePrivateProfileStringA("PresetList", "Style6", "Mine", IniPath().c_str());
+    WritePrivateProfileStringA("PresetList", "Style7", "Lost", IniPath().c_str());
+    SetCurrent("Mine");
+    PictureHost p(60, 40);
+    p.Open({[&](HWND d) {
+                // A brush that is no button's: the user button shows it.
+                HWND brush = PageWith(d, kIdPigSeed);
+                PigmoraParams* b = Block(p.host);
+                EXPECT_EQ(b->brushButton, kBrushButtonUser);
+                EXPECT_TRUE(SamePath(b->userBrushPath, user));
+                EXPECT_EQ(ItemText(brush, kIdPigBrushLabel), "Brush: mybrush.bmp");
+                EXPECT_NE(PigmoraDialogStateOf(PigmoraDialogContext())->brushes[6], nullptr);
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdPigDelete)));
+                // One that loads nowhere: the first button and its path.
+                Choose(d, kStyleListId, "Lost");
+                EXPECT_EQ(b->brushButton, kBrushButtonFirst);
+                EXPECT_TRUE(SamePath(b->brushPath, HostFolder() + "Brushes\\round.bmp"));
+                EXPECT_EQ(ItemText(brush, kIdPigBrushLabel), "Brush: round.bmp");
+                // Loading a 24-bit picture is refused without a word.
+                g_pickPath = ColourPicture();
+                Send(brush, 360, BN_CLICKED);
+                Send(brush, kIdPigLoadBrush);
+                EXPECT_EQ(b->brushButton, kBrushButtonFirst);
+                EXPECT_TRUE(SamePath(b->brushPath, HostFolder() + "Brushes\\round.bmp"));
+                EXPECT_TRUE(ShownBoxes().empty());
+                // A real brush is taken by the user button.
+                g_pickPath = user;
+                Send(brush, kIdPigLoadBrush);
+                EXPECT_EQ(b->brushButton, kBrushButtonUser);
+                EXPECT_TRUE(SamePath(b->brushPath, user));
+                Screenshot(d, "pigmora-brush");
+            },
+            [&](HWND d) { Post(d, IDCANCEL); }});
+}
+
+TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
+    PictureHost p(90, 60);
+    p.Open({[&](HWND d) {
+                ShowTab(d, 2);
+                HWND size = PageWith(d, 379);
+                ASSERT_NE(size, nullptr);
+                EXPECT_TRUE(IsWindowVisible(size));
+                EXPECT_EQ(ListItems(size, 379).size(), 8u);
+                EXPECT_EQ(ItemText(size, 382), "Size:");
+                EXPECT_FALSE(IsWindowVisible(GetDlgItem(size, 383)));
+                EXPECT_FALSE(IsWindowVisible(GetDlgItem(size, 376)));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(size, 381)));
+                Choose(size, 379, "By Radial Distance");
+                EXPECT_EQ(Block(p.host)->sizeType, kVaryRadial);
+                EXPECT_EQ(ItemText(size, 382), "Center:");
+                EXPECT_EQ(ItemText(size, 383), "Edge:");
+                EXPECT_EQ(ItemText(size, 385), "From center to edge");
+                EXPECT_TRUE(IsWindowVisible(GetDlgItem(size, 376)));
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(size, 381)));
+                Screenshot(d, "pigmora-size");
+                Post(size, 381);  // the Center dialog
+            },
+            [&](HWND centre) {
+                EXPECT_EQ(Caption(centre), "Set Center");
+                // A click at the frame's right edge, past the thumbnail: the picture's right edge.
+                HWND frame = GetDlgItem(centre, kIdPigCenterFrame);
+                RECT r;
+                GetClientRect(frame, &r);
+                POINT at = {r.right - 1, r.bottom / 2};
+                MapWindowPoints(frame, centre, &at, 1);
+                SendMessageA(centre, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+                EXPECT_EQ(ItemText(centre, kIdPigCenterX), std::to_string(r.right - 1));
+            },
+            [&](HWND centre) {
+                Screenshot(centre, "pigmora-center");
+                Post(centre, IDOK);
+            },
+            [&](HWND d) {
+                EXPECT_DOUBLE_EQ(Block(p.host)->centreX, 1.0);
+                EXPECT_NEAR(Block(p.host)->centreY, 0.5, 0.02);
+                Post(d, IDOK);
+            }});
+}
+
+TEST_F(PigmoraDialog, TheColourPageKeepsRgbColours) {
+    PictureHost p(60, 40);
+    p.Open({[&](HWND d) {
+        ShowTab(d, 1);
+        HWND colour = PageWith(d, kIdPigHue);
+        PigmoraParams* b = Block(p.host);
+        const ColorSpec* shown = ColourDropStandInColor(colour, kIdPigBackColour);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->c[0], 255);  // the Default style's white background
+        EXPECT_EQ(IsDlgButtonChecked(colour, kIdPigBackFromImage), BST_CHECKED);
+        const ColorSpec red = {COLOR_MODEL_RGB255, COLOR_SOURCE_USER, 0, {200, 10, 20, 0}};
+        SendDlgItemMessageA(colour, kIdPigBrushColour, kMsgColourDropStandInPick, 0, LPARAM(&red));
+        EXPECT_EQ(b->brushColour.c[0], 200);
+        EXPECT_EQ(b->brushColour.c[2], 20);
+        EXPECT_EQ(b->modified, 1);
+        b->modified = 0;
+        SendDlgItemMessageA(colour, kIdPigBrushColour, kMsgColourDropStandInPick, 0, LPARAM(&red));
+        EXPECT_EQ(b->modified, 0);  // the same colour changes nothing
+        Send(colour, kIdPigBackSolid);
+        EXPECT_EQ(b->solidBackground, 1);
+        Screenshot(d, "pigmora-color");
+        ShowTab(d, 3);
+        Screenshot(d, "pigmora-angle");
+        ShowTab(d, 4);
+        Screenshot(d, "pigmora-trans");
+        Post(d, IDOK);
+    }});
+}
+
+TEST_F(PigmoraDialog, SaveAsRefusesBadAndExistingNamesAndDeleteTakesTheWholeName) {
+    PictureHost p(60, 40);
+    std::string before;
+    p.Open({[&](HWND d) {
+                before = Block(p.host)->styleName;
+                Post(d, kIdPigSaveAsButton);
+            },
+            [&](HWND save) {
+                EXPECT_EQ(Caption(save), "Save Style As");
+                Screenshot(save, "pigmora-save-as");
+                SetDlgItemTextA(save, kIdPigSaveAsName, "PresetList");
+                Send(save, IDOK);  // refused: the dialog stays
+                EXPECT_TRUE(IsWindow(save));
+                EXPECT_EQ(ShownBoxes().size(), 1u);
+                SetDlgItemTextA(save, kIdPigSaveAsName, "a=b");
+                Send(save, IDOK);
+                EXPECT_EQ(ShownBoxes().size(), 2u);
+                SetDlgItemTextA(save, kIdPigSaveAsName, "impasto");  // exists, other letter case
+                Post(save, IDOK);
+            },
+            [&](HWND d) {
+                EXPECT_EQ(ListItems(d, kStyleListId).size(), 5u);
+                EXPECT_EQ(std::string(Block(p.host)->styleName), before);  // keeps its own name
+                EXPECT_EQ(IniValue("Impasto", "BrushParms"), "347,60,21,60,60");
+                Post(d, kIdPigSaveAsButton);
+            },
+            [&](HWND save) {
+                SetDlgItemTextA(save, kIdPigSaveAsName, "Chalk Soft");
+                Post(save, IDOK);
+            },
+            [&](HWND d) {
+                EXPECT_EQ(Selected(d, kStyleListId), "Chalk Soft");
+                EXPECT_EQ(IniValue("PresetList", "Current"), "Chalk Soft");
+                EXPECT_EQ(IniValue("Chalk Soft", "Writeable"), "1");
+                // Chalk is made writeable on disk so that it can go.
+                WritePrivateProfileStringA("Chalk", "Writeable", "1", IniPath().c_str());
+                Choose(d, kStyleListId, "Chalk");
+                EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, kIdPigDelete)));
+                ShownBoxes().clear();
+                Send(d, kIdPigDelete);
+                ASSERT_EQ(ShownBoxes().size(), 1u);
+                EXPECT_EQ(ShownBoxes()[0].text, "Are you sure you want to delete style: \"Chalk\"");
+                EXPECT_EQ(ShownBoxes()[0].caption, "Delete");
+                EXPECT_EQ(ListItems(d, kStyleListId),
+                          (std::vector<std::string>{"Chalk Soft", "Default", "Impasto", "Pointillist", "Watercolour"}));
+                EXPECT_EQ(Selected(d, kStyleListId), "Default");
+                EXPECT_EQ(IniValue("Chalk", "BrushParms"), "(missing)");
+                EXPECT_EQ(IniValue("Chalk Soft", "Writeable"), "1");
+                Post(d, IDOK);
+            }});
+    EXPECT_EQ(IniValue("PresetList", "NumStyles"), "5");
+    EXPECT_EQ(IniValue("PresetList", "Style1"), "Chalk Soft");
+}
+
+TEST_F(PigmoraDialog, CancelKeepsTheBlockAndWritesTheStyleListAndAFailedResetStaysOpen) {
+    PictureHost p(60, 40);
+    // The list on disk out of order: closing writes it as the box sorts it.
+    WritePrivateProfileStringA("PresetList", "Style1", "Watercolour", IniPath().c_str());
+    WritePrivateProfileStringA("PresetList", "Style5", "Default", IniPath().c_str());
+    // A block the host holds from an earlier OK (a block made by a cancelled opening is not kept).
+    ASSERT_EQ(p.Open({[&](HWND d) { Post(d, IDOK); }}), 0);
+    int32_t before = 0;
+    const int result = p.Open({[&](HWND d) {
+        ASSERT_NE(Block(p.host), nullptr);
+        before = Block(p.host)->density;
+        HWND brush = PageWith(d, kIdPigDensity);
+        Slide(brush, kIdPigDensity, 12);
+        EXPECT_EQ(Block(p.host)->density, 12);
+        // Reset with no current style: nothing changes and the dialog stays.
+        SetCurrent(nullptr);
+        Send(d, kIdPigReset);
+        EXPECT_TRUE(IsWindow(d));
+        EXPECT_EQ(Block(p.host)->density, 12);
+        SetCurrent("Default");
+        Send(d, kIdPigReset);
+        EXPECT_EQ(Block(p.host)->density, 50);
+        EXPECT_EQ(SliderGetValue(brush, kIdPigDensity), 50);
+        Slide(brush, kIdPigDensity, 12);
+        Post(d, IDCANCEL);
+    }});
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(Block(p.host), nullptr);
+    EXPECT_EQ(before, 50);
+    EXPECT_EQ(Block(p.host)->density, before);
+    EXPECT_EQ(IniValue("PresetList", "Style1"), "Chalk");
+    EXPECT_EQ(IniValue("PresetList", "Style5"), "Watercolour");
+}
+
+TEST_F(PigmoraDialog, ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
+    PictureHost p(120, 80);
+    PigmoraParams* b = nullptr;
+    std::vector<uint8_t> preview;
+    int w = 0, h = 0;
+    p.Open({[&](HWND d) {
+                b = Block(p.host);
+                p.host.progress.clear();
+                Send(d, kIdAutoPreview);
+                HWND brush = PageWith(d, kIdPigDensity);
+                Slide(brush, kIdPigDensity, 40);
+                Slide(brush, kIdPigHorizontal, 20);
+                Slide(brush, kIdPigDensity, 60);
+            },
+            Wait(900),
+            [&](HWND) { EXPECT_EQ(Previews(p.host), 0); },  // a timer never fires early
+            WaitUntil([&] { return Previews(p.host) > 0; }, 8000),
+            Wait(1300),
+            [&](HWND d) {
+                EXPECT_EQ(Previews(p.host), 1);
+                GfxImage* shown = PigmoraDialogStateOf(PigmoraDialogContext())->preview;
+                ASSERT_NE(shown, nullptr);
+                w = shown->width;
+                h = shown->height;
+                for (int y = 0; y < h; ++y) {
+                    const uint8_t* row = ImagePixelAddress(shown, 0, h - 1 - y);
+                    for (int x = 0; x < w; ++x)
+                        for (int k = 0; k < 3; ++k) preview.push_back(row[x * 3 + 2 - k]);
+                }
+                Screenshot(d, "pigmora-preview");
+                Post(d, IDOK);
+            }});
+    ASSERT_EQ(w, 120);
+    ASSERT_EQ(h, 80);
+    ASSERT_EQ(b->seed, 7);
+    EXPECT_EQ(p.host.Run(kFilterPigmora), 0);
+    EXPECT_EQ(preview, p.host.image);
+}
