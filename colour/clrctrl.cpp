@@ -825,6 +825,7 @@ int ColorCtrlSetView(HWND dialog, int id, int view, const void* description, int
     }
     SetWindowPos(s->window, nullptr, left, top, width, height + 1,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if (view == COLORCTRL_VIEW_STRIP && strip && g_strip.scrollBars) g_strip.scrollBars(s);
     InvalidateRect(s->window, nullptr, FALSE);
     return 1;
 }

@@ -287,6 +287,9 @@ typedef struct ColorCtrlStripOps {
     /* The strip's messages (2025, 2027-2032, 2037, 2038, 2044, 2066, WM_TIMER,
        WM_HSCROLL, WM_VSCROLL), in view 4 only. */
     LRESULT (*message)(ColorCtrlState* state, UINT message, WPARAM wParam, LPARAM lParam);
+    /* Sets the scroll bar's range and position (and places what lies beside
+       the strip) once the window has its final style. */
+    void (*scrollBars)(ColorCtrlState* state);
 } ColorCtrlStripOps;
 void ColorCtrlSetStripOps(const ColorCtrlStripOps* ops);
 
