@@ -97,7 +97,10 @@ Shot ScreenshotOf(HWND window, const char* name)
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, shot.width, shot.height, dc, 0, 0, SRCCOPY);
     GdiFlush();
-    shot.pixels.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(shot.width) * shot.height);
+    uint32_t* words = static_cast<uint32_t*>(bits);
+    const size_t count = size_t(shot.width) * shot.height;
+    for (size_t i = 0; i < count; ++i) words[i] |= 0xFF000000u;   // opaque in the file
+    shot.pixels.assign(words, words + count);
     for (uint32_t& p : shot.pixels) p &= 0xFFFFFFu;
     SelectObject(memory, old);
     DeleteDC(memory);
