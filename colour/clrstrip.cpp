@@ -242,6 +242,9 @@ LRESULT CALLBACK NamesBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPar
 
 void MakeNamesBox(ColorCtrlState* s)
 {
+    // A click on the box re-applies the description from inside the box's own handler: the box
+    // stays then.
+    if (s->reapplying && s->namesBox && s->strip.namesBox) return;
     if (s->namesBox) {
         RemovePropA(s->namesBox, kCtrlProp);
         DestroyWindow(s->namesBox);

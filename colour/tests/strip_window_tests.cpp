@@ -658,6 +658,33 @@ TEST_F(StripWindowTest, FixedColoursAndMeasuring)
     EXPECT_EQ(s_->stripColumns, 8);
 }
 
+TEST_F(StripWindowTest, CatalogueInTheControlsOwnStore)
+{
+    WriteBytes(Data("trumatch.cpl"), OlderCpl({{Cmyk(10, 0, 0, 0), "TRUMATCH 12-a"},
+                                               {Cmyk(20, 0, 0, 0), "TRUMATCH 4-b1"},
+                                               {Cmyk(30, 0, 0, 0), "TRUMATCH 7-c"}}));
+    StripDesc d = {};
+    d.type = COLOR_SOURCE_TRUMATCH;
+    d.selection = 1;
+    d.firstEntry = -1;
+    d.names = 1;
+    Show(d);
+    EXPECT_EQ(s_->palette, &s_->store);
+    EXPECT_EQ(s_->stripCount, 3);
+    EXPECT_EQ(s_->stripColumns, 1);
+    PaletteEntry got = Selected();
+    EXPECT_EQ(NameOf(got), "TRUMATCH 4-b1");
+    EXPECT_EQ(got.color.source & 0xFF, COLOR_SOURCE_TRUMATCH);
+    // The custom palette of the context is not touched by a catalogue strip.
+    EXPECT_EQ(PaletteCount(context_, COLOR_SOURCE_USER), 0);
+    Answer(Rgb(5, 5, 5), "x");
+    Send(COLORCTRL_APPEND_PARENT);
+    Send(COLORCTRL_DELETE_SELECTED);
+    EXPECT_EQ(s_->stripCount, 3);
+    EXPECT_EQ(PaletteCount(context_, COLOR_SOURCE_USER), 0);
+    RedrawWindow(control_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
 class GridWindowTest : public StripWindowTest {};
 
 TEST_F(GridWindowTest, PickingRebuildingFindingAndAdding)
