@@ -10,6 +10,7 @@
 #include "controls/ctlinit.h"
 #include "controls/gdicache.h"
 #include "gfx/core/context.h"
+#include "gfx/core/flip.h"
 #include "gfx/core/image.h"
 #include "gfx/core/shapes.h"
 #include "gfx/display/view.h"
@@ -489,6 +490,57 @@ void DrawMarker(ColorCtrlState* s, HDC dc, int insertPos, COLORREF colour)
     DeleteObject(brush);
 }
 
+// The overview track as an image: a CMYK picture as long as the track in which position p shows
+// entry p x count / length, in the pixel type of the model being edited, turned when the track
+// lies below the grid, drawn through the display.  0 when it could not be drawn that way.
+bool DrawTrackImage(ColorCtrlState* s, HDC dc, const RECT& track, int length)
+{
+    if (!s->display) return false;
+    const bool beside = !s->strip.trackBelow;
+    const int across = beside ? track.right - track.left : track.bottom - track.top;
+    if (across <= 0 || length <= 0) return false;
+    GfxContext* gc = GcCreate();
+    if (!gc) return false;
+    GcSetZoom(gc, 1, 1, 1, -1);
+    const GfxPoint origin = {0, length - 1};
+    GcSetTargetOrigin(nullptr, gc, &origin);
+    GfxImage* image = ImageAlloc(IMAGE_CMYK, across, length, 72, 72, STORAGE_WANT_STRIP, nullptr, nullptr);
+    bool drawn = false;
+    if (image) {
+        for (int p = 0; p < length; ++p) {
+            ColorSpec colour, cmyk;
+            if (!Entry(s, int(int64_t(p) * s->stripCount / length), &colour, nullptr)) continue;
+            if (colour.model == COLOR_MODEL_USERINK_INDEX) {
+                ColorSpec ink = colour;
+                if (UserInkLookup(&colour, &ink)) colour = ink;
+            }
+            if (!ColorConvert(&cmyk, COLOR_MODEL_CMYK255, &colour)) continue;
+            FillRectColor(gc, image, 0, p, across, 1, &cmyk);
+        }
+        const int type = s->displayImageType;
+        if ((type == IMAGE_RGB || type == IMAGE_LAB) && type != image->type) {
+            GfxImage* converted = ImageAlloc(type, across, length, 72, 72, STORAGE_WANT_STRIP, nullptr, nullptr);
+            if (converted) {
+                ImageCopyArea(gc, converted, 0, 0, across, length, image, 0, 0, across, length, 0);
+                ImageFree(image);
+                image = converted;
+            }
+        }
+        if (!beside) {
+            GfxImage* turned = ImageRotate(gc, image, 270, 0);
+            ImageFree(image);
+            image = turned;
+        }
+    }
+    if (image) {
+        const GfxRect dest = {track.left, track.top, track.right - 1, track.bottom - 1};
+        drawn = DisplayDrawImage(s->display, dc, image, &dest, nullptr) != 0;
+        ImageFree(image);
+    }
+    GcFree(gc);
+    return drawn;
+}
+
 void PaintTrack(ColorCtrlState* s, HDC dc)
 {
     DrawArrows(s, dc, s->dragMode);
@@ -497,7 +549,8 @@ void PaintTrack(ColorCtrlState* s, HDC dc)
     const int length = StripTrackLength(s);
     if (StripPaletteFits(s) || length <= 0) {
         FillRect(dc, &track, GetSysColorBrush(COLOR_BTNFACE));
-    } else {
+    } else if (!DrawTrackImage(s, dc, track, length)) {
+        // Without a display the entries' screen colours are drawn straight.
         // Position p along the track shows entry p x count / length.
         for (int p = 0; p < length; ++p) {
             ColorSpec colour;
@@ -511,6 +564,11 @@ void PaintTrack(ColorCtrlState* s, HDC dc)
             DeleteObject(brush);
         }
     }
+    // The marker's lane is cleared first: a full paint does not erase the background.
+    RECT lane;
+    if (beside) SetRect(&lane, track.right + 2, track.top - 5, track.right + 12, track.bottom + 8);
+    else SetRect(&lane, track.left - 5, track.bottom + 2, track.right + 8, track.bottom + 12);
+    FillRect(dc, &lane, GetSysColorBrush(COLOR_BTNFACE));
     DrawMarker(s, dc, s->insertPos, RGB(0, 0, 0));
     s->shownInsertPos = s->insertPos;
     RECT frame = track;

@@ -611,6 +611,29 @@ TEST_F(StripWindowTest, OverviewTrackArrowsAndAutoRepeat)
     EXPECT_LT(s_->firstLine, before);
     SendMessageA(control_, WM_LBUTTONUP, 0, MAKELPARAM(s_->track[2] + 5, s_->track[1]));
 
+    // Through the display the track is an image of the entries: entry 0 (green) at the top.
+    ASSERT_EQ(EngineInit(), 1);
+    GfxDisplay* display = DisplayCreate();
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(ColorCtrlBind(context_, parent_, 0, kId, instance_, display), 1);
+    RedrawWindow(control_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Shot shot = ScreenshotOf(control_, "strip-track");
+    const uint32_t top = shot.At(s_->track[0] + 5, s_->track[1] + 1);
+    EXPECT_GT((top >> 8) & 0xFF, 200u) << std::hex << top;
+    EXPECT_LT((top >> 16) & 0xFF, 40u) << std::hex << top;
+    const uint32_t lower = shot.At(s_->track[0] + 5, s_->track[3] - 2);
+    EXPECT_NE(lower, top) << "later entries further down";
+    // One marker only: where it is now, none where it was before.
+    const int markerAt = StripMarkerPos(s_, s_->insertPos);
+    int markers = 0;
+    for (int y = s_->track[1] - 4; y < s_->track[3] + 4; ++y)
+        if (shot.At(s_->track[2] + 4, y) == 0 && shot.At(s_->track[2] + 4, y - 1) != 0) ++markers;
+    EXPECT_EQ(markers, 1);
+    EXPECT_EQ(shot.At(s_->track[2] + 4, markerAt), 0u);
+    ASSERT_EQ(ColorCtrlBind(context_, parent_, 0, kId, instance_, nullptr), 1);
+    DisplayFree(display);
+    EngineTerm();
+
     // An empty palette shows no track and a press there starts nothing.
     ColourContext* empty = Context();
     ASSERT_EQ(PaletteNew(empty, nullptr), 1);
