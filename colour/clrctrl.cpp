@@ -3,6 +3,8 @@
 // dispatch of painting and mouse input to the views.
 #include "clrctrl.h"
 #include "clrcms_settings.h"
+#include "clrgrid.h"
+#include "clrstrip.h"
 #include "palfile.h"
 #include "palmain.h"
 
@@ -738,6 +740,9 @@ extern "C" {
 
 int ColorCtrlRegister(HINSTANCE instance)
 {
+    // The palette strip (view 4) and the blend grid (view 13).
+    StripInstall();
+    GridInstall();
     bool ok = RegisterFor(instance);
     const HINSTANCE module = ModuleInstance();
     if (module && module != instance) ok = RegisterFor(module) && ok;

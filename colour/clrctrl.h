@@ -208,7 +208,8 @@ static_assert(offsetof(StripDesc, viewColors) == 40, "view 8's colours follow th
 
 /* ---- class ---- */
 /* Registers the class for `instance` and, when it differs, for the
-   registration instance of the controls library.  1 when both succeeded. */
+   registration instance of the controls library.  1 when both succeeded.
+   Installs the palette strip's and the blend grid's operations. */
 int ColorCtrlRegister(HINSTANCE instance);
 int ColorCtrlUnregister(HINSTANCE instance);
 /* The state of a colour control window; null for any other window or a
