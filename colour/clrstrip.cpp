@@ -436,6 +436,8 @@ void PaintStrip(ColorCtrlState* s, HDC dc)
             RECT cell, hit;
             StripCellRect(s, row, column, &cell);
             if (!IntersectRect(&hit, &cell, &clip)) continue;
+            // The separators between cells are face-coloured (the window is not erased).
+            FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
             cell.right -= 1;
             if (!s->strip.names) cell.bottom -= 1;
             const int index = StripEntryAt(s, row, column);
@@ -452,6 +454,13 @@ void PaintStrip(ColorCtrlState* s, HDC dc)
     const RECT grid = GridRect(s);
     RECT frame = {grid.left - 1, grid.top - 1, grid.right - 1, grid.bottom + (s->strip.names ? 1 : 0)};
     FrameRect(dc, &frame, GetSysColorBrush(COLOR_BTNFACE));
+    // What lies right of and below the grid (the window is not erased).
+    RECT client;
+    GetClientRect(s->window, &client);
+    const RECT right = {frame.right, client.top, client.right, client.bottom};
+    const RECT below = {client.left, frame.bottom, frame.right, client.bottom};
+    for (const RECT& r : {right, below})
+        if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     SelectObject(dc, oldFont);
     if (StripTrackShown(s)) PaintTrack(s, dc);
 }
@@ -527,7 +536,8 @@ bool DrawTrackImage(ColorCtrlState* s, HDC dc, const RECT& track, int length)
             }
         }
         if (!beside) {
-            GfxImage* turned = ImageRotate(gc, image, 270, 0);
+            // A quarter turn that brings the picture's top (entry 0) to the left end.
+            GfxImage* turned = ImageRotate(gc, image, 90, 0);
             ImageFree(image);
             image = turned;
         }

@@ -630,9 +630,23 @@ TEST_F(StripWindowTest, OverviewTrackArrowsAndAutoRepeat)
         if (shot.At(s_->track[2] + 4, y) == 0 && shot.At(s_->track[2] + 4, y - 1) != 0) ++markers;
     EXPECT_EQ(markers, 1);
     EXPECT_EQ(shot.At(s_->track[2] + 4, markerAt), 0u);
+
+    // Below a horizontal grid the track is turned: entry 0 at its left end.
+    StripDesc below = d;
+    below.horizontal = 1;
+    below.trackBelow = 1;
+    Show(below);
+    EXPECT_EQ(s_->track[1], kHeight - 24);
+    RedrawWindow(control_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    const Shot turned = ScreenshotOf(control_, "strip-track-below");
+    const uint32_t left = turned.At(s_->track[0] + 1, s_->track[1] + 5);
+    EXPECT_GT((left >> 8) & 0xFF, 200u) << std::hex << left;
+    EXPECT_LT((left >> 16) & 0xFF, 40u) << std::hex << left;
+    EXPECT_NE(turned.At(s_->track[2] - 2, s_->track[1] + 5), left);
     ASSERT_EQ(ColorCtrlBind(context_, parent_, 0, kId, instance_, nullptr), 1);
     DisplayFree(display);
     EngineTerm();
+    Show(d);
 
     // An empty palette shows no track and a press there starts nothing.
     ColourContext* empty = Context();
