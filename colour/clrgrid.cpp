@@ -59,6 +59,13 @@ void Paint(ColorCtrlState* s, HDC dc)
     RECT frame = {0, 0, s->gridColumns * s->gridCellWidth + 2, s->gridRows * s->gridCellHeight + 2};
     HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     FrameRect(dc, &frame, black);
+    // What lies right of and below the grid (the window is not erased).
+    RECT client;
+    GetClientRect(s->window, &client);
+    const RECT right = {frame.right, client.top, client.right, client.bottom};
+    const RECT below = {client.left, frame.bottom, frame.right, client.bottom};
+    for (const RECT& r : {right, below})
+        if (r.right > r.left && r.bottom > r.top) FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
     SelectObject(dc, oldFont);
 }
 
