@@ -824,6 +824,34 @@ TEST_F(GridWindowTest, PickingRebuildingFindingAndAdding)
     DestroyWindow(small);
 }
 
+TEST_F(GridWindowTest, ACellDraggedOntoTheStripJoinsTheCustomPalette)
+{
+    Fill(4);
+    Show(Custom());
+    HWND grid = CreateWindowExA(0, COLORCTRL_CLASS_NAME, "", WS_CHILD | WS_VISIBLE, 230, 10, 200, 150, parent_,
+                                reinterpret_cast<HMENU>(INT_PTR(kGridId)), instance_, nullptr);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(ColorCtrlBind(context_, parent_, 0, kGridId, instance_, nullptr), 1);
+    ASSERT_EQ(ColorCtrlSetView(parent_, kGridId, COLORCTRL_VIEW_BLEND_GRID, nullptr, 0), 1);
+    UpdateWindow(grid);
+    ColorCtrlState* g = ColorCtrlStateOf(grid);
+    ColorSpec cell;
+    ASSERT_TRUE(GridCellColor(g, 4, &cell));
+    // The dialog answers 2029 with the colour the grid last gave it.
+    Answer(cell, "");
+    RECT r;
+    GridCellRect(g, 4, &r);
+    // Released over entry 2 of the strip, in the grid's client coordinates.
+    POINT over = CentreOf(2);
+    MapWindowPoints(control_, grid, &over, 1);
+    Click(grid, POINT{r.left + 2, r.top + 2}, over);
+    const std::vector<PaletteEntry> entries = EntriesOf(context_, COLOR_SOURCE_USER);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_TRUE(ColorEqual(&entries[2].color, &cell));
+    EXPECT_EQ(s_->stripSelection, 2);
+    DestroyWindow(grid);
+}
+
 TEST_F(GridWindowTest, NineByNineScreenshotThroughTheDisplay)
 {
     ASSERT_EQ(EngineInit(), 1);
