@@ -3,6 +3,8 @@
 // dispatch of painting and mouse input to the views.
 #include "clrctrl.h"
 #include "clrcms_settings.h"
+#include "clrgrid.h"
+#include "clrstrip.h"
 #include "palfile.h"
 #include "palmain.h"
 
@@ -738,6 +740,9 @@ extern "C" {
 
 int ColorCtrlRegister(HINSTANCE instance)
 {
+    // The palette strip (view 4) and the blend grid (view 13).
+    StripInstall();
+    GridInstall();
     bool ok = RegisterFor(instance);
     const HINSTANCE module = ModuleInstance();
     if (module && module != instance) ok = RegisterFor(module) && ok;
@@ -825,6 +830,7 @@ int ColorCtrlSetView(HWND dialog, int id, int view, const void* description, int
     }
     SetWindowPos(s->window, nullptr, left, top, width, height + 1,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    if (view == COLORCTRL_VIEW_STRIP && strip && g_strip.scrollBars) g_strip.scrollBars(s);
     InvalidateRect(s->window, nullptr, FALSE);
     return 1;
 }

@@ -208,7 +208,8 @@ static_assert(offsetof(StripDesc, viewColors) == 40, "view 8's colours follow th
 
 /* ---- class ---- */
 /* Registers the class for `instance` and, when it differs, for the
-   registration instance of the controls library.  1 when both succeeded. */
+   registration instance of the controls library.  1 when both succeeded.
+   Installs the palette strip's and the blend grid's operations. */
 int ColorCtrlRegister(HINSTANCE instance);
 int ColorCtrlUnregister(HINSTANCE instance);
 /* The state of a colour control window; null for any other window or a
@@ -287,6 +288,9 @@ typedef struct ColorCtrlStripOps {
     /* The strip's messages (2025, 2027-2032, 2037, 2038, 2044, 2066, WM_TIMER,
        WM_HSCROLL, WM_VSCROLL), in view 4 only. */
     LRESULT (*message)(ColorCtrlState* state, UINT message, WPARAM wParam, LPARAM lParam);
+    /* Sets the scroll bar's range and position (and places what lies beside
+       the strip) once the window has its final style. */
+    void (*scrollBars)(ColorCtrlState* state);
 } ColorCtrlStripOps;
 void ColorCtrlSetStripOps(const ColorCtrlStripOps* ops);
 
