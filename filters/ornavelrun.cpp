@@ -586,6 +586,12 @@ int OrnavelBuildPreviewTile(FilterRecord* record, CallRecord* call, GfxImage* so
         bool feathered = false;
         g_ornavel.lastResult = 0;
         result = BuildTileSteps(1, record, call, pixels, &feathered);
+        // The preview lays the tile over its rows as the run does over the host's: top row first.
+        if (result == 0) {
+            uint8_t* tile = TileBufferLock(e);
+            if (!tile || !FlipRows(tile, e->rowBytes, e->height)) result = -108;
+            TileBufferUnlock(e);
+        }
         if (feathered)
             if (TileBuffer* a = OrnavelWorkBuffer()) TileBufferFree(a);
         block->applied = applied;

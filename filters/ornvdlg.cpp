@@ -195,7 +195,7 @@ OrnavelRect BoxFromFractions(const OrnavelParams* block) {
 
 }  // namespace
 
-void OrnavelOutlineToGeometry(OrnavelParams* block, const CallRecord*, int correctOffsets) {
+void OrnavelOutlineToGeometry(OrnavelParams* block, const CallRecord*, int) {
     OrnavelRect box = OutlineBounds(block->outline, block->pointCount);
     box.left -= block->previewRect.left;
     box.right -= block->previewRect.left;
@@ -224,8 +224,6 @@ void OrnavelOutlineToGeometry(OrnavelParams* block, const CallRecord*, int corre
     block->areaFractions[4] = double(shear) / th;
     const OrnavelRect& r = block->resultPreviewRect;
     const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
-    if (correctOffsets && block->sourceKind == kOrnavelSourceImage && block->filterHeight > 0)
-        block->tileOffset.y += rh * (th + 1) / block->filterHeight;
     block->offsetFractions[0] = rw > 0 ? double(block->tileOffset.x) / rw : 0;
     block->offsetFractions[1] = rh > 0 ? double(block->tileOffset.y) / rh : 0;
 }
@@ -571,7 +569,7 @@ LRESULT CALLBACK ResultPreviewProc(HWND window, UINT message, WPARAM wParam, LPA
     return CallWindowProcA(g_dlg.resultProc, window, message, wParam, lParam);
 }
 
-// The engine's tile as an engine image (its rows are kept bottom first, as the image's).
+// The engine's tile (top row first) as an engine image (bottom row first).
 GfxImage* TileImage() {
     TileEngine* e = OrnavelEngine();
     if (!e || e->width <= 0 || e->height <= 0) return nullptr;
@@ -582,7 +580,7 @@ GfxImage* TileImage() {
     GfxImage* image = ImageAlloc(type, e->width, e->height, 2835, 2835, STORAGE_WANT_STRIP, nullptr, nullptr);
     if (image)
         for (int32_t y = 0; y < e->height; ++y)
-            if (uint8_t* row = ImagePixelAddress(image, 0, y))
+            if (uint8_t* row = ImagePixelAddress(image, 0, e->height - 1 - y))
                 memcpy(row, tile + ptrdiff_t(y) * e->rowBytes, size_t(e->width) * bytes);
     TileBufferUnlock(e);
     return image;

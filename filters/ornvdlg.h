@@ -70,8 +70,9 @@ int OrnavelAsk(const char* text);
 int OrnavelWarn(const char* text);
 
 // The block's tile geometry from the outline (sizes and fractions refer to the source area the
-// preview shows, as the run reads them); with `correctOffsets` the offset the dialog's result
-// preview adds for the image itself.
+// preview shows, as the run reads them) and the offsets dragged in the result preview as
+// fractions of it. The result preview lays the tile in the run's own row order, so the offsets
+// need no correction (`correctOffsets` is kept for the callers that name the OK case).
 void OrnavelOutlineToGeometry(OrnavelParams* block, const CallRecord* call, int correctOffsets);
 
 // The preview state the tests read: the handle being dragged, the result's drag flag.

@@ -477,3 +477,65 @@ TEST_F(OrnavelDialogs, Screenshots) {
     });
     EXPECT_EQ(result, 1);
 }
+
+namespace {
+
+// An engine image (bottom row first, blue first) as host pixels (top row first, red first).
+std::vector<uint8_t> HostPixelsOf(GfxImage* image) {
+    std::vector<uint8_t> out(size_t(image->width) * image->height * 3);
+    for (int y = 0; y < image->height; ++y) {
+        const uint8_t* row = ImagePixelAddress(image, 0, image->height - 1 - y);
+        for (int x = 0; x < image->width; ++x)
+            for (int k = 0; k < 3; ++k) out[(size_t(y) * image->width + x) * 3 + k] = row[x * 3 + 2 - k];
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(OrnavelDialogs, TheResultPreviewIsTheRunOverThePreviewPicture) {
+    // Flat blocks of colour, which scaling leaves as blocks.
+    std::vector<uint8_t> blocks(size_t(160) * 120 * 3);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            for (int k = 0; k < 3; ++k)
+                blocks[(size_t(y) * 160 + x) * 3 + k] = uint8_t(((x / 20) * 50 + (y / 20) * 90 + k * 70) & 255);
+    p.host.image = blocks;
+    ImageFree(p.image);
+    p.image = EngineImageOf(blocks, 160, 120, 3);
+    p.host.engineImage = p.image;
+    for (const int type : {8, 3, 13}) {
+        SCOPED_TRACE(type);
+        const int result = Open({[&](HWND d) {
+            Block()->symmetryType = uint32_t(type);
+            SendMessageA(GetDlgItem(d, kIdOrnSourcePreview), kMsgOrnSymmetry, 0, 0);
+            // The tiling dragged 7 pixels right and 3 down.
+            const OrnavelRect& r = Block()->resultPreviewRect;
+            Drag(GetDlgItem(d, kIdOrnResultPreview), (r.left + r.right) / 2, (r.top + r.bottom) / 2, 7, 3);
+            CallRecord* call = Call();
+            GfxImage* source = call->ornavelImages[2];
+            GfxImage* shown = call->ornavelImages[3];
+            ASSERT_NE(source, nullptr);
+            ASSERT_NE(shown, nullptr);
+            // The run over the preview's picture with the block OK writes.
+            OrnavelParams written = *Block();
+            OrnavelOutlineToGeometry(&written, call, 1);
+            PictureHost small(source->width, source->height, 3);
+            small.host.image = HostPixelsOf(source);
+            ASSERT_EQ(FilterEnsureBlock(&small.host.rec, kFilterOrnavel), 0);
+            OrnavelParams* block = OrnavelParamsOf(&small.host.rec);
+            const FilterParams head = block->head;
+            *block = written;
+            block->head = head;
+            block->filterWidth = source->width;
+            block->filterHeight = source->height;
+            ASSERT_EQ(small.host.Run(kFilterOrnavel), 0);
+            const std::vector<uint8_t> preview = HostPixelsOf(shown);
+            size_t differing = 0;
+            for (size_t i = 0; i < preview.size(); ++i) differing += preview[i] != small.host.image[i];
+            EXPECT_EQ(differing, 0u);
+            Post(d, IDCANCEL);
+        }});
+        EXPECT_EQ(result, 1);
+    }
+}
