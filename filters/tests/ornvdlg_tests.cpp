@@ -440,27 +440,37 @@ TEST_F(OrnavelDialogs, ACmykImageCannotSaveItsTile) {
 }
 
 TEST_F(OrnavelDialogs, SaveTileWritesAFileThatReadsBackAsASource) {
-    const std::string path = Folder() + "ornavel-saved.bmp";
-    DeleteFileA(path.c_str());
-    g_answer = path;
-    int32_t width = 0, height = 0;
-    const int result = Open({[&](HWND d) {
-        Send(d, kIdOrnSaveTile);
-        OrnavelParams copy = *Block();
-        OrnavelOutlineToGeometry(&copy, Call(), 0);
-        OrnavelTileSizeOf(&copy, 160, 120, &width, &height);
-        Post(d, IDCANCEL);
-    }});
-    EXPECT_EQ(result, 1);
-    GfxImage* image = nullptr;
-    ASSERT_EQ(BmpReadImage(path.c_str(), &image, plugInModeRGBColor), 0);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->width, width);
-    EXPECT_EQ(image->height, height);
-    ImageFree(image);
-    const std::vector<uint8_t> bytes = ReadBytes(path);
-    ASSERT_GT(bytes.size(), 30u);
-    EXPECT_EQ(bytes[28], 24);  // 24 bits a pixel for an RGB image
+    // A grey image saves an 8-bit file, a colour one a 24-bit file; the source loader reads both.
+    for (const int planes : {1, 3}) {
+        SCOPED_TRACE(planes);
+        PictureHost host(160, 120, planes);
+        const std::string path = Folder() + "ornavel-saved-" + std::to_string(planes) + ".bmp";
+        DeleteFileA(path.c_str());
+        g_answer = path;
+        int32_t width = 0, height = 0;
+        const int result = RunWithSteps(
+            {[&](HWND d) {
+                Send(d, kIdOrnSaveTile);
+                OrnavelParams copy = *OrnavelParamsOf(&host.host.rec);
+                OrnavelOutlineToGeometry(&copy, reinterpret_cast<CallRecord*>(host.host.data), 0);
+                OrnavelTileSizeOf(&copy, 160, 120, &width, &height);
+                Post(d, IDCANCEL);
+            }},
+            [&] { return int(host.host.Call(filterSelectorParameters, kFilterOrnavel)); });
+        EXPECT_EQ(result, 1);
+        const std::vector<uint8_t> bytes = ReadBytes(path);
+        ASSERT_GT(bytes.size(), 30u);
+        EXPECT_EQ(bytes[28], planes == 1 ? 8 : 24);
+        GfxImage* image = nullptr;
+        char loaded[260] = "";
+        ASSERT_EQ(LoadSource(&image, loaded, planes == 1 ? plugInModeGrayScale : plugInModeRGBColor, nullptr), 1);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(std::string(loaded), path);
+        EXPECT_EQ(image->width, width);
+        EXPECT_EQ(image->height, height);
+        EXPECT_GT(width, 0);
+        ImageFree(image);
+    }
 }
 
 TEST_F(OrnavelDialogs, Screenshots) {
