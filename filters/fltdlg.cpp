@@ -9,6 +9,7 @@
 #include "controls/numbox.h"
 #include "filters/bvldlg.h"
 #include "filters/hostchan.h"
+#include "filters/ornvdlg.h"
 #include "filters/pending.h"
 #include "filters/pigdlg.h"
 
@@ -89,6 +90,7 @@ int FilterRunDialog(FilterRecord* record, CallRecord* call) {
 DLGPROC FilterDialogProc(int32_t filterType) {
     if (filterType == kFilterGlass || filterType == kFilterVardane) return BevelDialogProc;
     if (filterType == kFilterPigmora) return PigmoraDialogProc;
+    if (filterType == kFilterOrnavel) return OrnavelDialogProc;
     return FilterDialogProcedure(filterType);
 }
 

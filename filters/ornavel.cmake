@@ -5,6 +5,7 @@ set(ORNAVEL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/current.h
   ${ORNAVEL_DIR}/ornavel.cpp ${ORNAVEL_DIR}/ornavel.h
+  ${ORNAVEL_DIR}/ornoutline.cpp ${ORNAVEL_DIR}/ornoutline.h
   ${ORNAVEL_DIR}/symmetry.cpp ${ORNAVEL_DIR}/symmetry.h
   ${ORNAVEL_DIR}/symrect.cpp
   ${ORNAVEL_DIR}/sympoly.cpp
@@ -25,7 +26,8 @@ set(ORNAVEL_TEST_SOURCES
   ${ORNAVEL_DIR}/tests/feathermask_tests.cpp
   ${ORNAVEL_DIR}/tests/polyseam_tests.cpp
   ${ORNAVEL_DIR}/tests/tileengine_tests.cpp
-  ${ORNAVEL_DIR}/tests/ornparams_tests.cpp)
+  ${ORNAVEL_DIR}/tests/ornparams_tests.cpp
+  ${ORNAVEL_DIR}/tests/ornoutline_tests.cpp)
 
 if(NOT ORNAVEL_NATIVE)
   # The feather mask's outline is drawn through the graphics engine, which only the module has.

@@ -183,6 +183,14 @@ bool FlipWorkRows(const SourcePixels& s, int32_t rows) {
     return FlipRows(first, s.rowBytes, rows) != 0;
 }
 
+// The dialog's preview build: the tile comes from this image (the whole image is the source) and
+// is laid over an area of this size.
+struct PreviewSource {
+    GfxImage* image = nullptr;
+    int32_t width = 0, height = 0;
+};
+PreviewSource g_previewSource;
+
 int BuildTileSteps(int forSaving, FilterRecord* record, CallRecord* call, SourcePixels& source, bool* feathered) {
     SymmetryPattern* p = SymmetryCurrent();
     TileEngine* e = OrnavelEngine();
@@ -190,9 +198,10 @@ int BuildTileSteps(int forSaving, FilterRecord* record, CallRecord* call, Source
     OrnavelParams* block = OrnavelParamsOf(record);
     if (!p || !e || !a || !block) return -108;
     const int16_t imageMode = int16_t(record->imageMode);
-    const int32_t filterWidth = record->filterRect.right - record->filterRect.left;
-    const int32_t filterHeight = record->filterRect.bottom - record->filterRect.top;
-    const bool file = g_ornavel.sourceKind == int16_t(kOrnavelSourceFile);
+    const bool preview = g_previewSource.image != nullptr;
+    const int32_t filterWidth = preview ? g_previewSource.width : record->filterRect.right - record->filterRect.left;
+    const int32_t filterHeight = preview ? g_previewSource.height : record->filterRect.bottom - record->filterRect.top;
+    const bool file = !preview && g_ornavel.sourceKind == int16_t(kOrnavelSourceFile);
 
     // 1. Rows handed to the pattern: a file's rows come bottom first, the host's and the copy of
     // them made for saving top first.
@@ -214,7 +223,8 @@ int BuildTileSteps(int forSaving, FilterRecord* record, CallRecord* call, Source
         p->GetCellBounds(&cb);
         a->width = cb.right - cb.left;
         a->height = cb.top - cb.bottom;
-        a->planes = int16_t(record->inHiPlane - record->inLoPlane + 1);
+        // The host's planes; the dialog's preview runs before the host has been told any.
+        a->planes = int16_t(preview ? BytesOfMode(imageMode) : record->inHiPlane - record->inLoPlane + 1);
         a->rowBytes = a->planes * a->width;
         a->pixelCount = a->width * a->height;
         a->mode = imageMode;
@@ -239,9 +249,11 @@ int BuildTileSteps(int forSaving, FilterRecord* record, CallRecord* call, Source
             SwapRedBlue(ImagePixelAddress(source.work, 0, 0), source.work->rowBytes, source.work->width,
                         source.work->height);
     } else if (forSaving) {
-        GfxImage* image = call ? call->hostImage : nullptr;
+        // The host's image, or the preview's picture (all of it the source).
+        GfxImage* image = preview ? g_previewSource.image : call ? call->hostImage : nullptr;
         if (!image) return -108;
-        const int32_t left = record->filterRect.left + r.left, top = record->filterRect.top + r.top;
+        const int32_t left = (preview ? 0 : record->filterRect.left) + r.left;
+        const int32_t top = (preview ? 0 : record->filterRect.top) + r.top;
         if (!CopyIntoWork(image, left, image->height - (top + areaHeight), areaWidth, areaHeight, &source))
             return -108;
         // Top row first, as the host's own rows.
@@ -544,6 +556,72 @@ void OrnavelReleaseImages(CallRecord* call) {
 void OrnavelRelease() {
     TileEngineDestroy();
     g_ornavel.phase = 0;
+}
+
+int OrnavelBuildPreviewTile(FilterRecord* record, CallRecord* call, GfxImage* source, int32_t width, int32_t height) {
+    OrnavelParams* block = OrnavelParamsOf(record);
+    TileEngine* e = OrnavelEngine();
+    if (!block || !e || !source || width <= 0 || height <= 0) return -108;
+    g_filterModule.currentRecord = record;
+    SymmetryCreate(int16_t(block->symmetryType));
+    SymmetryPattern* p = SymmetryCurrent();
+    if (!p) return -108;
+    const ShortRect whole = {0, 0, int16_t(source->height), int16_t(source->width)};
+    const ShortRect frame = g_ornavel.sourceFrame, rect = g_ornavel.sourceRect;
+    const int16_t kind = g_ornavel.sourceKind;
+    g_ornavel.sourceFrame = g_ornavel.sourceRect = whole;
+    g_ornavel.sourceKind = int16_t(kOrnavelSourceImage);
+    e->filterWidth = width;
+    e->filterHeight = height;
+    OrnavelPatternSetup(block, source->width, source->height);
+    TileEngineLoadParams(e, block);
+    double box[5];
+    AreaFromFractions(block->areaFractions, box, source->width, source->height);
+    int result = -108;
+    if (FitCell(p, CellSelection{box[0], box[1], box[2], box[3], box[4]}, g_ornavel.featherPercent, source->width,
+                source->height)) {
+        g_previewSource = PreviewSource{source, width, height};
+        const uint32_t applied = block->applied;
+        SourcePixels pixels;
+        bool feathered = false;
+        g_ornavel.lastResult = 0;
+        result = BuildTileSteps(1, record, call, pixels, &feathered);
+        // The preview lays the tile over its rows as the run does over the host's: top row first.
+        if (result == 0) {
+            uint8_t* tile = TileBufferLock(e);
+            if (!tile || !FlipRows(tile, e->rowBytes, e->height)) result = -108;
+            TileBufferUnlock(e);
+        }
+        if (feathered)
+            if (TileBuffer* a = OrnavelWorkBuffer()) TileBufferFree(a);
+        block->applied = applied;
+        g_previewSource = PreviewSource{};
+    }
+    g_ornavel.sourceFrame = frame;
+    g_ornavel.sourceRect = rect;
+    g_ornavel.sourceKind = kind;
+    if (result != 0) {
+        TileBufferFree(e);
+        return result == 1 ? 1 : -108;
+    }
+    return 0;
+}
+
+int OrnavelTileSizeOf(OrnavelParams* block, int32_t width, int32_t height, int32_t* tileWidth, int32_t* tileHeight) {
+    *tileWidth = *tileHeight = 0;
+    if (!block || width <= 2 || height <= 2) return 0;
+    SymmetryCreate(int16_t(block->symmetryType));
+    SymmetryPattern* p = SymmetryCurrent();
+    if (!p) return 0;
+    OrnavelPatternSetup(block, width, height);
+    double box[5];
+    AreaFromFractions(block->areaFractions, box, width, height);
+    if (!FitCell(p, CellSelection{box[0], box[1], box[2], box[3], box[4]}, int32_t(std::min(block->featherPercent, kMaxFeatherPercent)),
+                 width, height))
+        return 0;
+    *tileWidth = p->tileWidth;
+    *tileHeight = p->tileHeight;
+    return 1;
 }
 
 void OrnavelRenderPreview(const OrnavelParams* block, GfxImage* previewSource, GfxImage* previewResult) {

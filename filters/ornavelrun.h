@@ -61,6 +61,14 @@ void OrnavelRelease();
 extern double g_ornavelPreviewZoom;
 void OrnavelRenderPreview(const OrnavelParams* block, GfxImage* previewSource, GfxImage* previewResult);
 
+// The dialog's preview tile: built as the run builds it, from the whole of `source` (an engine
+// image of the previews' scale) with the block's area fractions, for an area of width x height;
+// kept top row first, as the run keeps it for the host's rows. 0, 1 when stopped, -108.
+int OrnavelBuildPreviewTile(FilterRecord* record, CallRecord* call, GfxImage* source, int32_t width, int32_t height);
+// The tile size the run makes from a source of width x height with the block's geometry: 1, or 0
+// when no cell fits.
+int OrnavelTileSizeOf(OrnavelParams* block, int32_t width, int32_t height, int32_t* tileWidth, int32_t* tileHeight);
+
 // The error box: caption 1255, OK, a stop sign, after the default beep; task-modal, owned by the
 // active window.
 int OrnavelError(const char* text);
