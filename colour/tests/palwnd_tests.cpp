@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -274,4 +275,57 @@ TEST_F(PaletteWindowTest, SelectingByColourScrollsItIntoView)
     GetScrollRange(window_, SB_VERT, &low, &high);
     EXPECT_EQ(state_->count, 38);
     EXPECT_EQ(high, 9);
+}
+
+namespace {
+
+// Finds the system's dialog by its title, records where it is and cancels it.
+RECT g_dialogRect;
+bool g_dialogSeen = false;
+int g_ticks = 0;
+
+BOOL CALLBACK CancelAny(HWND window, LPARAM)
+{
+    char title[64];
+    if (GetWindowTextA(window, title, sizeof title) && lstrcmpA(title, "Open Palette") == 0)
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+void CALLBACK WatchDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    ++g_ticks;
+    HWND dialog = FindWindowA(nullptr, "Open Palette");
+    if (dialog && IsWindowVisible(dialog) && !g_dialogSeen && g_ticks > 3) {
+        GetWindowRect(dialog, &g_dialogRect);
+        g_dialogSeen = true;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else if (g_ticks > 200) {
+        EnumThreadWindows(GetCurrentThreadId(), CancelAny, 0);
+    }
+}
+
+}  // namespace
+
+TEST_F(PaletteWindowTest, TheSystemDialogIsCentredOnItsOwner)
+{
+    FileDialogSetRunner(nullptr);
+    SetWindowPos(parent_, nullptr, 150, 120, 640, 480, SWP_NOZORDER);
+    Pump();
+    g_dialogSeen = false;
+    g_ticks = 0;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, WatchDialog);
+    char path[MAX_PATH] = "";
+    int filter = 1;
+    const int result =
+        FileDialogOfKind(FILE_DIALOG_OPEN_PALETTE, "", parent_, 1, 0, Custom("").c_str(), path, &filter);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(result, 0);   // cancelled
+    ASSERT_TRUE(g_dialogSeen);
+    RECT owner;
+    GetWindowRect(parent_, &owner);
+    const int dx = (g_dialogRect.left + g_dialogRect.right) / 2 - (owner.left + owner.right) / 2;
+    const int dy = (g_dialogRect.top + g_dialogRect.bottom) / 2 - (owner.top + owner.bottom) / 2;
+    EXPECT_LE(std::abs(dx), 2);
+    EXPECT_LE(std::abs(dy), 2);
 }
