@@ -296,6 +296,13 @@ extern "C" int PaintAreaSetup(HWND dialog, int id, HINSTANCE instance, ColourCon
 {
     PaintAreaState* s = StateFor(dialog, id);
     if (!s || !context) return 0;
+    // The canvas of an earlier setup goes; no context member is left pointing at it.
+    if (s->image) {
+        if (s->context && s->context->paintAreaImage == s->image) s->context->paintAreaImage = nullptr;
+        if (s->context && s->context->rollupPaintAreaImage == s->image) s->context->rollupPaintAreaImage = nullptr;
+        ImageFree(s->image);
+        s->image = nullptr;
+    }
     s->ready = 1;
     s->skipNextStrokePoint = 1;
     s->context = context;
@@ -306,14 +313,9 @@ extern "C" int PaintAreaSetup(HWND dialog, int id, HINSTANCE instance, ColourCon
     s->width = r.right - r.left + 1;
     s->height = r.bottom - r.top + 1;
 
-    // A new canvas in place of the context's image (this window's own canvas included).
+    // A new canvas in place of the context's image.
     GfxImage** slot = CanvasSlot(s);
-    if (*slot) {
-        if (*slot == s->image) s->image = nullptr;
-        ImageFree(*slot);
-    }
-    if (s->image) ImageFree(s->image);
-    s->image = nullptr;
+    if (*slot) ImageFree(*slot);
     *slot = ImageAlloc(IMAGE_RGB, s->width, s->height, 0, 0, STORAGE_ALLOW_TILES, nullptr, nullptr);
     if (!*slot) return 0;
     s->image = *slot;

@@ -199,6 +199,14 @@ TEST_F(PaintAreaTest, SetupMakesTheCanvasFromTheMixingAreaFile)
     SetUpArea();
     EXPECT_EQ(NonWhite(), 0);
     EXPECT_EQ(state_->image, context_->paintAreaImage);
+
+    // Set up again on the roll-up image: the earlier canvas goes with its context member.
+    ASSERT_EQ(PaintAreaSetup(parent_, kId, instance_, context_, 1), 1);
+    EXPECT_EQ(context_->paintAreaImage, nullptr);
+    EXPECT_EQ(context_->rollupPaintAreaImage, state_->image);
+    DestroyWindow(area_);
+    area_ = nullptr;
+    EXPECT_EQ(context_->rollupPaintAreaImage, nullptr);
 }
 
 TEST_F(PaintAreaTest, PickingPostsOnceAndDropsElsewhere)
