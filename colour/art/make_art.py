@@ -5,6 +5,9 @@
                        hot spot at the centre
     palette_drag.cur   shown while a colour is dragged toward a palette: an arrow carrying a
                        swatch, hot spot at the arrow's tip
+    paint_idle.cur     the mixing area without a button down: an eyedropper, hot spot at its tip
+    paint_brush.cur    the mixing area in paint mode: a round brush outline on a cross, hot spot
+                       at the centre
 
 Run it again after changing a drawing; the outputs are kept in the repository.
 """
@@ -83,6 +86,33 @@ def palette_drag():
     write_cursor('palette_drag.cur', shape, ink, (1, 1))
 
 
+def paint_idle():
+    # An eyedropper from the lower-left tip (1, 30) to a bulb at the upper right.
+    black = [(1 + d, 30 - d) for d in range(0, 18)] + [(2 + d, 30 - d) for d in range(0, 17)]
+    for y in range(3, 12):
+        for x in range(20, 29):
+            if (x - 24) ** 2 + (y - 7) ** 2 <= 16:
+                black.append((x, y))
+    black += [(16 + d, 10 + d) for d in range(0, 6)]
+    shape, ink = outlined(black)
+    write_cursor('paint_idle.cur', shape, ink, (1, 30))
+
+
+def paint_brush():
+    c = 15
+    black = []
+    for y in range(SIZE):
+        for x in range(SIZE):
+            r2 = (x - c) ** 2 + (y - c) ** 2
+            if 64 <= r2 <= 81:
+                black.append((x, y))
+    black += [(c, c + d) for d in (-2, -1, 0, 1, 2)] + [(c + d, c) for d in (-2, -1, 1, 2)]
+    shape, ink = outlined(black)
+    write_cursor('paint_brush.cur', shape, ink, (c, c))
+
+
 if __name__ == '__main__':
     marker_drag()
     palette_drag()
+    paint_idle()
+    paint_brush()
