@@ -43,14 +43,6 @@ struct StatusRow {
 };
 static_assert(sizeof(StatusRow) == kStatusRowBytes, "a status row is 80 bytes");
 
-// The FourCC integer of four characters: "null" is 0x6E756C6C (stored as the bytes "llun").
-constexpr std::uint32_t FourCC(const char (&s)[5]) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(s[3]));
-}
-
 // Item counts of the three resources: -1 unless the size is exactly header + count rows and the
 // count is not negative.
 long DialogRectCount(const unsigned char* data, std::size_t size);

@@ -11,6 +11,12 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+std::uint32_t Code(const char (&s)[5]) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(s[0])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(s[2])) << 8 | static_cast<unsigned char>(s[3]);
+}
+
 void PutLong(Bytes& b, long v) {
     const unsigned long u = static_cast<unsigned long>(v);
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(u >> (8 * i)));
@@ -84,8 +90,8 @@ TEST(DialogResource, ReadsFrameRectanglesAndRecords) {
     p.insert(p.end(), rec, rec + 12);
     for (long v = 0; v < 9; ++v) PutLong(p, v == 3 ? -1 : v);
     const vx::ItemRecord i = vx::DialogItemRecord(p.data(), 0);
-    EXPECT_EQ(i.type, vx::FourCC("null"));
-    EXPECT_EQ(i.identity, vx::FourCC("  ok"));
+    EXPECT_EQ(i.type, Code("null"));
+    EXPECT_EQ(i.identity, Code("  ok"));
     EXPECT_EQ(i.flags, 0xE0700000u);
     EXPECT_EQ(i.value[2], 2);
     EXPECT_EQ(i.value[3], -1);
