@@ -25,7 +25,7 @@ protected:
 class VX_API CToggleButtonItem : public CDialogItem {
 public:
     // Value 3: with this bit each click flips the state; without it each click turns it on.
-    static const unsigned long kFlips = 0x04000000UL;
+    enum : unsigned long { kFlips = 0x04000000UL };
 
     CToggleButtonItem(const CDialogItemInit& init, SItemProperty* property);
     CToggleButtonItem(const CToggleButtonItem& o);

@@ -111,8 +111,7 @@ public:
     static long HBProc(std::intptr_t dialog, const CCFEntryParms* parms, CCFEntryData* data);
 
     // Key codes of the dialog's own keys.
-    static const long kKeyReturn = 0x0D;
-    static const long kKeyEscape = 0x1B;
+    enum EKeys : long { kKeyReturn = 0x0D, kKeyEscape = 0x1B };
 
 protected:
     unsigned char dialogValid;

@@ -13,7 +13,7 @@
 
 class VX_API CPopupMenuItem : public CDialogItem {
 public:
-    static const unsigned long kBold = 0x8000, kItalic = 0x4000, kDropDown = 0x2000, kTitleIsStatus = 0x0800;
+    enum EFlags : unsigned long { kBold = 0x8000, kItalic = 0x4000, kDropDown = 0x2000, kTitleIsStatus = 0x0800 };
 
     CPopupMenuItem(const CDialogItemInit& init, SItemProperty* property);
     CPopupMenuItem(const CPopupMenuItem& o);

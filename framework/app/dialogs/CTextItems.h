@@ -26,7 +26,7 @@ public:
         RGBColor text;
         RGBColor back;
     };
-    static const unsigned short kBold = 0x8000, kItalic = 0x4000, kOffscreen = 0x0800, kUnused = 0x0400;
+    enum EStyle : unsigned short { kBold = 0x8000, kItalic = 0x4000, kOffscreen = 0x0800, kUnused = 0x0400 };
 
     CEditText(void* parent, const CiRect& rect, STextProperty* style, unsigned long limit);
     // A copy addresses the same edit window but owns neither it nor its instance block.
