@@ -237,7 +237,7 @@ TEST_F(DialogTest, KeysPressOkAndCancel) {
         ASSERT_EQ(Log().size(), 1u) << c.key;
         EXPECT_EQ(Log()[0].message, CPluginAppl::kSelection);
         EXPECT_EQ(Name(Log()[0].identity), c.expected);
-        EXPECT_GE(Now() - before, 8u * 1000u / 60u);  // the 8-tick press
+        EXPECT_GE(Now() - before, 117u);  // the 8-tick press (at least 7 whole ticks of 16.7 ms)
         // The pressed status stays; the dialog hid itself.
         EXPECT_EQ(d->GetDialogItem(vx::FourCC("butn"), Log()[0].identity)->Status(), CDialogItem::kStatusPressed);
         EXPECT_FALSE(IsWindowVisible(d->Window()));

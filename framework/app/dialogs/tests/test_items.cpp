@@ -292,5 +292,31 @@ TEST_F(ItemTest, PopupsOpenInsideTheirInsetAndReportTheChoice) {
     EXPECT_EQ(mode->Menu().GetIndexItemIdentity(checked), 4);
 }
 
+// The framework's own item list 6, the name dialog of a new preset, built by a dialog class that
+// makes its item types.
+TEST(HubItemList, TheNameDialogBuildsFromTheFrameworkResources) {
+    App()->SetTarget(kLayerId);
+    CDialogLayer layer(kLayerId, 0, 3, nullptr);
+    CTestDialog dialog(&layer, 6);
+    ASSERT_TRUE(dialog.IsValid());
+    ASSERT_EQ(dialog.ItemCount(), 4u);
+    EXPECT_EQ(dialog.Destination().right - dialog.Destination().left, 300);
+    EXPECT_NE(dialog.Item("butn", "  ok"), nullptr);
+    EXPECT_NE(dialog.Item("butn", "cncl"), nullptr);
+    auto* name = static_cast<CEditTextItem*>(dialog.Item("etxt", "name"));
+    ASSERT_NE(name, nullptr);
+    unsigned char text[64];
+    name->GetText(text);
+    EXPECT_STREQ(reinterpret_cast<char*>(text), "New Preset");
+    EXPECT_EQ(name->Edit().Limit(), 32u);
+    CDialogItem* picture = dialog.Item("decr", "stxx");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_STREQ(dialog.ItemAt(3)->GetStatusString(), "");
+    EXPECT_STREQ(dialog.ItemAt(2)->GetStatusString(), "The name of the new preset");
+    dialog.ShowAndPaint();
+    EXPECT_EQ(Pixel(dialog.Dest(), 30, 40), 0x4060A0u);
+    EXPECT_EQ(Pixel(dialog.Dest(), 240, 85), 0x288C3Cu);
+}
+
 }  // namespace
 }  // namespace dlgtest
