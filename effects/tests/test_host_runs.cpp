@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <cstdlib>
+#include <thread>
+
 using namespace nxtest;
 
 namespace {
@@ -116,5 +121,78 @@ TEST(HostLibrary, OtherImageModesAreRefused) {
         fhost::RunResult r = fhost::RunFilter(*t1.module, t1.Filter(), image, options);
         EXPECT_EQ(r.result, filterBadMode) << mode;
         EXPECT_FALSE(t1.HasManager()) << mode;
+    }
+}
+
+namespace {
+
+// The visible dialog window of another process (the framework's window class), or null after
+// waiting for it.
+HWND WaitForDialog() {
+    for (int i = 0; i < 600; ++i) {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, "NUX 3", nullptr)) != nullptr)
+            if (IsWindowVisible(w)) return w;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// fhost with --dialog: the test module's dialog opens centred on the desktop; a click on its
+// toggle switches inverting to copying; Return runs the filter and Escape cancels it with 1.
+TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
+    ModuleFolder folder("nxdialog");
+    const fhost::Image input = fhost::GenerateSample(40, 30, fhost::Mode::RGB);
+    const std::string in = folder.Path("in.pam");
+    std::string error;
+    ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+    struct Case {
+        const char* what;
+        bool clickToggle;
+        WPARAM key;
+        int exitCode;
+        bool inverted;
+    } cases[] = {{"Return", false, VK_RETURN, 0, true},
+                 {"toggle, then Return", true, VK_RETURN, 0, false},
+                 {"Escape", false, VK_ESCAPE, 1, false}};
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = folder.Path("out" + std::to_string(n++) + ".pam");
+        fhost_test::ProcessResult r;
+        std::thread run([&] {
+            r = Fhost("run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                      " --mode rgb --dialog");
+        });
+        HWND dialog = WaitForDialog();
+        EXPECT_NE(dialog, nullptr) << c.what;
+        if (dialog) {
+            RECT w;
+            GetWindowRect(dialog, &w);
+            EXPECT_EQ(w.right - w.left, 320) << c.what;
+            EXPECT_EQ(w.bottom - w.top, 160) << c.what;
+            EXPECT_LE(std::abs((w.left + w.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2), 1) << c.what;
+            EXPECT_LE(std::abs((w.top + w.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2), 1) << c.what;
+            if (c.clickToggle) {
+                // The item tracks the real pointer: put it over the toggle, then click there.
+                SetCursorPos(w.left + 28, w.top + 28);
+                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(28, 28));
+                PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(28, 28));
+            }
+            PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
+        }
+        run.join();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
+        if (c.exitCode != 0) continue;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
+        int wrong = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40 * 3; ++x) {
+                const uint8_t v = input.row(y)[x];
+                if (result.row(y)[x] != (c.inverted ? uint8_t(255 - v) : v)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
     }
 }
