@@ -218,17 +218,20 @@ long CDialogItem::HandleMouseDown(const CAppl::CReceiverData* data, const C2iVec
     if (!Inside(location, point)) return 0;
     clickPoint = point;
     const bool virtualMouse = HasProperty(kVirtualMouse) != 0;
+    // The pointer goes back where the button went down (a mouse-down carries window coordinates).
+    C2iVector screen = point;
+    if (dialog) CPDUtils::ToGlobal(screen, dialog->DestWindow());
     if (virtualMouse) {
         BeginMouseVirtualTrack();
         if (!CPDUtils::IsButtonDown()) {
-            EndMouseVirtualTrack(data ? data->location : C2iVector(0));
+            EndMouseVirtualTrack(screen);
             Selected();
             return 1;
         }
     }
     if (BeginTrack() == 0) TrackItem(data, point, property.flags, nullptr);
     EndTrack();
-    if (virtualMouse) EndMouseVirtualTrack(data ? data->location : C2iVector(0));
+    if (virtualMouse) EndMouseVirtualTrack(screen);
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "app/dialogs/CDialog.h"
 #include "foundation/CPDPort.h"
 #include "foundation/CPDUtils.h"
+#include "foundation/CResourceFile.h"
 
 #include <cstring>
 
@@ -164,4 +165,33 @@ unsigned char CPopupMenuItem::SortByName() {
 unsigned char CPopupMenuItem::SortByID() {
     menu.SortItemsByID(0);
     return 1;
+}
+
+unsigned char CPopupMenuItem::AddPopupResMenu(CResourceFile* file, long type, char* fileName, char* creator) {
+    CResourceFile* own = nullptr;
+    if (!file) {
+        if (!fileName) return 0;
+        file = own = new CResourceFile(reinterpret_cast<const unsigned char*>(fileName), 0);
+        if (!own) return 0;
+    }
+    CPluginAppl* app = PluginAppl();
+    const char* fileType = app ? reinterpret_cast<const char*>(app->GetPresetFileType(0)) : "";
+    unsigned char ok = 0;
+    if (file->IsValid() && file->OpenCreate(creator ? creator : "", fileType, CFile::kRead) == 0) {
+        ok = 1;
+        if (file->BeginScan(static_cast<unsigned long>(type))) {
+            long id = 0;
+            unsigned char name[CResourceFile::kNameSize];
+            while (ok && file->Next(id, name, nullptr)) {
+                char text[CResourceFile::kNameSize];
+                std::memcpy(text, name, sizeof text);
+                text[sizeof text - 1] = 0;
+                ok = menu.AddItem(id, text, 1);
+            }
+            file->EndScan();
+        }
+        file->Close();
+    }
+    delete own;
+    return ok;
 }

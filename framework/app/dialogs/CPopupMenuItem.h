@@ -11,6 +11,8 @@
 #include "app/dialogs/CDialogItem.h"
 #include "app/dialogs/CMenu.h"
 
+class CResourceFile;
+
 class VX_API CPopupMenuItem : public CDialogItem {
 public:
     enum EFlags : unsigned long { kBold = 0x8000, kItalic = 0x4000, kDropDown = 0x2000, kTitleIsStatus = 0x0800 };
@@ -32,6 +34,11 @@ public:
     unsigned char LoadTitle(long id, long ignored);
     unsigned char SortByName();
     unsigned char SortByID();
+    // Adds one entry per item of the type in the resource file (its id and its name), in the file's
+    // order. The file is opened (created when missing) and closed again; without a file object one
+    // is made for the name beside the modules. False when the file cannot be opened or an entry
+    // cannot be added.
+    unsigned char AddPopupResMenu(CResourceFile* file, long type, char* fileName, char* creator);
     // The click and rollover area: the location inset by value 8 on each side.
     CiRect ClickArea() const;
 

@@ -185,6 +185,30 @@ TEST_F(DialogTest, VirtualMouseReleasedBeforeTrackingOnlySelects) {
     EXPECT_EQ(Log()[1].message, CPluginAppl::kSelection);
 }
 
+// The pointer is warped to the screen centre and back to the click, unless the first global
+// preference turns warping off.
+TEST_F(DialogTest, VirtualMouseWarpsUnlessThePreferenceIsSet) {
+    CTestDialog* d = Shown();
+    long& noWarp = App()->GetGlobalPrefs()->value[0];
+    const long saved = noWarp;
+    const POINT click = d->Screen(220, 160);
+    for (long pref : {0L, 1L}) {
+        noWarp = pref;
+        SetCursorPos(3, 4);
+        PressAt(d, 220, 160, {{220, 160, 5, true}, {220, 160, 5, true}, {220, 160, 1, false}});
+        POINT now;
+        GetCursorPos(&now);
+        if (pref) {
+            EXPECT_EQ(now.x, 3);
+            EXPECT_EQ(now.y, 4);
+        } else {
+            EXPECT_EQ(now.x, click.x);
+            EXPECT_EQ(now.y, click.y);
+        }
+    }
+    noWarp = saved;
+}
+
 TEST_F(DialogTest, DoubleClickEndsTrackingWhenHandled) {
     CTestDialog* d = Shown();
     auto* item = static_cast<CDoubleClickItem*>(d->Item("dblc", "dblc"));

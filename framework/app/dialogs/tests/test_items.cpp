@@ -4,6 +4,7 @@
 
 #include "app/dialogs/COffscreen.h"
 #include "foundation/CPDPort.h"
+#include "foundation/CResourceFile.h"
 
 #include <cstring>
 
@@ -290,6 +291,46 @@ TEST_F(ItemTest, PopupsOpenInsideTheirInsetAndReportTheChoice) {
     unsigned long checked = 0;
     EXPECT_TRUE(mode->Menu().GetCheckedItem(checked, 1, 32000));
     EXPECT_EQ(mode->Menu().GetIndexItemIdentity(checked), 4);
+}
+
+// A preset menu filled from a resource file: one entry per item of the type, in the file's order,
+// with the item's id and name; a file that cannot be opened is refused.
+TEST_F(ItemTest, PopupsAddTheItemsOfAResourceFile) {
+    auto* ins2 = static_cast<CPopupMenuItem*>(dialog->Item("popu", "ins2"));
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + "nxdlg-presets-" + std::to_string(GetCurrentProcessId()) + ".nux";
+    DeleteFileA(path.c_str());
+    FSSpec spec;
+    ASSERT_TRUE(vx::MakeSpec(spec, path.c_str()));
+    const unsigned long kTxtr = vx::FourCC("Txtr");
+    {
+        CResourceFile writer(spec);
+        ASSERT_EQ(writer.OpenCreate("NUX3", "NXPR", CFile::kReadWrite), 0u);
+        const char data[4] = {1, 2, 3, 4};
+        unsigned char name[64] = "Marble";
+        ASSERT_EQ(writer.Write(data, 4, kTxtr, 130, name, 1), 0u);
+        std::memcpy(name, "Clouds\0", 7);
+        ASSERT_EQ(writer.Write(data, 4, kTxtr, 128, name, 1), 0u);
+        ASSERT_EQ(writer.Write(data, 4, vx::FourCC("Grad"), 5, name, 1), 0u);
+        writer.Close();
+    }
+    const unsigned long before = ins2->Menu().TotalItems();
+    CResourceFile file(spec);
+    char creator[] = "NUX3";
+    EXPECT_EQ(ins2->AddPopupResMenu(&file, static_cast<long>(kTxtr), nullptr, creator), 1);
+    ASSERT_EQ(ins2->Menu().TotalItems(), before + 2);
+    EXPECT_STREQ(ins2->Menu().GetIndexItemText(before + 1), "Marble");
+    EXPECT_EQ(ins2->Menu().GetIndexItemIdentity(before + 1), 130);
+    EXPECT_STREQ(ins2->Menu().GetIndexItemText(before + 2), "Clouds");
+    EXPECT_EQ(ins2->Menu().GetIndexItemIdentity(before + 2), 128);
+    DeleteFileA(path.c_str());
+
+    FSSpec nowhere;
+    ASSERT_TRUE(vx::MakeSpec(nowhere, (std::string(folder) + "no-such-folder-nxdlg\\presets.nux").c_str()));
+    CResourceFile missing(nowhere);
+    EXPECT_EQ(ins2->AddPopupResMenu(&missing, static_cast<long>(kTxtr), nullptr, creator), 0);
+    EXPECT_EQ(ins2->Menu().TotalItems(), before + 2);
 }
 
 // The framework's own item list 6, the name dialog of a new preset, built by a dialog class that
