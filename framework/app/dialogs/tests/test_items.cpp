@@ -50,7 +50,7 @@ protected:
         const unsigned long after = ColourOf(item);
         return after == before ? kUnchanged : after;
     }
-    static const unsigned long kUnchanged = 0xFF000000;
+    static constexpr unsigned long kUnchanged = 0xFF000000;
     std::unique_ptr<CDialogLayer> layer;
     std::unique_ptr<CTestDialog> dialog;
 };
@@ -106,6 +106,27 @@ TEST_F(ItemTest, PushButtonFollowsThePointerWhilePressed) {
     EXPECT_EQ(seen[2], kRed);
     EXPECT_EQ(seen[3], kBlue);
     EXPECT_EQ(ok->Status(), CDialogItem::kStatusHot);  // released inside: it stays the hot item
+}
+
+// A popup with pictures shows the hot one while it is the focus item; without a hot picture the
+// normal one stays.
+TEST_F(ItemTest, PicturePopupsShowTheirHotPicture) {
+    CDialogItemInit init;
+    init.dialog = dialog.get();
+    init.rect = CiRect(150, 20, 166, 44);  // top, left, bottom, right: 24 x 16
+    CDialogItem::SItemProperty p = {vx::FourCC("popu"), vx::FourCC("pict"), 0xC0600000,
+                                    {0, 0, 500 << 16, 0, 0, 0, 2110, 2111, 0}};
+    CPopupMenuItem both(init, &p);
+    ASSERT_TRUE(both.IsValid());
+    EXPECT_EQ(Drawn(&both, 0), kRed);
+    EXPECT_EQ(Drawn(&both, CDialogItem::kStatusHot), kGreen);
+    p.value[7] = 0;
+    CPopupMenuItem normalOnly(init, &p);
+    EXPECT_EQ(Drawn(&normalOnly, CDialogItem::kStatusHot), kRed);
+    // An invisible popup draws nothing.
+    p.flags = 0x40000000;
+    CPopupMenuItem hidden(init, &p);
+    EXPECT_EQ(Drawn(&hidden, 0), kUnchanged);
 }
 
 TEST_F(ItemTest, TogglesFlipOrTurnOnWhenReleasedOverThem) {
@@ -196,6 +217,24 @@ TEST_F(ItemTest, StaticTextsReadTheirStyleBlock) {
     }
     EXPECT_TRUE(stat->Offscreen()->IsValid());
     EXPECT_EQ(stat->HandleUpdate(dialog->Dest()), 1);
+}
+
+// A static text names its starting text by a stTX id; a missing one leaves the item invalid.
+TEST_F(ItemTest, StaticTextsLoadTheirResourceText) {
+    CDialogItemInit init;
+    init.dialog = dialog.get();
+    init.rect = CiRect(150, 20, 170, 120);
+    CDialogItem::SItemProperty p = {vx::FourCC("stxt"), vx::FourCC("labl"), 0x00400000,
+                                    {0x000C0000, 21, 702 << 16, -1, 0xFFFF, 0}};
+    CStaticTextItem loaded(init, &p);
+    EXPECT_TRUE(loaded.IsValid());
+    EXPECT_STREQ(loaded.Text(), "Loaded label");
+    EXPECT_EQ(loaded.Length(), 12);
+    EXPECT_EQ(loaded.Offscreen(), nullptr);
+    p.value[2] = 703 << 16;
+    CStaticTextItem missing(init, &p);
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_EQ(missing.Length(), 0);
 }
 
 TEST_F(ItemTest, EditFieldsTakeTheirLimitAndPassOkAndCancelKeys) {
