@@ -175,10 +175,16 @@ TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
             EXPECT_LE(std::abs((w.left + w.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2), 1) << c.what;
             EXPECT_LE(std::abs((w.top + w.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2), 1) << c.what;
             if (c.clickToggle) {
-                // The item tracks the real pointer: put it over the toggle, then click there.
+                // The item tracks the real pointer: put it over the toggle (and give the display
+                // time to take the move), then click there.
                 SetCursorPos(w.left + 28, w.top + 28);
+                POINT at = {0, 0};
+                for (int i = 0; i < 100 && GetCursorPos(&at) && (at.x != w.left + 28 || at.y != w.top + 28); ++i)
+                    Sleep(20);
+                Sleep(300);
                 PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(28, 28));
                 PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(28, 28));
+                Sleep(300);
             }
             PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
         }
