@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <thread>
 
@@ -126,10 +127,10 @@ TEST(HostLibrary, OtherImageModesAreRefused) {
 
 namespace {
 
-// The visible dialog window of another process (the framework's window class), or null after
-// waiting for it.
-HWND WaitForDialog() {
-    for (int i = 0; i < 600; ++i) {
+// The visible dialog window of another process (the framework's window class), or null when none
+// shows before the deadline.
+HWND WaitForDialog(DWORD deadline) {
+    while (static_cast<long>(GetTickCount() - deadline) < 0) {
         HWND w = nullptr;
         while ((w = FindWindowExA(nullptr, w, "NUX 3", nullptr)) != nullptr)
             if (IsWindowVisible(w)) return w;
@@ -138,10 +139,22 @@ HWND WaitForDialog() {
     return nullptr;
 }
 
+// Ends the process of a window that outlived the test's patience, so that a lost key fails the
+// test instead of hanging it.
+void EndOwner(HWND window) {
+    DWORD pid = 0;
+    if (!window || !GetWindowThreadProcessId(window, &pid) || !pid) return;
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (!process) return;
+    TerminateProcess(process, 99);
+    CloseHandle(process);
+}
+
 }  // namespace
 
-// fhost with --dialog: the test module's dialog opens centred on the desktop; a click on its
-// toggle switches inverting to copying; Return runs the filter and Escape cancels it with 1.
+// fhost with --dialog: the test module's dialog opens centred on the desktop; Return runs the
+// filter and Escape cancels it with 1. (Clicks on its items are the dialog tests' business: they
+// script the pointer, which another process cannot do reliably.)
 TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
     ModuleFolder folder("nxdialog");
     const fhost::Image input = fhost::GenerateSample(40, 30, fhost::Mode::RGB);
@@ -150,22 +163,21 @@ TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
     ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
     struct Case {
         const char* what;
-        bool clickToggle;
         WPARAM key;
         int exitCode;
-        bool inverted;
-    } cases[] = {{"Return", false, VK_RETURN, 0, true},
-                 {"toggle, then Return", true, VK_RETURN, 0, false},
-                 {"Escape", false, VK_ESCAPE, 1, false}};
+    } cases[] = {{"Return", VK_RETURN, 0}, {"Escape", VK_ESCAPE, 1}};
     int n = 0;
     for (const Case& c : cases) {
         const std::string out = folder.Path("out" + std::to_string(n++) + ".pam");
         fhost_test::ProcessResult r;
+        std::atomic<bool> finished{false};
         std::thread run([&] {
             r = Fhost("run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
                       " --mode rgb --dialog");
+            finished = true;
         });
-        HWND dialog = WaitForDialog();
+        const DWORD deadline = GetTickCount() + 180000;
+        HWND dialog = WaitForDialog(deadline);
         EXPECT_NE(dialog, nullptr) << c.what;
         if (dialog) {
             RECT w;
@@ -174,19 +186,21 @@ TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
             EXPECT_EQ(w.bottom - w.top, 160) << c.what;
             EXPECT_LE(std::abs((w.left + w.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2), 1) << c.what;
             EXPECT_LE(std::abs((w.top + w.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2), 1) << c.what;
-            if (c.clickToggle) {
-                // The item tracks the real pointer: put it over the toggle (and give the display
-                // time to take the move), then click there.
-                SetCursorPos(w.left + 28, w.top + 28);
-                POINT at = {0, 0};
-                for (int i = 0; i < 100 && GetCursorPos(&at) && (at.x != w.left + 28 || at.y != w.top + 28); ++i)
-                    Sleep(20);
-                Sleep(300);
-                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(28, 28));
-                PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(28, 28));
-                Sleep(300);
+        }
+        // The key again every few seconds while the dialog stays up (a repeat after the answer is
+        // ignored); past the deadline the process is ended.
+        DWORD posted = 0;
+        while (!finished) {
+            if (static_cast<long>(GetTickCount() - deadline) >= 0) {
+                ADD_FAILURE() << c.what << ": the dialog did not end";
+                EndOwner(dialog ? dialog : FindWindowExA(nullptr, nullptr, "NUX 3", nullptr));
+                break;
             }
-            PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
+            if (dialog && IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - posted > 5000) {
+                PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
+                posted = GetTickCount();
+            }
+            Sleep(50);
         }
         run.join();
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
@@ -195,10 +209,8 @@ TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
         ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
         int wrong = 0;
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40 * 3; ++x) {
-                const uint8_t v = input.row(y)[x];
-                if (result.row(y)[x] != (c.inverted ? uint8_t(255 - v) : v)) ++wrong;
-            }
+            for (int x = 0; x < 40 * 3; ++x)
+                if (result.row(y)[x] != uint8_t(255 - input.row(y)[x])) ++wrong;
         EXPECT_EQ(wrong, 0) << c.what;
     }
 }
