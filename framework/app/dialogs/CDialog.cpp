@@ -145,9 +145,10 @@ unsigned char CDialog::PrepareDialog() {
 
     const unsigned char* pril = Resource("PrIL", resourceId, prilSize);
     if (vx::ItemRecordCount(pril, prilSize) != count) return 0;
-    // The status rows are one per item: a sTx# of another count is refused before any item.
+    // Every item points into its status row: a sTx# with fewer rows (or a damaged one) is refused
+    // before any item is made.
     const unsigned char* stx = Resource("sTx#", resourceId, stxSize);
-    if (vx::StatusRowCount(stx, stxSize) != count) return 0;
+    if (vx::StatusRowCount(stx, stxSize) < count) return 0;
 
     RemoveDialogItems();
     items = new CDialogItemList(static_cast<unsigned long>(count), pool);
