@@ -313,7 +313,7 @@ TEST_F(Dispatch, HostWindowComesOnlyFromAWindow) {
 }
 
 // A host that asked for parameters once does not make every later start show the dialog: the
-// request serves the start that follows it (which makes the dialog; the host then skips the run).
+// request serves the start that follows it (which makes the dialog; the host then gives that run up).
 TEST_F(Dispatch, AParameterRequestServesOneStartOnly) {
     LoadedModule t1(folder, "NUX3QX_T1.8bf");
     NxT1Probe* probe = t1.Probe();
@@ -326,6 +326,8 @@ TEST_F(Dispatch, AParameterRequestServesOneStartOnly) {
     EXPECT_EQ(probe->interfaceFlag, 1);
     EXPECT_EQ(probe->dialogsShown, 0);  // made, shown at the first continue
     EXPECT_TRUE(t1.HasManager());
+    EXPECT_EQ(host.Call(entry, filterSelectorFinish), 0);  // the host gives that run up
+    EXPECT_FALSE(t1.HasManager());
 
     // The repeat run, without selector 1.
     Buffer image = TestImage(40, 30, 3);

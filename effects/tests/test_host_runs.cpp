@@ -132,8 +132,11 @@ namespace {
 HWND WaitForDialog(DWORD deadline) {
     while (static_cast<long>(GetTickCount() - deadline) < 0) {
         HWND w = nullptr;
-        while ((w = FindWindowExA(nullptr, w, "NUX 3", nullptr)) != nullptr)
-            if (IsWindowVisible(w)) return w;
+        while ((w = FindWindowExA(nullptr, w, "NUX 3", nullptr)) != nullptr) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (IsWindowVisible(w) && pid != GetCurrentProcessId()) return w;
+        }
         Sleep(50);
     }
     return nullptr;
@@ -143,7 +146,7 @@ HWND WaitForDialog(DWORD deadline) {
 // test instead of hanging it.
 void EndOwner(HWND window) {
     DWORD pid = 0;
-    if (!window || !GetWindowThreadProcessId(window, &pid) || !pid) return;
+    if (!window || !GetWindowThreadProcessId(window, &pid) || !pid || pid == GetCurrentProcessId()) return;
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
     if (!process) return;
     TerminateProcess(process, 99);
@@ -193,7 +196,7 @@ TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
         while (!finished) {
             if (static_cast<long>(GetTickCount() - deadline) >= 0) {
                 ADD_FAILURE() << c.what << ": the dialog did not end";
-                EndOwner(dialog ? dialog : FindWindowExA(nullptr, nullptr, "NUX 3", nullptr));
+                EndOwner(dialog);
                 break;
             }
             if (dialog && IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - posted > 5000) {
