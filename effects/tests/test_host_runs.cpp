@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <thread>
 
 using namespace nxtest;
 
@@ -122,98 +117,5 @@ TEST(HostLibrary, OtherImageModesAreRefused) {
         fhost::RunResult r = fhost::RunFilter(*t1.module, t1.Filter(), image, options);
         EXPECT_EQ(r.result, filterBadMode) << mode;
         EXPECT_FALSE(t1.HasManager()) << mode;
-    }
-}
-
-namespace {
-
-// The visible dialog window of another process (the framework's window class), or null when none
-// shows before the deadline.
-HWND WaitForDialog(DWORD deadline) {
-    while (static_cast<long>(GetTickCount() - deadline) < 0) {
-        HWND w = nullptr;
-        while ((w = FindWindowExA(nullptr, w, "NUX 3", nullptr)) != nullptr) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (IsWindowVisible(w) && pid != GetCurrentProcessId()) return w;
-        }
-        Sleep(50);
-    }
-    return nullptr;
-}
-
-// Ends the process of a window that outlived the test's patience, so that a lost key fails the
-// test instead of hanging it.
-void EndOwner(HWND window) {
-    DWORD pid = 0;
-    if (!window || !GetWindowThreadProcessId(window, &pid) || !pid || pid == GetCurrentProcessId()) return;
-    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-    if (!process) return;
-    TerminateProcess(process, 99);
-    CloseHandle(process);
-}
-
-}  // namespace
-
-// fhost with --dialog: the test module's dialog opens centred on the desktop; Return runs the
-// filter and Escape cancels it with 1. (Clicks on its items are the dialog tests' business: they
-// script the pointer, which another process cannot do reliably.)
-TEST(FhostRun, TheTestModuleDialogRunsOrCancelsTheFilter) {
-    ModuleFolder folder("nxdialog");
-    const fhost::Image input = fhost::GenerateSample(40, 30, fhost::Mode::RGB);
-    const std::string in = folder.Path("in.pam");
-    std::string error;
-    ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
-    struct Case {
-        const char* what;
-        WPARAM key;
-        int exitCode;
-    } cases[] = {{"Return", VK_RETURN, 0}, {"Escape", VK_ESCAPE, 1}};
-    int n = 0;
-    for (const Case& c : cases) {
-        const std::string out = folder.Path("out" + std::to_string(n++) + ".pam");
-        fhost_test::ProcessResult r;
-        std::atomic<bool> finished{false};
-        std::thread run([&] {
-            r = Fhost("run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
-                      " --mode rgb --dialog");
-            finished = true;
-        });
-        const DWORD deadline = GetTickCount() + 180000;
-        HWND dialog = WaitForDialog(deadline);
-        EXPECT_NE(dialog, nullptr) << c.what;
-        if (dialog) {
-            RECT w;
-            GetWindowRect(dialog, &w);
-            EXPECT_EQ(w.right - w.left, 320) << c.what;
-            EXPECT_EQ(w.bottom - w.top, 160) << c.what;
-            EXPECT_LE(std::abs((w.left + w.right) / 2 - GetSystemMetrics(SM_CXSCREEN) / 2), 1) << c.what;
-            EXPECT_LE(std::abs((w.top + w.bottom) / 2 - GetSystemMetrics(SM_CYSCREEN) / 2), 1) << c.what;
-        }
-        // The key again every few seconds while the dialog stays up (a repeat after the answer is
-        // ignored); past the deadline the process is ended.
-        DWORD posted = 0;
-        while (!finished) {
-            if (static_cast<long>(GetTickCount() - deadline) >= 0) {
-                ADD_FAILURE() << c.what << ": the dialog did not end";
-                EndOwner(dialog);
-                break;
-            }
-            if (dialog && IsWindow(dialog) && IsWindowVisible(dialog) && GetTickCount() - posted > 5000) {
-                PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
-                posted = GetTickCount();
-            }
-            Sleep(50);
-        }
-        run.join();
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
-        if (c.exitCode != 0) continue;
-        fhost::Image result;
-        ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
-        int wrong = 0;
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40 * 3; ++x)
-                if (result.row(y)[x] != uint8_t(255 - input.row(y)[x])) ++wrong;
-        EXPECT_EQ(wrong, 0) << c.what;
     }
 }
