@@ -337,8 +337,7 @@ TEST_F(Dispatch, HostWindowComesOnlyFromAWindow) {
 }
 
 // A host that asked for parameters once does not make every later start show the dialog: the
-// request serves the start that follows it. (A start with the dialog fails until plug-ins have
-// dialog layers.)
+// request serves the start that follows it (which makes the dialog; the host then gives that run up).
 TEST_F(Dispatch, AParameterRequestServesOneStartOnly) {
     LoadedModule t1(folder, "NUX3QX_T1.8bf");
     NxT1Probe* probe = t1.Probe();
@@ -347,8 +346,11 @@ TEST_F(Dispatch, AParameterRequestServesOneStartOnly) {
     FilterEntryProc entry = t1.Filter().entry;
     EXPECT_EQ(host.Call(entry, filterSelectorParameters), 0);
     EXPECT_EQ(host.Call(entry, filterSelectorPrepare), 0);
-    EXPECT_EQ(host.Call(entry, filterSelectorStart), memFullErr);
+    EXPECT_EQ(host.Call(entry, filterSelectorStart), 0);
     EXPECT_EQ(probe->interfaceFlag, 1);
+    EXPECT_EQ(probe->dialogsShown, 0);  // made, shown at the first continue
+    EXPECT_TRUE(t1.HasManager());
+    EXPECT_EQ(host.Call(entry, filterSelectorFinish), 0);  // the host gives that run up
     EXPECT_FALSE(t1.HasManager());
 
     // The repeat run, without selector 1.

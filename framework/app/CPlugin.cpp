@@ -1,14 +1,21 @@
 #include "CPlugin.h"
 
+#include "app/dialogs/CDialog.h"
 #include "foundation/CMath.h"
 
 namespace {
 
 long Smaller(long a, long b) { return a < b ? a : b; }
 
-// The dialog layer of a plug-in that shows a user interface. The dialogs are not part of the
-// library yet, so no layer can be made and such a plug-in stays invalid.
-CDialogLayer* NewDialogLayer(unsigned long, CMemPool*) { return nullptr; }
+// The dialog layer of a plug-in that shows a user interface: room for three dialogs.
+CDialogLayer* NewDialogLayer(unsigned long family, CMemPool* pool) {
+    CDialogLayer* layer = new CDialogLayer(family, 0, 3, pool);
+    if (layer && !layer->IsValid()) {
+        delete layer;
+        layer = nullptr;
+    }
+    return layer;
+}
 
 }  // namespace
 
@@ -22,14 +29,14 @@ CPlugin::CPlugin(CPluginAppl* app, unsigned long fam, CMemPool* pool)
     valid = CMath::Initialize();
 }
 
+// The layer belongs to the plug-in that made it: a copy has none, so that it is deleted once.
 CPlugin::CPlugin(const CPlugin& o)
-    : CBaseObject(o), application(o.application), layer(o.layer), family(o.family), dialogOpen(o.dialogOpen),
+    : CBaseObject(o), application(o.application), layer(nullptr), family(o.family), dialogOpen(o.dialogOpen),
       valid(o.valid) {}
 
 CPlugin& CPlugin::operator=(const CPlugin& o) {
     if (this != &o) {
         application = o.application;
-        layer = o.layer;
         family = o.family;
         dialogOpen = o.dialogOpen;
         valid = o.valid;
@@ -37,7 +44,10 @@ CPlugin& CPlugin::operator=(const CPlugin& o) {
     return *this;
 }
 
-CPlugin::~CPlugin() {}
+CPlugin::~CPlugin() {
+    delete layer;
+    layer = nullptr;
+}
 
 long CPlugin::HandleSuspend(const CAppl::CReceiverData*) { return 0; }
 long CPlugin::HandleResume(const CAppl::CReceiverData*) { return 0; }
@@ -81,13 +91,16 @@ void CPlugin::RequestImage(const CiRect* in, const CiRect* out, const CiRect* ma
     SetMaskRect(mask);
 }
 
-// The focus item lives in the dialog layer of the target family's plug-in; plug-ins have no dialog
-// layers in this library yet, so there is never one to clear.
-void CPlugin::ClearCurPluginFocusItem() {}
+// The focus item lives in the dialog layer of the target family's plug-in.
+void CPlugin::ClearCurPluginFocusItem() {
+    CPlugin* current = application ? application->GetPlugin(application->HostEventTarget()) : nullptr;
+    if (current && current->Layer()) current->Layer()->ClearFocusItem();
+}
 
 void CPlugin::BringPluginToFront() {
     ClearCurPluginFocusItem();
     if (application) application->SetTarget(family);
+    if (layer) layer->ToFront(nullptr);
 }
 
 void CPlugin::DisableHostWindow() {

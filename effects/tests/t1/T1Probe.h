@@ -22,6 +22,9 @@ struct NxT1Probe {
     unsigned long outputType;
     unsigned long maskType;
     long tile;                    // edge of the square tiles the module asks for (64 at load)
+    long dialogsShown;            // dialogs shown (a run with the interface flag shows one)
+    long dialogAnswer;            // 1 OK, 2 Cancel, 0 none yet, at the last dialog
+    unsigned char inverted;       // whether the last run inverted (the dialog's toggle) or copied
 };
 
 typedef NxT1Probe* (*NxT1ProbeDataProc)();

@@ -2,6 +2,8 @@
 // square tiles, direct requests, panning the input area, and the host window around a dialog.
 #include "app_fixture.h"
 
+#include "app/dialogs/CDialog.h"
+
 #include <vector>
 
 using namespace nxh;
@@ -93,7 +95,8 @@ TEST_F(PluginWalk, PanningKeepsTheInputAreaInsideTheProcessArea) {
 }
 
 // Without a user interface a plug-in leaves the host's window alone and disables and enables only
-// the application window; a plug-in that needs an interface cannot be made without dialog layers.
+// the application window; with one it owns a dialog layer named by its family and disables and
+// enables the host's window too.
 TEST_F(PluginWalk, HostWindowAroundADialog) {
     HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(host);
@@ -107,6 +110,15 @@ TEST_F(PluginWalk, HostWindowAroundADialog) {
 
     event.interfaceFlag = 1;
     WalkPlugin withInterface(app);
-    EXPECT_EQ(withInterface.IsValid(), 0);
+    EXPECT_EQ(withInterface.IsValid(), 1);
+    ASSERT_NE(withInterface.Layer(), nullptr);
+    EXPECT_EQ(withInterface.Layer()->LayerID(), withInterface.Family());
+    EXPECT_EQ(withInterface.Layer()->Used(), 0u);
+    EXPECT_EQ(withInterface.Layer()->IsModal(), 0);
+    withInterface.DisableHostWindow();
+    EXPECT_FALSE(IsWindowEnabled(host));
+    withInterface.EnableHostWindow();
+    EXPECT_TRUE(IsWindowEnabled(host));
+    event.interfaceFlag = 0;
     DestroyWindow(host);
 }

@@ -38,6 +38,13 @@ struct Step {
     std::function<void()> onEnter;     // run once, when the step begins
 };
 
+// Puts the script's clock, key state, cursor position and button seams in place, and back.
+void InstallInputSeams();
+void RemoveInputSeams();
+// The virtual clock in milliseconds (advanced by every query of the clock or the input).
+unsigned long Now();
+// Moves the virtual clock on.
+void Advance(unsigned long ms);
 // Replays the steps (the button released at the last position afterwards) while `run` works.
 void Play(const std::vector<Step>& steps, const std::function<void()>& run);
 // The visible CMenu window other than `except`, or null.
