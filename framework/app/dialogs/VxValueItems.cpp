@@ -148,6 +148,11 @@ long EffectSelection(long index, long value, long count) {
     if (count < 1) count = 1;
     if (value == -1) return index <= 0 ? count - 1 : (index > count - 1 ? count - 1 : index - 1);
     if (value == 0) return index >= count - 1 ? 0 : (index < 0 ? 0 : index + 1);
+    return WrapIndex(value, count);
+}
+
+long WrapIndex(long value, long count) {
+    if (count < 1) return 0;
     long r = value % count;
     if (r < 0) r += count;
     return r;

@@ -63,5 +63,7 @@ inline long GlueDragSteps(long x, long anchor) { return (x - anchor) / 10; }
 // The effect picker's 0-based index after SetEffectSelection(value): -1 back, 0 forward (both
 // wrapping), any other value the index itself, wrapped into 0..count - 1.
 VX_API long EffectSelection(long index, long value, long count);
+// An index wrapped into 0..count - 1 (count at least 1).
+VX_API long WrapIndex(long value, long count);
 
 }  // namespace vx
