@@ -168,6 +168,53 @@ TEST_F(ValueDialogTest, SliderFollowsThePointerThroughItsScale) {
     EXPECT_FLOAT_EQ(step->GetValueR(), 7.0f);
 }
 
+// Two sliders of one type and identity follow each other through their tracking messages.
+TEST_F(ValueDialogTest, SliderFollowsTheTrackingMessagesOfItsTwin) {
+    CSliderItem* size = dialog->Get<CSliderItem>("sldr", "size");
+    const long layerId = static_cast<long>(kLayerId);
+    struct Case {
+        long layer;
+        const char* identity;
+        unsigned long status;
+        long flags, value;
+        long expected;
+        unsigned char enabled;
+    };
+    const Case cases[] = {
+        {layerId, "size", 0, 6, 42, 42, 1},
+        {layerId, "size", 0, 8, 17, 17, 0},   // set, invalidated, and the flag word's bit 1 clear: disabled
+        {layerId, "step", 0, 6, 99, 17, 1},   // another identity: only the enabled bit is not taken
+        {static_cast<long>(kOtherLayerId), "size", 0, 6, 99, 17, 1},
+        {layerId, "size", CDialogItem::kStatusPressed, 6, 99, 17, 1},  // being tracked itself
+    };
+    for (const Case& c : cases) {
+        size->SetStatus(c.status);
+        size->EnableItem(1);
+        CUIData ui(c.layer, Code(c.identity), vx::FourCC("sldr"), CUITrackInfo(c.flags, c.value, 0, 0, 0, nullptr));
+        EXPECT_EQ(size->HandleUICFTracking(nullptr, &ui), 0);  // others hear it too
+        EXPECT_EQ(size->GetValue(), c.expected) << c.identity << " " << c.flags;
+        EXPECT_EQ(size->IsEnabled(), c.enabled) << c.identity << " " << c.flags;
+    }
+    size->SetStatus(0);
+    size->EnableItem(1);
+}
+
+// A widget with hover feedback and no button after it in the list shows nothing and does not fail.
+TEST_F(ValueDialogTest, SliderWidgetHoverWithoutCompanionButton) {
+    CDialogItemInit init;
+    init.dialog = dialog.get();
+    init.rect = CiRect(60, 140, 76, 188);  // top, left, bottom, right
+    init.index = dialog->ItemCount();      // past the end of the list
+    CDialogItem::SItemProperty p = {vx::FourCC("swdg"), vx::FourCC("lone"), 0xD0400000, {0, 2132, 0, 2133, 0, 10, 0, 3, 0}};
+    CSliderWidgetItem lone(init, &p);
+    ASSERT_TRUE(lone.IsValid());
+    EXPECT_EQ(lone.DefaultValue(), 3);
+    EXPECT_EQ(lone.HandleMouseMove(nullptr, C2iVector(160, 68)), 1);
+    EXPECT_EQ(lone.Status(), CDialogItem::kStatusHot);
+    EXPECT_EQ(lone.HandleMouseMove(nullptr, C2iVector(100, 68)), 0);
+    EXPECT_EQ(lone.Status(), 0u);
+}
+
 TEST_F(ValueDialogTest, SliderWidgetWrapsClampsBlendsAndResets) {
     CSliderWidgetItem* turn = dialog->Get<CSliderWidgetItem>("swdg", "turn");  // 0..359, wrap, default 0
     CSliderWidgetItem* lean = dialog->Get<CSliderWidgetItem>("swdg", "lean");  // -100..100, clamp
@@ -420,6 +467,20 @@ TEST_F(ValueDialogTest, ApplyModePickerStepsScrollsAndShowsPictures) {
                                    {135, 124, 5, false}});
     EXPECT_EQ(TrackedValues("glue"), (V{static_cast<long>(vx::FourCC("rvse"))}));
     EXPECT_EQ(glue->GetGlueIdentity(), static_cast<long>(vx::FourCC("rvse")));
+
+    // Held in place, the menu opens; choosing "Difference" makes it the mode.
+    Advance(2000);
+    Log().clear();
+    const POINT at = [&] {
+        POINT q = {132, 124};
+        ClientToScreen(static_cast<HWND>(dialog->DestWindow()), &q);
+        return q;
+    }();
+    Play({Step(dlgtest::At(at.x, at.y), 700, true), Step(Row(&glue->Menu(), 4), 100, true),
+          Step(Row(&glue->Menu(), 4), 20, false)},
+         [&] { SendMouseDown(dialog.get(), 132, 124); });
+    EXPECT_EQ(glue->GetGlueIdentity(), static_cast<long>(vx::FourCC("diff")));
+    EXPECT_EQ(TrackedValues("glue"), (V{static_cast<long>(vx::FourCC("diff"))}));  // the popup's own report
 
     glue->SetGlueSelection(3, 1);
     EXPECT_EQ(glue->GetGlueIdentity(), static_cast<long>(vx::FourCC("prcd")));
