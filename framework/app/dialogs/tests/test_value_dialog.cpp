@@ -299,19 +299,35 @@ TEST_F(ValueDialogTest, RotationDialTakesDirectionsByDragClickAndSpin) {
     }
 
     // Control turns it by 2 (Shift: 10) for as long as the button is held.
-    Log().clear();
-    SetModifiers(false, true);
-    dial->SetRotation(350);
-    Press(dialog.get(), 182, 52, {{182, 52, 800, true}, {182, 52, 5, false}});  // past the hold time
-    std::vector<long> spun = TrackedValues("dirn");
-    ASSERT_GT(spun.size(), 3u);
-    long expected = 350;
-    for (long v : spun) {
-        expected += 2;
-        if (expected >= 360) expected = 0;
-        EXPECT_EQ(v, expected);
+    for (const long step : {2L, 10L}) {
+        Advance(2000);
+        Log().clear();
+        SetModifiers(step == 10, true);
+        dial->SetRotation(350);
+        Press(dialog.get(), 182, 52, {{182, 52, 800, true}, {182, 52, 5, false}});  // past the hold time
+        const std::vector<long> spun = TrackedValues("dirn");
+        ASSERT_GT(spun.size(), 3u) << step;
+        long expected = 350;
+        for (long v : spun) {
+            expected += step;
+            if (expected >= 360) expected = 0;
+            ASSERT_EQ(v, expected) << step;
+        }
     }
     SetModifiers(false, false);
+
+    // Its companion button's begin-track message presses it: a click turns it by 1.
+    Advance(2000);
+    Log().clear();
+    dial->SetRotation(20);
+    CUIData other(static_cast<long>(kLayerId), vx::FourCC("xxxx"), vx::FourCC("butn"));
+    EXPECT_EQ(dial->HandleUICFBeginTrack(nullptr, &other), 0);
+    CUIData button(static_cast<long>(kLayerId), vx::FourCC("dirn"), vx::FourCC("butn"));
+    std::vector<Step> click = {Step(dlgtest::At(0, 0), 5, false)};
+    long answer = 0;
+    Play(click, [&] { answer = dial->HandleUICFBeginTrack(nullptr, &button); });
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(dial->GetRotation(), 21);
 
     // SetRotation clamps to 0..360 and sends nothing.
     Log().clear();
@@ -393,6 +409,21 @@ TEST_F(ValueDialogTest, OpacityStepsBackgroundsAndDragsTheBlend) {
     ASSERT_EQ(t.size(), 1u);
     EXPECT_EQ(t[0].value2, 7005);
     EXPECT_EQ(t[0].value3, 13);
+
+    // Held in place, the menu of backgrounds opens; a choice is reported and shown, and the
+    // selection waits for the plug-in's answer.
+    Advance(2000);
+    Log().clear();
+    POINT at = {52, 124};
+    ClientToScreen(static_cast<HWND>(dialog->DestWindow()), &at);
+    Play({Step(dlgtest::At(at.x, at.y), 700, true), Step(Row(&opac->Menu(), 7), 100, true),
+          Step(Row(&opac->Menu(), 7), 20, false)},
+         [&] { SendMouseDown(dialog.get(), 52, 124); });
+    EXPECT_EQ(TrackedValues("opac"), (V{7000}));
+    EXPECT_EQ(dialog->statusLines.back(), "Detail");
+    EXPECT_EQ(opac->GetOpacitySelection(), 7005);
+    opac->SetOpacityValue(7000);
+    EXPECT_EQ(opac->GetOpacitySelection(), 7000);
 
     // White behind a fully transparent effect: the frame's white inside.
     opac->SetOpacityValue(static_cast<long>(vx::FourCC("whit")));
