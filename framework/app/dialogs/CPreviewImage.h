@@ -56,6 +56,8 @@ private:
     // Reads the strip (image rectangle) from dc at the screen point.
     void ReadStrip(void* dc, const CiRect& strip, const C2iVector& screen);
 
-    CPrevImNavigator navigator;
+    // Declared before the navigator: the navigator asks the image whether it is valid while it is
+    // made, and the answer must not read an unset flag.
     unsigned char reachable;
+    CPrevImNavigator navigator;
 };

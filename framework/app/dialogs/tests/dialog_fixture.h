@@ -43,6 +43,8 @@ void InstallInputSeams();
 void RemoveInputSeams();
 // The virtual clock in milliseconds (advanced by every query of the clock or the input).
 unsigned long Now();
+// Holds Shift and Control down (or not) for the scripts that follow.
+void SetModifiers(bool shift, bool control);
 // Moves the virtual clock on.
 void Advance(unsigned long ms);
 // Replays the steps (the button released at the last position afterwards) while `run` works.

@@ -16,6 +16,7 @@ const std::vector<Step>* gSteps = nullptr;
 unsigned long gStart = 0;
 long gEntered = -1;
 POINT gLast = {0, 0};
+bool gShift = false, gControl = false;
 
 unsigned long Clock() { return ++gNow; }
 
@@ -57,6 +58,8 @@ long Enter() {
 
 SHORT KeyState(int vk) {
     const long s = Enter();
+    if (vk == VK_SHIFT) return gShift ? static_cast<SHORT>(0x8000) : 0;
+    if (vk == VK_CONTROL) return gControl ? static_cast<SHORT>(0x8000) : 0;
     if (vk != VK_LBUTTON) return 0;
     return s >= 0 && (*gSteps)[static_cast<std::size_t>(s)].down ? static_cast<SHORT>(0x8000) : 0;
 }
@@ -73,6 +76,10 @@ int NotSwapped() { return 0; }
 }  // namespace
 
 unsigned long Now() { return gNow; }
+void SetModifiers(bool shift, bool control) {
+    gShift = shift;
+    gControl = control;
+}
 void Advance(unsigned long ms) { gNow += ms; }
 
 void InstallInputSeams() {
