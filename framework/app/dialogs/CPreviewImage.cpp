@@ -6,7 +6,7 @@
 
 CPreviewImage::CPreviewImage(CSpoolEnv* env, unsigned long width, unsigned long height, long picture,
                              unsigned char flag, long priority)
-    : CImage(env, width, height, priority), navigator(this), reachable(0) {
+    : CImage(env, width, height, priority), reachable(1), navigator(this) {
     reachable = navigator.IsValid() ? 1 : 0;
     if (reachable && picture) reachable = CImage::FromPicture(picture, flag);
 }

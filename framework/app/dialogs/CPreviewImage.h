@@ -56,6 +56,7 @@ private:
     // Reads the strip (image rectangle) from dc at the screen point.
     void ReadStrip(void* dc, const CiRect& strip, const C2iVector& screen);
 
-    CPrevImNavigator navigator;
+    // Declared first: the navigator asks IsValid while it is set up, which reads this flag.
     unsigned char reachable;
+    CPrevImNavigator navigator;
 };
