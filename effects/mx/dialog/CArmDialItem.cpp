@@ -4,105 +4,19 @@
 #include "foundation/CPDUtils.h"
 
 #include <cmath>
-#include <cstring>
-
-namespace mxdlg {
-
-namespace {
-
-// Runs `work` with the dialog image's active area cut to `area`, and puts the area back.
-template <typename F>
-unsigned char WithArea(CImage* image, const CiRect& area, F work) {
-    const CiRect old = image->ActiveArea();
-    unsigned char ok = 0;
-    if (image->SetActiveArea(area)) ok = work();
-    image->SetActiveArea(old);
-    return ok;
-}
-
-}  // namespace
-
-unsigned char CopyFromArea(CImage* itemImage, CImage* dialogImage, const CiRect& area) {
-    if (!itemImage || !dialogImage) return 0;
-    itemImage->SetLogicalOrigin(area.TopLeft());
-    const unsigned char ok = WithArea(dialogImage, area, [&] { return itemImage->CopyIVs(dialogImage); });
-    itemImage->ResetLogicalOrigin();
-    return ok;
-}
-
-unsigned char CopyToArea(CImage* dialogImage, CImage* itemImage, const CiRect& area) {
-    if (!itemImage || !dialogImage) return 0;
-    itemImage->SetLogicalOrigin(area.TopLeft());
-    const unsigned char ok = WithArea(dialogImage, area, [&] { return dialogImage->CopyIVs(itemImage); });
-    itemImage->ResetLogicalOrigin();
-    return ok;
-}
-
-void Present(CImage* composite, CImage* screen, CImage* background, void* dc, const CiRect& area) {
-    if (!composite || !screen || !background) return;
-    WithArea(composite, area, [&] {
-        if (!composite->CopyIVs(screen) || !composite->BlendIVs(background)) return static_cast<unsigned char>(0);
-        if (dc) composite->Blit(dc, area);
-        return static_cast<unsigned char>(1);
-    });
-}
-
-CPreviewImage* MakePicture(CSpoolEnv* env, const CiRect& area, long id, unsigned long tint) {
-    CPreviewImage* p = new CPreviewImage(env, static_cast<unsigned long>(area.Width()),
-                                         static_cast<unsigned long>(area.Height()), id, 0, CArmDialItem::kImagePriority);
-    if (p && !p->IsValid()) {
-        delete p;
-        return nullptr;
-    }
-    if (p && tint) p->TintIVs(CImVector(tint));
-    return p;
-}
-
-}  // namespace mxdlg
-
-// --- construction --------------------------------------------------------------------------------
 
 CArmDialItem::CArmDialItem(const CDialogItemInit& init, SItemProperty* prop)
-    : CDialogItem(init, prop), background(nullptr), screen(nullptr), composite(nullptr), savedBackground(nullptr),
-      restBackground(nullptr), currentPicture(nullptr), pictures(), linked(), pressTimer(), value(0), state(0),
-      highestState(0) {
-    CSpoolEnv* env = dialog ? dialog->GetSpoolEnv() : nullptr;
-    const unsigned long w = static_cast<unsigned long>(location.Width());
-    const unsigned long h = static_cast<unsigned long>(location.Height());
-    savedBackground = new CPreviewImage(env, w, h, 0, 0, kImagePriority);
-    if (!savedBackground || !savedBackground->IsValid()) valid = 0;
+    : CPaintedItem(init, prop), restBackground(nullptr), linked(), value(0) {
     if (valid && Dialled()) {
-        restBackground = new CPreviewImage(env, w, h, 0, 0, kImagePriority);
-        if (!restBackground || !restBackground->IsValid()) valid = 0;
+        restBackground = mxdlg::MakePicture(dialog ? dialog->GetSpoolEnv() : nullptr, location, 0, 0);
+        if (!restBackground) valid = 0;
     }
-    for (long k = 0; valid && k < 4; ++k) {
-        if (property.value[k] == 0) continue;
-        pictures[k] = mxdlg::MakePicture(env, location, property.value[k],
-                                         k == 0 ? static_cast<unsigned long>(property.value[4]) : 0);
-        if (!pictures[k])
-            valid = 0;
-        else
-            highestState = k;
-    }
-    currentPicture = pictures[0];
     PlaceHandle();
 }
 
-CArmDialItem::~CArmDialItem() {
-    delete savedBackground;
-    delete restBackground;
-    for (CPreviewImage* p : pictures) delete p;
-}
+CArmDialItem::~CArmDialItem() { delete restBackground; }
 
 bool CArmDialItem::Dialled() const { return Mode() == vx::FourCC("arcs") || Mode() == vx::FourCC("rdil"); }
-
-bool CArmDialItem::DialogShown() const {
-    return dialog && dialog->DestWindow() && IsWindowVisible(static_cast<HWND>(dialog->DestWindow()));
-}
-
-void* CArmDialItem::Dest() const { return dialog ? dialog->DrawingDest() : nullptr; }
-
-// --- placing and drawing -------------------------------------------------------------------------
 
 CiRect CArmDialItem::HandleRect() const {
     const long R = property.value[6];
@@ -128,91 +42,6 @@ void CArmDialItem::PlaceHandle() {
     hiliteArea = location;
 }
 
-void CArmDialItem::SaveBackground() { mxdlg::CopyFromArea(savedBackground, background, location); }
-void CArmDialItem::RestoreBackground() { mxdlg::CopyToArea(background, savedBackground, location); }
-
-void CArmDialItem::DrawState() {
-    if (!background || !currentPicture) return;
-    const CiRect old = background->ActiveArea();
-    if (background->SetActiveArea(location)) {
-        currentPicture->SetLogicalOrigin(location.TopLeft());
-        if (HasProperty(kAlphaOver))
-            CompositeOver(background, currentPicture);
-        else
-            background->CopyIVsRGB(currentPicture);
-        currentPicture->ResetLogicalOrigin();
-    }
-    background->SetActiveArea(old);
-}
-
-void CArmDialItem::Present(void* destination, const CiRect& area) {
-    mxdlg::Present(composite, screen, background, destination, area);
-}
-
-unsigned char CArmDialItem::CompositeOver(CImage* target, CImage* picture) {
-    if (!target || !picture) return 0;
-    CiRect rt, rp;
-    if (!CImage::SetupAreas(rt, target, rp, picture)) return 1;
-    CImage::CImNavigator t(target, 1, &rt);
-    CImage::CImNavigator p(picture, 0, &rp);
-    if (!t.IsValid() || !p.IsValid()) return 0;
-    const unsigned long w = static_cast<unsigned long>(rt.Width()), h = static_cast<unsigned long>(rt.Height());
-    for (unsigned long y = 0; y < h; ++y) {
-        CImVector* d = t.AtAbs(0, y);
-        const CImVector* s = p.AtAbs(0, y);
-        for (unsigned long x = 0; x < w; ++x) {
-            const unsigned long sv = s[x].Get(), dv = d[x].Get();
-            const long a = CImVector::A_(sv);
-            if (a == 0) continue;
-            unsigned long out;
-            if (a == 255) {
-                out = sv;
-            } else {
-                const long tr = CImVector::R_(dv), tg = CImVector::G_(dv), tb = CImVector::B_(dv);
-                const long r = tr + ((a * (CImVector::R_(sv) - tr)) >> 8);
-                const long g = tg + ((a * (CImVector::G_(sv) - tg)) >> 8);
-                const long b = tb + ((a * (CImVector::B_(sv) - tb)) >> 8);
-                out = CImVector::MakeARGB(CImVector::A_(dv), static_cast<unsigned long>(r),
-                                          static_cast<unsigned long>(g), static_cast<unsigned long>(b));
-            }
-            if (static_cast<unsigned long>(a) > CImVector::A_(dv)) out = (out & 0x00FFFFFFUL) | 0xFF000000UL;
-            d[x] = out;
-        }
-    }
-    return 1;
-}
-
-void CArmDialItem::SetState(long index) {
-    if (index > highestState) index = 0;
-    if (index < 0) index = highestState;
-    state = index;
-    if (pictures[state]) currentPicture = pictures[state];
-    RestoreBackground();
-    SaveBackground();
-    if (enabled) DrawState();
-    if (DialogShown()) Present(Dest(), location);
-}
-
-void CArmDialItem::SetStateRange(long highest, unsigned char redraw) {
-    if (highest > 2 && !pictures[3]) highest = 2;
-    if (highest > 1 && !pictures[2]) highest = 1;
-    highestState = highest;
-    if (enabled && redraw) SetState(state);
-}
-
-void CArmDialItem::SetEnabled(unsigned char on) {
-    on = on ? 1 : 0;
-    if (on == enabled) return;
-    enabled = on;
-    RestoreBackground();
-    SaveBackground();
-    if (enabled) DrawState();
-    if (DialogShown())
-        Present(Dest(), location);
-    else if (composite && screen && background)
-        Present(nullptr, location);
-}
-
 void CArmDialItem::SetValue(float v) {
     value = v;
     PlaceHandle();
@@ -222,26 +51,12 @@ void CArmDialItem::SetValue(float v) {
     if (DialogShown()) Present(Dest(), location);
 }
 
-long CArmDialItem::HandleUpdate(void*) {
-    if (!CPDUtils::IsButtonDown()) return 1;
-    RestoreBackground();
-    SaveBackground();
-    if (!(status & kStatusPressed)) DrawState();
-    Present(Dest(), location);
+long CArmDialItem::HandleUpdate(void* destination) {
+    if (CPDUtils::IsButtonDown()) UpdatePressed(destination);
     return 1;
 }
 
-unsigned char CArmDialItem::TrackMask(const C2iVector& p) {
-    if (!currentPicture) return 0;
-    long x = p.x - location.left - 1, y = p.y - location.top - 1;
-    if (x < 0) x = 0;
-    if (y < 0) y = 0;
-    const CiRect area = currentPicture->ActiveArea();
-    if (x >= area.Width() || y >= area.Height()) return 0;
-    CImage::CImNavigator n(currentPicture, 0);
-    if (!n.IsValid()) return 0;
-    return n.AtAbs(static_cast<unsigned long>(x), static_cast<unsigned long>(y))->A_() > 250 ? 1 : 0;
-}
+unsigned char CArmDialItem::TrackMask(const C2iVector& p) { return PictureMask(p); }
 
 unsigned char CArmDialItem::ModifyStatusString(char* buffer) {
     if (!buffer) return 1;
@@ -262,21 +77,6 @@ unsigned char CArmDialItem::ModifyStatusString(char* buffer) {
     }
     return 1;
 }
-
-void CArmDialItem::ShowStatus() {
-    if (!HasProperty(kLiveStatus) || !dialog) return;
-    char line[vx::kStatusLineBytes];
-    line[0] = 0;
-    ModifyStatusString(line);
-    dialog->UpdateStatusItem(line);
-}
-
-void CArmDialItem::SendValue(long a, long b) {
-    CUITrackInfo info(6, a, b, 0, 0, nullptr);
-    Tracking(info);
-}
-
-// --- the press -----------------------------------------------------------------------------------
 
 long CArmDialItem::HandleMouseDown(const CAppl::CReceiverData* data, const C2iVector& point) {
     if (!Inside(location, point) || !enabled) return 0;
@@ -304,29 +104,7 @@ long CArmDialItem::HandleMouseDown(const CAppl::CReceiverData* data, const C2iVe
             d->Present(d->Dest(), d->location);
         }
     } else {
-        bool click = false;
-        if (HasProperty(kClickAtOnce)) {
-            click = true;
-            if (HasProperty(kQuickClickOnly)) {
-                pressTimer.RememberTicks();
-                while (CPDUtils::IsButtonDown()) {
-                    if (pressTimer.DeltaTicks() > kClickTicks) {
-                        click = false;
-                        result = 0;
-                        break;
-                    }
-                }
-            }
-        } else {
-            RestoreBackground();
-            SaveBackground();
-            Present(Dest(), location);
-            click = TrackItem(data, point, property.flags, nullptr) != 0;
-        }
-        if (click) {
-            SetState(CPDUtils::ShiftDown() ? state - 1 : state + 1);
-            SendValue(state, 0);
-        }
+        result = StepPress(data, point);
     }
     EndTrack();
     return result;
@@ -386,7 +164,7 @@ long CArmDialItem::TrackHandle() {
             }
             if (c != lastSent) {
                 lastSent = c;
-                SendValue(c, c);
+                SendValues(c, c, 0, 0);
                 ShowStatus();
             }
         }
