@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace mxtest {
@@ -33,8 +34,8 @@ class ItemTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    // An item of the given size at (20, 20), with the dialog's pictures, visible, its
-    // background saved.
+    // An item of the given size at (20, 20); painted items get the dialog's pictures, are made
+    // visible and save their background.
     template <typename T>
     T* Make(CDialogItem::SItemProperty p, long w, long h) {
         CDialogItemInit init;
@@ -43,7 +44,7 @@ protected:
         init.size = C2iVector(w, h);
         T* item = new (static_cast<CMemPool*>(nullptr)) T(init, &p);
         items.emplace_back(item);
-        Prepare(item);
+        if constexpr (std::is_base_of<CPaintedItem, T>::value) Prepare(item);
         return item;
     }
     void Prepare(CPaintedItem* item);
