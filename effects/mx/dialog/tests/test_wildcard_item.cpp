@@ -135,7 +135,9 @@ TEST_F(WildcardTest, ColourMessagesOfTheLayerReachThePicker) {
         CUIData ui(c.layer, Code("wcrd"), Code(c.type), CUITrackInfo(static_cast<long>(c.flags), blue, 0x200, 0x300, 0, nullptr));
         EXPECT_EQ(0, w->HandleUICFTracking(nullptr, &ui));
         EXPECT_EQ(c.taken ? blue : before, w->Blue()) << c.type << " " << c.flags;
-        if (c.taken) EXPECT_EQ(0x300, w->Red());
+        if (c.taken) {
+            EXPECT_EQ(0x300, w->Red());
+        }
         EXPECT_EQ(c.enabled, w->IsEnabled() != 0) << c.type << " " << c.flags;
     }
 }
