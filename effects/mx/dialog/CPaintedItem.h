@@ -13,9 +13,9 @@ class CPaintedItem : public CDialogItem {
 public:
     // Item-specific property bits.
     enum : unsigned long { kClickAtOnce = 0x1, kAlphaOver = 0x2, kQuickClickOnly = 0x4 };
-    static const long kImagePriority = 0x3FFFFFEF;
+    static constexpr long kImagePriority = 0x3FFFFFEF;
     // A press held longer than this is no click.
-    static const unsigned long kClickTicks = 20;
+    static constexpr unsigned long kClickTicks = 20;
 
     // Makes the saved background and the state pictures from values 1 to 4 (the first tinted by
     // value 5); the item is invalid when one cannot be made.
