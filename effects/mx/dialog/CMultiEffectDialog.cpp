@@ -72,7 +72,7 @@ long CMultiEffectDialog::HelpTopic(long index) { return index >= 0 && index < kE
 CMultiEffectDialog::CMultiEffectDialog(const CDialogInit& init)
     : CDialog(init), background(nullptr), screenImage(nullptr), composite(nullptr), saveBuffer(nullptr), processes(),
       current(nullptr), currentIndex(kEdge), applyMode(FC("norm")), mix(0), helpTopic(0), previewMode(0),
-      suspendCount(0), frontTick(0), home(0), inty(nullptr), comp(nullptr), drct(nullptr), rset(nullptr),
+      suspendCount(0), frontTick(0), home(0), cancelled(0), inty(nullptr), comp(nullptr), drct(nullptr), rset(nullptr),
       prvm(nullptr), fmodDial(nullptr), chopDial(nullptr), fmodPopup(nullptr), chopPopup(nullptr),
       wcrdPopup(nullptr), pselPopup(nullptr), pselButton(nullptr), wildcard(nullptr), preview(nullptr),
       statusLine(nullptr) {
@@ -485,11 +485,13 @@ bool CMultiEffectDialog::FromOurLayer(const CUIData* ui) const {
 }
 
 void CMultiEffectDialog::Accept() {
+    cancelled = 0;
     Hide();
     if (application) application->Stop();
 }
 
 void CMultiEffectDialog::Cancel() {
+    cancelled = 1;
     if (PluginAppl()) PluginAppl()->SetHostResult(1);
     Hide();
     if (application) application->Stop();
@@ -692,6 +694,15 @@ long CMultiEffectDialog::HandleResume(const CReceiverData* data) {
     RedrawBackdrop();
     ForceUpdate();
     return 0;
+}
+
+void CMultiEffectDialog::HandleAltKey(unsigned long vk, unsigned long keyData) {
+    if (vk != VK_MENU || !(keyData & (1UL << 29)) || gForeground() != GetCurrentProcessId()) return;
+    if (keyData & (1UL << 31)) {
+        if (suspendCount > 0) HandleResume(nullptr);
+    } else if (suspendCount <= 0) {
+        HandleSuspend(nullptr);
+    }
 }
 
 long CMultiEffectDialog::Heartbeat() {

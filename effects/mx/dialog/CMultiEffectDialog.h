@@ -50,6 +50,10 @@ public:
     // Steps the apply mode by one entry of menu 2102 (wrapping) and sends it.
     void StepApplyMode(long by);
     void Reset();
+    // The Alt key as the keyboard hook reports it (virtual key, key data): with the context bit
+    // (29) and this process in front, a press hides a shown dialog and a release (bit 31) shows
+    // a hidden one.
+    void HandleAltKey(unsigned long virtualKey, unsigned long keyData);
     void Accept();
     void Cancel();
 
@@ -76,6 +80,8 @@ public:
     unsigned char PreviewMode() const { return previewMode; }
     long HelpTopicNow() const { return helpTopic; }
     long SuspendCount() const { return suspendCount; }
+    // Whether the dialog ended with Cancel (button, Escape, Command-Q).
+    unsigned char Cancelled() const { return cancelled; }
     CArmDialItem* Dial(const char (&identity)[5]) const;
     CPopupMenuItem* Popup(const char (&identity)[5]) const;
     CWildcardItem* Wildcard() const { return wildcard; }
@@ -109,6 +115,7 @@ protected:
     long suspendCount;
     unsigned long frontTick;
     CiRect home;  // the window's place while it is shown
+    unsigned char cancelled;
 
     CArmDialItem* inty;
     CArmDialItem* comp;

@@ -217,4 +217,28 @@ TEST_F(MxDialogTest, AnotherProgramInFrontParksTheDialog) {
     EXPECT_EQ(homeTop, r.top);
 }
 
+TEST_F(MxDialogTest, AltHidesTheDialogWhileHeld) {
+    Open("kscp");
+    const unsigned long context = 1UL << 29, released = 1UL << 31;
+    struct Step {
+        unsigned long key, data;
+        bool otherInFront;
+        long hidden;  // the suspend count after the step
+    };
+    const Step steps[] = {
+        {VK_MENU, 0, false, 0},                        // Alt without the context bit: not Alt as a modifier
+        {VK_SHIFT, context, false, 0},                 // another key
+        {VK_MENU, context, true, 0},                   // another program in front
+        {VK_MENU, context, false, 1},                  // pressed: hidden
+        {VK_MENU, context, false, 1},                  // repeats change nothing
+        {VK_MENU, context | released, true, 1},        // released while another program is in front
+        {VK_MENU, context | released, false, 0},       // released: shown
+    };
+    for (const Step& s : steps) {
+        gForeground = s.otherInFront ? GetCurrentProcessId() + 1 : GetCurrentProcessId();
+        dialog->HandleAltKey(s.key, s.data);
+        EXPECT_EQ(s.hidden, dialog->SuspendCount()) << std::hex << s.key << " " << s.data;
+    }
+}
+
 }  // namespace
