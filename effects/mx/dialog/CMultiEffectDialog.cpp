@@ -72,7 +72,7 @@ long CMultiEffectDialog::HelpTopic(long index) { return index >= 0 && index < kE
 CMultiEffectDialog::CMultiEffectDialog(const CDialogInit& init)
     : CDialog(init), background(nullptr), screenImage(nullptr), composite(nullptr), saveBuffer(nullptr), processes(),
       current(nullptr), currentIndex(kEdge), applyMode(FC("norm")), mix(0), helpTopic(0), previewMode(0),
-      suspendCount(0), frontTick(0), home(0), cancelled(0), inty(nullptr), comp(nullptr), drct(nullptr), rset(nullptr),
+      suspendCount(0), frontTick(0), home(0), cancelled(0), statusItem(nullptr), inty(nullptr), comp(nullptr), drct(nullptr), rset(nullptr),
       prvm(nullptr), fmodDial(nullptr), chopDial(nullptr), fmodPopup(nullptr), chopPopup(nullptr),
       wcrdPopup(nullptr), pselPopup(nullptr), pselButton(nullptr), wildcard(nullptr), preview(nullptr),
       statusLine(nullptr) {
@@ -628,6 +628,32 @@ long CMultiEffectDialog::HandleKeyDown(const CReceiverData* data) {
 
 void CMultiEffectDialog::UpdateStatusItem(char* text) {
     if (statusLine) statusLine->SetString(reinterpret_cast<const unsigned char*>(text ? text : ""), Visible());
+}
+
+long CMultiEffectDialog::HandleMouseMove(const CReceiverData* data) {
+    if (!data || CPDUtils::IsButtonDown()) return 0;
+    const long answer = CDialog::HandleMouseMove(data);
+    if (CPDUtils::GlobalFindWindow(data->location.x, data->location.y) != window || !IsFront()) return answer;
+    C2iVector p = data->location;
+    CPDUtils::ToLocal(p, window);
+    CDialogItem* found = nullptr;
+    for (unsigned long i = 0; i < ItemCount() && !found; ++i) {
+        CDialogItem* item = ItemAt(i);
+        if (!item || !item->HasProperty(CDialogItem::kLiveStatus) || item == statusLine) continue;
+        const CiRect& r = item->Location();
+        if (r.left < p.x && p.x < r.right && r.top < p.y && p.y < r.bottom) found = item;
+    }
+    if (found) {
+        char line[vx::kStatusLineBytes];
+        line[0] = 0;
+        found->ModifyStatusString(line);
+        UpdateStatusItem(line);
+    } else if (statusItem) {
+        char empty[1] = {0};
+        UpdateStatusItem(empty);
+    }
+    statusItem = found;
+    return answer;
 }
 
 unsigned char CMultiEffectDialog::MayDragAt(const C2iVector& p) const {

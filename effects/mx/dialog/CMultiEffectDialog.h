@@ -72,6 +72,8 @@ public:
     long HandleSuspend(const CReceiverData* data) override;
     long HandleResume(const CReceiverData* data) override;
     long HandleEraseBkgnd(const CReceiverData*) override { return 1; }
+    // Rollover, and the status line of the item under the pointer (empty over none).
+    long HandleMouseMove(const CReceiverData* data) override;
 
     CNavProcess* Current() const { return current; }
     unsigned long CurrentEffect() const { return EffectCode(currentIndex); }
@@ -116,6 +118,7 @@ protected:
     unsigned long frontTick;
     CiRect home;  // the window's place while it is shown
     unsigned char cancelled;
+    CDialogItem* statusItem;  // the item last shown in the status line
 
     CArmDialItem* inty;
     CArmDialItem* comp;

@@ -217,6 +217,31 @@ TEST_F(MxDialogTest, AnotherProgramInFrontParksTheDialog) {
     EXPECT_EQ(homeTop, r.top);
 }
 
+TEST_F(MxDialogTest, TheStatusLineNamesTheItemUnderThePointer) {
+    Open("kscp");
+    auto screen = [&](long x, long y) {
+        POINT p = {x, y};
+        ClientToScreen(static_cast<HWND>(dialog->DestWindow()), &p);
+        return p;
+    };
+    auto over = [&](const CDialogItem* item) {
+        const C2iVector c = item->Location().Center();
+        return screen(c.x, c.y);
+    };
+    auto move = [&](POINT at) {
+        CAppl::CReceiverData rd(dlgtest::App());
+        rd.location.Set(at.x, at.y);
+        dialog->HandleMouseMove(&rd);
+        return std::string(dialog->StatusLine());
+    };
+    EXPECT_EQ("Reset", move(over(dialog->Dial("rset"))));
+    EXPECT_EQ("Opacity 100%", move(over(dialog->Dial("comp"))));  // through the status formatter
+    // Twirl's slices dial is off in its Twirl mode: a disabled dial shows no text.
+    EXPECT_FALSE(dialog->Dial("inty")->IsEnabled());
+    EXPECT_EQ("", move(over(dialog->Dial("inty"))));
+    EXPECT_EQ("", move(screen(5, 215)));  // over no item
+}
+
 TEST_F(MxDialogTest, AltHidesTheDialogWhileHeld) {
     Open("kscp");
     const unsigned long context = 1UL << 29, released = 1UL << 31;
