@@ -3,6 +3,8 @@
 
 #include "Dispatch.h"
 #include "app/VxHostRecords.h"
+#include "foundation/CPDUtils.h"
+#include "foundation/CSpoolEnv.h"
 
 namespace {
 
@@ -22,11 +24,33 @@ unsigned char HostAbort() {
 }
 
 const short kCancelled = 1;
+const long kPreviewPriority = 0x3FFFFFEF;
+
+HHOOK gHook = nullptr;
+CMultiEffectDialog* gHookDialog = nullptr;
+
+// The hook must not outlive the module's code: it goes at the latest when the module is unloaded.
+struct SHookGuard {
+    ~SHookGuard() { CMultiEffectPlugin::RemoveHook(); }
+} gHookGuard;
 
 }  // namespace
 
+void CMultiEffectPlugin::RemoveHook() {
+    if (gHook) UnhookWindowsHookEx(gHook);
+    gHook = nullptr;
+    gHookDialog = nullptr;
+}
+
+LRESULT CALLBACK CMultiEffectPlugin::AltKeyHookProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && gHookDialog)
+        gHookDialog->HandleAltKey(static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
+    return CallNextHookEx(gHook, code, wParam, lParam);
+}
+
 CMultiEffectPlugin::CMultiEffectPlugin(CPluginAppl* app, unsigned long fam, CPluginAppl::SPluginRegItem* item)
-    : CPlugin(app, fam, CMemPool::Data()),
+    : CPlugin(app, fam, CMemPool::Data()), dialog(nullptr), spoolEnv(nullptr), showDialog(0), copyPreview(1),
+      previewImage(nullptr),
       settingsFile(app && app->GetPrefsFileName() ? app->GetPrefsFileName()
                                                   : reinterpret_cast<const unsigned char*>(CPluginAppl::gPrefsfilename),
                    CMemPool::Data()) {
@@ -40,7 +64,10 @@ CMultiEffectPlugin::CMultiEffectPlugin(CPluginAppl* app, unsigned long fam, CPlu
     const bool remember = prefs && prefs->value[18] != 0;
     if (remember || !application->UseUI()) ReadPrefs();
     if (application->UseUI()) {
-        if (!OpenDialog(item)) valid = 0;
+        if (OpenDialog(item))
+            showDialog = 1;
+        else
+            valid = 0;
         return;
     }
     const CiRect origin(0, 0, 8, 8);
@@ -50,13 +77,71 @@ CMultiEffectPlugin::CMultiEffectPlugin(CPluginAppl* app, unsigned long fam, CPlu
 CMultiEffectPlugin::~CMultiEffectPlugin() { CloseDialog(); }
 
 unsigned char CMultiEffectPlugin::OpenDialog(CPluginAppl::SPluginRegItem*) {
-    // The multi-effect dialog and its items are not part of the module yet.
-    return 0;
+    if (!application || !layer) return 0;
+    DisableHostWindow();
+    effects.Current()->SetPreview(1);
+    spoolEnv = new CSpoolEnv(CMemPool::Data(), 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
+    if (!spoolEnv) return 0;
+    CDialogInit init;
+    init.application = application;
+    init.layer = layer;
+    init.pool = CMemPool::Data();
+    init.spoolEnv = spoolEnv;
+    init.resourceId = CMultiEffectDialog::kDialogId;
+    dialog = new CMultiEffectDialog(init);
+    if (!dialog || !dialog->IsValid()) return 0;
+    // The dialog opens on the entry point's effect.
+    const CHostEvent* e = application->HostEvent();
+    if (e) SelectProcess(e->effect);
+    if (!gHook) gHook = SetWindowsHookExA(WH_KEYBOARD, AltKeyHookProc, nullptr, GetCurrentThreadId());
+    gHookDialog = dialog;
+    CNavProcess* const list[CMultiEffectDialog::kEffectCount] = {
+        &effects.edge, &effects.gaussian, &effects.glassLens, &effects.noise,
+        &effects.pixel, &effects.intensity, &effects.smudge, &effects.twirl};
+    dialog->SetProcesses(list, effects.Current(), effects.state.previewMode ? 1 : 0);
+    if (!dialog->BindItems()) return 0;
+    CEffectPreviewItem* preview = dialog->PreviewItem();
+    const CiRect hole = preview->Location();
+    previewImage = new CPreviewImage(spoolEnv, static_cast<unsigned long>(hole.Width()),
+                                     static_cast<unsigned long>(hole.Height()), 0, 0, kPreviewPriority);
+    if (!previewImage || !previewImage->IsValid()) return 0;
+    preview->SetSourceImage(previewImage);
+    // The centre of the selection, the preview's size at most.
+    const CiRect p = application->ProcessArea();
+    const long h = p.Height() < hole.Height() ? p.Height() : hole.Height();
+    const long w = p.Width() < hole.Width() ? p.Width() : hole.Width();
+    const long top = p.top + p.Height() / 2 - h / 2, left = p.left + p.Width() / 2 - w / 2;
+    const CiRect centre(top, left, top + h, left + w);
+    RequestImage(&centre, nullptr, nullptr);
+    application->DenyMenuMouseDowns(1);
+    dialogOpen = 1;
+    return 1;
 }
 
 void CMultiEffectPlugin::CloseDialog() {
     if (application) application->DenyMenuMouseDowns(0);
-    // Storing the closed dialog's settings and selecting its process come with the dialog.
+    RemoveHook();
+    const CPluginAppl::SGlobalPrefs* prefs = application ? application->GetGlobalPrefs() : nullptr;
+    const bool remember = prefs && prefs->value[18] != 0;
+    const bool valid = dialog && dialog->IsValid() && dialog->Current();
+    if (valid) {
+        effects.state.previewMode = dialog->PreviewMode();
+        effects.state.effect = dialog->CurrentEffect();
+        effects.state.applyMode = dialog->Current()->GetNavUser()->aply;
+        effects.state.mix = dialog->Current()->GetNavUser()->comp;
+        // The dialog's own answer: by the time the object is destroyed the host event is another.
+        if (remember || !dialog->Cancelled()) WritePrefs();
+    }
+    delete previewImage;
+    previewImage = nullptr;
+    if (valid) {
+        SelectProcess(effects.state.effect);
+        EnableHostWindow();
+    }
+    delete dialog;
+    dialog = nullptr;
+    delete spoolEnv;
+    spoolEnv = nullptr;
     dialogOpen = 0;
 }
 
@@ -76,10 +161,27 @@ unsigned char CMultiEffectPlugin::WritePrefs() {
 
 long CMultiEffectPlugin::ProcessHostEvent() {
     CHostEvent& e = Event();
+    if (application->UseUI() && copyPreview && previewImage && e.inputImage) {
+        e.inputImage->ExportToCImage(previewImage);
+        copyPreview = 0;
+    }
+    if (showDialog && dialog) {
+        // The dialog runs in the framework's message loop until OK or Cancel stops it.
+        showDialog = 0;
+        application->EnableOSProcessing(1);
+        CPDUtils::SetCursorState(CPDUtils::kCursorForceArrow);
+        dialog->Show();
+        dialog->ToFront();
+        if (layer) layer->SetFrontModal(1);
+        dialog->ForceUpdate();
+        dialog->RenderPreview(1);
+        RequestImage(&e.inputArea, nullptr, nullptr);
+        return 1;
+    }
+    if (dialogOpen) CloseDialog();
     CNavProcess* process = effects.Current();
     CNavProcess::CProcessData data(e.inputImage, e.outputImage, e.maskImage, e.totalImageSize, e.processArea,
                                    e.inputArea, e.outputArea, e.maskArea);
-    if (dialogOpen) CloseDialog();
     if (!e.outputArea.Empty()) {
         gHostRecord = e.hostRecord;
         process->SetProgressProc(e.hostRecord ? HostProgress : nullptr);

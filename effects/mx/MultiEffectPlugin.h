@@ -4,12 +4,14 @@
 //
 // Without a user interface the start asks the host for an 8 x 8 area at the origin and the
 // continues process the host's tiles with the stored effect, whatever the entry point. With one,
-// the multi-effect dialog opens on a preview first; the dialog (with its preview, its spool
-// environment and the Alt key hook) is not part of the module yet, so such a run cannot start:
-// the plug-in stays invalid and the host is told -108.
+// the start makes the multi-effect dialog on the entry point's effect and asks for the centre of
+// the selection; the first continue copies it into the preview and shows the dialog until OK or
+// Cancel; the next continue closes the dialog (storing the settings on OK) and processing begins.
+// While the dialog is open a keyboard hook hides it while Alt is held.
 #pragma once
 
 #include "MultiEffectSet.h"
+#include "CMultiEffectDialog.h"
 #include "app/CPlugin.h"
 #include "app/CPluginAppl.h"
 #include "foundation/CPrefsFile.h"
@@ -41,7 +43,19 @@ public:
     CNavProcess* CurrentProcess() const { return effects.Current(); }
     const SEffectState& EffectState() const { return effects.state; }
 
+    CMultiEffectDialog* Dialog() const { return dialog; }
+
+    // The thread's keyboard hook while a dialog is open: Alt held hides the dialog, released
+    // shows it, while the dialog's process is in front.
+    static LRESULT CALLBACK AltKeyHookProc(int code, WPARAM wParam, LPARAM lParam);
+    static void RemoveHook();
+
 private:
+    CMultiEffectDialog* dialog;
+    CSpoolEnv* spoolEnv;
+    unsigned char showDialog;
+    unsigned char copyPreview;
+    CPreviewImage* previewImage;
     CMultiEffectSet effects;
     CPrefsFile settingsFile;
 };

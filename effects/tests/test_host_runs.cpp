@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <thread>
 
 using namespace nxtest;
 
@@ -117,5 +120,85 @@ TEST(HostLibrary, OtherImageModesAreRefused) {
         fhost::RunResult r = fhost::RunFilter(*t1.module, t1.Filter(), image, options);
         EXPECT_EQ(r.result, filterBadMode) << mode;
         EXPECT_FALSE(t1.HasManager()) << mode;
+    }
+}
+
+namespace {
+
+// The visible dialog window of another process (the framework's window class), or null after
+// waiting for it.
+HWND WaitForDialog() {
+    for (int i = 0; i < 600; ++i) {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, "NUX 3", nullptr)) != nullptr)
+            if (IsWindowVisible(w)) return w;
+        Sleep(50);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// fhost with --dialog on NUX3QX_MX: the shaped multi-effect dialog opens at (200, 50) on the
+// entry point's effect; Escape cancels with 1 and stores nothing, Return applies the effect and
+// stores the settings beside the modules.
+TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
+    ModuleFolder folder("nxmxdialog");
+    const fhost::Image input = fhost::GenerateSample(200, 150, fhost::Mode::RGB);
+    const std::string in = folder.Path("in.pam");
+    std::string error;
+    ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+    const std::string prefs = folder.Path("NUX3QXPref.nux");
+    struct Case {
+        const char* what;
+        WPARAM key;
+        int exitCode;
+        bool stored;
+    } cases[] = {{"Escape", VK_ESCAPE, 1, false}, {"Return", VK_RETURN, 0, true}};
+    // The framework keeps its own preferences in the same file: the effect settings show as the
+    // file growing by their nine items.
+    auto size = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a;
+        return GetFileAttributesExA(prefs.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0UL;
+    };
+    // A run without the dialog leaves the file as the framework keeps it.
+    const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
+                             Quote(folder.Path("plain.pam")) + " --mode rgb");
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    unsigned long before = size();
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = folder.Path("mxout" + std::to_string(n++) + ".pam");
+        fhost_test::ProcessResult r;
+        std::thread run([&] {
+            r = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                      " --mode rgb --dialog");
+        });
+        HWND dialog = WaitForDialog();
+        EXPECT_NE(dialog, nullptr) << c.what;
+        if (dialog) {
+            // It is shown at zero size first and then given its own.
+            RECT w = {0, 0, 0, 0};
+            for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left == 0; ++i) Sleep(50);
+            EXPECT_EQ(w.right - w.left, 264) << c.what;
+            EXPECT_EQ(w.bottom - w.top, 225) << c.what;
+            EXPECT_EQ(w.left, 200) << c.what;
+            EXPECT_EQ(w.top, 50) << c.what;
+            PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
+        }
+        run.join();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
+        const unsigned long after = size();
+        if (c.stored) {
+            EXPECT_GT(after, before + 9 * 12) << c.what;
+        } else {
+            EXPECT_EQ(after, before) << c.what;
+        }
+        before = after;
+        if (c.exitCode != 0) continue;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
+        EXPECT_EQ(result.width, 200);
+        EXPECT_EQ(result.height, 150);
     }
 }

@@ -1,0 +1,269 @@
+// The multi-effect dialog from NUX3QX_MX's own resources, on the module's eight processes: what
+// its dials, popups and keys send to the current effect, switching effects, OK and Cancel, the
+// drag areas and the foreground watch.
+#include "CMultiEffectDialog.h"
+#include "MultiEffectSet.h"
+#include "dialog_app.h"
+
+#include "foundation/CSpoolEnv.h"
+#include "foundation/CWindowsEnv.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+using dlgtest::Code;
+
+HMODULE gModule = nullptr;
+unsigned long gForeground = 0;
+unsigned long Foreground() { return gForeground; }
+
+class MxModuleEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        gModule = LoadLibraryExA("NUX3QX_MX.8bf", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, gModule);
+        ASSERT_EQ(1, CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(gModule)));
+    }
+    void TearDown() override {
+        CWindowsEnv::RemoveResReference(reinterpret_cast<std::intptr_t>(gModule));
+        FreeLibrary(gModule);
+    }
+};
+::testing::Environment* const gMxEnvironment = ::testing::AddGlobalTestEnvironment(new MxModuleEnvironment);
+
+class MxDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dlgtest::App()->SetTarget(dlgtest::kLayerId);
+        dlgtest::Advance(10000);
+        gForeground = GetCurrentProcessId();
+        CMultiEffectDialog::SetForegroundProcessProc(Foreground);
+        env.reset(new CSpoolEnv());
+        set.reset(new CMultiEffectSet());
+        layer.reset(new CDialogLayer(dlgtest::kLayerId, 0, 3, nullptr));
+        CDialogInit init;
+        init.application = dlgtest::App();
+        init.layer = layer.get();
+        init.resourceId = CMultiEffectDialog::kDialogId;
+        init.spoolEnv = env.get();
+        dialog.reset(new CMultiEffectDialog(init));
+        ASSERT_TRUE(dialog->IsValid());
+    }
+    void TearDown() override {
+        dialog.reset();
+        layer.reset();
+        set.reset();
+        env.reset();
+        CMultiEffectDialog::SetForegroundProcessProc(nullptr);
+        dlgtest::App()->SetHostResult(0);
+    }
+    // Binds the dialog on an effect and shows it in front.
+    void Open(const char* effect) {
+        set->SelectProcess(Code(effect));
+        CNavProcess* const list[CMultiEffectDialog::kEffectCount] = {
+            &set->edge, &set->gaussian, &set->glassLens, &set->noise,
+            &set->pixel, &set->intensity, &set->smudge, &set->twirl};
+        dialog->SetProcesses(list, set->Current(), 0);
+        ASSERT_EQ(1, dialog->BindItems());
+        dialog->Show();
+        dialog->ToFront();
+    }
+    long Track(const char* type, const char* identity, long v1, long v2 = 0) {
+        CUIData ui(static_cast<long>(dlgtest::kLayerId), Code(identity), Code(type), CUITrackInfo(6, v1, v2, 0, 0, nullptr));
+        return dialog->HandleUICFTracking(nullptr, &ui);
+    }
+    long Key(long key) {
+        CAppl::CReceiverData rd(dlgtest::App());
+        rd.keyCode = rd.keyChar = key;
+        return dialog->HandleKeyDown(&rd);
+    }
+    std::string ChopTitle() {
+        unsigned long index = 0;
+        CMenu& m = dialog->Popup("chop")->Menu();
+        if (!m.GetCheckedItem(index, 1, m.TotalItems())) return "";
+        return m.GetIndexItemText(index);
+    }
+    std::unique_ptr<CSpoolEnv> env;
+    std::unique_ptr<CMultiEffectSet> set;
+    std::unique_ptr<CDialogLayer> layer;
+    std::unique_ptr<CMultiEffectDialog> dialog;
+};
+
+TEST_F(MxDialogTest, OpacityDialSendsTheMix) {
+    Open("kscp");
+    struct Case {
+        long dial;
+        long mix;
+    };
+    const Case cases[] = {{1000, 0}, {1, 254}, {500, 127}};
+    for (const Case& c : cases) {
+        Track("armb", "comp", c.dial);
+        EXPECT_EQ(c.mix, set->twirl.GetNavUser()->comp) << c.dial;
+        EXPECT_EQ(c.mix, dialog->Mix()) << c.dial;
+    }
+}
+
+TEST_F(MxDialogTest, ArrowKeysStepTheApplyModeRound) {
+    Open("kscp");
+    EXPECT_EQ("Normal", ChopTitle());
+    EXPECT_EQ(1, Key(VK_LEFT));
+    EXPECT_EQ("Subtract", ChopTitle());
+    EXPECT_EQ(Code("subt"), set->twirl.GetNavUser()->aply);
+    EXPECT_EQ(1, Key(VK_RIGHT));
+    EXPECT_EQ("Normal", ChopTitle());
+    EXPECT_EQ(1, Key(VK_RIGHT));
+    EXPECT_EQ("Procedural +", ChopTitle());
+    EXPECT_EQ(Code("prcd"), dialog->ApplyMode());
+}
+
+TEST_F(MxDialogTest, SwitchingEffectsLeavesTheDialogsModeWithTheOldProcess) {
+    Open("pxfx");
+    const unsigned long noiseMode = set->noise.GetNavUser()->aply;
+    Track("popu", "chop", static_cast<long>(Code("mult")), 6);
+    EXPECT_EQ(Code("mult"), set->pixel.GetNavUser()->aply);
+    Track("popu", "psel", static_cast<long>(Code("nois")), 9);
+    EXPECT_EQ(Code("nois"), dialog->CurrentEffect());
+    EXPECT_EQ(&set->noise, dialog->Current());
+    EXPECT_EQ(Code("mult"), set->pixel.GetNavUser()->aply);
+    EXPECT_EQ(noiseMode, set->noise.GetNavUser()->aply);
+    EXPECT_EQ(Code("mult"), dialog->ApplyMode());
+    EXPECT_EQ(19109, dialog->HelpTopicNow());
+    // Noise's picker and filter modes came with it.
+    EXPECT_EQ(Code("pckr"), dialog->Wildcard()->Mode());
+    EXPECT_EQ(3u, dialog->Popup("fmod")->Menu().TotalItems());
+}
+
+TEST_F(MxDialogTest, GlassLensLightTurnsTheDirectionDial) {
+    struct Case {
+        long x, y;  // 'Cntr' values: light = value / 1000 - 0.5
+        float dial;
+    };
+    const Case cases[] = {{500, 0, 0.0f}, {1000, 500, 0.5f}, {500, 1000, 1.0f}};
+    Open("glas");
+    for (const Case& c : cases) {
+        set->glassLens.SetParameter(static_cast<long>(Code("Cntr")), 0, c.x, c.y, 0);
+        dialog->SyncItems();
+        EXPECT_NEAR(c.dial, dialog->Dial("drct")->Value(), 1e-4) << c.x << "," << c.y;
+    }
+    EXPECT_FALSE(dialog->Dial("inty")->IsEnabled());
+    EXPECT_EQ(5u, dialog->Popup("psel")->Menu().TotalItems());  // Glass Lens and Twirl only
+}
+
+TEST_F(MxDialogTest, NoneInTheOptionsPopupChangesNothing) {
+    Open("gaus");
+    const long mode = set->gaussian.Params().mode;
+    Track("popu", "wcrd", 1, 1);  // "None" carries 1: it must not switch Blur to Weave
+    EXPECT_EQ(mode, set->gaussian.Params().mode);
+    Track("popu", "psel", static_cast<long>(Code("edge")), 6);
+    set->edge.SetParameter(static_cast<long>(Code("rota")), 0, 90, 0, 0);
+    const long direction = set->edge.Params().direction;
+    Track("popu", "wcrd", 0, 1);  // Edge's "None" carries 0
+    EXPECT_EQ(direction, set->edge.Params().direction);
+}
+
+TEST_F(MxDialogTest, OkAndCancelEndTheLoop) {
+    Open("kscp");
+    EXPECT_EQ(1, Key(VK_RETURN));
+    EXPECT_EQ(0, dlgtest::App()->GetHostResult());
+    EXPECT_FALSE(dialog->Visible());
+    dialog->Show();
+    dialog->ToFront();
+    EXPECT_EQ(1, Key(VK_ESCAPE));
+    EXPECT_EQ(1, dlgtest::App()->GetHostResult());
+    dlgtest::App()->SetHostResult(0);
+    dialog->Show();
+    dialog->ToFront();
+    CUIData cancel(static_cast<long>(dlgtest::kLayerId), Code("cncl"), Code("butn"));
+    EXPECT_EQ(1, dialog->HandleUICFSelection(nullptr, &cancel));
+    EXPECT_EQ(1, dlgtest::App()->GetHostResult());
+    // Another layer's messages are not ours.
+    dlgtest::App()->SetHostResult(0);
+    dialog->Show();
+    dialog->ToFront();
+    CUIData other(static_cast<long>(dlgtest::kOtherLayerId), Code("cncl"), Code("butn"));
+    EXPECT_EQ(0, dialog->HandleUICFSelection(nullptr, &other));
+    EXPECT_EQ(0, dlgtest::App()->GetHostResult());
+}
+
+TEST_F(MxDialogTest, OnlyTheFaceInsideTheDragAreasDragsTheWindow) {
+    Open("kscp");
+    EXPECT_EQ(1, dialog->MayDragAt(C2iVector(141, 20)));   // 'drg0' over the face
+    EXPECT_EQ(0, dialog->MayDragAt(C2iVector(30, 10)));    // 'drg0' outside the round face
+    EXPECT_EQ(0, dialog->MayDragAt(C2iVector(141, 100)));  // the preview hole
+    EXPECT_EQ(0, dialog->MayDragAt(C2iVector(10, 150)));   // no drag area
+}
+
+TEST_F(MxDialogTest, AnotherProgramInFrontParksTheDialog) {
+    Open("kscp");
+    RECT r;
+    GetWindowRect(static_cast<HWND>(dialog->DestWindow()), &r);
+    const long homeTop = r.top;
+    gForeground = GetCurrentProcessId() + 1;
+    dialog->Heartbeat();
+    EXPECT_EQ(1, dialog->SuspendCount());
+    GetWindowRect(static_cast<HWND>(dialog->DestWindow()), &r);
+    EXPECT_EQ(CMultiEffectDialog::kParkedY, r.top);
+    gForeground = GetCurrentProcessId();
+    dialog->Heartbeat();  // the host is back: the clock starts
+    dlgtest::Advance(1000);  // 60 ticks
+    dialog->Heartbeat();
+    EXPECT_EQ(1, dialog->SuspendCount());
+    dlgtest::Advance(1100);  // past 120 ticks
+    dialog->Heartbeat();
+    EXPECT_EQ(0, dialog->SuspendCount());
+    GetWindowRect(static_cast<HWND>(dialog->DestWindow()), &r);
+    EXPECT_EQ(homeTop, r.top);
+}
+
+TEST_F(MxDialogTest, TheStatusLineNamesTheItemUnderThePointer) {
+    Open("kscp");
+    auto screen = [&](long x, long y) {
+        POINT p = {x, y};
+        ClientToScreen(static_cast<HWND>(dialog->DestWindow()), &p);
+        return p;
+    };
+    auto over = [&](const CDialogItem* item) {
+        const C2iVector c = item->Location().Center();
+        return screen(c.x, c.y);
+    };
+    auto move = [&](POINT at) {
+        CAppl::CReceiverData rd(dlgtest::App());
+        rd.location.Set(at.x, at.y);
+        dialog->HandleMouseMove(&rd);
+        return std::string(dialog->StatusLine());
+    };
+    EXPECT_EQ("Reset", move(over(dialog->Dial("rset"))));
+    EXPECT_EQ("Opacity 100%", move(over(dialog->Dial("comp"))));  // through the status formatter
+    // Twirl's slices dial is off in its Twirl mode: a disabled dial shows no text.
+    EXPECT_FALSE(dialog->Dial("inty")->IsEnabled());
+    EXPECT_EQ("", move(over(dialog->Dial("inty"))));
+    EXPECT_EQ("", move(screen(5, 215)));  // over no item
+}
+
+TEST_F(MxDialogTest, AltHidesTheDialogWhileHeld) {
+    Open("kscp");
+    const unsigned long context = 1UL << 29, released = 1UL << 31;
+    struct Step {
+        unsigned long key, data;
+        bool otherInFront;
+        long hidden;  // the suspend count after the step
+    };
+    const Step steps[] = {
+        {VK_MENU, 0, false, 0},                        // Alt without the context bit: not Alt as a modifier
+        {VK_SHIFT, context, false, 0},                 // another key
+        {VK_MENU, context, true, 0},                   // another program in front
+        {VK_MENU, context, false, 1},                  // pressed: hidden
+        {VK_MENU, context, false, 1},                  // repeats change nothing
+        {VK_MENU, context | released, true, 1},        // released while another program is in front
+        {VK_MENU, context | released, false, 0},       // released: shown
+    };
+    for (const Step& s : steps) {
+        gForeground = s.otherInFront ? GetCurrentProcessId() + 1 : GetCurrentProcessId();
+        dialog->HandleAltKey(s.key, s.data);
+        EXPECT_EQ(s.hidden, dialog->SuspendCount()) << std::hex << s.key << " " << s.data;
+    }
+}
+
+}  // namespace
