@@ -589,7 +589,8 @@ TEST(ColorViewRender, TinyControlsDrawOnlyTheBackground)
             ASSERT_NE(s->viewImage, nullptr);
             for (int y = 0; y < s->imageHeight; ++y)
                 for (int x = 0; x < s->imageWidth; ++x) {
-                    if (size.cy != 23 || y != 12) ASSERT_EQ(s.Pixel(x, y), kBackground) << x << "," << y;
+                    if (size.cy == 23 && y == 12) continue;
+                    ASSERT_EQ(s.Pixel(x, y), kBackground) << x << "," << y;
                 }
         }
     }
