@@ -150,6 +150,15 @@ void ValueBar(ColorCtrlState* s, HDC dc)
     ImageFree(image);
 }
 
+// The cube views' bar redraw after a colour change: the control calls it without erasing the old
+// bar marker first, whose flanks reach 2 pixels beyond the bar, so it is erased here (prevColor is
+// still what the screen shows).
+void CubeValueBarUpdate(ColorCtrlState* s, HDC dc)
+{
+    BarMarker(s, dc, &s->prevColor);
+    ValueBar(s, dc);
+}
+
 void Triangle(const ColorCtrlState* s, HDC dc, POINT at, int end, const ColorSpec& colour)
 {
     static const int kShapes[3][6] = {{-5, 0, 5, 0, 0, -7}, {-3, -5, -7, 4, 1, 4}, {3, -5, 7, 4, -1, 4}};
@@ -292,7 +301,7 @@ void ColorViewsInstall(void)
     cube.render = ColorViewRender;
     cube.drawOverlays = DrawOverlays;
     cube.axisMarkers = CubeMarker;
-    cube.valueBar = ValueBar;
+    cube.valueBar = CubeValueBarUpdate;
     cube.barMarker = BarMarker;
     cube.press = CubePress;
     cube.drag = CubeDrag;

@@ -35,6 +35,8 @@ int ColorViewCubeAxes(const ColorCtrlState* s, const ColorSpec* color, int axes[
 int ColorViewCubePoints(const ColorCtrlState* s, const ColorSpec* color, POINT p[3]);
 /* The colour of a press on a cube face (left, right, bottom), from the current colour. */
 int ColorViewCubeFaceColor(const ColorCtrlState* s, int x, int y, ColorSpec* out);
+/* The axis-2 and axis-3 values (0-255) of a point of the cube's bottom face; 0 outside it. */
+int ColorViewCubeBottomAxes(const ColorCtrlState* s, int x, int y, int* axis2, int* axis3);
 /* The colour of a drag of cube handle `kind` (1-3) to (x, y). */
 int ColorViewCubeHandleColor(const ColorCtrlState* s, int kind, int x, int y, ColorSpec* out);
 /* The field marker point of a colour (views 3, 7, 9, 10, 16-20). */

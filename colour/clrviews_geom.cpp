@@ -162,7 +162,6 @@ int ColorViewCubeFaceColor(const ColorCtrlState* s, int x, int y, ColorSpec* out
     const POINT o = Pt(s, CUBE_O), a1 = Pt(s, CUBE_A1), a2 = Pt(s, CUBE_A2), a3 = Pt(s, CUBE_A3);
     const POINT left[4] = {a1, o, a2, Pt(s, CUBE_C12)};
     const POINT right[4] = {a1, o, a3, Pt(s, CUBE_C13)};
-    const POINT bottom[4] = {o, a3, Pt(s, CUBE_C23), a2};
     const int height = o.y - 12, nl = o.x - a2.x, nr = a3.x - o.x;
     const int q = a2.y - o.y;
     if (PointInPolygon(left, 4, x, y)) {
@@ -177,17 +176,28 @@ int ColorViewCubeFaceColor(const ColorCtrlState* s, int x, int y, ColorSpec* out
         SetAxes(s, out, (o.y - onAxis) * 255 / height, 0, (x - o.x) * 255 / nr);
         return 1;
     }
-    if (PointInPolygon(bottom, 4, x, y)) {
-        // (x, y) - O = u (A2 - O) + v (A3 - O)
-        const long long ux = a2.x - o.x, uy = a2.y - o.y, vx = a3.x - o.x, vy = a3.y - o.y;
-        const long long det = ux * vy - uy * vx;
-        if (det == 0) return 0;
-        const long long dx = x - o.x, dy = y - o.y;
-        const long long u = (dx * vy - dy * vx) * 255 / det, v = (ux * dy - uy * dx) * 255 / det;
-        SetAxes(s, out, 0, int(u), int(v));
+    int u, v;
+    if (ColorViewCubeBottomAxes(s, x, y, &u, &v)) {
+        SetAxes(s, out, 0, u, v);
         return 1;
     }
     return 0;
+}
+
+int ColorViewCubeBottomAxes(const ColorCtrlState* s, int x, int y, int* axis2, int* axis3)
+{
+    if (!CubeView(s->view)) return 0;
+    const POINT o = Pt(s, CUBE_O), a2 = Pt(s, CUBE_A2), a3 = Pt(s, CUBE_A3);
+    const POINT bottom[4] = {o, a3, Pt(s, CUBE_C23), a2};
+    if (!PointInPolygon(bottom, 4, x, y)) return 0;
+    // (x, y) - O = u (A2 - O) + v (A3 - O)
+    const long long ux = a2.x - o.x, uy = a2.y - o.y, vx = a3.x - o.x, vy = a3.y - o.y;
+    const long long det = ux * vy - uy * vx;
+    if (det == 0) return 0;
+    const long long dx = x - o.x, dy = y - o.y;
+    *axis2 = Clamp(int((dx * vy - dy * vx) * 255 / det), 0, 255);
+    *axis3 = Clamp(int((ux * dy - uy * dx) * 255 / det), 0, 255);
+    return 1;
 }
 
 int ColorViewCubeHandleColor(const ColorCtrlState* s, int kind, int x, int y, ColorSpec* out)

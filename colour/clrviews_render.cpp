@@ -155,6 +155,15 @@ void RenderCube(ColorCtrlState* s, const Rows& rows)
         }
     }
     if (n > 0 && nr > 0) {
+        // The stacked lines of the bottom face leave pinholes between them: the face is first
+        // filled point by point with the colour a press there gives, then drawn line by line.
+        const int top = o.y < a2.y ? o.y : a2.y, lowest = c23.y;
+        for (int y = top; y <= lowest; ++y) {
+            for (int x = a2.x; x <= a3.x; ++x) {
+                int axis2, axis3;
+                if (ColorViewCubeBottomAxes(s, x, y, &axis2, &axis3)) CubePixel(s, rows, x, y, 0, axis2, axis3);
+            }
+        }
         const int lx = c23.x - a2.x, ly = c23.y - a2.y;
         for (int k = 0; k <= n; ++k) {
             const POINT start = {a2.x + (o.x - a2.x) * k / n, a2.y + (o.y - a2.y) * k / n};

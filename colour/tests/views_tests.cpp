@@ -478,6 +478,21 @@ TEST(ColorViewRender, CubeFacesCarryTheAxes)
             EXPECT_NEAR(bottom.g, 255, 4);
             EXPECT_NEAR(bottom.b, 32 * 255 / 65, 4);
         }
+        // No pinholes between the bottom face's lines: every point of the face is painted, red 0.
+        if (view == COLORCTRL_VIEW_RGB) {
+            int holes = 0, points = 0;
+            for (int y = 70; y < 140; ++y) {
+                for (int x = 5; x < 145; ++x) {
+                    int u, v;
+                    if (!ColorViewCubeBottomAxes(s.get(), x, y, &u, &v)) continue;
+                    ++points;
+                    const Rgb3 px = s.Pixel(x, y);
+                    holes += px == kBackground || px.r != 0;
+                }
+            }
+            EXPECT_GT(points, 3000);
+            EXPECT_EQ(holes, 0);
+        }
         if (view != COLORCTRL_VIEW_CMYK) {
             EXPECT_EQ(s.Pixel(0, 0), kBackground);
             EXPECT_EQ(s.Pixel(180, 75), kBackground);
