@@ -278,6 +278,27 @@ bool EveryPaint(int view)
            view == COLORCTRL_VIEW_HLS || (view >= COLORCTRL_VIEW_XYZ && view <= COLORCTRL_VIEW_HSB_WHEEL);
 }
 
+// Whether the image's top-left corner, which every view leaves as background, no longer holds
+// the background colour (the system's button face changed since the rendering).  RGB and CMYK
+// pictures are checked; a picture already converted for the display is left alone.
+bool BackgroundChanged(const ColorCtrlState* s)
+{
+    GfxImage* image = s->viewImage;
+    if (!image || image->height <= 0 || image->width <= 0) return false;
+    const uint8_t* got = ImagePixelAddress(image, 0, image->height - 1);
+    if (!got) return false;
+    if (image->type == IMAGE_RGB) {
+        const ColorSpec rgb = ToRgb(s, s->background);
+        return got[0] != rgb.c[0] || got[1] != rgb.c[1] || got[2] != rgb.c[2];
+    }
+    if (image->type == IMAGE_CMYK) {
+        ColorSpec cmyk = s->background;
+        ColorConvertForContext(s->context, &cmyk, COLOR_MODEL_CMYK255, &s->background);
+        return std::memcmp(got, cmyk.c, 4) != 0;
+    }
+    return false;
+}
+
 }  // namespace
 
 void ColorViewRender(ColorCtrlState* s)
@@ -289,7 +310,7 @@ void ColorViewRender(ColorCtrlState* s)
     }
     const int view = s->view;
     if (CubeOrBar(view)) {
-        if (s->viewImage && s->renderedView == view) return;
+        if (s->viewImage && s->renderedView == view && !BackgroundChanged(s)) return;
     } else if (!EveryPaint(view)) {
         return;
     }

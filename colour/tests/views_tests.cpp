@@ -510,6 +510,11 @@ TEST(ColorViewRender, CubeRendersOncePerSizeAndView)
     ColorViewRender(s.get());
     EXPECT_EQ(s->viewImage, first);
     EXPECT_EQ(ImagePixelAddress(s->viewImage, 0, 0)[0], 99);   // not rendered again
+    // A new button-face colour renders again.
+    s->background = Rgb(200, 201, 202);
+    ColorViewRender(s.get());
+    EXPECT_EQ(s.Pixel(0, 0), (Rgb3{200, 201, 202}));
+    s->background = Rgb(10, 20, 30);
     s->view = COLORCTRL_VIEW_CMY;
     ColorViewRender(s.get());
     EXPECT_EQ(ImagePixelAddress(s->viewImage, 0, 0)[0], 30);
@@ -652,6 +657,20 @@ TEST(ColorViewRender, BarImagesByView)
         EXPECT_EQ(left, c.want);
         EXPECT_EQ(right, c.want);
         ImageFree(bar);
+    }
+    // The bar is shown in the pixel type of the model the dialog edits.
+    {
+        ViewState s(COLORCTRL_VIEW_HSB, 200, 150);
+        EXPECT_EQ(ColorViewBarPixelType(s.get()), IMAGE_RGB);   // no context
+        ColourContext context = {};
+        s->context = &context;
+        const int types[][2] = {{0, IMAGE_CMYK}, {5, IMAGE_CMYK}, {1, IMAGE_RGB}, {8, IMAGE_RGB},
+                                {3, IMAGE_LAB},  {2, IMAGE_RGB},  {4, IMAGE_RGB}};
+        for (const auto& t : types) {
+            context.dialogView = uint8_t(t[0]);
+            EXPECT_EQ(ColorViewBarPixelType(s.get()), t[1]) << t[0];
+        }
+        s->context = nullptr;
     }
     // Views 16 and 17 have no bar.
     for (int view : {COLORCTRL_VIEW_XYZ, COLORCTRL_VIEW_HSB_FIELD}) {
