@@ -5,10 +5,13 @@
 #include "bmp_fixture.h"
 
 #include "clrctrl.h"
+#include "clrdrop.h"
 #include "clrui.h"
+#include "palfile.h"
 
 #include "controls/config.h"
 #include "controls/ctlinit.h"
+#include "controls/dropgrid.h"
 #include "controls/numbox.h"
 #include "gfx/core/engine.h"
 #include "gfx/core/image.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -216,4 +220,256 @@ TEST_F(ColourUiTest, AClassThatCannotBeRegisteredFailsTheOpenAndLeavesNothingReg
     UnregisterClassA(COLORCTRL_CLASS_NAME, ControlsResourceInstance());
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(ColorUiUseCount(), 1);
+}
+
+// ---- colour drop-downs ----
+
+namespace {
+
+const char kPageClass[] = "ColourUiTestPage";
+const int kFirst = 101, kSecond = 102;
+
+std::vector<uint32_t> g_fillFlags;
+std::vector<HWND> g_fillOwners;
+int g_fillAnswer = 0;
+ColorSpec g_fillColour = {};
+
+int RecordUniformFill(ColourContext*, HWND owner, const char*, ColorSpec* colour, void*, uint32_t flags)
+{
+    g_fillFlags.push_back(flags);
+    g_fillOwners.push_back(owner);
+    if (g_fillAnswer) *colour = g_fillColour;
+    return g_fillAnswer;
+}
+
+bool Same(const ColorSpec& a, const ColorSpec& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// The first pixel's bytes of an image.
+std::vector<uint8_t> FirstPixel(GfxImage* image)
+{
+    uint8_t buffer[16] = {};
+    ImageGetRect(image, 0, 0, 1, 1, buffer);
+    return std::vector<uint8_t>(buffer, buffer + image->bitsPerPixel / 8);
+}
+
+void Mark(GfxImage* image)
+{
+    uint8_t marker[16];
+    memset(marker, 0x5A, sizeof marker);
+    ImagePutRect(image, 0, 0, 1, 1, 16, marker, 0);
+}
+
+bool Marked(GfxImage* image)
+{
+    for (uint8_t b : FirstPixel(image))
+        if (b != 0x5A) return false;
+    return true;
+}
+
+}  // namespace
+
+class ColourDropTest : public ColourUiTest {
+protected:
+    void SetUp() override
+    {
+        ColourUiTest::SetUp();
+        g_fillFlags.clear();
+        g_fillOwners.clear();
+        g_fillAnswer = 0;
+        ColorDropDownSetUniformFill(RecordUniformFill);
+        context_ = Open();
+        ASSERT_NE(context_, nullptr);
+        ASSERT_EQ(MruControlRegister(), 1);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kPageClass;
+        RegisterClassA(&wc);
+        page_ = CreateWindowA(kPageClass, "Colour", WS_POPUP | WS_VISIBLE, 40, 40, 300, 120, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(page_, nullptr);
+        for (int id : {kFirst, kSecond})
+            CreateWindowA(MRUCONTROL_CLASS_NAME, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10 + 40 * (id - kFirst),
+                          200, 26, page_, reinterpret_cast<HMENU>(INT_PTR(id)), ControlsResourceInstance(), nullptr);
+    }
+    void TearDown() override
+    {
+        if (page_) {
+            for (int id : {kFirst, kSecond}) ColorDropDownDestroy(page_, id);
+            DestroyWindow(page_);
+        }
+        ColorDropDownSetUniformFill(nullptr);
+        ColourUiTest::TearDown();
+    }
+    HWND Item(int id) const { return GetDlgItem(page_, id); }
+    uint32_t Code(int code, int id) const { return uint32_t(code) << 16 | uint32_t(id); }
+
+    ColourContext* context_ = nullptr;
+    HWND page_ = nullptr;
+};
+
+TEST_F(ColourDropTest, WithoutAColourTheFaceStaysEmpty)
+{
+    ASSERT_NE(ColorDropDownCreate(context_, page_, kFirst, nullptr, 1, 1), 0);
+    ColorSpec* kept = ColorDropDownKept(Item(kFirst));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->model, 0);
+    // The face on a memory bitmap filled with a mark colour: nothing drawn, no image made.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all = {0, 0, 32, 32};
+    HBRUSH mark = CreateSolidBrush(RGB(1, 200, 3));
+    FillRect(dc, &all, mark);
+    RECT cell = {4, 4, 20, 20};
+    ColorDropDownDrawCell(Item(kFirst), dc, kDropValueOwn, &cell, reinterpret_cast<LONG_PTR>(context_));
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(1, 200, 3));
+    EXPECT_EQ(context_->swatchRgb, nullptr);
+    // A colour set later shows.
+    const ColorSpec red = ColorMakeRGB(255, 0, 0);
+    EXPECT_EQ(ColorDropDownSetColor(page_, kFirst, &red), 1);
+    EXPECT_TRUE(Same(*kept, red));
+    ColorDropDownDrawCell(Item(kFirst), dc, kDropValueOwn, &cell, reinterpret_cast<LONG_PTR>(context_));
+    EXPECT_EQ(GetPixel(dc, 10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 2), RGB(1, 200, 3));
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteObject(mark);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    // An item that is no drop-down keeps nothing.
+    EXPECT_EQ(ColorDropDownSetColor(page_, 999, &red), 0);
+}
+
+TEST_F(ColourDropTest, PicksOfPaletteCellsBecomeTheKeptColour)
+{
+    const ColorSpec initial = ColorMakeRGB(10, 20, 30);
+    ASSERT_NE(ColorDropDownCreate(context_, page_, kFirst, &initial, 1, 1), 0);
+    ColorSpec* kept = ColorDropDownKept(Item(kFirst));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(Same(*kept, initial));
+    EXPECT_EQ(GridDropDownGetSel(Item(kFirst)), kDropValueOwn);
+
+    ColorSpec entry = {};
+    ASSERT_EQ(PaletteGetEntry(context_, context_->dropDownPaletteType, 0, &entry, nullptr), 1);
+    for (int code : {1, 3}) {
+        ColorDropDownSetColor(page_, kFirst, &initial);
+        GridDropDownSetSel(Item(kFirst), 0);
+        ColorSpec out = {};
+        EXPECT_EQ(ColorDropDownNotify(context_, page_, Code(code, kFirst), 0, nullptr, &out, nullptr, 0x218A), 1)
+            << code;
+        EXPECT_TRUE(Same(out, entry)) << code;
+        EXPECT_TRUE(Same(*kept, entry)) << code;
+    }
+    // No selection: nothing changes.
+    ColorDropDownSetColor(page_, kFirst, &initial);
+    GridDropDownSetSel(Item(kFirst), kDropValueNone);
+    ColorSpec out = ColorMakeRGB(1, 2, 3);
+    EXPECT_EQ(ColorDropDownNotify(context_, page_, Code(1, kFirst), 0, nullptr, &out, nullptr, 0x218A), 0);
+    EXPECT_TRUE(Same(out, ColorMakeRGB(1, 2, 3)));
+    EXPECT_TRUE(Same(*kept, initial));
+    // Other codes bring nothing.
+    for (int code : {2, 4, 5, 8, 12})
+        EXPECT_EQ(ColorDropDownNotify(context_, page_, Code(code, kFirst), 0, nullptr, &out, nullptr, 0), 0) << code;
+    EXPECT_TRUE(g_fillFlags.empty());
+}
+
+TEST_F(ColourDropTest, OthersOpensTheUniformFillDialogOnlyForTheButton)
+{
+    const ColorSpec initial = ColorMakeRGB(10, 20, 30);
+    ASSERT_NE(ColorDropDownCreate(context_, page_, kFirst, &initial, 1, 1), 0);
+    ColorSpec* kept = ColorDropDownKept(Item(kFirst));
+    ColorSpec out = initial;
+    // A palette cell selected: no dialog.
+    GridDropDownSetSel(Item(kFirst), 0);
+    EXPECT_EQ(ColorDropDownNotify(context_, page_, Code(11, kFirst), 0, nullptr, &out, nullptr, 0x8000218Au), 0);
+    EXPECT_TRUE(g_fillFlags.empty());
+    // The special item: the dialog, with bit 31 of the flags cleared; cancelled, nothing changes.
+    GridDropDownSetSel(Item(kFirst), kDropValueOwn);
+    EXPECT_EQ(ColorDropDownNotify(context_, page_, Code(11, kFirst), 0, nullptr, &out, nullptr, 0x8000218Au), 0);
+    ASSERT_EQ(g_fillFlags.size(), 1u);
+    EXPECT_EQ(g_fillFlags[0], 0x218Au);
+    EXPECT_EQ(g_fillOwners[0], page_);
+    EXPECT_TRUE(Same(*kept, initial));
+    // OK: the dialog's colour is kept.
+    g_fillAnswer = 1;
+    g_fillColour = ColorMakeRGB(200, 100, 50);
+    EXPECT_EQ(ColorDropDownNotify(context_, page_, Code(11, kFirst), 0, nullptr, &out, nullptr, 0x218A), 1);
+    EXPECT_TRUE(Same(out, g_fillColour));
+    EXPECT_TRUE(Same(*kept, g_fillColour));
+}
+
+TEST_F(ColourDropTest, SwatchImagesAreSharedAndRemadeForANewCellSize)
+{
+    ASSERT_NE(ColorDropDownCreate(context_, page_, kFirst, nullptr, 1, 1), 0);
+    HDC dc = GetDC(page_);
+    const LONG_PTR user = reinterpret_cast<LONG_PTR>(context_);
+    RECT cell = {0, 0, 16, 16};
+    ColorDropDownDrawCell(Item(kFirst), dc, 0, &cell, user);
+    ASSERT_NE(context_->swatchRgb, nullptr);
+    ASSERT_NE(context_->swatchCmyk, nullptr);
+    ASSERT_NE(context_->swatchLab, nullptr);
+    EXPECT_EQ(context_->swatchRgb->width, 16);
+    EXPECT_EQ(context_->swatchLab->height, 16);
+    for (GfxImage* image : {context_->swatchRgb, context_->swatchCmyk, context_->swatchLab}) Mark(image);
+
+    // Another cell of the same size: the palette's CMYK entry goes through the CMYK image only.
+    RECT next = {20, 0, 36, 16};
+    ColorDropDownDrawCell(Item(kFirst), dc, 0, &next, user);
+    EXPECT_TRUE(Marked(context_->swatchRgb));
+    EXPECT_FALSE(Marked(context_->swatchCmyk));
+    EXPECT_TRUE(Marked(context_->swatchLab));
+    EXPECT_EQ(context_->swatchRect[0], 20);
+    EXPECT_EQ(context_->swatchRect[2], 36);
+
+    // An L*a*b* colour on the face of the same size goes through the L*a*b* image.
+    ColorSpec lab = {};
+    lab.model = COLOR_MODEL_LAB;
+    lab.c[0] = 50;
+    // Set behind the item's back: a repaint of its face (another size) would make the images anew.
+    *ColorDropDownKept(Item(kFirst)) = lab;
+    Mark(context_->swatchCmyk);
+    ColorDropDownDrawCell(Item(kFirst), dc, kDropValueOwn, &cell, user);
+    EXPECT_TRUE(Marked(context_->swatchRgb));
+    EXPECT_TRUE(Marked(context_->swatchCmyk));
+    EXPECT_FALSE(Marked(context_->swatchLab));
+
+    // A cell of another size makes all three anew at its size.
+    for (GfxImage* image : {context_->swatchRgb, context_->swatchCmyk, context_->swatchLab}) Mark(image);
+    RECT wide = {0, 0, 40, 20};
+    ColorDropDownDrawCell(Item(kFirst), dc, kDropValueOwn, &wide, user);
+    for (GfxImage* image : {context_->swatchRgb, context_->swatchCmyk, context_->swatchLab}) {
+        EXPECT_EQ(image->width, 40);
+        EXPECT_EQ(image->height, 20);
+    }
+    EXPECT_EQ(context_->swatchRgb->type, IMAGE_RGB);
+    EXPECT_EQ(context_->swatchCmyk->type, IMAGE_CMYK);
+    EXPECT_EQ(context_->swatchLab->type, IMAGE_LAB);
+    ReleaseDC(page_, dc);
+}
+
+TEST_F(ColourDropTest, NoneCellsAreCrossedAndDestroyForgetsTheColour)
+{
+    const ColorSpec initial = ColorMakeRGB(10, 20, 30);
+    ASSERT_NE(ColorDropDownCreate(context_, page_, kSecond, &initial, 1, 0), 0);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT cell = {0, 0, 16, 16};
+    ColorDropDownDrawCell(Item(kSecond), dc, kDropValueNoneItem, &cell, reinterpret_cast<LONG_PTR>(context_));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    EXPECT_EQ(GetPixel(dc, 8, 2), face);
+    EXPECT_NE(GetPixel(dc, 5, 5), face);   // on the diagonal
+    EXPECT_NE(GetPixel(dc, 5, 11), face);  // on the other diagonal
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+
+    ColorDropDownDestroy(page_, kSecond);
+    EXPECT_EQ(ColorDropDownKept(Item(kSecond)), nullptr);
+    EXPECT_EQ(ColorDropDownSetColor(page_, kSecond, &initial), 0);
+    ColorDropDownDestroy(page_, kSecond);
 }
