@@ -3,6 +3,7 @@
 #include "clrui.h"
 
 #include "clrctrl.h"
+#include "clrpalbar.h"
 #include "paintarea.h"
 #include "palwnd.h"
 
@@ -34,6 +35,8 @@ const ColorUiClass kClasses[] = {
     {PALWND_CLASS_NAME, PaletteWindowRegister, PaletteWindowUnregister},
     {COLORCTRL_CLASS_NAME, RegisterColorCtrl, UnregisterColorCtrl},
     {PAINTAREA_CLASS_NAME, PaintAreaRegister, PaintAreaUnregister},
+    {ONSCREENPALETTE_CLASS_NAME, OnscreenPaletteRegister, OnscreenPaletteUnregister},
+    {FIXPALETTE_CLASS_NAME, FixPaletteRegister, FixPaletteUnregister},
 };
 const int kClassCount = int(sizeof kClasses / sizeof kClasses[0]);
 

@@ -6,6 +6,8 @@
 
 #include "clrctrl.h"
 #include "clrdrop.h"
+#include "clrpalbar.h"
+#include "clrstrip.h"
 #include "clrui.h"
 #include "palfile.h"
 
@@ -472,4 +474,259 @@ TEST_F(ColourDropTest, NoneCellsAreCrossedAndDestroyForgetsTheColour)
     EXPECT_EQ(ColorDropDownKept(Item(kSecond)), nullptr);
     EXPECT_EQ(ColorDropDownSetColor(page_, kSecond, &initial), 0);
     ColorDropDownDestroy(page_, kSecond);
+}
+
+// ---- the on-screen palette, its strip and its popup ----
+
+namespace {
+
+const char kBarParentClass[] = "ColourUiTestBarParent";
+const int kBarId = 77;
+
+struct BarEvent {
+    int code;          // WM_COMMAND code, or -1 for the mouse-over message
+    int stripSelection;
+    int pickedNone, pickedLeft;
+};
+std::vector<BarEvent> g_barEvents;
+std::vector<WPARAM> g_keys;
+
+LRESULT CALLBACK BarParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_COMMAND && LOWORD(wParam) == kBarId) {
+        OnscreenPaletteState* s = OnscreenPaletteStateOf(reinterpret_cast<HWND>(lParam));
+        const int selection = s ? int(SendMessageA(s->strip, COLORCTRL_GET_SELECTION, 0, 0)) : -9;
+        g_barEvents.push_back({HIWORD(wParam), selection, s ? s->pickedNone : -9, s ? s->pickedLeft : -9});
+        return 0;
+    }
+    if (message == ONSCREEN_MOUSE_OVER) {
+        g_barEvents.push_back({-1, 0, 0, 0});
+        return 0;
+    }
+    if (message == WM_KEYDOWN) g_keys.push_back(wParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void Pump()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+ColorSpec Numbered(int i) { return ColorMakeRGB(i * 4, 255 - i * 4, 128); }
+
+}  // namespace
+
+class OnscreenPaletteTest : public ColourUiTest {
+protected:
+    void SetUp() override
+    {
+        ColourUiTest::SetUp();
+        g_barEvents.clear();
+        g_keys.clear();
+        // A custom palette of 50 colours.
+        std::vector<CplEntry> entries;
+        for (int i = 0; i < 50; ++i) entries.push_back({Numbered(i), "c" + std::to_string(i)});
+        WriteBytes(Custom("velloran.cpl"), CurrentCpl(entries));
+        context_ = Open();
+        ASSERT_NE(context_, nullptr);
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = BarParentProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = kBarParentClass;
+        RegisterClassA(&wc);
+        parent_ = CreateWindowA(kBarParentClass, "Bar", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 300, 400, 60,
+                                nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(parent_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (parent_) DestroyWindow(parent_);
+        Pump();
+        ColourUiTest::TearDown();
+    }
+    HWND Bar(int width, ColourContext* context)
+    {
+        return CreateWindowA(ONSCREENPALETTE_CLASS_NAME, "", WS_CHILD | WS_VISIBLE, 10, 10, width, CW_USEDEFAULT,
+                             parent_, reinterpret_cast<HMENU>(INT_PTR(kBarId)), ControlsResourceInstance(), context);
+    }
+    ColourContext* context_ = nullptr;
+    HWND parent_ = nullptr;
+};
+
+TEST_F(OnscreenPaletteTest, ABarNeedsAContextWithADisplayAndTakesTheButtonHeight)
+{
+    EXPECT_EQ(Bar(300, nullptr), nullptr);
+    GfxDisplay* display = context_->display;
+    context_->display = nullptr;
+    EXPECT_EQ(Bar(300, context_), nullptr);
+    context_->display = display;
+
+    HWND bar = Bar(300, context_);
+    ASSERT_NE(bar, nullptr);
+    int w = 0, h = 0;
+    OnscreenPaletteButtonSize(&w, &h);
+    EXPECT_EQ(w, GetSystemMetrics(SM_CXHSCROLL));
+    EXPECT_EQ(h, GetSystemMetrics(SM_CYHSCROLL));
+    RECT client;
+    GetClientRect(bar, &client);
+    EXPECT_EQ(client.bottom, h);
+    EXPECT_EQ(SendMessageA(bar, ONSCREEN_GET_ID, 0, 0), kBarId);
+    OnscreenPaletteState* s = OnscreenPaletteStateOf(bar);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->strip, nullptr);
+    RECT parts[5];
+    OnscreenPaletteLayout(bar, parts);
+    EXPECT_EQ(parts[0].left, 0);
+    EXPECT_EQ(parts[0].right, w - 1);
+    EXPECT_EQ(parts[4].right, 300);
+    EXPECT_EQ(parts[3].right, 300 - (w - 1));
+    EXPECT_EQ(s->visibleColumns, (parts[2].right - parts[2].left + 2) / w);
+    Pump();
+    // Mouse moves over the bar tell the parent.
+    SendMessageA(bar, WM_MOUSEMOVE, 0, MAKELPARAM(1, 1));
+    ASSERT_FALSE(g_barEvents.empty());
+    EXPECT_EQ(g_barEvents.back().code, -1);
+}
+
+TEST_F(OnscreenPaletteTest, ARightPressOnAScrollButtonPages)
+{
+    HWND bar = Bar(300, context_);
+    ASSERT_NE(bar, nullptr);
+    Pump();
+    OnscreenPaletteState* s = OnscreenPaletteStateOf(bar);
+    ColorCtrlState* strip = ColorCtrlStateOf(s->strip);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GT(s->visibleColumns, 2);
+    EXPECT_EQ(strip->stripColumns, s->visibleColumns + 1);
+    RECT parts[5];
+    OnscreenPaletteLayout(bar, parts);
+    const LPARAM right = MAKELPARAM((parts[4].left + parts[4].right) / 2, 5);
+    const LPARAM left = MAKELPARAM((parts[0].left + parts[0].right) / 2, 5);
+    EXPECT_EQ(strip->firstLine, 0);
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, right);
+    SendMessageA(bar, WM_LBUTTONUP, 0, right);
+    EXPECT_EQ(strip->firstLine, 1);
+    SendMessageA(bar, WM_RBUTTONDOWN, MK_RBUTTON, right);
+    SendMessageA(bar, WM_RBUTTONUP, 0, right);
+    EXPECT_EQ(strip->firstLine, 1 + strip->stripColumns - 1);
+    SendMessageA(bar, WM_RBUTTONDOWN, MK_RBUTTON, left);
+    SendMessageA(bar, WM_RBUTTONUP, 0, left);
+    EXPECT_EQ(strip->firstLine, 1);
+    SendMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, left);
+    SendMessageA(bar, WM_LBUTTONUP, 0, left);
+    EXPECT_EQ(strip->firstLine, 0);
+    // The no-colour button tells the parent with the button that pressed it.
+    const LPARAM none = MAKELPARAM((parts[1].left + parts[1].right) / 2, 5);
+    g_barEvents.clear();
+    SendMessageA(bar, WM_RBUTTONDOWN, MK_RBUTTON, none);
+    SendMessageA(bar, WM_RBUTTONUP, 0, none);
+    ASSERT_FALSE(g_barEvents.empty());
+    EXPECT_EQ(g_barEvents.back().code, ONSCREEN_PICKED);
+    EXPECT_EQ(g_barEvents.back().pickedNone, 1);
+    EXPECT_EQ(g_barEvents.back().pickedLeft, 0);
+}
+
+TEST_F(OnscreenPaletteTest, APickInThePopupMovesTheBarsSelectionFirst)
+{
+    HWND bar = Bar(300, context_);
+    ASSERT_NE(bar, nullptr);
+    Pump();
+    OnscreenPaletteState* s = OnscreenPaletteStateOf(bar);
+    int w = 0;
+    OnscreenPaletteButtonSize(&w, nullptr);
+    ASSERT_EQ(PopupPaletteOpen(bar, s, w), 1);
+    ASSERT_NE(s->popup, nullptr);
+    RECT popupFrame, barFrame;
+    GetWindowRect(s->popup, &popupFrame);
+    GetWindowRect(bar, &barFrame);
+    EXPECT_EQ(popupFrame.bottom, barFrame.top);   // one pixel above the bar
+    ColorCtrlState* popup = ColorCtrlStateOf(s->popup);
+    ASSERT_NE(popup, nullptr);
+    // As many rows as the palette needs in the bar's columns, at most 5.
+    const int rows = (50 + s->visibleColumns - 1) / s->visibleColumns;
+    EXPECT_EQ(popup->stripRows, rows < 5 ? rows : 5);
+    EXPECT_EQ(popup->stripColumns, s->visibleColumns);
+    // Entry 3 of the first visible line.
+    int row = 0, column = 0;
+    ASSERT_EQ(StripCellOf(popup, 3, &row, &column), 1);
+    RECT cell;
+    StripCellRect(popup, row, column, &cell);
+    const LPARAM at = MAKELPARAM((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    g_barEvents.clear();
+    SendMessageA(s->popup, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(s->popup, WM_LBUTTONUP, 0, at);
+    ASSERT_EQ(g_barEvents.size(), 1u);
+    EXPECT_EQ(g_barEvents[0].code, ONSCREEN_PICKED);
+    EXPECT_EQ(g_barEvents[0].stripSelection, 3);
+    EXPECT_EQ(g_barEvents[0].pickedNone, 0);
+    EXPECT_EQ(g_barEvents[0].pickedLeft, 1);
+    EXPECT_EQ(s->popup, nullptr);
+    ColorSpec colour = {};
+    SendMessageA(s->strip, COLORCTRL_GET_COLOR, 0, reinterpret_cast<LPARAM>(&colour));
+    EXPECT_TRUE(Same(colour, Numbered(3)));
+}
+
+TEST_F(OnscreenPaletteTest, AKeyClosesThePopupAndReachesItsTarget)
+{
+    HWND bar = Bar(300, context_);
+    ASSERT_NE(bar, nullptr);
+    Pump();
+    OnscreenPaletteState* s = OnscreenPaletteStateOf(bar);
+    int w = 0;
+    OnscreenPaletteButtonSize(&w, nullptr);
+    ASSERT_EQ(PopupPaletteOpen(bar, s, w), 1);
+    HWND popup = s->popup;
+    PostMessageA(parent_, WM_KEYDOWN, 'K', 0);
+    PopupPaletteTrack(bar, s);
+    EXPECT_EQ(s->popup, nullptr);
+    EXPECT_FALSE(IsWindow(popup));
+    EXPECT_TRUE(g_keys.empty());
+    Pump();
+    ASSERT_EQ(g_keys.size(), 1u);
+    EXPECT_EQ(g_keys[0], WPARAM('K'));
+}
+
+TEST_F(OnscreenPaletteTest, ABarNarrowerThanASwatchStillOpensAOneColumnPopup)
+{
+    int w = 0;
+    OnscreenPaletteButtonSize(&w, nullptr);
+    HWND bar = Bar(4 * w - 2, context_);
+    ASSERT_NE(bar, nullptr);
+    Pump();
+    OnscreenPaletteState* s = OnscreenPaletteStateOf(bar);
+    EXPECT_EQ(s->visibleColumns, 0);
+    ASSERT_EQ(PopupPaletteOpen(bar, s, w), 1);
+    ColorCtrlState* popup = ColorCtrlStateOf(s->popup);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->stripColumns, 1);
+    EXPECT_EQ(popup->stripRows, 5);
+    PopupPaletteClose(s);
+    EXPECT_EQ(s->popup, nullptr);
+}
+
+TEST_F(OnscreenPaletteTest, BigPaletteDoublesTheButtons)
+{
+    const int w = GetSystemMetrics(SM_CXHSCROLL), h = GetSystemMetrics(SM_CYHSCROLL);
+    Close(context_);
+    context_ = nullptr;
+    ASSERT_EQ(ColorUiUseCount(), 0);
+    SetIni("Config", "BigPalette", "1");
+    ConfigClose();
+    context_ = Open();
+    ASSERT_NE(context_, nullptr);
+    int bw = 0, bh = 0;
+    OnscreenPaletteButtonSize(&bw, &bh);
+    EXPECT_EQ(bw, (w - GetSystemMetrics(SM_CXBORDER)) * 2);
+    EXPECT_EQ(bh, (h - GetSystemMetrics(SM_CYBORDER)) * 2);
+    HWND bar = Bar(300, context_);
+    ASSERT_NE(bar, nullptr);
+    RECT client;
+    GetClientRect(bar, &client);
+    EXPECT_EQ(client.bottom, bh);
+    SetIni("Config", "BigPalette", nullptr);
+    ConfigClose();
 }
