@@ -87,6 +87,29 @@ void UnregisterAll()
     g_useCount = 0;
 }
 
+// A process without a display device (a run from a bare terminal) still gets a display object,
+// of an ordinary 24-bit screen.
+int OrdinaryScreen(DisplayCaps* caps)
+{
+    *caps = DisplayCaps{};
+    caps->horzRes = 1024;
+    caps->vertRes = 768;
+    caps->logPixelsX = caps->logPixelsY = 96;
+    caps->bitsPixel = 24;
+    caps->planes = 1;
+    caps->buttonFace[0] = caps->buttonFace[1] = caps->buttonFace[2] = 192;
+    return 1;
+}
+
+GfxDisplay* ScreenDisplay()
+{
+    if (GfxDisplay* d = DisplayCreate()) return d;
+    DisplayCapsReader system = DisplaySetCapsReader(OrdinaryScreen);
+    GfxDisplay* d = DisplayCreate();
+    DisplaySetCapsReader(system);
+    return d;
+}
+
 GfxImage* MixingImage(const int dlu[2], int bx, int by)
 {
     return ImageAlloc(IMAGE_RGB, dlu[0] * bx / 4, dlu[1] * by / 8, 0, 0, STORAGE_ALLOW_TILES, nullptr, nullptr);
@@ -99,7 +122,7 @@ int Attach(ColourContext* context, GfxDisplay* display)
     for (int& side : context->swatchRect) side = 0;
     context->dialogView = 0;
     context->swatchContext = GcCreate();
-    if (!context->display) context->display = DisplayCreate();
+    if (!context->display) context->display = ScreenDisplay();
     DisplaySetCms(context->display, context->settings);
     DisplaySetCpuStretch(context->display, ConfigCpuStretch());
     DisplaySetCpuShrink(context->display, ConfigCpuShrink());
