@@ -46,7 +46,8 @@ HINSTANCE ModuleInstance()
 bool IsColorCtrl(HWND window)
 {
     char name[32];
-    return window && GetClassNameA(window, name, sizeof name) && lstrcmpiA(name, COLORCTRL_CLASS_NAME) == 0;
+    return window && GetClassNameA(window, name, sizeof name) &&
+           (lstrcmpiA(name, COLORCTRL_CLASS_NAME) == 0 || lstrcmpiA(name, FIXPALETTE_CLASS_NAME) == 0);
 }
 
 ColorCtrlState* StateFor(HWND dialog, int id)
@@ -956,3 +957,38 @@ HCURSOR ColorCtrlPaletteDragCursor(void)
 }
 
 }  // extern "C"
+
+// ---- windows of other classes that keep a colour control's state ----
+
+int ColorCtrlStateCreate(HWND window)
+{
+    Create(window);
+    return GetWindowLongPtrA(window, kStateOffset) != 0;
+}
+
+void ColorCtrlStateDestroy(HWND window) { Destroy(window); }
+
+LRESULT ColorCtrlDefProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ColorCtrlProc(window, message, wParam, lParam);
+}
+
+int ColorCtrlApplyStrip(ColorCtrlState* s, const StripDesc* description, SIZE* size)
+{
+    if (!s || !description) return 0;
+    s->view = COLORCTRL_VIEW_STRIP;
+    FreeImage(&s->labRow);
+    FreeImage(&s->yiqRow);
+    const int32_t origin[4] = {0, 0, Width(s->homeRect), Height(s->homeRect)};
+    s->convertOnSet = 0;
+    Layout(s, origin);
+    SIZE need = {origin[2], origin[3]};
+    if (g_strip.setup) g_strip.setup(s, description, &need);
+    if (size) *size = need;
+    return 1;
+}
+
+void ColorCtrlStripScrollBars(ColorCtrlState* s)
+{
+    if (s && s->view == COLORCTRL_VIEW_STRIP && g_strip.scrollBars) g_strip.scrollBars(s);
+}

@@ -36,6 +36,8 @@ extern "C" {
 #endif
 
 #define COLORCTRL_CLASS_NAME "VLR60_ColorCtrl"
+/* The fixed palette keeps a colour control's state too (clrpalbar.h). */
+#define FIXPALETTE_CLASS_NAME "VLR60_FixPalette"
 
 enum {
     COLORCTRL_VIEW_SLOTS = 0,
@@ -235,6 +237,20 @@ int ColorCtrlSetSlot3(HWND dialog, int id, const ColorSpec* color);
    1 and `quiet` 0.  1, or 0 without a state. */
 int ColorCtrlApplyColor(ColorCtrlState* state, const ColorSpec* color, int draw, WPARAM keyFlags, int notify,
                         int quiet);
+
+/* ---- windows of other classes that keep a colour control's state ---- */
+/* Makes the state of `window` as the control's creation does; 0 without
+   memory.  The window has the control's extra bytes at least. */
+int ColorCtrlStateCreate(HWND window);
+void ColorCtrlStateDestroy(HWND window);
+/* The control's window procedure, for the messages such a window hands on
+   (painting, the strip's messages and scrolling). */
+LRESULT ColorCtrlDefProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+/* Applies a strip description in view 4 inside the home rectangle moved to
+   (0, 0); *size receives the window size the strip needs.  0 without state. */
+int ColorCtrlApplyStrip(ColorCtrlState* state, const StripDesc* description, SIZE* size);
+/* Recounts the strip's palette and sets its scroll bar's range and position. */
+void ColorCtrlStripScrollBars(ColorCtrlState* state);
 
 /* ---- shared services ---- */
 /* The conversion of every colour control and colour dialog: in the context

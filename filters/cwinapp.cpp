@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "colour/clrui.h"
 #include "controls/config.h"
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
@@ -68,7 +69,7 @@ BOOL CQorvaApp::InitInstance() {
         return FALSE;
     }
     g_filterModule.colourContext = ColorUiOpen(iniPath, nullptr, 5, nullptr);
-    if (!ColorUiOpened(g_filterModule.colourContext)) {
+    if (!g_filterModule.colourContext) {
         StartFailed(kStartLineColourUi);
         g_filterModule.colourContext = nullptr;
         UnregisterModuleClass(GRIDPICKER_CLASS_NAME);

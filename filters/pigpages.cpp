@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "colour/clrdrop.h"
 #include "controls/ctlinit.h"
 #include "controls/help.h"
 #include "controls/loadstr.h"
@@ -367,8 +368,8 @@ void ReloadColorPage(HWND page, PigmoraParams* block) {
                      block->solidBackground == 1 ? kIdPigBackSolid : kIdPigBackFromImage);
     ToRgb255(block->brushColour, &block->brushColour);
     ToRgb255(block->backgroundColour, &block->backgroundColour);
-    ColourDropStandInSetColor(page, kIdPigBrushColour, &block->brushColour);
-    ColourDropStandInSetColor(page, kIdPigBackColour, &block->backgroundColour);
+    ColorDropDownSetColor(page, kIdPigBrushColour, &block->brushColour);
+    ColorDropDownSetColor(page, kIdPigBackColour, &block->backgroundColour);
 }
 
 void PairChecked(HWND page, int first, int second, int checked) {
@@ -376,10 +377,14 @@ void PairChecked(HWND page, int first, int second, int checked) {
     CheckDlgButton(page, second, checked == second ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void ColourChosen(HWND page, PigmoraParams* block, WPARAM wParam) {
+// The flags the filters' colour drop-downs hand the Uniform Fill dialog.
+const uint32_t kUniformFillFlags = 0x218A;
+
+void ColourChosen(HWND page, PigmoraParams* block, WPARAM wParam, LPARAM lParam) {
     const int id = LOWORD(wParam);
     ColorSpec chosen = {};
-    if (!ColourDropStandInNotify(page, wParam, &chosen)) return;
+    if (!ColorDropDownNotify(Colours(), page, uint32_t(wParam), lParam, nullptr, &chosen, nullptr, kUniformFillFlags))
+        return;
     ColorSpec rgb;
     if (!ToRgb255(chosen, &rgb)) return;
     ColorSpec& kept = id == kIdPigBrushColour ? block->brushColour : block->backgroundColour;
@@ -388,7 +393,7 @@ void ColourChosen(HWND page, PigmoraParams* block, WPARAM wParam) {
     kept.source = rgb.source;
     kept.index = rgb.index;
     memcpy(kept.c, rgb.c, sizeof kept.c);
-    ColourDropStandInSetColor(page, id, &kept);
+    ColorDropDownSetColor(page, id, &kept);
     Changed(block);
 }
 
@@ -401,14 +406,14 @@ INT_PTR CALLBACK ColorPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
     if (PageCommon(page, message, wParam, lParam, kIdPigColorPage, &common)) return common;
     switch (message) {
     case WM_INITDIALOG:
-        ColourDropStandInCreate(page, kIdPigBackColour, &block->backgroundColour);
-        ColourDropStandInCreate(page, kIdPigBrushColour, &block->brushColour);
+        ColorDropDownCreate(Colours(), page, kIdPigBackColour, &block->backgroundColour, 1, 1);
+        ColorDropDownCreate(Colours(), page, kIdPigBrushColour, &block->brushColour, 1, 1);
         ReloadColorPage(page, block);
         return TRUE;
     case kMsgPigReload: ReloadColorPage(page, block); return TRUE;
     case WM_DESTROY:
-        ColourDropStandInDestroy(page, kIdPigBackColour);
-        ColourDropStandInDestroy(page, kIdPigBrushColour);
+        ColorDropDownDestroy(page, kIdPigBackColour);
+        ColorDropDownDestroy(page, kIdPigBrushColour);
         return FALSE;
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
@@ -426,7 +431,7 @@ INT_PTR CALLBACK ColorPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lP
             Changed(block);
             return TRUE;
         case kIdPigBrushColour:
-        case kIdPigBackColour: ColourChosen(page, block, wParam); return TRUE;
+        case kIdPigBackColour: ColourChosen(page, block, wParam, lParam); return TRUE;
         case kIdPigHue: block->hueVariation = SliderGetValue(page, id); Changed(block); return TRUE;
         case kIdPigSaturation: block->saturationVariation = SliderGetValue(page, id); Changed(block); return TRUE;
         case kIdPigBrightness: block->brightnessVariation = SliderGetValue(page, id); Changed(block); return TRUE;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "colour/clrui.h"
 #include "controls/config.h"
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
@@ -48,7 +49,12 @@ TEST_F(App, StartsAndStopsEveryStepAndStartsAgain) {
         ASSERT_TRUE(app.InitInstance()) << round;
         EXPECT_TRUE(ShownBoxes().empty());
         EXPECT_EQ(g_filterModule.instance, Self());
-        EXPECT_EQ(ControlsUseCount(), base + 1);
+        // The module's own start of the controls library and the colour UI's.
+        EXPECT_EQ(ControlsUseCount(), base + 2);
+        EXPECT_EQ(ColorUiUseCount(), 1);
+        EXPECT_NE(g_filterModule.colourContext, nullptr);
+        EXPECT_TRUE(Registered("VLR60_ColorCtrl"));
+        EXPECT_TRUE(Registered("VLR60_OnscreenPalette"));
         EXPECT_TRUE(Registered(MRUCONTROL_CLASS_NAME));
         EXPECT_TRUE(Registered(GRIDPICKER_CLASS_NAME));
         EXPECT_TRUE(Registered(kImageViewClass));
@@ -56,7 +62,10 @@ TEST_F(App, StartsAndStopsEveryStepAndStartsAgain) {
         EXPECT_STREQ(g_filterModule.helpPath, "");
         app.ExitInstance();
         EXPECT_EQ(ControlsUseCount(), base);
+        EXPECT_EQ(ColorUiUseCount(), 0);
         // Nothing stays registered that a second load would trip over.
+        EXPECT_FALSE(Registered("VLR60_ColorCtrl")) << round;
+        EXPECT_FALSE(Registered("VLR60_PALCLASS")) << round;
         EXPECT_FALSE(Registered(MRUCONTROL_CLASS_NAME)) << round;
         EXPECT_FALSE(Registered(GRIDPICKER_CLASS_NAME)) << round;
         EXPECT_FALSE(Registered(kImageViewClass)) << round;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "colour/clrdrop.h"
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
 #include "controls/help.h"
@@ -36,6 +37,15 @@
 #include "test_host.h"
 
 namespace {
+
+// The Uniform Fill dialog that Others... opens: answers OK with g_otherColour.
+ColorSpec g_otherColour = {};
+int g_othersAsked = 0;
+int AnswerOthers(ColourContext*, HWND, const char*, ColorSpec* colour, void*, uint32_t) {
+    ++g_othersAsked;
+    *colour = g_otherColour;
+    return 1;
+}
 
 BOOL RecordViewer(HWND, const char*, UINT, ULONG_PTR) { return TRUE; }
 
@@ -554,18 +564,28 @@ TEST_F(PigmoraDialog, TheColourPageKeepsRgbColours) {
         ShowTab(d, 1);
         HWND colour = PageWith(d, kIdPigHue);
         PigmoraParams* b = Block(p.host);
-        const ColorSpec* shown = ColourDropStandInColor(colour, kIdPigBackColour);
+        const ColorSpec* shown = ColorDropDownKept(GetDlgItem(colour, kIdPigBackColour));
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->c[0], 255);  // the Default style's white background
         EXPECT_EQ(IsDlgButtonChecked(colour, kIdPigBackFromImage), BST_CHECKED);
-        const ColorSpec red = {COLOR_MODEL_RGB255, COLOR_SOURCE_USER, 0, {200, 10, 20, 0}};
-        SendDlgItemMessageA(colour, kIdPigBrushColour, kMsgColourDropStandInPick, 0, LPARAM(&red));
+        // A colour chosen with Others... in the brush colour's drop-down.
+        g_otherColour = {COLOR_MODEL_RGB255, COLOR_SOURCE_USER, 0, {200, 10, 20, 0}};
+        ColorDropDownSetUniformFill(AnswerOthers);
+        HWND brush = GetDlgItem(colour, kIdPigBrushColour);
+        auto others = [&] {
+            GridDropDownSetSel(brush, kDropValueOwn);
+            SendMessageA(colour, WM_COMMAND, MAKEWPARAM(kIdPigBrushColour, kDropNotifyOthers), LPARAM(brush));
+        };
+        others();
         EXPECT_EQ(b->brushColour.c[0], 200);
         EXPECT_EQ(b->brushColour.c[2], 20);
         EXPECT_EQ(b->modified, 1);
+        EXPECT_EQ(ColorDropDownKept(brush)->c[0], 200);
+        EXPECT_EQ(g_othersAsked, 1);
         b->modified = 0;
-        SendDlgItemMessageA(colour, kIdPigBrushColour, kMsgColourDropStandInPick, 0, LPARAM(&red));
+        others();
         EXPECT_EQ(b->modified, 0);  // the same colour changes nothing
+        ColorDropDownSetUniformFill(nullptr);
         Send(colour, kIdPigBackSolid);
         EXPECT_EQ(b->solidBackground, 1);
         Screenshot(d, "pigmora-color");
