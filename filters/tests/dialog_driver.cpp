@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "filters/bvldlg.h"
 
@@ -20,7 +21,10 @@ LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND) {
         char name[16] = "";
         GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-        if (strcmp(name, "#32770") == 0) g_dialogs.push_back(reinterpret_cast<HWND>(wParam));
+        const auto* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam);
+        // Top-level dialogs only: tab pages are dialogs too, but children.
+        if (strcmp(name, "#32770") == 0 && !(create->lpcs->style & WS_CHILD))
+            g_dialogs.push_back(reinterpret_cast<HWND>(wParam));
     }
     return CallNextHookEx(g_hook, code, wParam, lParam);
 }
@@ -74,6 +78,22 @@ int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open) {
     g_hook = nullptr;
     EXPECT_EQ(g_next, g_steps.size()) << "steps left when the dialog closed";
     return result;
+}
+
+Step Wait(DWORD ms) {
+    auto start = std::make_shared<DWORD>(0);
+    return [start, ms](HWND) {
+        if (!*start) *start = GetTickCount() | 1;
+        if (GetTickCount() - *start < ms) --g_next;
+    };
+}
+
+Step WaitUntil(std::function<bool()> done, DWORD ms) {
+    auto start = std::make_shared<DWORD>(0);
+    return [start, done, ms](HWND) {
+        if (!*start) *start = GetTickCount() | 1;
+        if (!done() && GetTickCount() - *start < ms) --g_next;
+    };
 }
 
 void Post(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, WPARAM(id), 0); }

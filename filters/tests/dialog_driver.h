@@ -24,6 +24,11 @@ using Step = std::function<void(HWND dialog)>;
 // returned.
 int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open);
 
+// A step that lets the dialog's own timers run for `ms` milliseconds.
+Step Wait(DWORD ms);
+// A step that waits until `done` holds, at most `ms` milliseconds.
+Step WaitUntil(std::function<bool()> done, DWORD ms);
+
 void Post(HWND dialog, int id);
 void Send(HWND dialog, int id, int code = 0);
 std::string Caption(HWND window);

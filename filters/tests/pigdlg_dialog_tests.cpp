@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "dialog_driver.h"
 #include "colour/clrdrop.h"
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
@@ -71,123 +72,7 @@ public:
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PigmoraDialogEnvironment);
 
-// ---- Driving modal dialogs from inside their message loops ----
-
-std::vector<HWND> g_dialogs;
-HHOOK g_hook = nullptr;
-
-LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND) {
-        char name[16] = "";
-        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-        const auto* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam);
-        // Top-level dialogs only: the tab pages are dialogs too, but children.
-        if (strcmp(name, "#32770") == 0 && !(create->lpcs->style & WS_CHILD))
-            g_dialogs.push_back(reinterpret_cast<HWND>(wParam));
-    }
-    return CallNextHookEx(g_hook, code, wParam, lParam);
-}
-
-using Step = std::function<void(HWND dialog)>;
-std::vector<Step> g_steps;
-size_t g_next = 0;
-bool g_busy = false;
-int g_idleTicks = 0;
-
-HWND TopDialog() {
-    for (auto it = g_dialogs.rbegin(); it != g_dialogs.rend(); ++it)
-        if (IsWindow(*it)) return IsWindowVisible(*it) ? *it : nullptr;
-    return nullptr;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_busy) return;
-    HWND top = TopDialog();
-    if (!top) return;
-    if (g_next >= g_steps.size()) {
-        if (++g_idleTicks > 200) {
-            ADD_FAILURE() << "a dialog stayed open after the last step";
-            PostMessageA(top, WM_COMMAND, IDCANCEL, 0);
-            g_idleTicks = 0;
-        }
-        return;
-    }
-    g_busy = true;
-    Step step = g_steps[g_next++];
-    step(top);
-    g_busy = false;
-}
-
-int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open) {
-    g_dialogs.clear();
-    g_steps = std::move(steps);
-    g_next = 0;
-    g_idleTicks = 0;
-    g_hook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-    UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
-    int result = open();
-    KillTimer(nullptr, timer);
-    UnhookWindowsHookEx(g_hook);
-    g_hook = nullptr;
-    EXPECT_EQ(g_next, g_steps.size()) << "steps left when the dialog closed";
-    return result;
-}
-
-// A step that lets the dialog's own timers run for a while.
-Step Wait(DWORD ms) {
-    auto start = std::make_shared<DWORD>(0);
-    return [start, ms](HWND) {
-        if (!*start) *start = GetTickCount() | 1;
-        if (GetTickCount() - *start < ms) --g_next;
-    };
-}
-
-// A step that waits until the condition holds, at most `ms`.
-Step WaitUntil(std::function<bool()> done, DWORD ms) {
-    auto start = std::make_shared<DWORD>(0);
-    return [start, done, ms](HWND) {
-        if (!*start) *start = GetTickCount() | 1;
-        if (!done() && GetTickCount() - *start < ms) --g_next;
-    };
-}
-
-void Post(HWND window, int id) { PostMessageA(window, WM_COMMAND, WPARAM(id), 0); }
-void Send(HWND window, int id, int code = 0) {
-    SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), LPARAM(GetDlgItem(window, id)));
-}
-
-std::string Caption(HWND window) {
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
 std::string ItemText(HWND window, int id) { return Caption(GetDlgItem(window, id)); }
-
-std::vector<std::string> ListItems(HWND window, int id) {
-    std::vector<std::string> items;
-    const int n = int(SendDlgItemMessageA(window, id, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char text[256] = "";
-        SendDlgItemMessageA(window, id, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
-        items.push_back(text);
-    }
-    return items;
-}
-
-std::string Selected(HWND window, int id) {
-    const LRESULT at = SendDlgItemMessageA(window, id, CB_GETCURSEL, 0, 0);
-    if (at == CB_ERR) return "";
-    char text[256] = "";
-    SendDlgItemMessageA(window, id, CB_GETLBTEXT, WPARAM(at), LPARAM(text));
-    return text;
-}
-
-void Choose(HWND window, int list, const char* text) {
-    const LRESULT at = SendDlgItemMessageA(window, list, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(text));
-    ASSERT_NE(at, CB_ERR) << text;
-    SendDlgItemMessageA(window, list, CB_SETCURSEL, WPARAM(at), 0);
-    Send(window, list, CBN_SELCHANGE);
-}
 
 // The tab page that holds a control.
 HWND PageWith(HWND dialog, int id) {
@@ -284,34 +169,23 @@ BOOL WINAPI PickFile(OPENFILENAMEA* request) {
 
 // ---- A host with a real picture ----
 
-GfxImage* EngineImageOf(const std::vector<uint8_t>& pixels, int w, int h) {
-    GfxImage* image = ImageAlloc(IMAGE_RGB, w, h, 2835, 2835, STORAGE_WANT_STRIP, nullptr, nullptr);
-    if (!image) return nullptr;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = ImagePixelAddress(image, 0, h - 1 - y);
-        for (int x = 0; x < w; ++x)
-            for (int k = 0; k < 3; ++k) row[x * 3 + 2 - k] = pixels[(size_t(y) * w + x) * 3 + k];
-    }
-    return image;
-}
-
-struct PictureHost {
+struct PigmoraHost {
     TestHost host;
     GfxImage* image = nullptr;
     GfxDisplay* display = nullptr;
-    PictureHost(int w, int h) : host(w, h, 3) {
+    PigmoraHost(int w, int h) : host(w, h, 3) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 host.At(x, y, 0) = uint8_t(x * 5);
                 host.At(x, y, 1) = uint8_t(y * 7);
                 host.At(x, y, 2) = uint8_t(128 + x - y);
             }
-        image = EngineImageOf(host.image, w, h);
+        image = EngineImageOf(host.image, w, h, 3);
         display = DisplayCreate();
         host.engineImage = image;
         host.engineDisplay = display;
     }
-    ~PictureHost() {
+    ~PigmoraHost() {
         ImageFree(image);
         DisplayFree(display);
     }
@@ -334,51 +208,10 @@ struct PigmoraDialog : ::testing::Test {
     }
 };
 
-// ---- Screenshots ----
-
-void Screenshot(HWND window, const char* name) {
-    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE);
-    RECT r;
-    GetWindowRect(window, &r);
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    HDC screen = GetWindowDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<uint32_t> pixels(size_t(w) * h);
-    GetDIBits(memory, bitmap, 0, UINT(h), pixels.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, screen);
-    const std::string folder = ProgramFolder() + "qorva62-screens\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    BITMAPFILEHEADER head = {};
-    const DWORD bytes = DWORD(pixels.size() * 4);
-    head.bfType = 0x4D42;
-    head.bfOffBits = sizeof head + sizeof info.bmiHeader;
-    head.bfSize = head.bfOffBits + bytes;
-    DWORD written;
-    WriteFile(file, &head, sizeof head, &written, nullptr);
-    WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
-    WriteFile(file, pixels.data(), bytes, &written, nullptr);
-    CloseHandle(file);
-}
-
 }  // namespace
 
 TEST_F(PigmoraDialog, OpensOnTheCurrentStyleAndOkKeepsThePagesEdits) {
-    PictureHost p(120, 80);
+    PigmoraHost p(120, 80);
     const int result = p.Open({[&](HWND d) {
         EXPECT_EQ(Caption(d), "Paint Pigmora");
         HWND tabs = GetDlgItem(d, kIdPigTabs);
@@ -449,7 +282,7 @@ TEST_F(PigmoraDialog, OpensOnTheCurrentStyleAndOkKeepsThePagesEdits) {
 }
 
 TEST_F(PigmoraDialog, TheSeedFieldAndRandomize) {
-    PictureHost p(60, 40);
+    PigmoraHost p(60, 40);
     p.Open({[&](HWND d) {
         HWND brush = PageWith(d, kIdPigSeed);
         PigmoraParams* b = Block(p.host);
@@ -482,7 +315,7 @@ TEST_F(PigmoraDialog, BrushButtonsFromTheStylesBrushPath) {
     WritePrivateProfileStringA("PresetList", "Style6", "Mine", IniPath().c_str());
     WritePrivateProfileStringA("PresetList", "Style7", "Lost", IniPath().c_str());
     SetCurrent("Mine");
-    PictureHost p(60, 40);
+    PigmoraHost p(60, 40);
     p.Open({[&](HWND d) {
                 // A brush that is no button's: the user button shows it.
                 HWND brush = PageWith(d, kIdPigSeed);
@@ -515,7 +348,7 @@ TEST_F(PigmoraDialog, BrushButtonsFromTheStylesBrushPath) {
 }
 
 TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
-    PictureHost p(90, 60);
+    PigmoraHost p(90, 60);
     p.Open({[&](HWND d) {
                 ShowTab(d, 2);
                 HWND size = PageWith(d, 379);
@@ -559,7 +392,7 @@ TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
 }
 
 TEST_F(PigmoraDialog, TheColourPageKeepsRgbColours) {
-    PictureHost p(60, 40);
+    PigmoraHost p(60, 40);
     p.Open({[&](HWND d) {
         ShowTab(d, 1);
         HWND colour = PageWith(d, kIdPigHue);
@@ -598,7 +431,7 @@ TEST_F(PigmoraDialog, TheColourPageKeepsRgbColours) {
 }
 
 TEST_F(PigmoraDialog, SaveAsRefusesBadAndExistingNamesAndDeleteTakesTheWholeName) {
-    PictureHost p(60, 40);
+    PigmoraHost p(60, 40);
     std::string before;
     p.Open({[&](HWND d) {
                 before = Block(p.host)->styleName;
@@ -652,7 +485,7 @@ TEST_F(PigmoraDialog, SaveAsRefusesBadAndExistingNamesAndDeleteTakesTheWholeName
 }
 
 TEST_F(PigmoraDialog, CancelKeepsTheBlockAndWritesTheStyleListAndAFailedResetStaysOpen) {
-    PictureHost p(60, 40);
+    PigmoraHost p(60, 40);
     // The list on disk out of order: closing writes it as the box sorts it.
     WritePrivateProfileStringA("PresetList", "Style1", "Watercolour", IniPath().c_str());
     WritePrivateProfileStringA("PresetList", "Style5", "Default", IniPath().c_str());
@@ -689,7 +522,7 @@ TEST_F(PigmoraDialog, CancelKeepsTheBlockAndWritesTheStyleListAndAFailedResetSta
 // at all after its waits, and the cause is not found yet. Run it with
 // --gtest_also_run_disabled_tests --gtest_filter=*ThreeChanges*; it passes alone and under CPU load.
 TEST_F(PigmoraDialog, DISABLED_ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
-    PictureHost p(120, 80);
+    PigmoraHost p(120, 80);
     PigmoraParams* b = nullptr;
     std::vector<uint8_t> preview;
     int w = 0, h = 0;
