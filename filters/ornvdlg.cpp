@@ -139,6 +139,15 @@ void BlackFrame(HDC dc, const RECT& at) {
     FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
+// An image drawn at a preview rectangle inside a one-pixel black frame; false when there is none.
+bool DrawFramed(HDC dc, GfxImage* image, const OrnavelRect& where) {
+    if (!image) return false;
+    const RECT at = {where.left, where.top, where.right, where.bottom};
+    DrawImageAt(dc, image, at);
+    BlackFrame(dc, at);
+    return true;
+}
+
 // The frame of every preview window: the face colour, then a sunken border inside it.
 void PreviewFrame(HDC dc, HWND window) {
     RECT r;
@@ -437,13 +446,7 @@ LRESULT CALLBACK SourcePreviewProc(HWND window, UINT message, WPARAM wParam, LPA
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         PreviewFrame(dc, window);
-        if (block && Image(kImgSourcePreview)) {
-            const RECT at = {block->previewRect.left, block->previewRect.top, block->previewRect.right,
-                             block->previewRect.bottom};
-            DrawImageAt(dc, Image(kImgSourcePreview), at);
-            BlackFrame(dc, at);
-            OutlineDraw(window, dc);
-        }
+        if (block && DrawFramed(dc, Image(kImgSourcePreview), block->previewRect)) OutlineDraw(window, dc);
         EndPaint(window, &ps);
         return 0;
     }
@@ -541,12 +544,7 @@ LRESULT CALLBACK ResultPreviewProc(HWND window, UINT message, WPARAM wParam, LPA
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window, &ps);
         PreviewFrame(dc, window);
-        if (block && Image(kImgPreviewResult)) {
-            const RECT r = {block->resultPreviewRect.left, block->resultPreviewRect.top, block->resultPreviewRect.right,
-                            block->resultPreviewRect.bottom};
-            DrawImageAt(dc, Image(kImgPreviewResult), r);
-            BlackFrame(dc, r);
-        }
+        if (block) DrawFramed(dc, Image(kImgPreviewResult), block->resultPreviewRect);
         EndPaint(window, &ps);
         return 0;
     }

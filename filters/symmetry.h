@@ -166,6 +166,21 @@ private:
     int type_;
 };
 
+// The geometry every cell shape answers for itself (declared in each shape class).
+#define SYMMETRY_CELL_GEOMETRY                                                                                \
+    void SetCellFromRect(const ShortRect* r) override;                                                       \
+    void SetCellFromSelection(const CellSelection* sel) override;                                            \
+    void GetCellRect(ShortRect* r) const override;                                                           \
+    void GetCellSelection(CellSelection* sel) const override;                                                \
+    int16_t LimitFeather() override;                                                                         \
+    int16_t CellOutsideSource() const override;                                                              \
+    void SetDefaultCell() override;                                                                          \
+    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override; \
+    void ComputeTileSize() override;                                                                         \
+    void ComputeCellExtent() override;                                                                       \
+    void SetFeatherPercent(int32_t percent) override;                                                        \
+    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override
+
 // Classes by cell shape. Their per-type differences are tables keyed by the type number.
 
 // Rectangle w x h: types 3, 4, 5, 6, 7 and 12.
@@ -173,19 +188,8 @@ class RectangleCell : public SymmetryPattern {
 public:
     void LoadParams(const OrnavelParams* block) override;
     void StoreParams(OrnavelParams* block) const override;
-    void SetCellFromRect(const ShortRect* r) override;
-    void SetCellFromSelection(const CellSelection* sel) override;
-    void GetCellRect(ShortRect* r) const override;
-    void GetCellSelection(CellSelection* sel) const override;
-    int16_t LimitFeather() override;
-    int16_t CellOutsideSource() const override;
-    void SetDefaultCell() override;
-    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override;
+    SYMMETRY_CELL_GEOMETRY;
     void ScaleCell(double factor) override;
-    void ComputeTileSize() override;
-    void ComputeCellExtent() override;
-    void SetFeatherPercent(int32_t percent) override;
-    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override;
     void GetSourceRect(ShortRect* r) const override;
     void BuildTile(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t progressMode, uint8_t* dst,
                    int32_t dstStride, int16_t dstKind) override;
@@ -261,20 +265,9 @@ class ParallelogramCell : public SymmetryPattern {
 public:
     void LoadParams(const OrnavelParams* block) override;
     void StoreParams(OrnavelParams* block) const override;
-    void SetCellFromRect(const ShortRect* r) override;
-    void SetCellFromSelection(const CellSelection* sel) override;
-    void GetCellRect(ShortRect* r) const override;
-    void GetCellSelection(CellSelection* sel) const override;
-    int16_t LimitFeather() override;
-    int16_t CellOutsideSource() const override;
-    void SetDefaultCell() override;
-    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override;
+    SYMMETRY_CELL_GEOMETRY;
     void ScaleCell(double factor) override;
-    void ComputeTileSize() override;
     void ComputeRowShift() override;
-    void ComputeCellExtent() override;
-    void SetFeatherPercent(int32_t percent) override;
-    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override;
     void GetSourceRect(ShortRect* r) const override;
     void BuildTile(const uint8_t* src, int32_t srcStride, int16_t srcKind, int16_t progressMode, uint8_t* dst,
                    int32_t dstStride, int16_t dstKind) override;
@@ -304,18 +297,7 @@ protected:
 // 60-degree rhombus of height s: type 13.
 class RhombusCell : public HexCell {
 public:
-    void SetCellFromRect(const ShortRect* r) override;
-    void SetCellFromSelection(const CellSelection* sel) override;
-    void GetCellRect(ShortRect* r) const override;
-    void GetCellSelection(CellSelection* sel) const override;
-    int16_t LimitFeather() override;
-    int16_t CellOutsideSource() const override;
-    void SetDefaultCell() override;
-    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override;
-    void ComputeTileSize() override;
-    void ComputeCellExtent() override;
-    void SetFeatherPercent(int32_t percent) override;
-    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override;
+    SYMMETRY_CELL_GEOMETRY;
 
 protected:
     using HexCell::HexCell;
@@ -324,18 +306,7 @@ protected:
 // Equilateral triangle of side s, base on top: type 14.
 class TriangleCell : public HexCell {
 public:
-    void SetCellFromRect(const ShortRect* r) override;
-    void SetCellFromSelection(const CellSelection* sel) override;
-    void GetCellRect(ShortRect* r) const override;
-    void GetCellSelection(CellSelection* sel) const override;
-    int16_t LimitFeather() override;
-    int16_t CellOutsideSource() const override;
-    void SetDefaultCell() override;
-    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override;
-    void ComputeTileSize() override;
-    void ComputeCellExtent() override;
-    void SetFeatherPercent(int32_t percent) override;
-    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override;
+    SYMMETRY_CELL_GEOMETRY;
 
 protected:
     using HexCell::HexCell;
@@ -344,18 +315,7 @@ protected:
 // Kite, one sixth of a regular hexagon of side s about the cell corner: types 15 and 16.
 class KiteCell : public HexCell {
 public:
-    void SetCellFromRect(const ShortRect* r) override;
-    void SetCellFromSelection(const CellSelection* sel) override;
-    void GetCellRect(ShortRect* r) const override;
-    void GetCellSelection(CellSelection* sel) const override;
-    int16_t LimitFeather() override;
-    int16_t CellOutsideSource() const override;
-    void SetDefaultCell() override;
-    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override;
-    void ComputeTileSize() override;
-    void ComputeCellExtent() override;
-    void SetFeatherPercent(int32_t percent) override;
-    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override;
+    SYMMETRY_CELL_GEOMETRY;
 
     // The kite's inscribed-circle centre (cx, cy); false for a kite of no size.
     bool InscribedCentre(int32_t* cx, int32_t* cy) const;
@@ -367,18 +327,7 @@ protected:
 // Right triangle with legs s and s x sqrt(3): type 17.
 class HalfTriangleCell : public HexCell {
 public:
-    void SetCellFromRect(const ShortRect* r) override;
-    void SetCellFromSelection(const CellSelection* sel) override;
-    void GetCellRect(ShortRect* r) const override;
-    void GetCellSelection(CellSelection* sel) const override;
-    int16_t LimitFeather() override;
-    int16_t CellOutsideSource() const override;
-    void SetDefaultCell() override;
-    void SetCellScaled(int32_t x, int32_t y, int32_t width, int32_t height, int32_t shear, double scale) override;
-    void ComputeTileSize() override;
-    void ComputeCellExtent() override;
-    void SetFeatherPercent(int32_t percent) override;
-    void GetFeatherMargins(int32_t* horizontal, int32_t* vertical) const override;
+    SYMMETRY_CELL_GEOMETRY;
 
 protected:
     using HexCell::HexCell;
