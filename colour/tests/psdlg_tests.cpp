@@ -12,6 +12,8 @@
 #include "userinks.h"
 
 #include "controls/config.h"
+#include "controls/ctlinit.h"
+#include "controls/windata.h"
 
 #include <gtest/gtest.h>
 
@@ -463,4 +465,50 @@ TEST_F(PsDialogTest, MakeUserInksColorAddsTheInkToTheUserInksAndGivesAReferenceT
     EXPECT_EQ(entry.c[0], 56);
     EXPECT_EQ(entry.c[1], 34);
     EXPECT_EQ(entry.c[2], 12);
+}
+
+TEST_F(PsDialogTest, MakeUserInksColorAddsThroughTheUserInksStripTheDialogShows)
+{
+    HWND control = CreateWindowExA(0, COLORCTRL_CLASS_NAME, "", WS_CHILD | WS_VISIBLE, 10, 10, 300, 120, owner_window_,
+                                   reinterpret_cast<HMENU>(INT_PTR(76)), ControlsResourceInstance(), nullptr);
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(ColorCtrlBind(context_, owner_window_, 0, 76, ControlsResourceInstance(), nullptr), 1);
+    StripDesc strip = {};
+    strip.palette = context_;
+    strip.type = COLOR_SOURCE_USERINKS;
+    strip.selection = -1;
+    strip.firstEntry = -1;
+    ASSERT_EQ(ColorCtrlSetView(owner_window_, 76, COLORCTRL_VIEW_STRIP, &strip, 0), 1);
+    const int before = ColorCtrlStateOf(control)->stripCount;
+
+    ColorSpec colour = {};
+    ASSERT_NE(PlayDialog({Type(USERINKS_GREEN, "200"), [](HWND d) { SetDlgItemTextA(d, USERINKS_NAME, "Meadow"); },
+                          Press(IDOK)},
+                         [&] { return CDGMakeUserInkColor(owner_window_, context_, &colour, nullptr); }),
+              0);
+    EXPECT_EQ(ColorCtrlStateOf(control)->stripCount, before + 1);
+    EXPECT_EQ(colour.model, COLOR_MODEL_USERINK_INDEX);
+    ColorSpec entry = {};
+    EXPECT_EQ(UserInkFindByName(context_, "Meadow", &entry, 0), before);
+    EXPECT_EQ(entry.c[1], 200);
+    DestroyWindow(control);
+}
+
+TEST_F(PsDialogTest, PostScriptOptionsKeepsItsPositionUnderTheColourDialogsClient)
+{
+    const std::string ini = root_ + "positions.ini";
+    ASSERT_EQ(DlgPositionAddClient(CLRDLG_POSITION_CLIENT, ini.c_str(), 1), 1);
+    PsHalftone record = Record(1, 0, 60, 0);
+    Options(&record, {[](HWND d) { SetWindowPos(d, nullptr, 64, 48, 0, 0, SWP_NOSIZE | SWP_NOZORDER); },
+                      Press(IDCANCEL)});
+    char value[128] = "";
+    GetPrivateProfileStringA("DlgPosition", "14336", "", value, sizeof value, ini.c_str());
+    EXPECT_NE(std::string(value).find("PostScript Options"), std::string::npos) << value;
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(DlgPositionParse(value, &x, &y), 1);
+    RECT seen = {};
+    Options(&record, {[&](HWND d) { GetWindowRect(d, &seen); }, Press(IDCANCEL)});
+    DlgPositionRemoveClient(CLRDLG_POSITION_CLIENT);
+    EXPECT_EQ(seen.left, x * GetSystemMetrics(SM_CXSCREEN) / 640);
+    EXPECT_EQ(seen.top, y * GetSystemMetrics(SM_CYSCREEN) / 480);
 }
