@@ -498,6 +498,10 @@ void InstrumentSetClock(InstrumentClockFn fn) {
     g_clock = fn;
 }
 
+long long InstrumentClockNow() {
+    return Now();
+}
+
 void InstrumentSetEventMaker(InstrumentEventFn fn) {
     g_makeEvent = fn;
 }

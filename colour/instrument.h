@@ -102,6 +102,8 @@ void InstrumentMessage(HWND owner, uint32_t id, UINT icon);
 // Seam for the clock of the waits for a reply, in seconds. Null restores the system's.
 typedef long long (*InstrumentClockFn)();
 void InstrumentSetClock(InstrumentClockFn fn);
+// The clock of the waits for a reply, in seconds (the seam's, or the system's).
+long long InstrumentClockNow();
 
 // Seam for the events the instruments make (CreateEvent's answer, null when none can be made).
 // Null restores the system's.

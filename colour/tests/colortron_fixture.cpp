@@ -32,7 +32,7 @@ LRESULT CALLBACK NoticeProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-NoticeWindow::NoticeWindow() {
+NoticeWindow::NoticeWindow(bool topLevel) {
     static ATOM atom = [] {
         WNDCLASSA wc = {};
         wc.lpfnWndProc = NoticeProc;
@@ -41,7 +41,8 @@ NoticeWindow::NoticeWindow() {
         return RegisterClassA(&wc);
     }();
     (void)atom;
-    window = CreateWindowExA(0, "ColortronTestWindow", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    window = CreateWindowExA(0, "ColortronTestWindow", "", topLevel ? WS_OVERLAPPEDWINDOW : 0, 0, 0,
+                             topLevel ? 200 : 0, topLevel ? 100 : 0, topLevel ? nullptr : HWND_MESSAGE, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
     SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(this));
 }

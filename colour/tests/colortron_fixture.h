@@ -39,7 +39,8 @@ struct NoticeWindow {
     std::vector<Notice> notices;
     std::vector<Reading> readings;
 
-    NoticeWindow();
+    // A message-only window, or a hidden top-level one that can own dialogs.
+    explicit NoticeWindow(bool topLevel = false);
     ~NoticeWindow();
     NoticeWindow(const NoticeWindow&) = delete;
     NoticeWindow& operator=(const NoticeWindow&) = delete;
