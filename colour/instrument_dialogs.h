@@ -72,8 +72,8 @@ int CalibrateInstrument(HWND owner, int32_t deviceId, int32_t port);
 int Xrite918ParseReferences(const char* text, size_t length, double values[3]);
 // A reference value in hundredths as four lower-case hexadecimal digits.
 void Xrite918ReferenceDigits(double value, char digits[5]);
-// The commands that write one reference value (0 X, 1 Y, 2 Z) between the unlock and lock
-// commands, each written to `send`.
+// Writes one reference value (0 X, 1 Y, 2 Z) into its two registers, between the unlock and the
+// lock command.
 void Xrite918WriteReference(ColorInstrument* record, int which, double value);
 
 #endif
