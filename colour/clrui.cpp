@@ -4,6 +4,7 @@
 
 #include "clrctrl.h"
 #include "clrpalbar.h"
+#include "instrument_colortron.h"
 #include "paintarea.h"
 #include "palwnd.h"
 
@@ -78,6 +79,8 @@ int RegisterClasses()
 
 void UnregisterAll()
 {
+    // The instrument driver calls into this module: it lets go of it before the module can go.
+    ColortronStop();
     UnregisterClasses(ModuleInstance(), kClassCount);
     if (g_dragCursor) DestroyCursor(g_dragCursor);
     g_dragCursor = nullptr;

@@ -1,6 +1,7 @@
 // Colour measuring instruments on a serial port: opening and setting up the port, the reader
 // thread, the devices' exchanges and the readings and messages they end in.
 #include "instrument.h"
+#include "instrument_colortron.h"
 #include "instrument_dtp22.h"
 
 #include <cctype>
@@ -55,13 +56,8 @@ void CloseEvent(HANDLE& event) {
     event = nullptr;
 }
 
-// A message of the instruments, with the library's caption.
 void Message(HWND owner, uint32_t id, UINT icon) {
-    char text[kTextLoadMax];
-    char caption[kTextLoadMax];
-    LoadTextInto(id, text, sizeof text);
-    LoadTextInto(kIdsColorManagerCaption, caption, sizeof caption);
-    ControlsMessageBox(owner, text, caption, MB_OK | icon);
+    InstrumentMessage(owner, id, icon);
 }
 
 // ---- Port transfers ----
@@ -437,12 +433,6 @@ void ReleaseRecord(ColorInstrument* record) {
     QHeapFree(record);
 }
 
-// The Colortron II is driven through its maker's libraries; until that driver is here, opening
-// it fails.
-int ColortronOpenRecord(HWND, ColorInstrument*) {
-    return 0;
-}
-
 int Connect(HWND owner, ColorInstrument* record, int32_t portNumber) {
     char prefix[kTextLoadMax];
     char name[kTextLoadMax + 16];
@@ -508,6 +498,10 @@ void InstrumentSetClock(InstrumentClockFn fn) {
     g_clock = fn;
 }
 
+long long InstrumentClockNow() {
+    return Now();
+}
+
 void InstrumentSetEventMaker(InstrumentEventFn fn) {
     g_makeEvent = fn;
 }
@@ -526,9 +520,10 @@ int InstrumentOpen(HWND owner, int32_t deviceId, int32_t portNumber, ColorInstru
     record->portNumber = portNumber;
     record->listenOnly = listenOnly;
     record->vendorSlot = -1;
+    record->listenerPosition = -1;
 
     if (deviceId == kInstrumentColortron) {
-        if (!ColortronOpenRecord(owner, record)) {
+        if (!ColortronOpen(owner, record, 1)) {
             ReleaseRecord(record);
             return 0;
         }
@@ -553,6 +548,7 @@ int InstrumentOpen(HWND owner, int32_t deviceId, int32_t portNumber, ColorInstru
 }
 
 int InstrumentStart(ColorInstrument* record) {
+    if (record && record->deviceId == kInstrumentColortron) return ColortronStartRecord(record);
     if (!record || !record->thread) return 0;
     ResumeThread(record->thread);
     return 1;
@@ -560,6 +556,7 @@ int InstrumentStart(ColorInstrument* record) {
 
 int InstrumentClose(HWND, ColorInstrument* record) {
     if (!record) return 0;
+    if (record->deviceId == kInstrumentColortron) ColortronClose(record);
     if (record->deviceId == kInstrumentXrite918 && record->connected) {
         SendText(record, "0k\r");
         SendString(record, kIdsXrite918OneJ);
@@ -574,8 +571,7 @@ int InstrumentOnNotify(HWND owner, WPARAM word, LPARAM flags, double* values, in
     int reading = 0;
     int result = 0;
     if (record && record->deviceId == kInstrumentColortron) {
-        // The Colortron II's notifications belong to its driver.
-        result = 0;
+        result = ColortronOnNotify(owner, word, flags, values, &reading, record);
     } else {
         result = SerialOnNotify(owner, word, flags, values, &reading, record);
     }
@@ -671,6 +667,14 @@ int SerialOnNotify(HWND owner, WPARAM, LPARAM flags, double* values, int* readin
 }
 
 // ---- Texts ----
+
+void InstrumentMessage(HWND owner, uint32_t id, UINT icon) {
+    char text[kTextLoadMax];
+    char caption[kTextLoadMax];
+    LoadTextInto(id, text, sizeof text);
+    LoadTextInto(kIdsColorManagerCaption, caption, sizeof caption);
+    ControlsMessageBox(owner, text, caption, MB_OK | icon);
+}
 
 uint32_t InstrumentErrorCode(const char* text) {
     if (!text) return 0;

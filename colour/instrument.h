@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "instrument_colortron_api.h"
 #include "instrument_port.h"
 
 // Device ids.
@@ -53,11 +54,13 @@ struct ColorInstrument {
     OVERLAPPED readOverlapped;
     int32_t portNumber;              // 1-4 (for the Colortron II the i-th port)
     // The Colortron II's driver.
-    int32_t vendorSlot;
-    int32_t listenerPosition;
-    int32_t listenOnly;
+    int32_t vendorSlot;              // the device slot, -1 while none
+    int32_t listenerPosition;        // the listener position taken, -1 while none
+    int32_t listenOnly;              // listens to a device another window owns
     HMODULE driverLibrary;
     HMODULE colourLibrary;
+    CdDevice vendorDevice;
+    ColortronEntries vendor;         // bound while both libraries are
 };
 
 // Opens an instrument: the record, its events, the port with the device's set-up and a probe,
@@ -93,9 +96,14 @@ void InstrumentReportError(HWND owner, ColorInstrument* record, uint32_t code);
 // Reads the numbers after "L", "a", "b" (or "X", "Y", "Z"); a and b are scaled by 0.6.
 int ParseLetterValues(const char* text, double values[3], int xyz);
 
+// A message of the instruments: the string, the library's caption, OK and the icon.
+void InstrumentMessage(HWND owner, uint32_t id, UINT icon);
+
 // Seam for the clock of the waits for a reply, in seconds. Null restores the system's.
 typedef long long (*InstrumentClockFn)();
 void InstrumentSetClock(InstrumentClockFn fn);
+// The clock of the waits for a reply, in seconds (the seam's, or the system's).
+long long InstrumentClockNow();
 
 // Seam for the events the instruments make (CreateEvent's answer, null when none can be made).
 // Null restores the system's.

@@ -68,6 +68,12 @@ struct SimLine {
     std::string gretagRequestReply;
     std::string xrite918Line;
     std::string dtp22Reading;
+    // The X-Rite 918's reference registers (two hexadecimal digits each) and calibration mode.
+    std::map<std::string, std::string> registers918 = {
+        {"502", "25"}, {"503", "1c"}, {"504", "27"}, {"505", "10"}, {"506", "2a"}, {"507", "30"}};
+    std::string referenceReply918;  // in place of the register reply
+    bool xyz918 = false;
+    double xyzReading[3] = {95.0, 100.0, 108.0};
 
     // Line
     bool refuseOpen = false, refuseLine = false, refuseMask = false;
@@ -179,18 +185,41 @@ struct SimLine {
                 Out(": 99 0 0\r\n");
             break;
         }
-        case kInstrumentXrite918:
-            if (command == "prgenabl")
+        case kInstrumentXrite918: {
+            // NUL bytes between commands carry nothing.
+            std::string plain;
+            for (char c : command)
+                if (c) plain += c;
+            command = plain;
+            if (command == "prgenabl") {
                 unlocked918 = true;
-            else if (command == "lm")
+            } else if (command == "lm") {
                 unlocked918 = false;
-            else if (command == "000F1l" && !unlocked918)
-                ++refused918;
-            else if (command == "v")
+            } else if (command.size() == 6 && command[5] == 'l') {
+                // A parameter write: two digits and the register.
+                if (!unlocked918)
+                    ++refused918;
+                else
+                    registers918[command.substr(2, 3)] = command.substr(0, 2);
+            } else if (command == "v") {
                 Out("X-Rite 918 V2.10\r\n");
+            } else if (command == "507502i") {
+                if (!referenceReply918.empty()) {
+                    Out(referenceReply918);
+                } else {
+                    std::string reply = "R ";
+                    for (const char* r : {"502", "503", "504", "505", "506", "507"}) reply += registers918[r] + "\r";
+                    Out(reply);
+                }
+            } else if (command == "21y") {
+                xyz918 = true;
+            } else if (command == "03y") {
+                xyz918 = false;
+            }
             break;
+        }
         case kInstrumentXriteDtp22:
-            if (command == "CE" || command == "1OK" || command == "3PB" || command == "0121CF") {
+            if (command == "CE" || command == "1OK" || command == "3PB" || command == "0121CF" || command == "1CA") {
                 Out("<00>\r");
             } else if (command + "\r" == DTP22_CODE_REQUEST) {
                 char text[16];
@@ -222,6 +251,12 @@ struct SimLine {
             Out(": 18 1 9\r\n");
             break;
         case kInstrumentXrite918:
+            if (xyz918) {
+                char text[128];
+                std::snprintf(text, sizeof text, " X %.2f Y %.2f Z %.2f\r", xyzReading[0], xyzReading[1], xyzReading[2]);
+                Out(text);
+                break;
+            }
             Out("k4\r");
             Out(xrite918Line.empty() ? Values(" L %.2f a %.2f b %.2f\r\n") : xrite918Line, 800);
             break;
@@ -471,6 +506,23 @@ void InstrumentSim::SetDtp22Code(const unsigned char code[5]) { LOCKED; std::mem
 void InstrumentSim::SetDtp22RejectAnswers(bool reject) { LOCKED; line_->dtp22Reject = reject; }
 void InstrumentSim::SetGretagRequestReply(const std::string& reply) { LOCKED; line_->gretagRequestReply = reply; }
 void InstrumentSim::SetXrite918ReadingLine(const std::string& line) { LOCKED; line_->xrite918Line = line; }
+void InstrumentSim::SetXyzReading(double x, double y, double z) {
+    LOCKED;
+    line_->xyzReading[0] = x;
+    line_->xyzReading[1] = y;
+    line_->xyzReading[2] = z;
+}
+void InstrumentSim::SetXrite918Register(const std::string& reg, const std::string& digits) {
+    LOCKED;
+    line_->registers918[reg] = digits;
+}
+std::string InstrumentSim::Xrite918Register(const std::string& reg) const {
+    LOCKED;
+    auto it = line_->registers918.find(reg);
+    return it == line_->registers918.end() ? std::string() : it->second;
+}
+void InstrumentSim::SetXrite918ReferenceReply(const std::string& reply) { LOCKED; line_->referenceReply918 = reply; }
+bool InstrumentSim::Xrite918XyzMode() const { LOCKED; return line_->xyz918; }
 void InstrumentSim::SetDtp22ReadingReply(const std::string& reply) { LOCKED; line_->dtp22Reading = reply; }
 void InstrumentSim::SetRefuseOpen(bool refuse) { LOCKED; line_->refuseOpen = refuse; }
 void InstrumentSim::SetRefuseLineSettings(bool refuse) { LOCKED; line_->refuseLine = refuse; }

@@ -45,6 +45,15 @@ public:
     void SetGretagRequestReply(const std::string& reply);
     // The X-Rite 918's reading line after "k4", in place of its reading.
     void SetXrite918ReadingLine(const std::string& line);
+    // The X-Rite 918's calibration: the X, Y, Z it reports for a press once "21y" asked for XYZ
+    // (until "03y"), its reference registers 502-507 (two hexadecimal digits each, read by
+    // "507502i" as six lines, the first after a prefix, and written by "NNRRRl" while unlocked),
+    // and a reply to the register read in place of the registers.
+    void SetXyzReading(double x, double y, double z);
+    void SetXrite918Register(const std::string& reg, const std::string& digits);
+    std::string Xrite918Register(const std::string& reg) const;
+    void SetXrite918ReferenceReply(const std::string& reply);
+    bool Xrite918XyzMode() const;
     // The DTP22's answer to "0SR" after a right password, in place of its reading.
     void SetDtp22ReadingReply(const std::string& reply);
 
