@@ -116,6 +116,27 @@ CTextureDialog::CTextureDialog(const CDialogInit& init)
         if (widget) widget->Bind(preview, gradientList);
     }
     gradientList->SetGradientFile(PresetSpec(PluginAppl(), kGradientFile));
+    FillGradientMenu();
+}
+
+void CTextureDialog::FillGradientMenu() {
+    CResourceFile file(PresetSpec(PluginAppl(), kGradientFile), CMemPool::Data());
+    if (!file.IsValid() || file.Open(CFile::kRead) != 0) return;
+    const unsigned long type = CTextureProcess::kGradientPresetType;
+    if (file.Count(type) > 0 && file.BeginScan(type)) {
+        CMenu& m = gradientPopup->Menu();
+        m.RemoveAll();
+        long id = 0;
+        unsigned char name[CResourceFile::kNameSize];
+        while (file.Next(id, name, nullptr)) {
+            char text[CResourceFile::kNameSize];
+            std::memcpy(text, name, sizeof text);
+            text[sizeof text - 1] = 0;
+            if (!m.AddItem(id, text, 1)) break;
+        }
+        file.EndScan();
+    }
+    file.Close();
 }
 
 CTextureDialog::~CTextureDialog() {

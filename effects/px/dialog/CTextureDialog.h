@@ -89,6 +89,9 @@ protected:
     // Every unlocked thumbnail takes the source's texture, restarts and is marked dirty.
     void CopyIntoThumbnails(CTextureProcess* source, CTextureThumbItem* except);
     void LoadPresetAt(unsigned long index);
+    // The gradient popup lists the gradient presets (id and name of each 'Grad' item) once the
+    // file is read; without presets it keeps its stand-in entry.
+    void FillGradientMenu();
     // Runs the dialog's own preset commands (filled by the preset module).
     void AddPreset();
     void PresetManager();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 
@@ -79,7 +80,10 @@ TEST_F(PxDialogTest, ItemsAndMenusComeFromTheModulesResources) {
     ASSERT_EQ(11u, mutate.TotalItems());
     EXPECT_EQ(-1, mutate.GetIndexItemIdentity(1));
     EXPECT_EQ(128, mutate.GetIndexItemIdentity(11));
-    EXPECT_EQ(1u, dialog->GradientPopup()->Menu().TotalItems());
+    CMenu& gradients = dialog->GradientPopup()->Menu();
+    ASSERT_EQ(3u, gradients.TotalItems()) << "the gradient presets replace the stand-in entry";
+    EXPECT_EQ(502, gradients.GetIndexItemIdentity(2));
+    EXPECT_STREQ("Gradient 502", gradients.GetIndexItemText(2));
     // Controls and their buttons answer to one area.
     EXPECT_EQ(Item("butn", "glue")->HiliteArea().left, 207);
     EXPECT_EQ(Item("popu", "glue")->HiliteArea().right, 283);
@@ -223,6 +227,7 @@ TEST_F(PxDialogTest, WithoutPresetsTheArrowsAreNotTaken) {
     WritePresetFiles({{0xFF0000, 0x0000FF}}, {});
     Open();
     EXPECT_EQ(0u, dialog->PresetsPopup()->Menu().TotalItems());
+    EXPECT_EQ(1u, dialog->GradientPopup()->Menu().TotalItems()) << "one preset";
     Key(VK_UP);
     EXPECT_EQ(1, dialog->PresetIndex());
 }
@@ -450,4 +455,110 @@ TEST_F(PxDialogTest, OkCancelAndTheTitleDrag) {
     EXPECT_EQ(1, dialog->MayDragAt(C2iVector(300, 20)));
     EXPECT_EQ(0, dialog->MayDragAt(C2iVector(300, 200)));
     EXPECT_EQ(0, dialog->MayDragAt(C2iVector(109, 20))) << "the title's edge";
+}
+
+namespace {
+
+// The dialog window as the screen shows it (0x00RRGGBB, top row first), also written as a bitmap
+// file beside the test program (px-screens\<name>.bmp) to look at.
+std::vector<unsigned long> Screenshot(HWND window, const char* name, long& width, long& height) {
+    RECT r;
+    GetClientRect(window, &r);
+    width = r.right;
+    height = r.bottom;
+    HDC dc = GetDC(window);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<unsigned long> pixels(static_cast<size_t>(width * height));
+    GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(window, dc);
+    for (unsigned long& p : pixels) p &= 0xFFFFFF;
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string folder = path;
+    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "px-screens\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    FILE* f = std::fopen((folder + name + ".bmp").c_str(), "wb");
+    if (f) {
+        BITMAPFILEHEADER head = {};
+        const DWORD bytes = static_cast<DWORD>(pixels.size() * 4);
+        head.bfType = 0x4D42;
+        head.bfOffBits = sizeof head + sizeof info.bmiHeader;
+        head.bfSize = head.bfOffBits + bytes;
+        std::fwrite(&head, sizeof head, 1, f);
+        std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, f);
+        std::fwrite(pixels.data(), 1, bytes, f);
+        std::fclose(f);
+    }
+    return pixels;
+}
+
+}  // namespace
+
+// A scripted breeding session with a fixed seed: level 5, a thumbnail locked, another adopted,
+// the colours mutated. On screen: sixteen different thumbnails, the red frame of the locked one,
+// a coloured preview after the adoption.
+TEST_F(PxDialogTest, ScreenshotsOfABreedingSession) {
+    Open();
+    Beat(4);
+    HWND window = static_cast<HWND>(dialog->DestWindow());
+    long w = 0, h = 0;
+    const std::vector<unsigned long> opened = Screenshot(window, "texture-dialog-opened", w, h);
+    ASSERT_EQ(640, w);
+    ASSERT_EQ(460, h);
+    Send(CPluginAppl::kSelection, "tgbn", "mtb5");
+    Beat(4);
+    CTextureThumbItem* locked = Thumb(3);
+    const C2iVector lc = locked->Location().Center();
+    Act alt = Hold(10);
+    alt.option = true;
+    mxtest::Play(CentreOf(locked), {alt, Hold(5, false)}, [&] { locked->HandleMouseDown(nullptr, lc); });
+    CTextureThumbItem* chosen = Thumb(10);
+    const C2iVector cc = chosen->Location().Center();
+    mxtest::Play(CentreOf(chosen), {Hold(10), Hold(10, false)}, [&] { chosen->HandleMouseDown(nullptr, cc); });
+    Beat(6);
+    Send(CPluginAppl::kSelection, "butn", "mutc");
+    Beat(4);
+    const std::vector<unsigned long> bred = Screenshot(window, "texture-dialog-bred", w, h);
+    auto at = [&](const std::vector<unsigned long>& shot, long x, long y) { return shot[static_cast<size_t>(y * w + x)]; };
+    // Each thumbnail's pixels (a 5 x 5 grid inside it) make a signature; they differ.
+    std::set<std::vector<unsigned long>> signatures;
+    for (long i = 0; i < 16; ++i) {
+        const CiRect& r = Thumb(i)->Location();
+        std::vector<unsigned long> s;
+        for (long y = r.top + 4; y < r.bottom; y += 10)
+            for (long x = r.left + 4; x < r.right; x += 10) s.push_back(at(bred, x, y));
+        signatures.insert(s);
+    }
+    EXPECT_GE(signatures.size(), 14u);
+    EXPECT_EQ(0xFF0000u, at(bred, locked->Location().left - 1, lc.y));
+    EXPECT_EQ(0x000000u, at(bred, Thumb(4)->Location().left - 1, Thumb(4)->Location().Center().y));
+    // The preview: no longer the grey default texture.
+    const CiRect& p = dialog->Preview()->Location();
+    long coloured = 0;
+    for (long y = p.top + 2; y < p.bottom; y += 6)
+        for (long x = p.left + 2; x < p.right; x += 6) {
+            const unsigned long c = at(bred, x, y);
+            if (((c >> 16) & 0xFF) != (c & 0xFF) || ((c >> 8) & 0xFF) != (c & 0xFF)) ++coloured;
+        }
+    EXPECT_GT(coloured, 100);
+    long greyBefore = 0;
+    for (long y = p.top + 2; y < p.bottom; y += 6)
+        for (long x = p.left + 2; x < p.right; x += 6) {
+            const unsigned long c = at(opened, x, y);
+            if (((c >> 16) & 0xFF) == (c & 0xFF) && ((c >> 8) & 0xFF) == (c & 0xFF)) ++greyBefore;
+        }
+    EXPECT_GT(greyBefore, 500) << "the default texture is grey";
 }
