@@ -15,12 +15,6 @@ HMODULE gModule = nullptr;
 std::string gFolder;
 CSpoolEnv* gEnv = nullptr;
 
-// Made once the application's pools exist.
-CSpoolEnv* Env() {
-    if (!gEnv) gEnv = new CSpoolEnv();
-    return gEnv;
-}
-
 void DeleteFolder(const std::string& folder) {
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((folder + "*").c_str(), &fd);
@@ -57,6 +51,12 @@ public:
 }  // namespace
 
 const std::string& Folder() { return gFolder; }
+
+// Made once the application's pools exist.
+CSpoolEnv* Env() {
+    if (!gEnv) gEnv = new CSpoolEnv();
+    return gEnv;
+}
 
 FSSpec SpecIn(const char* name) {
     FSSpec s;

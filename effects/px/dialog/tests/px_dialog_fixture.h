@@ -20,6 +20,8 @@ using dlgtest::Code;
 // The temporary folder of this test program (with its trailing separator).
 const std::string& Folder();
 FSSpec SpecIn(const char* name);
+// The spool environment of the tests' images.
+CSpoolEnv* Env();
 
 // A compressed gradient whose entries run from `from` to `to` (0xRRGGBB).
 std::vector<unsigned char> GradientData(unsigned long from, unsigned long to);

@@ -562,3 +562,86 @@ TEST_F(PxDialogTest, ScreenshotsOfABreedingSession) {
         }
     EXPECT_GT(greyBefore, 500) << "the default texture is grey";
 }
+
+// The backgrounds of the preview (through the opacity popup's choice), the options and
+// mutate-options popups, and a texture saved as a preset and loaded back.
+TEST_F(PxDialogTest, BackgroundsOptionsAndPresets) {
+    Open();
+    CPreviewImage* host = dialog->Preview()->HostImage();
+    ASSERT_EQ(nullptr, host);
+    CPreviewImage selection(Env(), 144, 144, 0, 0, 0);
+    selection.SetIVs(static_cast<long>(0xFF123456UL));
+    dialog->Preview()->SetHostImage(&selection);
+    CImage::CImNavigator bg(&dialog->Preview()->BackgroundImage(), 0);
+    ASSERT_TRUE(bg.IsValid());
+    struct Case {
+        const char* choice;
+        long x, y;
+        unsigned long colour;
+    };
+    const Case cases[] = {{"blck", 5, 5, 0x000000},   {"whit", 5, 5, 0xFFFFFF}, {"lgck", 5, 5, 0x000000},
+                          {"lgck", 20, 5, 0xFFFFFF},  {"smck", 12, 5, 0xFFFFFF}, {"smck", 17, 5, 0x000000},
+                          {"csel", 70, 70, 0x123456}};
+    for (const Case& c : cases) {
+        Send(CPluginAppl::kTracking, "popu", "opac", static_cast<long>(Code(c.choice)));
+        EXPECT_EQ(Code(c.choice), process->GetUserParams().opacityBackground) << c.choice;
+        EXPECT_EQ(c.colour, bg.AtAbs(static_cast<unsigned long>(c.x), static_cast<unsigned long>(c.y))->Get() & 0xFFFFFF)
+            << c.choice << " " << c.x;
+    }
+    Send(CPluginAppl::kTracking, "popu", "opac", 7003);
+    EXPECT_EQ(7003u, process->GetUserParams().opacityBackground);
+    EXPECT_EQ(7003, static_cast<COpacityItem*>(Item("popu", "opac"))->GetOpacitySelection());
+    // Options: "Fill Selection" scales the texture to the selection, "Scale to Selection" not.
+    CMenu& options = dialog->OptionsPopup()->Menu();
+    Send(CPluginAppl::kTracking, "popu", "optn", static_cast<long>(Code("one ")));
+    EXPECT_EQ(1, process->GetUserParams().textureScaling);
+    EXPECT_TRUE(options.IsChecked(options.GetItemIndex(static_cast<long>(Code("one ")))));
+    Send(CPluginAppl::kTracking, "popu", "optn", static_cast<long>(Code("scld")));
+    EXPECT_EQ(0, process->GetUserParams().textureScaling);
+    EXPECT_FALSE(options.IsChecked(options.GetItemIndex(static_cast<long>(Code("one ")))));
+    // Mutate options: one bit toggles, 0 and -1 set none or all and check the entries so.
+    CMenu& mutate = static_cast<CPopupMenuItem*>(Item("popu", "mutF"))->Menu();
+    Send(CPluginAppl::kTracking, "popu", "mutF", 0);
+    EXPECT_EQ(0u, process->GetUserParams().mutateFlags);
+    EXPECT_FALSE(mutate.IsChecked(8));
+    Send(CPluginAppl::kTracking, "popu", "mutF", 16);
+    EXPECT_EQ(16u, process->GetUserParams().mutateFlags);
+    Send(CPluginAppl::kTracking, "popu", "mutF", 16);
+    EXPECT_EQ(0u, process->GetUserParams().mutateFlags);
+    Send(CPluginAppl::kTracking, "popu", "mutF", -1);
+    EXPECT_EQ(0xFFFFFFFFu, process->GetUserParams().mutateFlags);
+    EXPECT_TRUE(mutate.IsChecked(8));
+    // A preset saved under a new id comes back.
+    process->GetUserParams().simple.layer1ID = 21;
+    long id = -1;
+    ASSERT_EQ(1, dialog->Preview()->SavePreset(&dialog->PresetFile(), CTextureProcess::kRecordType, id, "Mine"));
+    EXPECT_NE(-1, id);
+    EXPECT_NE(11, id);
+    process->GetUserParams().simple.layer1ID = 2;
+    ASSERT_EQ(1, dialog->Preview()->LoadPreset(&dialog->PresetFile(), id));
+    EXPECT_EQ(21u, process->GetUserParams().simple.layer1ID);
+    EXPECT_EQ(0, dialog->Preview()->LoadPreset(&dialog->PresetFile(), 9999));
+    EXPECT_EQ(21u, process->GetUserParams().simple.layer1ID) << "a missing preset changes nothing";
+    CResourceFile nowhere(SpecIn("nowhere\\NUX3QX_PX.PRS"), CMemPool::Data());
+    EXPECT_EQ(0, dialog->Preview()->SavePreset(&nowhere, CTextureProcess::kRecordType, id, "Lost"));
+    dialog->Preview()->SetHostImage(nullptr);
+}
+
+// A press on the preview pans its texture (virtual tracking: the pointer is put back after each
+// reading) and adopts nothing.
+TEST_F(PxDialogTest, ThePreviewPansWithThePointer) {
+    Open();
+    Beat(6);
+    CTextureProcess before;
+    before.CopyUserParams(process.get());
+    CDialogItem* p = dialog->Preview();
+    const C2iVector c = p->Location().Center();
+    mxtest::Play(CentreOf(p), {Hold(10), Nudge(7, 0, 30), Nudge(40, -3, 30), Hold(10, false)},
+                 [&] { EXPECT_EQ(1, p->HandleMouseDown(nullptr, c)); });
+    EXPECT_FALSE(SameTexture(*process, before));
+    const POINT back = CentreOf(p);
+    POINT now;
+    GetCursorPos(&now);
+    EXPECT_EQ(back.x, now.x) << "the pointer returns where it was pressed";
+    EXPECT_EQ(back.y, now.y);
+}
