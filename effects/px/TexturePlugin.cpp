@@ -137,7 +137,7 @@ void CTexturePlugin::CloseDialog() {
     const CPluginAppl::SGlobalPrefs* prefs = application ? application->GetGlobalPrefs() : nullptr;
     const bool remember = prefs && prefs->value[kRememberTexture] != 0;
     // The dialog's own answer: when the object is destroyed the host event is another one.
-    const bool accepted = dialog && !dialog->Cancelled();
+    const bool accepted = dialog && dialog->Accepted();
     if (dialog && dialog->IsValid() && dialog->IsReady() && (remember || accepted)) {
         if (settingsFile.Open(CFile::kReadWrite) == 0) {
             CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());

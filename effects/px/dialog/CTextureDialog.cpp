@@ -60,7 +60,7 @@ CTextureDialog::CTextureDialog(const CDialogInit& init)
       rotationDial(nullptr), thumbnailImage(nullptr), optionsPopup(nullptr), presetsPopup(nullptr),
       gradientPopup(nullptr), statusText(nullptr), title(nullptr), lastMouseItem(nullptr), firstLevelButton(nullptr),
       currentLevelButton(nullptr), level(1), presetIndex(1), addPresetName(nullptr), presetPreviewOff(0),
-      statusShown(0), cancelled(0) {
+      statusShown(0), ended(kNotEnded) {
     if (!dialogValid || !PrepareDialog()) return;
     preview = static_cast<CTexturePreviewItem*>(GetDialogItem(vx::FourCC("txrP"), vx::FourCC("txrM")));
     firstThumbnail = static_cast<CTextureThumbItem*>(GetDialogItem(kTxtr, vx::FourCC("tx00")));
@@ -301,10 +301,7 @@ void CTextureDialog::LoadPresetAt(unsigned long index) {
     if (!presetsPopup || !preview) return;
     CMenu& m = presetsPopup->Menu();
     const long id = m.GetIndexItemIdentity(index);
-    if (preview->LoadPreset(&presetFile, id)) {
-        CopyIntoThumbnails(preview->Process(), nullptr);
-        MutateThumbnails();
-    }
+    preview->LoadPreset(&presetFile, id);
     m.SetCheckedIdentityItem(id, 1, m.TotalItems());
 }
 
@@ -334,7 +331,7 @@ bool CTextureDialog::FromOurLayer(const CUIData* ui) const {
 
 void CTextureDialog::Stop(unsigned char cancel) {
     CPluginAppl* app = PluginAppl();
-    cancelled = cancel;
+    ended = cancel ? kEndedCancel : kEndedOk;
     if (cancel && app) app->SetHostResult(1);
     Hide();
     if (app) app->Stop(1);
@@ -424,10 +421,10 @@ long CTextureDialog::HandleKeyDown(const CReceiverData* data) {
     const long key = data->keyCode;
     const bool command = CPDUtils::CommandDown() != 0;
     if (key == kKeyReturn) {
-        cancelled = 0;
+        ended = kEndedOk;
         if (PluginAppl()) PluginAppl()->Stop(1);
     } else if (key == kKeyEscape || (command && key == 0xBE)) {
-        cancelled = 1;
+        ended = kEndedCancel;
         if (PluginAppl()) PluginAppl()->SetHostResult(1);
         if (PluginAppl()) PluginAppl()->Stop(1);
     } else if (command && key == 'P') {

@@ -63,8 +63,10 @@ public:
     long StepPreset(long by);
 
     unsigned char IsReady() const { return ready; }
-    // Whether the dialog ended with Cancel, Escape or Ctrl+.
-    unsigned char Cancelled() const { return cancelled; }
+    // Whether the dialog ended with OK (the button, Return or Enter), or with Cancel, Escape or
+    // Ctrl+.; neither while it has not ended.
+    unsigned char Accepted() const { return ended == kEndedOk ? 1 : 0; }
+    unsigned char Cancelled() const { return ended == kEndedCancel ? 1 : 0; }
     CTexturePreviewItem* Preview() const { return preview; }
     CTextureThumbItem* Thumbnail(long i) const;
     CGradientListItem* GradientList() const { return gradientList; }
@@ -117,5 +119,6 @@ protected:
     char* addPresetName;
     unsigned char presetPreviewOff;
     unsigned char statusShown;
-    unsigned char cancelled;
+    enum { kNotEnded, kEndedOk, kEndedCancel };
+    unsigned char ended;
 };

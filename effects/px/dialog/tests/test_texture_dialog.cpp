@@ -435,8 +435,11 @@ TEST_F(PxDialogTest, TheLevelDisplayFollowsThePointer) {
 // to 1; only the title drags the window.
 TEST_F(PxDialogTest, OkCancelAndTheTitleDrag) {
     Open();
+    EXPECT_FALSE(dialog->Accepted()) << "not ended yet";
+    EXPECT_FALSE(dialog->Cancelled());
     Key(VK_RETURN);
     EXPECT_EQ(0, dlgtest::App()->GetHostResult());
+    EXPECT_TRUE(dialog->Accepted());
     EXPECT_FALSE(dialog->Cancelled());
     Key(VK_ESCAPE);
     EXPECT_EQ(1, dlgtest::App()->GetHostResult());
