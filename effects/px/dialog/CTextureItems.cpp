@@ -24,6 +24,7 @@ const unsigned long kTxrP = vx::FourCC("txrP");
 const unsigned long kRota = vx::FourCC("rota");
 const long kNoPrevious = 1000;
 const float kPi = 3.14159265358979323846f;
+const long kStripRows = 16;
 
 CSpoolEnv* EnvOf(const CDialogItemInit& init) { return init.dialog ? init.dialog->GetSpoolEnv() : nullptr; }
 unsigned long W(const CDialogItemInit& init) { return static_cast<unsigned long>(init.rect.Width()); }
@@ -408,38 +409,46 @@ long CTexturePreviewItem::RenderInto(void* dc, const CiRect& rect, unsigned char
                                      long lastState, long firstState, unsigned char stopWhenDone) {
     if (!process || !dc || rect.Width() <= 0 || rect.Height() <= 0 || !dialog) return 0;
     const long w = rect.Width(), h = rect.Height();
-    CPreviewImage strip(dialog->GetSpoolEnv(), static_cast<unsigned long>(w), 16, 0, 0, pxdlg::kImagePriority);
+    CPreviewImage strip(dialog->GetSpoolEnv(), static_cast<unsigned long>(w), kStripRows, 0, 0, pxdlg::kImagePriority);
     if (!strip.IsValid()) return 0;
     unsigned char mutated = 0;
     bool clicked = false;
-    for (;;) {
+    while (!clicked) {
         for (long state = firstState; state >= lastState && !clicked; --state) {
             process->SetParameter(Cmd(CTextureProcess::kRenderScale), 0, state, 0, 0);
             process->MarkDirty(1);
-            for (long top = 0; top < h; top += 16) {
+            for (long top = 0; top < h; top += kStripRows) {
                 if (CPDUtils::MouseClickEventAvail(nullptr)) {
                     clicked = true;
                     break;
                 }
-                const long rows = h - top < 16 ? h - top : 16;
+                const long rows = h - top < kStripRows ? h - top : kStripRows;
                 const CiRect band(0, 0, rows, w);
-                strip.SetActiveArea(band);
-                CImage::CImNavigator to(&strip, 1, &band);
-                if (!to.IsValid()) break;
-                // The strip is the rows [top, top + rows) of a picture of the whole rectangle.
-                const CNavProcess::CImageProcessData run(nullptr, &to, nullptr, C2iVector(w, h), CiRect(0, 0, h, w),
-                                                         CiRect(top, 0, top + rows, w), CiRect(top, 0, top + rows, w),
-                                                         CiRect(0));
-                process->ProcessNavs(run);
+                if (!strip.SetActiveArea(band)) break;
+                {
+                    // The strip holds the rows [top, top + rows) of a picture of the whole rectangle.
+                    CImage::CImNavigator to(&strip, 1, &band);
+                    if (!to.IsValid()) break;
+                    const CiRect rows_(top, 0, top + rows, w);
+                    const CNavProcess::CImageProcessData run(nullptr, &to, nullptr, C2iVector(w, h), CiRect(0, 0, h, w),
+                                                             rows_, rows_, CiRect(0));
+                    process->ProcessNavs(run);
+                }
                 strip.Blit(dc, C2iVector(rect.left, rect.top + top));
                 strip.ResetActiveArea();
             }
         }
-        if (clicked || !animate) break;
-        process->SetParameter(Cmd(CTextureProcess::kMutate), 0, 7, 0, 0);
-        mutated = 1;
-        firstState = pxdlg::kRestartState;
-        if (stopWhenDone && !animate) break;
+        if (clicked) break;
+        if (animate) {
+            process->SetParameter(Cmd(CTextureProcess::kMutate), 0, 7, 0, 0);
+            mutated = 1;
+            firstState = pxdlg::kRestartState;
+            continue;
+        }
+        if (stopWhenDone) break;
+        // The finished picture stays until a click.
+        while (!CPDUtils::MouseClickEventAvail(nullptr)) Sleep(10);
+        clicked = true;
     }
     if (mutated) process->MarkDirty(1);
     if (flush) CPDUtils::FlushUserEvents();

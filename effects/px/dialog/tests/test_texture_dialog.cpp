@@ -648,3 +648,29 @@ TEST_F(PxDialogTest, ThePreviewPansWithThePointer) {
     EXPECT_EQ(back.x, now.x) << "the pointer returns where it was pressed";
     EXPECT_EQ(back.y, now.y);
 }
+
+// RenderInto draws the texture straight into a device context in 16-row strips, states 2 then 1,
+// and returns when done; the texture itself is unchanged.
+TEST_F(PxDialogTest, RenderIntoDrawsTheTextureIntoAContext) {
+    Open();
+    HDC dc = static_cast<HDC>(dialog->DrawingDest());
+    const CiRect r(100, 40, 150, 120);  // top, left, bottom, right: 80 x 50 under the gradient area
+    RECT black = {r.left, r.top, r.right, r.bottom};
+    FillRect(dc, &black, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    process->GetUserParams().simple.layer1ID = 17;
+    process->PrepareTexture();
+    CTextureProcess before;
+    before.CopyUserParams(process.get());
+    EXPECT_EQ(0, dialog->Preview()->RenderInto(dc, r, 0, 0, 1, 2, 1));
+    long painted = 0;
+    std::set<unsigned long> shades;
+    for (long y = r.top; y < r.bottom; y += 3)
+        for (long x = r.left; x < r.right; x += 3) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (c != 0) ++painted;
+            shades.insert(c);
+        }
+    EXPECT_GT(painted, 400);
+    EXPECT_GT(shades.size(), 10u);
+    EXPECT_TRUE(SameTexture(*process, before));
+}
