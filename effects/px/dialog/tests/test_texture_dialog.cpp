@@ -246,6 +246,13 @@ TEST_F(PxDialogTest, UndoRedoAndReset) {
     Key('E', true);
     CTextureProcess fresh;
     EXPECT_EQ(fresh.GetUserParams().simple.layer1ID, process->GetUserParams().simple.layer1ID);
+    // Left and Right step the apply mode through the picker (wrapping) and send it.
+    EXPECT_EQ(1, Key(VK_RIGHT));
+    EXPECT_EQ(Code("prcd"), process->GetUserParams().aply);
+    EXPECT_EQ(1, Key(VK_LEFT));
+    EXPECT_EQ(1, Key(VK_LEFT));
+    EXPECT_EQ(Code("scrn"), process->GetUserParams().aply) << "from Normal back to the last mode";
+    EXPECT_EQ(Code("scrn"), static_cast<unsigned long>(static_cast<CGlueItem*>(Item("popu", "glue"))->GetGlueIdentity()));
 }
 
 // The hue widget over 1024 pixels moves the full range (359), with Shift over 20; past the ends
