@@ -1,13 +1,16 @@
 // The plug-in object of NUX3QX_PX and the module's answer to the create message.
 #include "TexturePlugin.h"
 
+#include "CTextureDialog.h"
 #include "Dispatch.h"
 #include "app/VxHostRecords.h"
 #include "foundation/CMath.h"
+#include "foundation/CPDUtils.h"
 #include "foundation/CSpoolEnv.h"
 #include "foundation/CTimer.h"
 #include "imaging/CConversionNavigator.h"
 #include "imaging/CImage.h"
+#include "imaging/texture/VxTextureRecord.h"
 
 namespace {
 
@@ -15,13 +18,22 @@ const long kWorkPriority = 0x3FFFFFEF;
 const long kRememberTexture = 29;  // global preference: keep the last texture
 const short kCannotRun = -108;
 const short kCancelled = 1;
+const long kPreviewTile = 256;
+const long kUndoLimit = 30;
+const unsigned long kPreviewItemType = vx::FourCC("txrP"), kPreviewItemId = vx::FourCC("txrM");
 
 }  // namespace
 
 CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl::SPluginRegItem* item)
     : CPlugin(app, fam, CMemPool::Data()),
+      dialog(nullptr),
       spoolEnv(nullptr),
       process(CNavProcess::kTextureProcess),
+      collectingPreview(0),
+      previewImage(nullptr),
+      walk(nullptr),
+      previewNav(nullptr),
+      previewPixels(nullptr),
       settingsMissing(0),
       settingsFile(app && app->GetPrefsFileName() ? app->GetPrefsFileName()
                                                   : reinterpret_cast<const unsigned char*>(CPluginAppl::gPrefsfilename),
@@ -54,7 +66,13 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
         }
     }
     if (application->UseUI()) {
-        if (!OpenDialog(settingsMissing, item)) valid = 0;
+        if (!OpenDialog(settingsMissing, item)) {
+            valid = 0;
+            return;
+        }
+        collectingPreview = 1;
+        const CiRect first = walk->Tile();
+        RequestImage(&first, nullptr, nullptr);
         return;
     }
     const CiRect origin(0, 0, 8, 8);
@@ -67,14 +85,122 @@ CTexturePlugin::~CTexturePlugin() {
     delete spoolEnv;
 }
 
-unsigned char CTexturePlugin::OpenDialog(unsigned char, CPluginAppl::SPluginRegItem*) {
-    // The texture dialog, its preview and its thumbnails are not part of the module yet.
-    return 0;
+unsigned char CTexturePlugin::OpenDialog(unsigned char missing, CPluginAppl::SPluginRegItem*) {
+    if (!application || !layer || !spoolEnv) return 0;
+    DisableHostWindow();
+    dialogOpen = 1;
+    process.LockUndo(0);
+    process.SetPreview(1);
+    process.SetUndoLimit(kUndoLimit);
+    CDialogInit init;
+    init.application = application;
+    init.layer = layer;
+    init.pool = CMemPool::Data();
+    init.spoolEnv = spoolEnv;
+    init.resourceId = CTextureDialog::kDialogId;
+    dialog = new CTextureDialog(init);
+    if (!dialog || !dialog->IsValid() || !dialog->IsReady()) return 0;
+    CTexturePreviewItem* preview = dialog->Preview();
+    preview->SetProcess(&process);
+    preview->RestartRendering(1);
+    CTextureThumbItem* first = dialog->Thumbnail(0);
+    if (!first->IsLocked()) {
+        first->Process().CopyUserParams(&process);
+        first->RestartRendering(1);
+    }
+    if (!dialog->MakeThumbnailImage(spoolEnv)) return 0;
+    dialog->LoadThumbnails(&settingsFile);
+    const CiRect where = preview->Location();
+    const long w = where.Width(), h = where.Height();
+    previewImage = new CPreviewImage(spoolEnv, static_cast<unsigned long>(w), static_cast<unsigned long>(h), 0, 0,
+                                     kWorkPriority);
+    if (!previewImage || !previewImage->IsValid()) return 0;
+    previewImage->SetIVs(static_cast<long>(0xFF000000UL));
+    preview->SetHostImage(previewImage);
+    CiRect fitted(0, 0, h, w);
+    walk = new CConversionNavigator::CSubSampleParams(application->ProcessArea(), fitted,
+                                                      C2iVector(kPreviewTile, kPreviewTile));
+    // The walk writes blue, green and red bytes in the image's own pixel order; alpha stays opaque.
+    previewPixels = new CMemBlock(static_cast<unsigned long>(w * h * 4), CMemPool::Data());
+    if (!walk || !previewPixels || !previewPixels->IsValid() || !previewPixels->Get()) return 0;
+    unsigned long* px = reinterpret_cast<unsigned long*>(previewPixels->Get());
+    for (long i = 0; i < w * h; ++i) px[i] = 0xFF000000UL;
+    previewNav = new CConversionNavigator(CConversionNavigator::kBGRA, previewPixels, static_cast<unsigned long>(w),
+                                          nullptr, static_cast<unsigned long>(w * 4));
+    if (!previewNav) return 0;
+    dialog->SyncMutationLevel();
+    if (missing) dialog->MutateThumbnails();
+    return 1;
 }
 
 void CTexturePlugin::CloseDialog() {
-    // Storing the closed dialog's texture and thumbnails comes with the dialog.
+    const CPluginAppl::SGlobalPrefs* prefs = application ? application->GetGlobalPrefs() : nullptr;
+    const bool remember = prefs && prefs->value[kRememberTexture] != 0;
+    // The dialog's own answer: when the object is destroyed the host event is another one.
+    const bool accepted = dialog && dialog->Accepted();
+    if (dialog && dialog->IsValid() && dialog->IsReady() && (remember || accepted)) {
+        if (settingsFile.Open(CFile::kReadWrite) == 0) {
+            CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());
+            if (block.IsValid() && process.ExchangeDiskParams(block, 0))
+                settingsFile.Write(block, CTextureProcess::kRecordType, 0, nullptr, 1);
+            settingsFile.Close();
+        }
+        dialog->SaveThumbnails(&settingsFile);
+    }
+    delete walk;
+    walk = nullptr;
+    delete previewNav;
+    previewNav = nullptr;
+    delete previewPixels;
+    previewPixels = nullptr;
+    if (dialog) {
+        EnableHostWindow();
+        delete dialog;
+        dialog = nullptr;
+    } else if (dialogOpen) {
+        EnableHostWindow();
+    }
+    delete previewImage;
+    previewImage = nullptr;
+    collectingPreview = 0;
+    process.SetPreview(0);
     dialogOpen = 0;
+}
+
+long CTexturePlugin::CollectPreview() {
+    CHostEvent& e = Event();
+    if (!CPDUtils::ShiftDown()) {
+        long done = 100;
+        if (e.inputImage && previewNav && walk) done = previewNav->SubSampleFrom(e.inputImage, *walk);
+        // The image takes the pixels written so far.
+        const CiRect all = previewImage->TotalArea();
+        {
+            CImage::CImNavigator to(previewImage, 1, &all);
+            const unsigned long* px = reinterpret_cast<const unsigned long*>(previewPixels->Get());
+            const long w = all.Width(), h = all.Height();
+            if (to.IsValid())
+                for (long y = 0; y < h; ++y)
+                    for (long x = 0; x < w; ++x)
+                        *to.AtAbs(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) = CImVector(px[y * w + x]);
+        }
+        if (done < 100) {
+            const CiRect next = walk->Tile();
+            RequestImage(&next, nullptr, nullptr);
+            return 1;
+        }
+    }
+    collectingPreview = 0;
+    application->EnableOSProcessing(1);
+    CPDUtils::SetCursorState(CPDUtils::kCursorForceArrow);
+    dialog->Preview()->RefreshControls(1);
+    dialog->Show();
+    dialog->ToFront();
+    if (layer) layer->SetFrontModal(1);
+    dialog->ForceUpdate();
+    CPDUtils::SetCursorState(CPDUtils::kCursorForceArrow);
+    const CiRect origin(0, 0, 8, 8);
+    RequestImage(&origin, nullptr, nullptr);
+    return 1;
 }
 
 unsigned char CTexturePlugin::RenderArea() {
@@ -112,11 +238,20 @@ unsigned char CTexturePlugin::RenderArea() {
 }
 
 long CTexturePlugin::ProcessHostEvent() {
+    if (collectingPreview && dialog) return CollectPreview();
     CHostEvent& e = Event();
     CNavProcess::CProcessData data(e.inputImage, e.outputImage, e.maskImage, e.totalImageSize, e.processArea,
                                    e.inputArea, e.outputArea, e.maskArea);
     application->RestoreBlackState();
-    if (dialogOpen) CloseDialog();
+    if (dialogOpen) {
+        CloseDialog();
+        // The dialog previewed at coarser settings: the image gets four points a pixel.
+        process.SetParameter(CTextureProcess::kRenderScale, 0, 0, 0, 0);
+        if (e.result != 0) {
+            RequestImage(nullptr, nullptr, nullptr);
+            return 1;
+        }
+    }
     if (!e.outputArea.Empty()) {
         if (e.hostRecord && e.hostRecord->abortProc && e.hostRecord->abortProc()) {
             // The host asked to stop: the run ends as cancelled with this area left as it was.

@@ -5,17 +5,25 @@
 // Without a user interface the start asks the host for an 8 x 8 area at the origin; the first
 // continue switches the process to four points a pixel and asks for the first tile, and every
 // continue after it renders the delivered tile (asking for no input when there is no apply mode to
-// honour), reports progress and asks for the next one. The texture dialog, its preview and its
-// thumbnails are not part of the module yet: a run with a user interface cannot start (the plug-in
-// stays invalid and the host is told -108).
+// honour), reports progress and asks for the next one.
+//
+// With a user interface the start makes the texture dialog (not shown yet) and asks for the first
+// 256-pixel tile of the selection; each continue sub-samples the delivered tile into the preview
+// and asks for the next, and the continue that completes the preview (or finds Shift held) shows
+// the dialog and runs the application's message loop until OK or Cancel. The next continue closes
+// the dialog (storing the texture and the thumbnails when the user accepted, or always when the
+// last texture is to be remembered) and rendering begins.
 #pragma once
 
 #include "app/CPlugin.h"
 #include "app/CPluginAppl.h"
 #include "foundation/CPrefsFile.h"
+#include "imaging/CConversionNavigator.h"
 #include "imaging/texture/CTextureProcess.h"
 
+class CPreviewImage;
 class CSpoolEnv;
+class CTextureDialog;
 
 class CTexturePlugin : public CPlugin {
 public:
@@ -33,14 +41,25 @@ public:
     void CloseDialog();
 
     CTextureProcess& Process() { return process; }
+    CTextureDialog* Dialog() const { return dialog; }
+    unsigned char CollectingPreview() const { return collectingPreview; }
 
 private:
+    // One tile of the host's selection into the preview; at 100 (or with Shift held) the dialog is
+    // shown. Always 1.
+    long CollectPreview();
     // Renders the texture into the host's output area, blended with its input by the apply mode
     // and mix when there is one to honour; 0 when it cannot.
     unsigned char RenderArea();
 
-    CSpoolEnv* spoolEnv;  // owned
+    CTextureDialog* dialog;  // owned while open
+    CSpoolEnv* spoolEnv;     // owned
     CTextureProcess process;
+    unsigned char collectingPreview;
+    CPreviewImage* previewImage;                          // owned while the dialog is open
+    CConversionNavigator::CSubSampleParams* walk;         // the selection fitted into the preview
+    CConversionNavigator* previewNav;                     // over previewPixels
+    CMemBlock* previewPixels;                             // the preview's pixels as the walk writes them
     unsigned char settingsMissing;
     CPrefsFile settingsFile;
     CPlatformResFile gradientFile;

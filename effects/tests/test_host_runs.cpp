@@ -202,3 +202,68 @@ TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
         EXPECT_EQ(result.height, 150);
     }
 }
+
+// fhost with --dialog on NUX3QX_PX: the preview of the selection is collected, the 640 x 460
+// texture dialog opens; Escape cancels with 1 and stores nothing, Return renders the texture into
+// the image and stores it with the sixteen thumbnails beside the modules.
+TEST(FhostRun, TheTextureDialogRendersOrCancels) {
+    ModuleFolder folder("nxpxdialog");
+    const fhost::Image input = fhost::GenerateSample(300, 200, fhost::Mode::RGB);
+    const std::string in = folder.Path("in.pam");
+    std::string error;
+    ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+    const std::string prefs = folder.Path("NUX3QXPref.nux");
+    auto size = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a;
+        return GetFileAttributesExA(prefs.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0UL;
+    };
+    struct Case {
+        const char* what;
+        WPARAM key;
+        int exitCode;
+        bool stored;
+    } cases[] = {{"Escape", VK_ESCAPE, 1, false}, {"Return", VK_RETURN, 0, true}};
+    // The framework keeps its own preferences in the same file: a run without the dialog makes it.
+    const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " +
+                             Quote(folder.Path("plain.pam")) + " --mode rgb");
+    ASSERT_EQ(plain.exitCode, 0) << plain.output;
+    unsigned long before = size();
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string out = folder.Path("pxout" + std::to_string(n++) + ".pam");
+        fhost_test::ProcessResult r;
+        std::thread run([&] {
+            r = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                      " --mode rgb --dialog");
+        });
+        HWND dialog = WaitForDialog();
+        EXPECT_NE(dialog, nullptr) << c.what;
+        if (dialog) {
+            RECT w = {0, 0, 0, 0};
+            for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
+            EXPECT_EQ(w.right - w.left, 640) << c.what;
+            EXPECT_EQ(w.bottom - w.top, 460) << c.what;
+            PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
+        }
+        run.join();
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
+        const unsigned long after = size();
+        if (c.stored) {
+            EXPECT_GT(after, before + 17 * 168) << c.what << ": the texture and sixteen thumbnails";
+        } else {
+            EXPECT_EQ(after, before) << c.what;
+        }
+        before = after;
+        if (c.exitCode != 0) continue;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
+        ASSERT_EQ(result.width, 300);
+        ASSERT_EQ(result.height, 200);
+        // The default texture is grey: every pixel has equal channels, and it is not the sample.
+        EXPECT_NE(result.pixels, input.pixels);
+        for (size_t i = 0; i + 2 < result.pixels.size(); i += 3 * 97) {
+            EXPECT_EQ(result.pixels[i], result.pixels[i + 1]) << i;
+            EXPECT_EQ(result.pixels[i], result.pixels[i + 2]) << i;
+        }
+    }
+}

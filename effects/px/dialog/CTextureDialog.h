@@ -1,0 +1,124 @@
+// CTextureDialog: the one dialog of NUX3QX_PX (resources 100). The current texture is shown in a
+// preview with sixteen mutated variants around it; seven level buttons and "Mutate Colors Only"
+// breed new variants (with random gradients from "NUX3QX_RX.PRS"), a click on a variant adopts it,
+// Alt-click locks it; gradient widgets, the gradient list and popup, the direction dial, the
+// opacity and apply-mode pickers and the options, mutate-options and presets menus change the
+// texture. OK, Return or Enter stops the application (the plug-in then renders); Cancel, Escape or
+// Ctrl+. stop it with the host result 1.
+#pragma once
+
+#include "CGradientItems.h"
+#include "CTextureItems.h"
+#include "app/dialogs/CButtonItems.h"
+#include "app/dialogs/CDialog.h"
+#include "app/dialogs/CPopupMenuItem.h"
+#include "app/dialogs/CTextItems.h"
+#include "foundation/CResourceFile.h"
+
+class CTextureDialog : public CDialog {
+public:
+    static constexpr long kDialogId = 100;
+    static constexpr long kThumbnails = 16;
+    static constexpr long kLevels = 7;
+    static constexpr long kPresetFile = 100;
+    static constexpr long kGradientFile = 200;
+    static constexpr long kHelpTopic = 19103;
+    static constexpr long kAboutDialog = 10001;
+    static constexpr long kPrefsDialog = 102;
+
+    // The folder of the two preset files (with its trailing separator); null puts them beside the
+    // modules again. Tests use their own folder.
+    static void SetPresetFolder(const char* folder);
+    // The specification of preset file 100 or 200 ("NUX3QX_PX.PRS", "NUX3QX_RX.PRS").
+    static FSSpec PresetSpec(CPluginAppl* application, long id);
+
+    explicit CTextureDialog(const CDialogInit& init);
+    ~CTextureDialog() override;
+
+    CDialogItem* AddDItem(const CDialogItemInit& init, CDialogItem::SItemProperty* property) override;
+    long HandleKeyDown(const CReceiverData* data) override;
+    long HandleMouseMove(const CReceiverData* data) override;
+    unsigned char Hide() override;
+    long HandleUICFSelection(const CReceiverData* data, const CUIData* ui) override;
+    long HandleUICFTracking(const CReceiverData* data, const CUIData* ui) override;
+    // A level button flips itself after its selection: the level display is put right again.
+    long HandleUICFEndTrack(const CReceiverData* data, const CUIData* ui) override;
+    void UpdateStatusItem(char* text) override;
+    void Drag(const CReceiverData* data) override;
+
+    void SyncMutationLevel();
+    void MutateThumbnails();
+    void MutateThumbnailColors();
+    void AdoptThumbnail(unsigned long identity);
+    unsigned char MakeThumbnailImage(CSpoolEnv* env);
+    unsigned char LoadThumbnails(CResourceFile* file);
+    unsigned char SaveThumbnails(CResourceFile* file);
+    // Every item's heartbeat once (what the application's heartbeat does, without its pacing).
+    void RunHeartbeat();
+    // Level buttons 1..level shown pressed, the others released.
+    void ShowLevel(long level);
+    // Whether a dialog point may drag the window (strictly inside the title).
+    unsigned char MayDragAt(const C2iVector& point) const;
+    // The presets menu's entry for an arrow key: -1 up, +1 down (wrapping); 0 with no presets.
+    long StepPreset(long by);
+
+    unsigned char IsReady() const { return ready; }
+    // Whether the dialog ended with OK (the button, Return or Enter), or with Cancel, Escape or
+    // Ctrl+.; neither while it has not ended.
+    unsigned char Accepted() const { return ended == kEndedOk ? 1 : 0; }
+    unsigned char Cancelled() const { return ended == kEndedCancel ? 1 : 0; }
+    CTexturePreviewItem* Preview() const { return preview; }
+    CTextureThumbItem* Thumbnail(long i) const;
+    CGradientListItem* GradientList() const { return gradientList; }
+    CTextureRotationItem* RotationDial() const { return rotationDial; }
+    CPopupMenuItem* OptionsPopup() const { return optionsPopup; }
+    CPopupMenuItem* PresetsPopup() const { return presetsPopup; }
+    CPopupMenuItem* GradientPopup() const { return gradientPopup; }
+    CStaticTextItem* StatusText() const { return statusText; }
+    CDialogItem* Title() const { return title; }
+    CToggleButtonItem* LevelButton(long level) const;
+    long Level() const { return level; }
+    long PresetIndex() const { return presetIndex; }
+    CPreviewImage* ThumbnailImage() const { return thumbnailImage; }
+    CResourceFile& PresetFile() { return presetFile; }
+    unsigned char PresetPreviewOff() const { return presetPreviewOff; }
+    void SetPresetPreviewOff(unsigned char on) { presetPreviewOff = on; }
+    const char* StatusLine() const;
+
+protected:
+    bool FromOurLayer(const CUIData* ui) const;
+    void Stop(unsigned char cancel);
+    // Every unlocked thumbnail takes the source's texture, restarts and is marked dirty.
+    void CopyIntoThumbnails(CTextureProcess* source, CTextureThumbItem* except);
+    void LoadPresetAt(unsigned long index);
+    // The gradient popup lists the gradient presets (id and name of each 'Grad' item) once the
+    // file is read; without presets it keeps its stand-in entry.
+    void FillGradientMenu();
+    // Runs the dialog's own preset commands (filled by the preset module).
+    void AddPreset();
+    void PresetManager();
+
+    CResourceFile presetFile;
+    unsigned char ready;
+    CTexturePreviewItem* preview;
+    CTextureThumbItem* firstThumbnail;
+    unsigned long firstThumbnailIndex;
+    CGradientListItem* gradientList;
+    CTextureRotationItem* rotationDial;
+    CPreviewImage* thumbnailImage;
+    CPopupMenuItem* optionsPopup;
+    CPopupMenuItem* presetsPopup;
+    CPopupMenuItem* gradientPopup;
+    CStaticTextItem* statusText;
+    CDialogItem* title;
+    CDialogItem* lastMouseItem;
+    CToggleButtonItem* firstLevelButton;
+    CToggleButtonItem* currentLevelButton;
+    long level;
+    long presetIndex;
+    char* addPresetName;
+    unsigned char presetPreviewOff;
+    unsigned char statusShown;
+    enum { kNotEnded, kEndedOk, kEndedCancel };
+    unsigned char ended;
+};
