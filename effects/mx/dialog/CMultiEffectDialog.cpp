@@ -569,7 +569,16 @@ long CMultiEffectDialog::HandleUICFTracking(const CReceiverData* data, const CUI
             return 0;
         } else if (id == FC("psel")) {
             if (static_cast<unsigned long>(v) == FC("abot") || static_cast<unsigned long>(v) == FC("help")) {
-                // The about box and help come through the application's dialogs.
+                // The about box and help come through the application; the dialog steps aside
+                // (parked, the screen under it restored) while they are up.
+                HandleSuspend(nullptr);
+                if (CPluginAppl* app = PluginAppl()) {
+                    if (static_cast<unsigned long>(v) == FC("abot"))
+                        app->DoAboutBogDialog(kAboutBoxId);
+                    else
+                        app->DoHelpDialog(helpTopic);
+                }
+                HandleResume(nullptr);
                 return 0;
             }
             SelectEffect(static_cast<unsigned long>(v));

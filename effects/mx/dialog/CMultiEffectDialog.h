@@ -20,6 +20,7 @@ public:
     enum EEffect { kEdge, kGaussian, kGlassLens, kNoise, kPixel, kIntensity, kSmudge, kTwirl, kEffectCount };
     static constexpr long kDialogId = 2100;
     static constexpr long kParkedY = -16000;
+    static constexpr long kAboutBoxId = 10001;  // the family's about box in NUX3QXHUB
     // Ticks the host must be in front again before a parked dialog comes back.
     static constexpr unsigned long kReturnTicks = 120;
 

@@ -9,6 +9,7 @@
 #include "foundation/CWindowsEnv.h"
 
 #include <cstring>
+#include <string>
 #include <memory>
 
 namespace {
@@ -32,6 +33,49 @@ public:
     }
 };
 ::testing::Environment* const gMxEnvironment = ::testing::AddGlobalTestEnvironment(new MxModuleEnvironment);
+
+// The about box and help, as the dialog sees them: how it stood while they were up.
+struct SAway {
+    int calls = 0;
+    long suspendCount = -1;
+    long top = 0;
+    UINT command = 0;
+    std::string key;
+};
+SAway gAway;
+const CMultiEffectDialog* gAwayFrom = nullptr;
+
+void NoteAway() {
+    ++gAway.calls;
+    gAway.suspendCount = gAwayFrom->SuspendCount();
+    RECT r;
+    GetWindowRect(static_cast<HWND>(gAwayFrom->DestWindow()), &r);
+    gAway.top = r.top;
+}
+
+BOOL CALLBACK FindBox(HWND w, LPARAM found) {
+    char name[16] = "";
+    GetClassNameA(w, name, sizeof name);
+    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+}
+
+// Closes the about box once its own loop runs.
+void CALLBACK CloseAboutBox(HWND, UINT, UINT_PTR, DWORD) {
+    HWND box = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) return;
+    NoteAway();
+    EndDialog(box, 0);
+}
+
+BOOL RecordHelp(HWND, const char*, UINT command, ULONG_PTR data) {
+    NoteAway();
+    gAway.command = command;
+    gAway.key = command == HELP_KEY ? reinterpret_cast<const char*>(data) : "";
+    return TRUE;
+}
 
 class MxDialogTest : public ::testing::Test {
 protected:
@@ -264,6 +308,56 @@ TEST_F(MxDialogTest, AltHidesTheDialogWhileHeld) {
         dialog->HandleAltKey(s.key, s.data);
         EXPECT_EQ(s.hidden, dialog->SuspendCount()) << std::hex << s.key << " " << s.data;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// About and Help in the Options popup: the dialog parks itself (what was under it painted back)
+// while the about box or WinHelp is up, and comes back home afterwards; help opens the current
+// effect's topic.
+TEST_F(MxDialogTest, AboutAndHelpStepAsideWhileTheyAreUp) {
+    Open("kscp");
+    gAwayFrom = dialog.get();
+    RECT home;
+    GetWindowRect(static_cast<HWND>(dialog->DestWindow()), &home);
+
+    gAway = SAway();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, CloseAboutBox);
+    Track("popu", "psel", static_cast<long>(Code("abot")), 1);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(1, gAway.calls) << "the about box was not shown";
+    EXPECT_EQ(1, gAway.suspendCount);
+    EXPECT_EQ(CMultiEffectDialog::kParkedY, gAway.top);
+    EXPECT_EQ(0, dialog->SuspendCount());
+    RECT r;
+    GetWindowRect(static_cast<HWND>(dialog->DestWindow()), &r);
+    EXPECT_EQ(home.top, r.top);
+    EXPECT_EQ(home.left, r.left);
+    EXPECT_EQ(Code("kscp"), dialog->CurrentEffect());  // the entry is no effect
+
+    CPluginAppl::SetWinHelpProc(RecordHelp);
+    struct Case {
+        const char* effect;
+        long topic;
+    };
+    const Case cases[] = {{"kscp", 19115}, {"glas", 19107}};
+    for (const Case& c : cases) {
+        Track("popu", "psel", static_cast<long>(Code(c.effect)), 4);
+        gAway = SAway();
+        Track("popu", "psel", static_cast<long>(Code("help")), 2);
+        const char* key = CWindowsEnv::GetResource("WHLP", c.topic);
+        ASSERT_NE(nullptr, key) << c.topic;
+        EXPECT_EQ(1, gAway.calls) << c.effect;
+        EXPECT_EQ(static_cast<UINT>(HELP_KEY), gAway.command) << c.effect;
+        EXPECT_EQ(std::string(key), gAway.key) << c.effect;
+        EXPECT_EQ(1, gAway.suspendCount) << c.effect;
+        EXPECT_EQ(CMultiEffectDialog::kParkedY, gAway.top) << c.effect;
+        EXPECT_EQ(0, dialog->SuspendCount()) << c.effect;
+        EXPECT_EQ(Code(c.effect), dialog->CurrentEffect());
+    }
+    CPluginAppl::SetWinHelpProc(nullptr);
 }
 
 }  // namespace
