@@ -3,6 +3,9 @@
 // drag areas and the foreground watch.
 #include "CMultiEffectDialog.h"
 #include "MultiEffectSet.h"
+#include "NoiseProcess.h"
+#include "PixelProcess.h"
+#include "SmudgeProcess.h"
 #include "dialog_app.h"
 
 #include "foundation/CSpoolEnv.h"
@@ -114,8 +117,8 @@ protected:
         dialog->Show();
         dialog->ToFront();
     }
-    long Track(const char* type, const char* identity, long v1, long v2 = 0) {
-        CUIData ui(static_cast<long>(dlgtest::kLayerId), Code(identity), Code(type), CUITrackInfo(6, v1, v2, 0, 0, nullptr));
+    long Track(const char* type, const char* identity, long v1, long v2 = 0, long v3 = 0) {
+        CUIData ui(static_cast<long>(dlgtest::kLayerId), Code(identity), Code(type), CUITrackInfo(6, v1, v2, v3, 0, nullptr));
         return dialog->HandleUICFTracking(nullptr, &ui);
     }
     long Key(long key) {
@@ -358,6 +361,90 @@ TEST_F(MxDialogTest, AboutAndHelpStepAsideWhileTheyAreUp) {
         EXPECT_EQ(Code(c.effect), dialog->CurrentEffect());
     }
     CPluginAppl::SetWinHelpProc(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The colour picker's report (blue, green, red as 16-bit channels) becomes the key colour of
+// Noise and Smudge, and the options popup's status text names it as red, green, blue bytes; the
+// text comes back with the effect.
+TEST_F(MxDialogTest, ThePickedColourBecomesTheKeyColour) {
+    Open("nois");
+    Track("popu", "fmod", 2, 3);  // Special Color: the picker is on
+    EXPECT_TRUE(dialog->Wildcard()->IsEnabled());
+    Track("wild", "wcrd", 0, 0, 0xFF00);  // pure red
+    const CNoiseProcess::SParams& noise = set->noise.Params();
+    EXPECT_EQ(0, noise.key[0]);
+    EXPECT_EQ(0, noise.key[1]);
+    EXPECT_EQ(0xFF, noise.key[2]);
+    EXPECT_STREQ("255, 0, 0", dialog->Popup("wcrd")->GetStatusString());
+    Track("wild", "wcrd", 0x4000, 0x8000, 0x1200);
+    EXPECT_EQ(0x40, noise.key[0]);
+    EXPECT_EQ(0x80, noise.key[1]);
+    EXPECT_EQ(0x12, noise.key[2]);
+    EXPECT_STREQ("18, 128, 64", dialog->Popup("wcrd")->GetStatusString());
+
+    // Smudge keeps a key colour of its own; back on Noise the picker shows Noise's.
+    Track("popu", "psel", static_cast<long>(Code("drip")), 8);
+    Track("popu", "fmod", 1, 2);  // Drip: the picker is on
+    Track("wild", "wcrd", 0xC800, 0x6400, 0x3200);
+    const CSmudgeProcess::SSmudgeParams& smudge = set->smudge.Params();
+    EXPECT_EQ(0xC8, smudge.key[0]);
+    EXPECT_EQ(0x64, smudge.key[1]);
+    EXPECT_EQ(0x32, smudge.key[2]);
+    EXPECT_EQ(0x40, noise.key[0]);
+    Track("popu", "psel", static_cast<long>(Code("nois")), 9);
+    EXPECT_STREQ("18, 128, 64", dialog->Popup("wcrd")->GetStatusString());
+    EXPECT_EQ(0x1200, dialog->Wildcard()->Red());
+    EXPECT_EQ(0x8000, dialog->Wildcard()->Green());
+    EXPECT_EQ(0x4000, dialog->Wildcard()->Blue());
+
+    // On Pixel the item is the picture stepper: its report is the directionality.
+    Track("popu", "psel", static_cast<long>(Code("pxfx")), 4);
+    EXPECT_EQ(Code("arcb"), dialog->Wildcard()->Mode());
+    Track("wild", "wcrd", 2);
+    EXPECT_EQ(2, set->pixel.Params().directionality);
+    EXPECT_FALSE(dialog->Dial("drct")->IsEnabled());  // omnidirectional has no direction
+    EXPECT_EQ(0x40, noise.key[0]);
+}
+
+// Command-E resets like the Reset button (the effect's defaults, "Normal", full opacity) and
+// flips the Reset button's picture; E alone does nothing.
+TEST_F(MxDialogTest, CommandEResetsTheEffect) {
+    Open("pxfx");
+    const CPixelProcess fresh;
+    Track("armb", "inty", 370, 370);
+    Track("popu", "fmod", 2, 3);
+    Key(VK_LEFT);  // "Subtract"
+    Track("armb", "comp", 500);
+    ASSERT_NE(fresh.Params().intensity, set->pixel.Params().intensity);
+    ASSERT_EQ(127, dialog->Mix());
+    const long rsetState = dialog->Dial("rset")->State();
+
+    EXPECT_EQ(0, Key('E'));  // without Command
+    EXPECT_EQ(Code("subt"), dialog->ApplyMode());
+
+    dlgtest::SetModifiers(false, true);
+    const long answer = Key('E');
+    dlgtest::SetModifiers(false, false);
+    EXPECT_EQ(1, answer);
+    EXPECT_EQ(fresh.Params().intensity, set->pixel.Params().intensity);
+    EXPECT_EQ(fresh.Params().mode, set->pixel.Params().mode);
+    EXPECT_EQ(Code("norm"), set->pixel.GetNavUser()->aply);
+    EXPECT_EQ(0, set->pixel.GetNavUser()->comp);
+    EXPECT_EQ(Code("norm"), dialog->ApplyMode());
+    EXPECT_EQ("Normal", ChopTitle());
+    EXPECT_EQ(0, dialog->Mix());
+    EXPECT_EQ(0, dialog->Dial("chop")->State());
+    EXPECT_NEAR(1.0f, dialog->Dial("comp")->Value(), 1e-6);
+    EXPECT_NEAR(fresh.Params().intensity / 100.0f, dialog->Dial("inty")->Value(), 1e-6);
+    EXPECT_NE(rsetState, dialog->Dial("rset")->State());
+    dlgtest::SetModifiers(false, true);
+    Key('E');
+    dlgtest::SetModifiers(false, false);
+    EXPECT_EQ(rsetState, dialog->Dial("rset")->State());
 }
 
 }  // namespace
