@@ -70,7 +70,8 @@ unsigned long CMultiEffectDialog::EffectCode(long index) {
 long CMultiEffectDialog::HelpTopic(long index) { return index >= 0 && index < kEffectCount ? kEffects[index].help : 0; }
 
 CMultiEffectDialog::CMultiEffectDialog(const CDialogInit& init)
-    : CDialog(init), background(nullptr), screenImage(nullptr), composite(nullptr), saveBuffer(nullptr), processes(),
+    : CDialog(init), background(nullptr), screenImage(nullptr), composite(nullptr), saveBuffer(nullptr),
+      screenPort(nullptr), offscreen(nullptr), processes(),
       current(nullptr), currentIndex(kEdge), applyMode(FC("norm")), mix(0), helpTopic(0), previewMode(0),
       suspendCount(0), frontTick(0), home(0), cancelled(0), statusItem(nullptr), inty(nullptr), comp(nullptr), drct(nullptr), rset(nullptr),
       prvm(nullptr), fmodDial(nullptr), chopDial(nullptr), fmodPopup(nullptr), chopPopup(nullptr),
@@ -86,6 +87,11 @@ CMultiEffectDialog::CMultiEffectDialog(const CDialogInit& init)
     saveBuffer = new CPreviewImage(spoolEnv, w, h, 0, 0, CPaintedItem::kImagePriority);
     for (CPreviewImage* im : {background, screenImage, composite, saveBuffer})
         if (!im || !im->IsValid()) dialogValid = 0;
+    screenPort = new CScreenPort();
+    if (!screenPort || !screenPort->IsValid()) dialogValid = 0;
+    if (!dialogValid) return;
+    offscreen = new COffscreen(CiRect(0, 0, 8, 8), 32, screenPort->GetCGrafPtr(), 0, nullptr);
+    if (!offscreen || !offscreen->IsValid()) dialogValid = 0;
     if (!dialogValid) return;
     MoveTo(C2iVector(200, 50));
     home = destination;
@@ -97,6 +103,8 @@ CMultiEffectDialog::~CMultiEffectDialog() {
     delete screenImage;
     delete composite;
     delete saveBuffer;
+    delete offscreen;
+    delete screenPort;
 }
 
 CDialogItem* CMultiEffectDialog::AddDItem(const CDialogItemInit& init, CDialogItem::SItemProperty* p) {
@@ -414,12 +422,18 @@ void CMultiEffectDialog::Reset() {
 
 void CMultiEffectDialog::RenderPreview(unsigned char render) {
     if (!preview) return;
+    ComposeHole(render ? kHoleRender : kHolePlain);
+    if (drawingDest && Visible()) composite->Blit(drawingDest, preview->Location());
+}
+
+void CMultiEffectDialog::ComposeHole(EHole how) {
+    if (!preview) return;
     const CiRect hole = preview->Location();
     screenImage->SetActiveArea(hole);
     background->SetActiveArea(hole);
     composite->SetActiveArea(hole);
     composite->CopyIVs(screenImage);
-    if (render && current) {
+    if (how != kHolePlain && current) {
         if (previewMode) {
             // The effect on what the screen shows under the hole.
             CImage::CImNavigator from(screenImage, 0, &hole), to(composite, 1, &hole);
@@ -432,7 +446,7 @@ void CMultiEffectDialog::RenderPreview(unsigned char render) {
                 current->ProcessNavs(run);
             }
         } else {
-            preview->RenderEffect();
+            if (how == kHoleRender) preview->RenderEffect();
             CPreviewImage& picture = preview->PreviewImage();
             picture.SetLogicalOrigin(hole.TopLeft());
             composite->CopyIVs(&picture);
@@ -440,18 +454,15 @@ void CMultiEffectDialog::RenderPreview(unsigned char render) {
         }
     }
     composite->BlendIVs(background);
-    if (drawingDest && Visible()) composite->Blit(drawingDest, hole);
     screenImage->ResetActiveArea();
     background->ResetActiveArea();
     composite->ResetActiveArea();
 }
 
 void CMultiEffectDialog::RedrawBackdrop() {
-    HDC screenDc = GetDC(nullptr);
-    if (screenDc) {
-        screenImage->BlitFrom(screenDc, C2iVector(destination.left, destination.top));
-        ReleaseDC(nullptr, screenDc);
-    }
+    screenPort->Recreate();
+    if (screenPort->IsValid())
+        screenImage->BlitFrom(screenPort->GetCGrafPtr(), C2iVector(destination.left, destination.top));
     composite->CopyIVs(screenImage);
     composite->BlendIVs(background);
     RenderPreview(1);
@@ -686,24 +697,56 @@ unsigned char CMultiEffectDialog::MayDragAt(const C2iVector& p) const {
 
 void CMultiEffectDialog::Drag(const CReceiverData*) {
     if (!window || !CPDUtils::IsButtonDown()) return;
-    C2iVector start;
-    CPDUtils::GetLocalMouse(window, start);
-    if (!MayDragAt(start)) return;
-    C2iVector last;
-    CPDUtils::GetGlobalMouse(last);
-    C2iVector moved(0, 0);
+    C2iVector grip;
+    CPDUtils::GetLocalMouse(window, grip);
+    if (MayDragAt(grip)) TrackWindowDrag(grip);
+}
+
+void CMultiEffectDialog::TrackWindowDrag(const C2iVector& grip) {
+    const C2iVector start(home.left, home.top);
+    const C2iVector centre(home.left + home.Width() / 2, home.top + home.Height() / 2);
+    CPDUtils::SetCursorState(CPDUtils::kCursorHide);
+    CPDUtils::SetGlobalMouse(centre.x, centre.y, 0);
+    C2iVector last = centre;
     while (CPDUtils::IsButtonDown() && !CPDUtils::OptionDown()) {
         C2iVector q;
         CPDUtils::GetGlobalMouse(q);
-        moved = C2iVector(q.x - last.x, q.y - last.y);
+        if (q.x == last.x && q.y == last.y) continue;
+        last = q;
+        DrawAtOffset(C2iVector(start.x + q.x - centre.x, start.y + q.y - centre.y));
     }
-    if (moved.x || moved.y) {
-        home.Offset(moved.x, moved.y);
-        MoveWindow(window, home.left, home.top, home.Width(), home.Height(), FALSE);
+    if (home.left != start.x || home.top != start.y) {
+        // Parked while the screen under the new place is read, then shown there in full.
+        SetWindowPos(window, nullptr, 0, kParkedY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
         destination = home;
         RedrawBackdrop();
+        SetWindowPos(window, nullptr, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         Repaint(nullptr);
+        GdiFlush();
     }
+    CPDUtils::SetGlobalMouse(home.left + grip.x, home.top + grip.y, 0);
+    CPDUtils::SetCursorState(CPDUtils::kCursorShow);
+}
+
+void CMultiEffectDialog::DrawAtOffset(const C2iVector& topLeft) {
+    const C2iVector by(topLeft.x - home.left, topLeft.y - home.top);
+    if (!by.x && !by.y) return;
+    screenPort->Recreate();
+    if (!screenPort->IsValid()) return;
+    // The screen image follows the window: what it held moves, the uncovered strips are read.
+    screenImage->DBSaveAndOffset(screenPort->GetCGrafPtr(), C2iVector(home.left, home.top), by, *saveBuffer);
+    home.Offset(by.x, by.y);
+    destination = home;
+    composite->CopyIVs(screenImage);
+    composite->BlendIVs(background);
+    if (previewMode)
+        ComposeHole(CPDUtils::ShiftDown() ? kHolePlain : kHoleRender);
+    else
+        ComposeHole(kHoleKeep);
+    SetWindowPos(window, nullptr, home.left, home.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    Repaint(nullptr);
+    GdiFlush();
 }
 
 // --- hiding while another program is in front ----------------------------------------------------

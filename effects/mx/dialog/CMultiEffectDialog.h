@@ -11,6 +11,7 @@
 #include "CWildcardItem.h"
 #include "app/dialogs/CButtonItems.h"
 #include "app/dialogs/CDialog.h"
+#include "app/dialogs/COffscreen.h"
 #include "app/dialogs/CPopupMenuItem.h"
 #include "app/dialogs/CTextItems.h"
 
@@ -45,6 +46,14 @@ public:
     void SetWildcardOption(long option);
     void RenderPreview(unsigned char render);
     void RedrawBackdrop();
+    // Drags the window while the button is held (the pointer hidden, the window redrawn at every
+    // new place); `grip` is the pressed point in the window, where the pointer ends up again.
+    void TrackWindowDrag(const C2iVector& grip);
+    // Redraws the window at a new top-left (screen coordinates): the screen under the new place
+    // comes from the screen image, moved, and the strips the move uncovers; the preview is the
+    // effect on that screen (the plain screen while Shift is held) in Preview Mode, else the
+    // preview picture as it is.
+    void DrawAtOffset(const C2iVector& topLeft);
     // Whether a press at a dialog point may drag the window: Option up, inside a drag area, over
     // the face (its alpha at least 10 one pixel up and left).
     unsigned char MayDragAt(const C2iVector& point) const;
@@ -94,6 +103,11 @@ public:
     CPreviewImage* Background() const { return background; }
 
 protected:
+    // How the hole is composed: the plain screen, the effect rendered anew, or the preview
+    // picture as it stands.
+    enum EHole { kHolePlain, kHoleRender, kHoleKeep };
+    // Composes the hole into the composite (not shown).
+    void ComposeHole(EHole how);
     bool InFront();
     bool FromOurLayer(const CUIData* ui) const;
     void Send(long command, long a, long b = 0, long c = 0);
@@ -108,6 +122,8 @@ protected:
     CPreviewImage* screenImage;
     CPreviewImage* composite;
     CPreviewImage* saveBuffer;
+    CScreenPort* screenPort;  // the screen the backdrop is read from
+    COffscreen* offscreen;    // 8 x 8, 32 bits
     CNavProcess* processes[kEffectCount];
     CNavProcess* current;
     long currentIndex;

@@ -448,3 +448,68 @@ TEST_F(MxDialogTest, CommandEResetsTheEffect) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag on the face inside a drag area moves the window live: the pointer is hidden and put at
+// the window's middle, every new pointer place moves the window by as much, and on release the
+// pointer comes back at the pressed spot of the window and shows again. A press in the hole
+// moves nothing.
+TEST_F(MxDialogTest, TheFaceDragsTheWindowLive) {
+    Open("kscp");
+    HWND w = static_cast<HWND>(dialog->DestWindow());
+    RECT r;
+    GetWindowRect(w, &r);
+    const POINT start = {r.left, r.top};
+    const POINT middle = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    const POINT grip = {141, 20};  // 'drg0', over the face
+    auto cursorCount = [] {
+        const int c = ShowCursor(FALSE);
+        ShowCursor(TRUE);
+        return c + 1;
+    };
+    std::vector<POINT> seen;
+    std::vector<int> cursor;
+    auto note = [&] {
+        RECT now;
+        GetWindowRect(w, &now);
+        seen.push_back(POINT{now.left, now.top});
+        cursor.push_back(cursorCount());
+    };
+    const std::vector<dlgtest::Step> steps = {
+        {dlgtest::At(start.x + grip.x, start.y + grip.y), 3, true},
+        {dlgtest::At(middle.x + 10, middle.y + 5), 30, true},
+        {dlgtest::At(middle.x + 30, middle.y + 20), 30, true, note},
+        {dlgtest::At(middle.x + 30, middle.y + 20), 5, true, note},
+    };
+    dlgtest::Play(steps, [&] { dialog->Drag(nullptr); });
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(start.x + 10, seen[0].x);  // drawn at the first offset while the button was held
+    EXPECT_EQ(start.y + 5, seen[0].y);
+    EXPECT_EQ(start.x + 30, seen[1].x);
+    EXPECT_EQ(start.y + 20, seen[1].y);
+    EXPECT_LT(cursor[0], 0) << "the pointer is hidden while the window moves";
+    GetWindowRect(w, &r);
+    EXPECT_EQ(start.x + 30, r.left);
+    EXPECT_EQ(start.y + 20, r.top);
+    EXPECT_GE(cursorCount(), 0);
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(r.left + grip.x, p.x);
+    EXPECT_EQ(r.top + grip.y, p.y);
+    EXPECT_EQ(0, dialog->SuspendCount());
+    EXPECT_TRUE(dialog->Visible());
+
+    // In the hole (see-through) nothing moves.
+    const POINT moved = {r.left, r.top};
+    const std::vector<dlgtest::Step> hole = {
+        {dlgtest::At(moved.x + 141, moved.y + 100), 3, true},
+        {dlgtest::At(moved.x + 200, moved.y + 150), 30, true},
+    };
+    dlgtest::Play(hole, [&] { dialog->Drag(nullptr); });
+    GetWindowRect(w, &r);
+    EXPECT_EQ(moved.x, r.left);
+    EXPECT_EQ(moved.y, r.top);
+}
+
+}  // namespace
