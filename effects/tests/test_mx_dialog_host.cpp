@@ -150,7 +150,9 @@ void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
     if (!dialog) return;
     gBusy = true;
     if (++gTicks > 400) {  // a step never ended: close the dialog so that the test ends
-        ADD_FAILURE() << "step " << gNext << " did not end";
+        RECT r;
+        GetWindowRect(dialog, &r);
+        ADD_FAILURE() << "step " << gNext << " did not end; the dialog stands at (" << r.left << ", " << r.top << ")" << " fg " << GetForegroundWindow() << " dlg " << dialog;
         gNext = gSteps.size();
         PostMessageA(dialog, WM_KEYDOWN, VK_ESCAPE, 0);
     } else if (gNext < gSteps.size() && gSteps[gNext](dialog)) {
@@ -180,12 +182,12 @@ fhost::RunResult RunWithSteps(fhost::PluginModule& module, fhost::FilterInfo& fi
 
 // Waits until the dialog stands at its place with its own size, then a few ticks more for it to
 // be drawn.
-Step Shown() {
+Step Shown(int left = kDialogLeft, int top = kDialogTop) {
     auto waited = std::make_shared<int>(0);
-    return [waited](HWND dialog) {
+    return [waited, left, top](HWND dialog) {
         RECT r;
         GetWindowRect(dialog, &r);
-        if (r.left != kDialogLeft || r.top != kDialogTop) return false;
+        if (r.left != left || r.top != top) return false;
         return ++*waited > 3;
     };
 }
@@ -248,6 +250,72 @@ std::vector<Step> Pan(long dx, long dy) {
                 return true;
             }};
 }
+
+// Presses the face at a point of the drag area 'drg0' and drags by (dx, dy); done once the button
+// is up again.
+std::vector<Step> DragWindow(long dx, long dy) {
+    return {[dx, dy](HWND dialog) {
+                gPan = SPan();
+                gPan.dx = dx;
+                gPan.dy = dy;
+                gPan.active = true;
+                SetFrameworkKeyState(PanKeys);
+                const int x = 141, y = 20;
+                POINT p = {x, y};
+                ClientToScreen(dialog, &p);
+                SetCursorPos(p.x, p.y);
+                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+                return true;
+            },
+            [](HWND) {
+                if (!gPan.released) return false;
+                gPan.active = false;
+                SetFrameworkKeyState(nullptr);
+                return true;
+            }};
+}
+
+// A window of this program showing a picture, behind the dialog.
+struct Backdrop {
+    Backdrop(const Shot& picture, int left, int top) : shot(picture) {
+        WNDCLASSA c = {};
+        c.lpfnWndProc = Proc;
+        c.hInstance = GetModuleHandleA(nullptr);
+        c.lpszClassName = "MxTestBackdrop";
+        RegisterClassA(&c);
+        gShown = &shot;
+        window = CreateWindowExA(WS_EX_TOOLWINDOW, "MxTestBackdrop", "", WS_POPUP, left, top, shot.width, shot.height,
+                                 nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+        UpdateWindow(window);
+        GdiFlush();
+    }
+    ~Backdrop() {
+        DestroyWindow(window);
+        gShown = nullptr;
+    }
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+        if (m == WM_ERASEBKGND) return 1;
+        if (m != WM_PAINT || !gShown) return DefWindowProcA(w, m, wp, lp);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = gShown->width;
+        info.bmiHeader.biHeight = -gShown->height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        SetDIBitsToDevice(dc, 0, 0, DWORD(gShown->width), DWORD(gShown->height), 0, 0, 0, UINT(gShown->height),
+                          gShown->rgb.data(), &info, DIB_RGB_COLORS);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    static const Shot* gShown;
+    Shot shot;
+    HWND window = nullptr;
+};
+const Shot* Backdrop::gShown = nullptr;
 
 // ---- The host image and what the hole must show ---------------------------------------------------
 
@@ -404,4 +472,94 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
     const HoleCheck pan = CompareHole(afterPan, face, Expected("kscp", input, panned));
     EXPECT_GT(pan.compared, 8000);
     EXPECT_EQ(0, pan.differing) << pan.first;
+}
+
+namespace {
+
+// A picture of the image: pixel (x, y) is the image's pixel (x mod width, y mod height).
+Shot Tiled(const fhost::Image& image, int width, int height) {
+    Shot s;
+    s.width = width;
+    s.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = image.row(y % image.height) + (x % image.width) * 3;
+            s.rgb.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+        }
+    return s;
+}
+
+// Counts the pixels of a shot (the dialog at `at`, screen coordinates) outside the hole where the
+// face is clear, and those of them that differ from the backdrop under them.
+std::pair<int, int> ClearAgainst(const Shot& shot, const std::vector<std::uint8_t>& face, const Shot& backdrop,
+                                 POINT backdropAt, POINT at) {
+    int clear = 0, differing = 0;
+    for (int y = 0; y < kDialogHeight; ++y)
+        for (int x = 0; x < kDialogWidth; ++x) {
+            const bool inHole = x >= kHoleLeft && x < kHoleLeft + kHoleSize && y >= kHoleTop && y < kHoleTop + kHoleSize;
+            if (inHole || face[std::size_t(y) * kDialogWidth + x] != 0) continue;
+            ++clear;
+            if (shot.At(x, y) != backdrop.At(at.x + x - backdropAt.x, at.y + y - backdropAt.y)) ++differing;
+        }
+    return {clear, differing};
+}
+
+}  // namespace
+
+// Preview Mode (stored on): the hole shows the effect (Edge, entry 2) applied to what the screen
+// shows under it, here a window of this program, and the clear parts of the face show that
+// window. Dragged by (30, 20) on the face, the window follows and the hole shows the effect on
+// the screen under its new place.
+TEST(MxDialogHost, PreviewModeAppliesTheEffectToTheScreenUnderTheHoleWhereverTheWindowGoes) {
+    ModuleFolder folder("mxdlgscreen");
+    const std::vector<std::uint8_t> face = FaceAlpha(folder.Path("NUX3QX_MX.8bf"));
+    ASSERT_EQ(std::size_t(kDialogWidth) * kDialogHeight, face.size());
+    std::string error;
+    ASSERT_TRUE(WriteItems(folder.dir, {State(Fcc("edge"), Fcc("norm"), 0, 1)}, error)) << error;
+    const fhost::Image input = Doubled();
+    const Shot picture = Tiled(input, kDialogWidth + 60, kDialogHeight + 40);
+    const POINT backdropAt = {kDialogLeft, kDialogTop};
+    const int under[4] = {kHoleLeft, kHoleTop, kHoleLeft + kHoleSize, kHoleTop + kHoleSize};
+    const int underMoved[4] = {kHoleLeft + 30, kHoleTop + 20, kHoleLeft + 30 + kHoleSize, kHoleTop + 20 + kHoleSize};
+
+    Shot shot, moved;
+    {
+        Backdrop backdrop(picture, backdropAt.x, backdropAt.y);
+        LoadedModule mx(folder, "NUX3QX_MX.8bf");
+        ASSERT_TRUE(mx.module);
+        fhost::FilterInfo filter = EntryFilter(mx, 2);
+        ASSERT_TRUE(filter.entry);
+        fhost::Image image = input;
+        std::vector<Step> steps = {Shown(), Shoot(shot)};
+        for (Step& s : DragWindow(30, 20)) steps.push_back(s);
+        steps.push_back(Shown(kDialogLeft + 30, kDialogTop + 20));
+        steps.push_back(Shoot(moved));
+        const fhost::RunResult r = RunWithSteps(*mx.module, filter, image, steps);
+        EXPECT_NE(0, r.result) << "cancelled";
+    }
+    Keep(shot, "mx-edge-screen");
+    Keep(moved, "mx-edge-screen-moved");
+    ASSERT_EQ(kDialogWidth, shot.width);
+    ASSERT_EQ(kDialogWidth, moved.width);
+
+    const std::vector<std::uint32_t> want = Expected("edge", input, under);
+    const HoleCheck hole = CompareHole(shot, face, want);
+    EXPECT_GT(hole.compared, 8000);
+    EXPECT_EQ(0, hole.differing) << hole.first;
+    // The effect changed what lay there.
+    Shot plain;
+    plain.width = plain.height = kHoleSize;
+    for (int y = 0; y < kHoleSize; ++y)
+        for (int x = 0; x < kHoleSize; ++x) plain.rgb.push_back(picture.At(kHoleLeft + x, kHoleTop + y));
+    EXPECT_GT(CompareHole(shot, face, plain.rgb).differing, 1000);
+    const std::pair<int, int> clear = ClearAgainst(shot, face, picture, backdropAt, POINT{kDialogLeft, kDialogTop});
+    EXPECT_GT(clear.first, 5000);
+    EXPECT_LE(clear.second, 8) << "of " << clear.first << " clear pixels";
+
+    const HoleCheck after = CompareHole(moved, face, Expected("edge", input, underMoved));
+    EXPECT_GT(after.compared, 8000);
+    EXPECT_EQ(0, after.differing) << after.first;
+    const std::pair<int, int> clearMoved =
+        ClearAgainst(moved, face, picture, backdropAt, POINT{kDialogLeft + 30, kDialogTop + 20});
+    EXPECT_LE(clearMoved.second, 8) << "of " << clearMoved.first << " clear pixels after the drag";
 }

@@ -716,11 +716,11 @@ void CMultiEffectDialog::TrackWindowDrag(const C2iVector& grip) {
         DrawAtOffset(C2iVector(start.x + q.x - centre.x, start.y + q.y - centre.y));
     }
     if (home.left != start.x || home.top != start.y) {
-        // Parked while the screen under the new place is read, then shown there in full.
-        SetWindowPos(window, nullptr, 0, kParkedY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
-        destination = home;
-        RedrawBackdrop();
-        SetWindowPos(window, nullptr, home.left, home.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Drawn in full at the new place from the screen image, which the drag has kept to what
+        // lies under it. (The window is not parked off the screen for a fresh read: a window
+        // system may take the activation from a window moved off the screen, and the
+        // application's suspend message would then park the dialog.)
+        ComposeHole(kHoleRender);
         Repaint(nullptr);
         GdiFlush();
     }
@@ -774,8 +774,14 @@ long CMultiEffectDialog::HandleResume(const CReceiverData* data) {
     return 0;
 }
 
+bool CMultiEffectDialog::OtherProgramInFront() {
+    // No window in front (the system between activations) is no other program.
+    const unsigned long process = gForeground();
+    return process != 0 && process != GetCurrentProcessId();
+}
+
 void CMultiEffectDialog::HandleAltKey(unsigned long vk, unsigned long keyData) {
-    if (vk != VK_MENU || !(keyData & (1UL << 29)) || gForeground() != GetCurrentProcessId()) return;
+    if (vk != VK_MENU || !(keyData & (1UL << 29)) || OtherProgramInFront()) return;
     if (keyData & (1UL << 31)) {
         if (suspendCount > 0) HandleResume(nullptr);
     } else if (suspendCount <= 0) {
@@ -788,8 +794,7 @@ long CMultiEffectDialog::Heartbeat() {
         frontTick = 0;
         return 0;
     }
-    const bool ours = gForeground() == GetCurrentProcessId();
-    if (!ours) {
+    if (OtherProgramInFront()) {
         if (suspendCount <= 0) HandleSuspend(nullptr);
         frontTick = 0;
         return 0;

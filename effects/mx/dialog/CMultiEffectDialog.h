@@ -25,7 +25,8 @@ public:
     // Ticks the host must be in front again before a parked dialog comes back.
     static constexpr unsigned long kReturnTicks = 120;
 
-    // The foreground window's process (a seam for the tests; null puts the system's back).
+    // The foreground window's process, 0 when no window is in front (a seam for the tests; null
+    // puts the system's back).
     typedef unsigned long (*ForegroundProcessProc)();
     static void SetForegroundProcessProc(ForegroundProcessProc proc);
 
@@ -109,6 +110,8 @@ protected:
     // Composes the hole into the composite (not shown).
     void ComposeHole(EHole how);
     bool InFront();
+    // Whether the foreground window belongs to another process (the foreground seam).
+    static bool OtherProgramInFront();
     bool FromOurLayer(const CUIData* ui) const;
     void Send(long command, long a, long b = 0, long c = 0);
     // Checks the entry of the identity in the popup and makes it the title.

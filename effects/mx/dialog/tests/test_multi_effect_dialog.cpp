@@ -262,6 +262,10 @@ TEST_F(MxDialogTest, AnotherProgramInFrontParksTheDialog) {
     EXPECT_EQ(0, dialog->SuspendCount());
     GetWindowRect(static_cast<HWND>(dialog->DestWindow()), &r);
     EXPECT_EQ(homeTop, r.top);
+    // No window in front at all is no other program: the dialog stays.
+    gForeground = 0;
+    dialog->Heartbeat();
+    EXPECT_EQ(0, dialog->SuspendCount());
 }
 
 TEST_F(MxDialogTest, TheStatusLineNamesTheItemUnderThePointer) {
