@@ -192,6 +192,15 @@ Step Shown(int left = kDialogLeft, int top = kDialogTop) {
     };
 }
 
+// Waits until the dialog is parked above the screen.
+Step Parked() {
+    return [](HWND dialog) {
+        RECT r;
+        GetWindowRect(dialog, &r);
+        return r.top == -16000;
+    };
+}
+
 Step Shoot(Shot& into) {
     return [&into](HWND dialog) {
         GdiFlush();
@@ -413,6 +422,35 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
             ASSERT_TRUE(filter.entry) << n;
             fhost::Image image = input;
             std::vector<Step> steps = {Shown(), Shoot(shots[n - 1])};
+            if (n == 1) {
+                // Alt held hides the dialog (the module's keyboard hook hears the key), released
+                // shows it again.
+                steps.push_back([](HWND) {
+                    keybd_event(VK_MENU, 0x38, 0, 0);
+                    return true;
+                });
+                steps.push_back(Parked());
+                steps.push_back([](HWND dialog) {
+                    // (Wine hands the keyboard away from a window moved off the screen; the
+                    // release must reach the dialog's thread, as it does on Windows, where the
+                    // parked window keeps it.)
+                    SetForegroundWindow(dialog);
+                    keybd_event(VK_MENU, 0x38, KEYEVENTF_KEYUP, 0);
+                    return true;
+                });
+                // At once, not by the foreground watch's 2 seconds.
+                auto ticks = std::make_shared<int>(0);
+                steps.push_back([ticks](HWND dialog) {
+                    RECT r;
+                    GetWindowRect(dialog, &r);
+                    if (r.left == kDialogLeft && r.top == kDialogTop) {
+                        EXPECT_LT(*ticks, 20) << "the dialog came back late";
+                        return true;
+                    }
+                    ++*ticks;
+                    return false;
+                });
+            }
             if (n == 7) {
                 for (Step& s : Pan(20, 10)) steps.push_back(s);
                 steps.push_back(Shown());

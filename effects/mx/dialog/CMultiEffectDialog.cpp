@@ -27,10 +27,11 @@ const SEffectRow kEffects[CMultiEffectDialog::kEffectCount] = {
 };
 const long kFilterMenus = 2150, kOptionMenus = 2180, kEffectMenu = 2101, kLensEffectMenu = 2105;
 
+// The desktop window itself in front means that no window is active: no program is in front.
 unsigned long SystemForegroundProcess() {
     DWORD pid = 0;
     HWND w = GetForegroundWindow();
-    if (w) GetWindowThreadProcessId(w, &pid);
+    if (w && w != GetDesktopWindow()) GetWindowThreadProcessId(w, &pid);
     return pid;
 }
 CMultiEffectDialog::ForegroundProcessProc gForeground = SystemForegroundProcess;
@@ -781,10 +782,12 @@ bool CMultiEffectDialog::OtherProgramInFront() {
 }
 
 void CMultiEffectDialog::HandleAltKey(unsigned long vk, unsigned long keyData) {
-    if (vk != VK_MENU || !(keyData & (1UL << 29)) || OtherProgramInFront()) return;
+    if (vk != VK_MENU || OtherProgramInFront()) return;
+    // The release of Alt comes without the context bit (Alt is no longer down): a release needs
+    // no context bit, a press does.
     if (keyData & (1UL << 31)) {
         if (suspendCount > 0) HandleResume(nullptr);
-    } else if (suspendCount <= 0) {
+    } else if ((keyData & (1UL << 29)) && suspendCount <= 0) {
         HandleSuspend(nullptr);
     }
 }

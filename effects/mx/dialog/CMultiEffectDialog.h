@@ -61,9 +61,9 @@ public:
     // Steps the apply mode by one entry of menu 2102 (wrapping) and sends it.
     void StepApplyMode(long by);
     void Reset();
-    // The Alt key as the keyboard hook reports it (virtual key, key data): with the context bit
-    // (29) and this process in front, a press hides a shown dialog and a release (bit 31) shows
-    // a hidden one.
+    // The Alt key as the keyboard hook reports it (virtual key, key data), while no other
+    // program is in front: a press with the context bit (29) hides a shown dialog, a release
+    // (bit 31) shows a hidden one.
     void HandleAltKey(unsigned long virtualKey, unsigned long keyData);
     void Accept();
     void Cancel();

@@ -309,6 +309,8 @@ TEST_F(MxDialogTest, AltHidesTheDialogWhileHeld) {
         {VK_MENU, context, false, 1},                  // repeats change nothing
         {VK_MENU, context | released, true, 1},        // released while another program is in front
         {VK_MENU, context | released, false, 0},       // released: shown
+        {VK_MENU, context, false, 1},                  // pressed again
+        {VK_MENU, released, false, 0},                 // a release as the system reports it: no context bit
     };
     for (const Step& s : steps) {
         gForeground = s.otherInFront ? GetCurrentProcessId() + 1 : GetCurrentProcessId();
