@@ -3,8 +3,10 @@
 // timer of this thread takes screenshots and plays the user's part. The preview hole shows the
 // entry's effect applied to the centre of the host's image; the face hides the screen only where
 // its picture is opaque; dragging in the hole pans over the host image, the host delivering the
-// new area while the press is suspended. The screenshots are kept beside the test program
-// (nx-screens\mx-<effect>.bmp) for review; the desktop under Xvfb is flat, so they repeat.
+// new area while the press is suspended; Alt hides and shows the dialog; in Preview Mode the hole
+// shows the effect on the screen under it, also after the window is dragged. The screenshots are
+// kept beside the test program (nx-screens\mx-<effect>.bmp) for review; the desktop under Xvfb is
+// flat, so they repeat.
 #include "foundation/CMath.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
@@ -212,23 +214,50 @@ Step Shoot(Shot& into) {
 // The mouse button as a pan needs it: down from the press until a while after the pointer has
 // moved (long enough for the host to deliver the new area and the press to be replayed), up
 // after that. The pointer moves by (dx, dy) at the fifth query.
+// With a menu row (0 or more) instead, the pointer goes to that row of the popup menu once the
+// menu is open.
 struct SPan {
     bool active = false;
     long queries = 0;
     long releasedAt = 0;
     long dx = 0, dy = 0;
+    long menuRow = -1;
+    long menuRows = 0;
     bool released = false;
 } gPan;
+
+// The popup menu window of this program that is open.
+HWND OpenMenu() {
+    HWND w = nullptr;
+    while ((w = FindWindowExA(nullptr, w, "CMenu", nullptr)) != nullptr) {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        if (pid == GetCurrentProcessId() && IsWindowVisible(w)) return w;
+    }
+    return nullptr;
+}
 
 SHORT PanKeys(int vk) {
     if (vk != VK_LBUTTON && vk != VK_RBUTTON) return 0;
     if (!gPan.active) return 0;
     ++gPan.queries;
-    if (gPan.queries == 5) {
+    if (gPan.menuRow < 0 && gPan.queries == 5) {
         POINT p;
         GetCursorPos(&p);
         SetCursorPos(p.x + gPan.dx, p.y + gPan.dy);
         gPan.releasedAt = gPan.queries + 3000;
+    }
+    if (gPan.menuRow >= 0 && !gPan.releasedAt) {
+        // Rows of equal height inside a one-pixel frame.
+        HWND menu = OpenMenu();
+        RECT r;
+        if (menu && GetWindowRect(menu, &r)) {
+            const long h = (r.bottom - r.top - 2) / gPan.menuRows;
+            SetCursorPos(r.left + 20, r.top + 1 + gPan.menuRow * h + h / 2);
+            gPan.releasedAt = gPan.queries + 3000;
+        } else if (gPan.queries > 200000) {
+            gPan.releasedAt = gPan.queries;  // no menu came: let go
+        }
     }
     if (gPan.releasedAt && gPan.queries > gPan.releasedAt) {
         gPan.released = true;
@@ -246,6 +275,30 @@ std::vector<Step> Pan(long dx, long dy) {
                 gPan.active = true;
                 SetFrameworkKeyState(PanKeys);
                 const int x = kHoleLeft + kHoleSize / 2, y = kHoleTop + kHoleSize / 2;
+                POINT p = {x, y};
+                ClientToScreen(dialog, &p);
+                SetCursorPos(p.x, p.y);
+                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+                return true;
+            },
+            [](HWND) {
+                if (!gPan.released) return false;
+                gPan.active = false;
+                SetFrameworkKeyState(nullptr);
+                return true;
+            }};
+}
+
+// Presses the Options popup and lets go over a row of its menu (of `rows` rows); done once the
+// button is up again.
+std::vector<Step> ChooseOption(long row, long rows) {
+    return {[row, rows](HWND dialog) {
+                gPan = SPan();
+                gPan.menuRow = row;
+                gPan.menuRows = rows;
+                gPan.active = true;
+                SetFrameworkKeyState(PanKeys);
+                const int x = 70, y = 37;  // the 'psel' popup
                 POINT p = {x, y};
                 ClientToScreen(dialog, &p);
                 SetCursorPos(p.x, p.y);
@@ -394,9 +447,10 @@ HoleCheck CompareHole(const Shot& shot, const std::vector<std::uint8_t>& face, c
 
 // Each entry point opens the dialog on its effect (1 Pixel, 2 Edge, 3 Noise, 4 Gaussian,
 // 5 Intensity, 6 Smudge, 7 Twirl): the hole shows that effect on the centre of the host image and
-// the five effects differ there; where the face is clear the desktop shows, where it is opaque the
-// face does. On Twirl a drag of (20, 10) in the hole pans the preview to the area moved by as much,
-// the host delivering it.
+// the seven differ there; where the face is clear the desktop shows. On Pixel, Alt held hides the
+// dialog and its release shows it (the module's keyboard hook). On Twirl a drag of (20, 10) in
+// the hole pans the preview to the area moved by as much, the host delivering it; then Glass Lens
+// chosen in the Options menu previews that area.
 TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
     ModuleFolder folder("mxdlghost");
     const std::vector<std::uint8_t> face = FaceAlpha(folder.Path("NUX3QX_MX.8bf"));
@@ -412,7 +466,7 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
     std::string error;
     ASSERT_TRUE(WriteItems(folder.dir, {State(Fcc("kscp"), Fcc("norm"), 0, 0)}, error)) << error;
 
-    Shot shots[7], afterPan;
+    Shot shots[7], afterPan, lens;
     int continues[7] = {};
     {
         LoadedModule mx(folder, "NUX3QX_MX.8bf");
@@ -455,6 +509,11 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
                 for (Step& s : Pan(20, 10)) steps.push_back(s);
                 steps.push_back(Shown());
                 steps.push_back(Shoot(afterPan));
+                // Glass Lens, the fourth row of the Options menu (About, Help, a line, Glass
+                // Lens, Twirl).
+                for (Step& s : ChooseOption(3, 5)) steps.push_back(s);
+                steps.push_back(Shown());
+                steps.push_back(Shoot(lens));
             }
             const fhost::RunResult r = RunWithSteps(*mx.module, filter, image, steps);
             EXPECT_NE(0, r.result) << "cancelled: ENTRYPOINT" << n;
@@ -510,6 +569,13 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
     const HoleCheck pan = CompareHole(afterPan, face, Expected("kscp", input, panned));
     EXPECT_GT(pan.compared, 8000);
     EXPECT_EQ(0, pan.differing) << pan.first;
+
+    // Glass Lens chosen in the Options menu: its preview of the same (panned) area.
+    Keep(lens, "mx-glas");
+    ASSERT_EQ(kDialogWidth, lens.width);
+    const HoleCheck glass = CompareHole(lens, face, Expected("glas", input, panned));
+    EXPECT_GT(glass.compared, 8000);
+    EXPECT_EQ(0, glass.differing) << glass.first;
 }
 
 namespace {

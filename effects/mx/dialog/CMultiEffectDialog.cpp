@@ -567,8 +567,12 @@ long CMultiEffectDialog::HandleUICFTracking(const CReceiverData* data, const CUI
             return 0;
         }
     } else if (ui->type == vx::FourCC("drgn")) {
-        if (previewMode) {
-            while (CPDUtils::IsButtonDown()) Drag(data);
+        // In Preview Mode the hole is a lens the user moves over the screen: a press in it drags
+        // the window (the hole is see-through, so the face's own drag test would refuse it).
+        if (previewMode && window && CPDUtils::IsButtonDown() && !CPDUtils::OptionDown()) {
+            C2iVector grip;
+            CPDUtils::GetLocalMouse(window, grip);
+            TrackWindowDrag(grip);
         }
         return 0;
     } else if (ui->type == vx::FourCC("popu")) {

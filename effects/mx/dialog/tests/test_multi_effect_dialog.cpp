@@ -519,3 +519,34 @@ TEST_F(MxDialogTest, TheFaceDragsTheWindowLive) {
 }
 
 }  // namespace
+
+namespace {
+
+// In Preview Mode the preview's report of a press in the hole drags the window (the lens is moved
+// over the screen); without Preview Mode it does nothing.
+TEST_F(MxDialogTest, InPreviewModeTheHoleDragsTheWindow) {
+    Open("kscp");
+    HWND w = static_cast<HWND>(dialog->DestWindow());
+    RECT r;
+    GetWindowRect(w, &r);
+    const POINT start = {r.left, r.top};
+    const POINT middle = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
+    auto drag = [&] {
+        const std::vector<dlgtest::Step> steps = {
+            {dlgtest::At(start.x + 141, start.y + 100), 3, true},
+            {dlgtest::At(middle.x - 25, middle.y + 15), 30, true},
+        };
+        dlgtest::Play(steps, [&] { Track("drgn", "drgM", 0); });
+        GetWindowRect(w, &r);
+    };
+    drag();
+    EXPECT_EQ(start.x, r.left);
+    EXPECT_EQ(start.y, r.top);
+    Track("armb", "prvm", 1);
+    ASSERT_EQ(1, dialog->PreviewMode());
+    drag();
+    EXPECT_EQ(start.x - 25, r.left);
+    EXPECT_EQ(start.y + 15, r.top);
+}
+
+}  // namespace
