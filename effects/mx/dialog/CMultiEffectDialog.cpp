@@ -202,7 +202,9 @@ void CMultiEffectDialog::CheckEntry(CPopupMenuItem* popup, long identity) {
     CMenu& m = popup->Menu();
     m.SetCheckedIdentityItem(identity, 1, m.TotalItems());
     const unsigned long index = m.GetItemIndex(identity);
-    if (index) popup->SetTitle(m.GetIndexItemText(index));
+    // The title is kept without drawing: the popups lie under the face's own pictures, and a
+    // title drawn straight into the window would stand on the face until the next repaint.
+    if (index) m.SetTitle(m.GetIndexItemText(index));
 }
 
 long CMultiEffectDialog::StepEntry(CPopupMenuItem* popup, long by, unsigned long* chosen) {

@@ -1,6 +1,7 @@
 // The multi-effect dialog from NUX3QX_MX's own resources, on the module's eight processes: what
-// its dials, popups and keys send to the current effect, switching effects, OK and Cancel, the
-// drag areas and the foreground watch.
+// its dials, popups, colour picker and keys send to the current effect, switching effects, OK and
+// Cancel, About and Help, the live window drag by the drag areas and (in Preview Mode) by the
+// hole, the Alt key and the foreground watch.
 #include "CMultiEffectDialog.h"
 #include "MultiEffectSet.h"
 #include "NoiseProcess.h"
