@@ -105,6 +105,13 @@ void Keep(const Shot& shot, const std::string& name) {
     CloseHandle(file);
 }
 
+std::uint64_t Fnv(const Shot& shot) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (std::uint32_t p : shot.rgb)
+        for (int k = 0; k < 3; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 0x100000001b3ULL;
+    return h;
+}
+
 // The alpha of the dialog's face picture (bitmap 2100 of the module: 32 bits, bottom-up, one
 // word between the header and the first row), top row first.
 std::vector<std::uint8_t> FaceAlpha(const std::string& module) {
@@ -461,6 +468,9 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
     const int centre[4] = {left, top, left + kHoleSize, top + kHoleSize};
     const int panned[4] = {left + 20, top + 10, left + 20 + kHoleSize, top + 10 + kHoleSize};
     const char* effects[7] = {"pxfx", "edge", "nois", "gaus", "sctr", "drip", "kscp"};
+    const std::uint64_t golden[7] = {0x298ed974517c447cull, 0x161cd88638480a71ull, 0x83fa6d20858f2a01ull,
+                                     0x89624d58227eb517ull, 0x2813e62487116437ull, 0xe890ee0a405fd895ull,
+                                     0x6331388cc2be8649ull};
 
     // Preview Mode off: the hole shows the host image.
     std::string error;
@@ -543,6 +553,9 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
         ASSERT_EQ(kDialogWidth, shot.width);
         ASSERT_EQ(kDialogHeight, shot.height);
         Keep(shot, std::string("mx-") + effects[n]);
+        // The whole window pinned: the face, the dials and steppers as the effect sets them, the
+        // hole. (On a change, review nx-screens\mx-<effect>.bmp before pinning the new hash.)
+        EXPECT_EQ(golden[n], Fnv(shot)) << std::hex << Fnv(shot);
         const HoleCheck hole = CompareHole(shot, face, Expected(effects[n], input, centre));
         EXPECT_GT(hole.compared, 8000);
         EXPECT_EQ(0, hole.differing) << hole.first;
