@@ -226,6 +226,17 @@ TEST_F(MxDialogTest, OkAndCancelEndTheLoop) {
     CUIData cancel(static_cast<long>(dlgtest::kLayerId), Code("cncl"), Code("butn"));
     EXPECT_EQ(1, dialog->HandleUICFSelection(nullptr, &cancel));
     EXPECT_EQ(1, dlgtest::App()->GetHostResult());
+    // Command-Q cancels; Q alone does not.
+    dlgtest::App()->SetHostResult(0);
+    dialog->Show();
+    dialog->ToFront();
+    EXPECT_EQ(0, Key('Q'));
+    EXPECT_TRUE(dialog->Visible());
+    dlgtest::SetModifiers(false, true);
+    EXPECT_EQ(1, Key('Q'));
+    dlgtest::SetModifiers(false, false);
+    EXPECT_EQ(1, dlgtest::App()->GetHostResult());
+    EXPECT_FALSE(dialog->Visible());
     // Another layer's messages are not ours.
     dlgtest::App()->SetHostResult(0);
     dialog->Show();
