@@ -543,7 +543,7 @@ long CMultiEffectDialog::HandleUICFEndTrack(const CReceiverData*, const CUIData*
     return 0;
 }
 
-long CMultiEffectDialog::HandleUICFTracking(const CReceiverData* data, const CUIData* ui) {
+long CMultiEffectDialog::HandleUICFTracking(const CReceiverData*, const CUIData* ui) {
     if (!FromOurLayer(ui) || !InFront() || !current) return 0;
     const long v = ui->trackInfo.value2;
     const unsigned long id = ui->identity;
