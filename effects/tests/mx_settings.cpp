@@ -4,6 +4,8 @@
 #include "foundation/CFile.h"
 #include "foundation/CMemPool.h"
 #include "foundation/CPrefsFile.h"
+#include "app/dialogs/CPreviewImage.h"
+#include "foundation/CSpoolEnv.h"
 #include "imaging/CConversionNavigator.h"
 
 #include <cstring>
@@ -164,6 +166,31 @@ fhost::Image RunDirect(CNavProcess& process, const fhost::Image& image, const in
     fhost::Image result = image;
     out.PutInto(result);
     return result;
+}
+
+std::vector<std::uint32_t> RunPreview(CNavProcess& process, const fhost::Image& image, const int area[4]) {
+    Pools pools;
+    const CiRect a(area[1], area[0], area[3], area[2]);
+    const unsigned long w = static_cast<unsigned long>(a.Width()), h = static_cast<unsigned long>(a.Height());
+    std::vector<std::uint32_t> pixels;
+    CSpoolEnv env;
+    {
+        CPreviewImage source(&env, w, h, 0, 0, 0), shown(&env, w, h, 0, 0, 0);
+        if (!source.IsValid() || !shown.IsValid()) return pixels;
+        Buffer in(image, a);
+        in.nav.ExportToCImage(&source);
+        CImage::CImNavigator from(&source, 0), to(&shown, 1);
+        if (!from.IsValid() || !to.IsValid()) return pixels;
+        const CiRect whole(0, 0, a.Height(), a.Width());
+        const CNavProcess::CImageProcessData run(&from, &to, nullptr, C2iVector(a.Width(), a.Height()), whole);
+        process.ClearStatus();
+        process.SetPreview(1);
+        process.MarkDirty(1);
+        process.ProcessNavs(run);
+        for (unsigned long y = 0; y < h; ++y)
+            for (unsigned long x = 0; x < w; ++x) pixels.push_back(to.AtAbs(x, y)->Get() & 0xFFFFFFu);
+    }
+    return pixels;
 }
 
 }  // namespace mxtest

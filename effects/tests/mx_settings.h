@@ -59,4 +59,9 @@ bool WriteFrom(const std::string& folder, CMultiEffectSet& set);
 // overlap (within the image), the output is the area. Returns the image with the area processed.
 fhost::Image RunDirect(CNavProcess& process, const fhost::Image& image, const int area[4]);
 
+// What the dialog's preview shows of the area (left, top, right, bottom) of an image in the
+// interface's form: the area converted into a framework image as the host's input is, the process
+// run over it as a preview. The pixels as 0xRRGGBB, row by row.
+std::vector<std::uint32_t> RunPreview(CNavProcess& process, const fhost::Image& image, const int area[4]);
+
 }  // namespace mxtest

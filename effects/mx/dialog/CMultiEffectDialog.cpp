@@ -27,10 +27,11 @@ const SEffectRow kEffects[CMultiEffectDialog::kEffectCount] = {
 };
 const long kFilterMenus = 2150, kOptionMenus = 2180, kEffectMenu = 2101, kLensEffectMenu = 2105;
 
+// The desktop window itself in front means that no window is active: no program is in front.
 unsigned long SystemForegroundProcess() {
     DWORD pid = 0;
     HWND w = GetForegroundWindow();
-    if (w) GetWindowThreadProcessId(w, &pid);
+    if (w && w != GetDesktopWindow()) GetWindowThreadProcessId(w, &pid);
     return pid;
 }
 CMultiEffectDialog::ForegroundProcessProc gForeground = SystemForegroundProcess;
@@ -70,7 +71,8 @@ unsigned long CMultiEffectDialog::EffectCode(long index) {
 long CMultiEffectDialog::HelpTopic(long index) { return index >= 0 && index < kEffectCount ? kEffects[index].help : 0; }
 
 CMultiEffectDialog::CMultiEffectDialog(const CDialogInit& init)
-    : CDialog(init), background(nullptr), screenImage(nullptr), composite(nullptr), saveBuffer(nullptr), processes(),
+    : CDialog(init), background(nullptr), screenImage(nullptr), composite(nullptr), saveBuffer(nullptr),
+      screenPort(nullptr), offscreen(nullptr), processes(),
       current(nullptr), currentIndex(kEdge), applyMode(FC("norm")), mix(0), helpTopic(0), previewMode(0),
       suspendCount(0), frontTick(0), home(0), cancelled(0), statusItem(nullptr), inty(nullptr), comp(nullptr), drct(nullptr), rset(nullptr),
       prvm(nullptr), fmodDial(nullptr), chopDial(nullptr), fmodPopup(nullptr), chopPopup(nullptr),
@@ -86,6 +88,11 @@ CMultiEffectDialog::CMultiEffectDialog(const CDialogInit& init)
     saveBuffer = new CPreviewImage(spoolEnv, w, h, 0, 0, CPaintedItem::kImagePriority);
     for (CPreviewImage* im : {background, screenImage, composite, saveBuffer})
         if (!im || !im->IsValid()) dialogValid = 0;
+    screenPort = new CScreenPort();
+    if (!screenPort || !screenPort->IsValid()) dialogValid = 0;
+    if (!dialogValid) return;
+    offscreen = new COffscreen(CiRect(0, 0, 8, 8), 32, screenPort->GetCGrafPtr(), 0, nullptr);
+    if (!offscreen || !offscreen->IsValid()) dialogValid = 0;
     if (!dialogValid) return;
     MoveTo(C2iVector(200, 50));
     home = destination;
@@ -97,6 +104,8 @@ CMultiEffectDialog::~CMultiEffectDialog() {
     delete screenImage;
     delete composite;
     delete saveBuffer;
+    delete offscreen;
+    delete screenPort;
 }
 
 CDialogItem* CMultiEffectDialog::AddDItem(const CDialogItemInit& init, CDialogItem::SItemProperty* p) {
@@ -193,7 +202,9 @@ void CMultiEffectDialog::CheckEntry(CPopupMenuItem* popup, long identity) {
     CMenu& m = popup->Menu();
     m.SetCheckedIdentityItem(identity, 1, m.TotalItems());
     const unsigned long index = m.GetItemIndex(identity);
-    if (index) popup->SetTitle(m.GetIndexItemText(index));
+    // The title is kept without drawing: the popups lie under the face's own pictures, and a
+    // title drawn straight into the window would stand on the face until the next repaint.
+    if (index) m.SetTitle(m.GetIndexItemText(index));
 }
 
 long CMultiEffectDialog::StepEntry(CPopupMenuItem* popup, long by, unsigned long* chosen) {
@@ -414,12 +425,18 @@ void CMultiEffectDialog::Reset() {
 
 void CMultiEffectDialog::RenderPreview(unsigned char render) {
     if (!preview) return;
+    ComposeHole(render ? kHoleRender : kHolePlain);
+    if (drawingDest && Visible()) composite->Blit(drawingDest, preview->Location());
+}
+
+void CMultiEffectDialog::ComposeHole(EHole how) {
+    if (!preview) return;
     const CiRect hole = preview->Location();
     screenImage->SetActiveArea(hole);
     background->SetActiveArea(hole);
     composite->SetActiveArea(hole);
     composite->CopyIVs(screenImage);
-    if (render && current) {
+    if (how != kHolePlain && current) {
         if (previewMode) {
             // The effect on what the screen shows under the hole.
             CImage::CImNavigator from(screenImage, 0, &hole), to(composite, 1, &hole);
@@ -432,7 +449,7 @@ void CMultiEffectDialog::RenderPreview(unsigned char render) {
                 current->ProcessNavs(run);
             }
         } else {
-            preview->RenderEffect();
+            if (how == kHoleRender) preview->RenderEffect();
             CPreviewImage& picture = preview->PreviewImage();
             picture.SetLogicalOrigin(hole.TopLeft());
             composite->CopyIVs(&picture);
@@ -440,18 +457,15 @@ void CMultiEffectDialog::RenderPreview(unsigned char render) {
         }
     }
     composite->BlendIVs(background);
-    if (drawingDest && Visible()) composite->Blit(drawingDest, hole);
     screenImage->ResetActiveArea();
     background->ResetActiveArea();
     composite->ResetActiveArea();
 }
 
 void CMultiEffectDialog::RedrawBackdrop() {
-    HDC screenDc = GetDC(nullptr);
-    if (screenDc) {
-        screenImage->BlitFrom(screenDc, C2iVector(destination.left, destination.top));
-        ReleaseDC(nullptr, screenDc);
-    }
+    screenPort->Recreate();
+    if (screenPort->IsValid())
+        screenImage->BlitFrom(screenPort->GetCGrafPtr(), C2iVector(destination.left, destination.top));
     composite->CopyIVs(screenImage);
     composite->BlendIVs(background);
     RenderPreview(1);
@@ -529,7 +543,7 @@ long CMultiEffectDialog::HandleUICFEndTrack(const CReceiverData*, const CUIData*
     return 0;
 }
 
-long CMultiEffectDialog::HandleUICFTracking(const CReceiverData* data, const CUIData* ui) {
+long CMultiEffectDialog::HandleUICFTracking(const CReceiverData*, const CUIData* ui) {
     if (!FromOurLayer(ui) || !InFront() || !current) return 0;
     const long v = ui->trackInfo.value2;
     const unsigned long id = ui->identity;
@@ -555,8 +569,12 @@ long CMultiEffectDialog::HandleUICFTracking(const CReceiverData* data, const CUI
             return 0;
         }
     } else if (ui->type == vx::FourCC("drgn")) {
-        if (previewMode) {
-            while (CPDUtils::IsButtonDown()) Drag(data);
+        // In Preview Mode the hole is a lens the user moves over the screen: a press in it drags
+        // the window (the hole is see-through, so the face's own drag test would refuse it).
+        if (previewMode && window && CPDUtils::IsButtonDown() && !CPDUtils::OptionDown()) {
+            C2iVector grip;
+            CPDUtils::GetLocalMouse(window, grip);
+            TrackWindowDrag(grip);
         }
         return 0;
     } else if (ui->type == vx::FourCC("popu")) {
@@ -569,7 +587,16 @@ long CMultiEffectDialog::HandleUICFTracking(const CReceiverData* data, const CUI
             return 0;
         } else if (id == FC("psel")) {
             if (static_cast<unsigned long>(v) == FC("abot") || static_cast<unsigned long>(v) == FC("help")) {
-                // The about box and help come through the application's dialogs.
+                // The about box and help come through the application; the dialog steps aside
+                // (parked, the screen under it restored) while they are up.
+                HandleSuspend(nullptr);
+                if (CPluginAppl* app = PluginAppl()) {
+                    if (static_cast<unsigned long>(v) == FC("abot"))
+                        app->DoAboutBogDialog(kAboutBoxId);
+                    else
+                        app->DoHelpDialog(helpTopic);
+                }
+                HandleResume(nullptr);
                 return 0;
             }
             SelectEffect(static_cast<unsigned long>(v));
@@ -677,24 +704,56 @@ unsigned char CMultiEffectDialog::MayDragAt(const C2iVector& p) const {
 
 void CMultiEffectDialog::Drag(const CReceiverData*) {
     if (!window || !CPDUtils::IsButtonDown()) return;
-    C2iVector start;
-    CPDUtils::GetLocalMouse(window, start);
-    if (!MayDragAt(start)) return;
-    C2iVector last;
-    CPDUtils::GetGlobalMouse(last);
-    C2iVector moved(0, 0);
+    C2iVector grip;
+    CPDUtils::GetLocalMouse(window, grip);
+    if (MayDragAt(grip)) TrackWindowDrag(grip);
+}
+
+void CMultiEffectDialog::TrackWindowDrag(const C2iVector& grip) {
+    const C2iVector start(home.left, home.top);
+    const C2iVector centre(home.left + home.Width() / 2, home.top + home.Height() / 2);
+    CPDUtils::SetCursorState(CPDUtils::kCursorHide);
+    CPDUtils::SetGlobalMouse(centre.x, centre.y, 0);
+    C2iVector last = centre;
     while (CPDUtils::IsButtonDown() && !CPDUtils::OptionDown()) {
         C2iVector q;
         CPDUtils::GetGlobalMouse(q);
-        moved = C2iVector(q.x - last.x, q.y - last.y);
+        if (q.x == last.x && q.y == last.y) continue;
+        last = q;
+        DrawAtOffset(C2iVector(start.x + q.x - centre.x, start.y + q.y - centre.y));
     }
-    if (moved.x || moved.y) {
-        home.Offset(moved.x, moved.y);
-        MoveWindow(window, home.left, home.top, home.Width(), home.Height(), FALSE);
-        destination = home;
-        RedrawBackdrop();
+    if (home.left != start.x || home.top != start.y) {
+        // Drawn in full at the new place from the screen image, which the drag has kept to what
+        // lies under it. (The window is not parked off the screen for a fresh read: a window
+        // system may take the activation from a window moved off the screen, and the
+        // application's suspend message would then park the dialog.)
+        ComposeHole(kHoleRender);
         Repaint(nullptr);
+        GdiFlush();
     }
+    CPDUtils::SetGlobalMouse(home.left + grip.x, home.top + grip.y, 0);
+    CPDUtils::SetCursorState(CPDUtils::kCursorShow);
+}
+
+void CMultiEffectDialog::DrawAtOffset(const C2iVector& topLeft) {
+    const C2iVector by(topLeft.x - home.left, topLeft.y - home.top);
+    if (!by.x && !by.y) return;
+    screenPort->Recreate();
+    if (!screenPort->IsValid()) return;
+    // The screen image follows the window: what it held moves, the uncovered strips are read.
+    screenImage->DBSaveAndOffset(screenPort->GetCGrafPtr(), C2iVector(home.left, home.top), by, *saveBuffer);
+    home.Offset(by.x, by.y);
+    destination = home;
+    composite->CopyIVs(screenImage);
+    composite->BlendIVs(background);
+    if (previewMode)
+        ComposeHole(CPDUtils::ShiftDown() ? kHolePlain : kHoleRender);
+    else
+        ComposeHole(kHoleKeep);
+    SetWindowPos(window, nullptr, home.left, home.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    Repaint(nullptr);
+    GdiFlush();
 }
 
 // --- hiding while another program is in front ----------------------------------------------------
@@ -722,11 +781,19 @@ long CMultiEffectDialog::HandleResume(const CReceiverData* data) {
     return 0;
 }
 
+bool CMultiEffectDialog::OtherProgramInFront() {
+    // No window in front (the system between activations) is no other program.
+    const unsigned long process = gForeground();
+    return process != 0 && process != GetCurrentProcessId();
+}
+
 void CMultiEffectDialog::HandleAltKey(unsigned long vk, unsigned long keyData) {
-    if (vk != VK_MENU || !(keyData & (1UL << 29)) || gForeground() != GetCurrentProcessId()) return;
+    if (vk != VK_MENU || OtherProgramInFront()) return;
+    // The release of Alt comes without the context bit (Alt is no longer down): a release needs
+    // no context bit, a press does.
     if (keyData & (1UL << 31)) {
         if (suspendCount > 0) HandleResume(nullptr);
-    } else if (suspendCount <= 0) {
+    } else if ((keyData & (1UL << 29)) && suspendCount <= 0) {
         HandleSuspend(nullptr);
     }
 }
@@ -736,8 +803,7 @@ long CMultiEffectDialog::Heartbeat() {
         frontTick = 0;
         return 0;
     }
-    const bool ours = gForeground() == GetCurrentProcessId();
-    if (!ours) {
+    if (OtherProgramInFront()) {
         if (suspendCount <= 0) HandleSuspend(nullptr);
         frontTick = 0;
         return 0;

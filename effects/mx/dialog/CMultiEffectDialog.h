@@ -11,6 +11,7 @@
 #include "CWildcardItem.h"
 #include "app/dialogs/CButtonItems.h"
 #include "app/dialogs/CDialog.h"
+#include "app/dialogs/COffscreen.h"
 #include "app/dialogs/CPopupMenuItem.h"
 #include "app/dialogs/CTextItems.h"
 
@@ -20,10 +21,12 @@ public:
     enum EEffect { kEdge, kGaussian, kGlassLens, kNoise, kPixel, kIntensity, kSmudge, kTwirl, kEffectCount };
     static constexpr long kDialogId = 2100;
     static constexpr long kParkedY = -16000;
+    static constexpr long kAboutBoxId = 10001;  // the family's about box in NUX3QXHUB
     // Ticks the host must be in front again before a parked dialog comes back.
     static constexpr unsigned long kReturnTicks = 120;
 
-    // The foreground window's process (a seam for the tests; null puts the system's back).
+    // The foreground window's process, 0 when no window is in front (a seam for the tests; null
+    // puts the system's back).
     typedef unsigned long (*ForegroundProcessProc)();
     static void SetForegroundProcessProc(ForegroundProcessProc proc);
 
@@ -44,15 +47,23 @@ public:
     void SetWildcardOption(long option);
     void RenderPreview(unsigned char render);
     void RedrawBackdrop();
+    // Drags the window while the button is held (the pointer hidden, the window redrawn at every
+    // new place); `grip` is the pressed point in the window, where the pointer ends up again.
+    void TrackWindowDrag(const C2iVector& grip);
+    // Redraws the window at a new top-left (screen coordinates): the screen under the new place
+    // comes from the screen image, moved, and the strips the move uncovers; the preview is the
+    // effect on that screen (the plain screen while Shift is held) in Preview Mode, else the
+    // preview picture as it is.
+    void DrawAtOffset(const C2iVector& topLeft);
     // Whether a press at a dialog point may drag the window: Option up, inside a drag area, over
     // the face (its alpha at least 10 one pixel up and left).
     unsigned char MayDragAt(const C2iVector& point) const;
     // Steps the apply mode by one entry of menu 2102 (wrapping) and sends it.
     void StepApplyMode(long by);
     void Reset();
-    // The Alt key as the keyboard hook reports it (virtual key, key data): with the context bit
-    // (29) and this process in front, a press hides a shown dialog and a release (bit 31) shows
-    // a hidden one.
+    // The Alt key as the keyboard hook reports it (virtual key, key data), while no other
+    // program is in front: a press with the context bit (29) hides a shown dialog, a release
+    // (bit 31) shows a hidden one.
     void HandleAltKey(unsigned long virtualKey, unsigned long keyData);
     void Accept();
     void Cancel();
@@ -93,7 +104,14 @@ public:
     CPreviewImage* Background() const { return background; }
 
 protected:
+    // How the hole is composed: the plain screen, the effect rendered anew, or the preview
+    // picture as it stands.
+    enum EHole { kHolePlain, kHoleRender, kHoleKeep };
+    // Composes the hole into the composite (not shown).
+    void ComposeHole(EHole how);
     bool InFront();
+    // Whether the foreground window belongs to another process (the foreground seam).
+    static bool OtherProgramInFront();
     bool FromOurLayer(const CUIData* ui) const;
     void Send(long command, long a, long b = 0, long c = 0);
     // Checks the entry of the identity in the popup and makes it the title.
@@ -107,6 +125,8 @@ protected:
     CPreviewImage* screenImage;
     CPreviewImage* composite;
     CPreviewImage* saveBuffer;
+    CScreenPort* screenPort;  // the screen the backdrop is read from
+    COffscreen* offscreen;    // 8 x 8, 32 bits
     CNavProcess* processes[kEffectCount];
     CNavProcess* current;
     long currentIndex;
