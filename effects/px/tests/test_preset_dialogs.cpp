@@ -4,7 +4,9 @@
 // was, removal, import and closing; each ends at once when no texture dialog is active.
 #include "presets_fixture.h"
 
+#include "app/dialogs/CMenu.h"
 #include "foundation/CMath.h"
+#include "foundation/CWindowsEnv.h"
 #include "imaging/texture/CTextureProcess.h"
 
 #include <cstring>
@@ -347,6 +349,52 @@ TEST(PresetDialogs, WithoutAnActiveTextureDialogEveryProcedureEndsAtOnce) {
         EXPECT_EQ(0, DialogBoxParamA(hub, MAKEINTRESOURCEA(d.id), nullptr, d.proc, reinterpret_cast<LPARAM>(name)))
             << d.id;
     }
+}
+
+// ---- the presets menu as the framework's menu -------------------------------------------------------
+
+TEST(PresetDialogs, ThePresetsMenuIsTheFrameworksMenu) {
+    HMODULE resources = LoadLibraryA("nxdlg.dll");  // the dialog tests' menus: 505 is an empty one
+    ASSERT_NE(nullptr, resources);
+    ASSERT_EQ(1, CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(resources)));
+    ASSERT_EQ(1, CMenu::Initialize(reinterpret_cast<std::intptr_t>(FrameworkModule())));
+    HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    {
+        CMenu cmenu(CMenuInit(nullptr, parent, 505));
+        ASSERT_TRUE(cmenu.IsValid());
+        CMenuPresetMenu menu(cmenu);
+        TempFolder folder;
+        CPresetStore store(SpecOf(folder.Path("NUX3QX_PX.PRS")), "NUX3", "NX01");
+        const auto ids = AddPresets(store, {"Willow", "Aspen", "Poplar"});
+        CTextureProcess process;
+        CTexturePresets presets(store, menu, &process);
+        Seams seams;
+        ASSERT_EQ(0u, presets.FillMenu(nullptr));
+        ASSERT_EQ(3u, cmenu.TotalItems());
+        EXPECT_STREQ("Aspen", cmenu.GetIndexItemText(1));
+        EXPECT_STREQ("Poplar", cmenu.GetIndexItemText(2));
+        EXPECT_STREQ("Willow", cmenu.GetIndexItemText(3));
+        EXPECT_EQ(ids[1], cmenu.GetIndexItemIdentity(1));
+
+        seams.dialogAnswers = {1, 1};
+        seams.addName = "Maple";
+        ASSERT_TRUE(presets.AddPreset(nullptr));
+        EXPECT_STREQ("Maple", cmenu.GetIndexItemText(2));
+        EXPECT_EQ(Entries(store).back().first, cmenu.GetIndexItemIdentity(2));
+
+        FakeList list;
+        for (unsigned long k = 1; k <= menu.Count(); ++k) list.Append(menu.Text(k));
+        list.selected = {0, 2};
+        ASSERT_EQ(0u, store.OpenReadWrite());
+        EXPECT_TRUE(presets.RemoveSelectedPresets(nullptr, list));
+        store.Close();
+        ASSERT_EQ(2u, cmenu.TotalItems());
+        EXPECT_STREQ("Maple", cmenu.GetIndexItemText(1));
+        EXPECT_STREQ("Willow", cmenu.GetIndexItemText(2));
+        EXPECT_EQ(2u, Entries(store).size());
+    }
+    DestroyWindow(parent);
+    CWindowsEnv::RemoveResReference(reinterpret_cast<std::intptr_t>(resources));
 }
 
 }  // namespace
