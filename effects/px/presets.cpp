@@ -151,16 +151,28 @@ unsigned long CPresetStore::List(std::vector<SPresetEntry>& out) {
     return result;
 }
 
-bool CPresetStore::Read(long id, IPresetTexture& texture) {
-    const bool opened = !file.IsOpen();
-    if (opened && OpenRead() != 0) return false;
-    bool ok = false;
+bool ReadTextureItem(CResourceFile& file, long id, IPresetTexture& texture) {
     CMemBlock block(kRecordBlockBytes, CMemPool::Data());
     unsigned long size = 0;
     // The record is taken at its own length: the block's bytes past it are not part of it.
-    if (block.IsValid() && file.Info(kPresetType, id, nullptr, size) == 0 && size <= block.Size() &&
-        file.Read(block, kPresetType, id) == 0 && block.Resize(size, 1))
-        ok = texture.Unpack(block);
+    return block.IsValid() && file.Info(kPresetType, id, nullptr, size) == 0 && size <= block.Size() &&
+           file.Read(block, kPresetType, id) == 0 && block.Resize(size, 1) && texture.Unpack(block);
+}
+
+bool WriteTextureItem(CResourceFile& file, long id, const char* name, IPresetTexture& texture, long& written) {
+    CMemBlock block(kRecordBlockBytes, CMemPool::Data());
+    if (!file.IsOpen() || !block.IsValid() || !texture.Pack(block) || block.Size() > kRecordBlockBytes) return false;
+    if (id == -1) id = file.UniqueID(kPresetType);
+    if (file.Write(block, kPresetType, id, reinterpret_cast<const unsigned char*>(name ? name : ""), 1) != 0)
+        return false;
+    written = id;
+    return true;
+}
+
+bool CPresetStore::Read(long id, IPresetTexture& texture) {
+    const bool opened = !file.IsOpen();
+    if (opened && OpenRead() != 0) return false;
+    const bool ok = ReadTextureItem(file, id, texture);
     if (opened) Close();
     return ok;
 }
@@ -168,13 +180,7 @@ bool CPresetStore::Read(long id, IPresetTexture& texture) {
 bool CPresetStore::Write(long id, const char* name, IPresetTexture& texture, long& written) {
     const bool opened = !file.IsOpen();
     if (opened && OpenReadWrite() != 0) return false;
-    bool ok = false;
-    CMemBlock block(kRecordBlockBytes, CMemPool::Data());
-    if (block.IsValid() && texture.Pack(block) && block.Size() <= kRecordBlockBytes) {
-        if (id == -1) id = file.UniqueID(kPresetType);
-        ok = file.Write(block, kPresetType, id, reinterpret_cast<const unsigned char*>(name ? name : ""), 1) == 0;
-        if (ok) written = id;
-    }
+    bool ok = WriteTextureItem(file, id, name, texture, written);
     if (opened && Close() != 0) ok = false;
     return ok;
 }

@@ -152,6 +152,15 @@ private:
 
 // ---- the preset file ------------------------------------------------------------------------------
 
+// One 'Txtr' item of an open resource file into the texture, through a block of kRecordBlockBytes
+// (the record taken at the item's own length); false, texture unchanged, when the item is missing,
+// larger than the block or refused. Also serves the thumbnails' items of the settings file.
+bool ReadTextureItem(CResourceFile& file, long id, IPresetTexture& texture);
+// The texture as 'Txtr' item `id` (-1: a new id from UniqueID) named `name` of an open resource
+// file; written tells the id used. False when the file is closed, the block cannot be made, the
+// texture cannot be packed or the write fails.
+bool WriteTextureItem(CResourceFile& file, long id, const char* name, IPresetTexture& texture, long& written);
+
 struct SPresetEntry {
     long id;
     char name[kNameBytes];
