@@ -470,8 +470,10 @@ int CTexturePresets::TransferPresets(HWND owner, IPresetList& list, int mode) {
         return 0;
     const int result = RunFileDialog(owner, path, title, filter, sizeof(path), mode);
     if (result == 1) {
-        if (mode == 0) return ImportPresets(owner, list, path) ? 1 : 0;
-        ExportPresets(owner, list, path);
+        if (mode == 0)
+            ImportPresets(owner, list, path);
+        else
+            ExportPresets(owner, list, path);
     }
     return result;
 }

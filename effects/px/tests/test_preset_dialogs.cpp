@@ -334,6 +334,26 @@ TEST(PresetDialogs, PresetManagerRemovalCanBeCancelledAndImportsFillTheList) {
     EXPECT_TRUE(d.seams.messages.empty());
 }
 
+// The preset file went bad while the manager was open: the removal reports it, removes nothing,
+// leaves the file as it is and ends the manager with 0.
+TEST(PresetDialogs, APresetFileThatDoesNotOpenForRemovalIsReported) {
+    Desk d({"Alder", "Birch"});
+    const std::string garbage(1000, 'q');
+    const INT_PTR result = Play({[&](HWND dlg) {
+                                     Spit(d.store.Path(), garbage);
+                                     SendMessageA(GetDlgItem(dlg, kPresetList), LB_SETSEL, TRUE, 0);
+                                     Notify(dlg, LBN_SELCHANGE);
+                                     Post(dlg, kRemoveCommand);
+                                 }},
+                                [&] { return d.presets.RunPresetManager(nullptr); });
+    EXPECT_EQ(0, result);
+    ASSERT_EQ(1u, d.seams.messages.size());
+    EXPECT_EQ(d.store.Path(), d.seams.messages[0].text);
+    EXPECT_EQ((std::vector<long>{kManagerDialog}), d.seams.dialogs);  // no removal question
+    EXPECT_EQ(garbage, Slurp(d.store.Path()));
+    EXPECT_EQ(2u, d.menu.Count());
+}
+
 TEST(PresetDialogs, WithoutAnActiveTextureDialogEveryProcedureEndsAtOnce) {
     ASSERT_EQ(nullptr, CTexturePresets::Active());
     HINSTANCE hub = FrameworkModule();
