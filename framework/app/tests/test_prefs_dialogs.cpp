@@ -389,7 +389,7 @@ TEST_F(PrefsDialogs, AMissingTemplateShowsNothing) {
     std::size_t made = 9;
     EXPECT_EQ(RunWithSteps({}, [&] { return INT_PTR(app->WinPrefsDialog(106)); }, &made), 0);
     EXPECT_EQ(made, 0u);
-    EXPECT_EQ(RunWithSteps({}, [&] { return INT_PTR(app->DoAboutBogDialog(10002)); }, &made), 0);
+    EXPECT_EQ(RunWithSteps({}, [&] { return INT_PTR(app->DoAboutBogDialog(10090)); }, &made), 0);
     EXPECT_EQ(made, 0u);
     CPluginAppl::SGlobalPrefs after;
     ASSERT_TRUE(StoredRecord(after));

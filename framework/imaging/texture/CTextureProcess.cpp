@@ -533,9 +533,13 @@ unsigned char CTextureProcess::LoadRandomGradient(CResourceFile& file, long type
     if (id == 0) return 0;
     CMemBlock block(kGradientBlockBytes, CMemPool::Data());
     if (!block.IsValid()) return 0;
-    if (file.Read(block, kGradientPresetType, id) != 0 || file.Read(block, kGradientDataType, id) != 0) return 0;
+    unsigned long size = 0;
+    if (file.Read(block, kGradientPresetType, id) != 0 || file.Info(kGradientDataType, id, nullptr, size) != 0 ||
+        size > block.Size() || file.Read(block, kGradientDataType, id) != 0)
+        return 0;
+    // Expanded at the item's own length: the block's bytes past a short item are not gradient data.
     CGradient* g = tree->Gradient();
-    if (!g->Expand(reinterpret_cast<const unsigned char*>(block.Get()), block.Size())) return 0;
+    if (!g->Expand(reinterpret_cast<const unsigned char*>(block.Get()), size)) return 0;
     g->LinearizeAlpha();
     return 1;
 }
