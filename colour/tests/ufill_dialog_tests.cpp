@@ -546,3 +546,56 @@ TEST_F(UniformFillTest, ADropDownsOthersButtonOpensTheDialogAndReturnsTheColour)
     ColorDropDownDestroy(page, 100);
     DestroyWindow(page);
 }
+
+TEST_F(UniformFillTest, OkTakesTheInkOfTheSelectedEntryForAnUnknownPantoneInk)
+{
+    Open(true);
+    ColorSpec expected;
+    ASSERT_EQ(PaletteGetEntry(context_, COLOR_SOURCE_PANTONE_SPOT, 1, &expected, nullptr), 1);
+    ColorSpec colour = Pantone(999, 40);   // no such ink in the catalogue
+    const int result = Run(&colour, {[&](HWND d) {
+                               EXPECT_EQ(Selected(d, UFILL_ID_COMBO), "PANTONE MATCHING SYSTEM\xae Colors");
+                               EXPECT_EQ(BoxValue(d, UFILL_ID_TINT), 40);
+                               SendDlgItemMessageA(d, UFILL_ID_CONTROL, COLORCTRL_SELECT_ENTRY, 1, 0);
+                               Post(d, IDOK);
+                           }});
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(colour.model, COLOR_MODEL_PANTONE);
+    EXPECT_EQ(colour.c[0] | colour.c[1] << 8, expected.c[0] | expected.c[1] << 8);
+    EXPECT_EQ(colour.c[2], 40);   // the tint stays
+}
+
+TEST_F(UniformFillTest, OkOnAnEditedPalPaletteAsksAndNoKeepsTheDialogOpen)
+{
+    Open(true);
+    ColorSpec colour = ColorMakeRGB(5, 6, 7);
+    std::vector<Box> asked;
+    const int result = Run(&colour, {[&](HWND d) {
+                               lstrcpynA(context_->custom.path, Custom("process.pal").c_str(),
+                                         sizeof context_->custom.path);
+                               context_->custom.modified = 1;
+                               Boxes();
+                               SendMessageA(d, WM_COMMAND, IDOK, 0);   // the recorded box answers no
+                               asked = Boxes();
+                               EXPECT_TRUE(IsWindowVisible(d));
+                               context_->custom.modified = 0;
+                               Post(d, IDOK);
+                           }});
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].text.find("process.pal"), std::string::npos);
+    EXPECT_NE(asked[0].text.find(".cpl"), std::string::npos);
+    EXPECT_EQ(asked[0].caption, "Quendal Color Manager");
+    EXPECT_EQ(asked[0].type, UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
+}
+
+TEST_F(UniformFillTest, TheInstrumentChoiceIsKeptAndTheVendorDeviceCountsAsNone)
+{
+    Open(true);
+    for (const char* stored : {"3", "9", "-1"}) {
+        WritePrivateProfileStringA("ColorimeterData", "DeviceId", stored, hostIni_.c_str());
+        ColorSpec colour = ColorMakeRGB(5, 6, 7);
+        Run(&colour, {[&](HWND d) { Post(d, IDCANCEL); }});
+        EXPECT_EQ(Ini(hostIni_, "ColorimeterData", "DeviceId"), "-1") << stored;
+    }
+}
