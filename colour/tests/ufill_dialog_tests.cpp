@@ -5,12 +5,14 @@
 // printability warning, help, and a colour drop-down's Others button. Screenshots of four views
 // are written beside the test program (qorva62-screens\ufill-*.bmp).
 #include "dialog_driver.h"
+#include "instrument_sim.h"
 #include "palette_files.h"
 #include "palstore_fixture.h"
 
 #include "clrctrl.h"
 #include "clrdrop.h"
 #include "clrui.h"
+#include "instrument.h"
 #include "paintarea.h"
 #include "palfile.h"
 #include "palmain.h"
@@ -278,17 +280,17 @@ TEST_F(UniformFillTest, ModesAndComboSwitchViewsAndWheelKindsComeBack)
 {
     Open(true);
     WritePrivateProfileStringA("ColorDialog", "ColorWheel", "2", hostIni_.c_str());
-    WritePrivateProfileStringA("ColorDialog", "CMYKColorWheel", "20", hostIni_.c_str());
+    WritePrivateProfileStringA("ColorDialog", "CMYKColorWheel", "1", hostIni_.c_str());
     ColorSpec colour = Make(2, 5, 10, 20, 30, 40);
     const int result = Run(&colour, {[&](HWND d) {
-                                         EXPECT_EQ(ControlView(d), 20);   // the CMYK wheel kind
+                                         EXPECT_EQ(ControlView(d), 1);   // the CMYK wheel kind
                                          EXPECT_EQ(BoxValue(d, 26), 40);
                                          Choose(d, UFILL_ID_COMBO, "RGB");
                                          EXPECT_EQ(ControlView(d), 2);    // the models' wheel kind
                                          EXPECT_EQ(NewColour(d).model, COLOR_MODEL_RGB255);
                                          EXPECT_FALSE(Visible(d, 26));
                                          Choose(d, UFILL_ID_COMBO, "CMYK");
-                                         EXPECT_EQ(ControlView(d), 20);
+                                         EXPECT_EQ(ControlView(d), 1);
                                          EXPECT_EQ(NewColour(d).model, COLOR_MODEL_CMYK100);
                                          Post(d, UFILL_ID_PALETTES);
                                      },
@@ -315,13 +317,13 @@ TEST_F(UniformFillTest, ModesAndComboSwitchViewsAndWheelKindsComeBack)
                                      },
                                      [&](HWND d) {
                                          EXPECT_EQ(Selected(d, UFILL_ID_COMBO), "CMYK");
-                                         EXPECT_EQ(ControlView(d), 20);
+                                         EXPECT_EQ(ControlView(d), 1);
                                          Post(d, IDOK);
                                      }});
     EXPECT_EQ(result, 1);
     EXPECT_EQ(Ini(hostIni_, "ColorDialog", "ColorModel"), "0");
     EXPECT_EQ(Ini(hostIni_, "ColorDialog", "ColorWheel"), "2");
-    EXPECT_EQ(Ini(hostIni_, "ColorDialog", "CMYKColorWheel"), "20");
+    EXPECT_EQ(Ini(hostIni_, "ColorDialog", "CMYKColorWheel"), "1");
 }
 
 TEST_F(UniformFillTest, StoredColorModelAndTitlesAndTheOwnersNotices)
@@ -598,4 +600,39 @@ TEST_F(UniformFillTest, TheInstrumentChoiceIsKeptAndTheVendorDeviceCountsAsNone)
         Run(&colour, {[&](HWND d) { Post(d, IDCANCEL); }});
         EXPECT_EQ(Ini(hostIni_, "ColorimeterData", "DeviceId"), "-1") << stored;
     }
+}
+
+TEST_F(UniformFillTest, AMeasuredColourIsHeldAtTheEndsOfItsComponents)
+{
+    Open(true);
+    InstrumentSetClock(SimClockSeconds);
+    {
+        InstrumentSim sim(kInstrumentGretagSpm55, "COM2");
+        sim.SetReading(100.2, 110, -110);   // past L* 100 and past the ends of a* and b*
+        WritePrivateProfileStringA("ColorimeterData", "DeviceId", "0", hostIni_.c_str());
+        WritePrivateProfileStringA("ColorimeterData", "Port", "2", hostIni_.c_str());
+        ColorSpec colour = Make(COLOR_MODEL_LAB255, 5, 128, 128, 128);
+        HWND dialog = nullptr;
+        const int result = Run(&colour, {[&](HWND d) {
+                                             dialog = d;
+                                             EXPECT_TRUE(sim.WaitForReader(5000));
+                                             sim.PressButton();
+                                         },
+                                         WaitUntil([&] { return NewColour(dialog).c[0] == 255; }, 10000),
+                                         [&](HWND d) {
+                                             const ColorSpec measured = NewColour(d);
+                                             EXPECT_EQ(measured.model, COLOR_MODEL_LAB255);
+                                             EXPECT_EQ(measured.c[0], 255);
+                                             EXPECT_EQ(measured.c[1], 255);   // a* 127
+                                             EXPECT_EQ(measured.c[2], 0);     // b* -128
+                                             EXPECT_DOUBLE_EQ(BoxValue(d, 20), 100.0);
+                                             Post(d, IDOK);
+                                         }});
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(Ini(hostIni_, "ColorimeterData", "DeviceId"), "0");
+        EXPECT_EQ(Ini(hostIni_, "ColorimeterData", "Port"), "2");
+        EXPECT_FALSE(sim.IsOpen());
+    }
+    InstrumentSetPortOpener(nullptr);
+    InstrumentSetClock(nullptr);
 }
