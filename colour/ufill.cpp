@@ -1568,7 +1568,7 @@ int CDGRunUniformFill(ColourContext* context, HWND owner, const char* title, Col
     param.styleMode = styleMode;
     param.customIndex = -1;
     param.device = -1;
-    param.nested = OpenCount(context) > 1;
+    param.nested = CDGOpenCount(context) > 1;
     uint8_t record[UFILL_POSTSCRIPT_BYTES] = {};
     if (postScript) {
         memcpy(record, postScript, sizeof record);
@@ -1605,8 +1605,7 @@ int CDGEditColor(ColourContext* context, HWND owner, const char* title, ColorSpe
                  uint32_t flags, int checkName, int styleMode, char* name)
 {
     if (!context || !colour) return 0;
-    int& open = OpenCount(context);
-    if (open == 0) {
+    if (OpenCount(context) == 0) {
         // Made again at the sizes the dialog needs; while a dialog is open on the context its
         // mixing area and the drop-downs draw on them, so a nested dialog leaves them alone.
         for (GfxImage** image : {&context->swatchRgb, &context->swatchCmyk, &context->swatchLab,
@@ -1616,7 +1615,7 @@ int CDGEditColor(ColourContext* context, HWND owner, const char* title, ColorSpe
         }
         DlgPositionAddClient(reinterpret_cast<intptr_t>(context), context->iniPath, 1);
     }
-    ++open;
+    ++OpenCount(context);   // (looked up again each time: a dialog on another context may add an entry)
     SavedContext saved;
     Save(context, &saved);
 
@@ -1640,7 +1639,11 @@ int CDGEditColor(ColourContext* context, HWND owner, const char* title, ColorSpe
         if (changed) PaletteNotifyChanged(context);
     }
     ColorUiNotifyColorDialog(context);
-    if (--open == 0) DlgPositionRemoveClient(reinterpret_cast<intptr_t>(context));
+    if (--OpenCount(context) == 0) {
+        DlgPositionRemoveClient(reinterpret_cast<intptr_t>(context));
+        for (size_t i = 0; i < g_open.size(); ++i)
+            if (g_open[i].context == context) g_open.erase(g_open.begin() + long(i));
+    }
     return ok ? 1 : 0;
 }
 

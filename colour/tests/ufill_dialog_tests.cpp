@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <string.h>
 
 #include <string>
@@ -554,10 +556,13 @@ TEST_F(UniformFillTest, OkTakesTheInkOfTheSelectedEntryForAnUnknownPantoneInk)
     Open(true);
     ColorSpec expected;
     ASSERT_EQ(PaletteGetEntry(context_, COLOR_SOURCE_PANTONE_SPOT, 1, &expected, nullptr), 1);
-    ColorSpec colour = Pantone(999, 40);   // no such ink in the catalogue
+    ColorSpec colour = Pantone(999, 100);   // no such ink in the catalogue
     const int result = Run(&colour, {[&](HWND d) {
                                EXPECT_EQ(Selected(d, UFILL_ID_COMBO), "PANTONE MATCHING SYSTEM\xae Colors");
-                               EXPECT_EQ(BoxValue(d, UFILL_ID_TINT), 40);
+                               EXPECT_EQ(BoxValue(d, UFILL_ID_TINT), 100);
+                               EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, UFILL_ID_TINT)));
+                               TypeInBox(d, UFILL_ID_TINT, 40);
+                               EXPECT_EQ(NewColour(d).c[2], 40);
                                SendDlgItemMessageA(d, UFILL_ID_CONTROL, COLORCTRL_SELECT_ENTRY, 1, 0);
                                Post(d, IDOK);
                            }});
@@ -635,4 +640,40 @@ TEST_F(UniformFillTest, AMeasuredColourIsHeldAtTheEndsOfItsComponents)
     }
     InstrumentSetPortOpener(nullptr);
     InstrumentSetClock(nullptr);
+}
+
+TEST_F(UniformFillTest, TooltipsNameTheButtons)
+{
+    Open(true);
+    ColorSpec colour = ColorMakeRGB(5, 6, 7);
+    Run(&colour, {[&](HWND d) {
+            HWND tip = nullptr;
+            EnumThreadWindows(
+                GetCurrentThreadId(),
+                [](HWND w, LPARAM found) {
+                    char name[64] = "";
+                    GetClassNameA(w, name, sizeof name);
+                    if (lstrcmpiA(name, TOOLTIPS_CLASSA) == 0) *reinterpret_cast<HWND*>(found) = w;
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&tip));
+            ASSERT_NE(tip, nullptr);
+            EXPECT_EQ(GetWindow(tip, GW_OWNER), d);
+            EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 10);
+            const struct {
+                int id;
+                const char* text;
+            } rows[] = {{53, "Color Models"}, {60, "Mixing Area"}, {66, "Update Reference Color"},
+                        {79, "Palette Options"}};
+            for (const auto& row : rows) {
+                NMTTDISPINFOA need = {};
+                need.hdr.hwndFrom = tip;
+                need.hdr.idFrom = reinterpret_cast<UINT_PTR>(GetDlgItem(d, row.id));
+                need.hdr.code = TTN_NEEDTEXTA;
+                need.uFlags = TTF_IDISHWND;
+                SendMessageA(d, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&need));
+                EXPECT_STREQ(need.szText, row.text) << row.id;
+            }
+            Post(d, IDCANCEL);
+        }});
 }
