@@ -170,6 +170,3 @@ extern "C" void CALLBACK ColorDropDownDrawCell(HWND item, HDC dc, int32_t index,
 }
 
 extern "C" void ColorDropDownSetUniformFill(ColorDropUniformFillFn fn) { g_uniformFill = fn; }
-
-// The Uniform Fill dialog is not built yet: it answers as cancelled.
-extern "C" int CDGUniformFill(ColourContext*, HWND, const char*, ColorSpec*, void*, uint32_t) { return 0; }

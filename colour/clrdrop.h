@@ -41,8 +41,8 @@ void CALLBACK ColorDropDownDrawCell(HWND item, HDC dc, int32_t index, const RECT
 /* The kept colour of a drop-down item (null when it keeps none). */
 ColorSpec* ColorDropDownKept(HWND item);
 
-/* The Uniform Fill dialog (answers 0 until the dialog is built): edits
-   `colour` in place; nonzero on OK. */
+/* The Uniform Fill dialog (ufill.h): edits `colour` (and the PostScript
+   record `block`, when given) in place; nonzero on OK. */
 int CDGUniformFill(ColourContext* context, HWND owner, const char* title, ColorSpec* colour, void* block,
                    uint32_t flags);
 /* Seam for the Uniform Fill dialog the drop-down opens; null restores

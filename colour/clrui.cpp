@@ -4,6 +4,7 @@
 
 #include "clrctrl.h"
 #include "clrpalbar.h"
+#include "clrviews.h"
 #include "instrument_colortron.h"
 #include "paintarea.h"
 #include "palwnd.h"
@@ -28,7 +29,13 @@ const int kDragCursorId = 14336;
 const int kPaintAreaDlu[2] = {90, 61};
 const int kRollupPaintAreaDlu[2] = {74, 72};
 
-int RegisterColorCtrl(HINSTANCE instance) { return ColorCtrlRegister(instance); }
+// The control draws its colour-model views through the operations the views install.
+int RegisterColorCtrl(HINSTANCE instance)
+{
+    if (!ColorCtrlRegister(instance)) return 0;
+    ColorViewsInstall();
+    return 1;
+}
 void UnregisterColorCtrl(HINSTANCE instance) { ColorCtrlUnregister(instance); }
 
 // Registered in this order and unregistered in the same order, the palette window last.

@@ -50,6 +50,11 @@ int HelpShowTopic(const char* helpFile, HWND window, uint32_t contextId) {
     return Viewer(window, helpFile, HELP_CONTEXT, contextId);
 }
 
+int HelpWithTable(const char* helpFile, HWND window, const uint32_t* table) {
+    if (!table) return 0;
+    return Viewer(window, helpFile, HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(table));
+}
+
 void AppSetHelpFile(const char* path) {
     g_helpFile = path ? path : "";
 }

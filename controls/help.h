@@ -15,6 +15,8 @@ int HelpWhatsThis(HINSTANCE instance, const char* helpFile, intptr_t unused, con
                   uint32_t tableId);
 int HelpContextMenu(HINSTANCE instance, const char* helpFile, HWND window, LPARAM screenPoint, uint32_t tableId);
 int HelpShowTopic(const char* helpFile, HWND window, uint32_t contextId);
+// "What's This?" help for a window with a help table the caller built (HELP_WM_HELP).
+int HelpWithTable(const char* helpFile, HWND window, const uint32_t* table);
 
 // The help table of that id in the instance, or null when there is none.
 const uint32_t* HelpTableLoad(HINSTANCE instance, uint32_t tableId);
