@@ -10,11 +10,15 @@
 #include "clrinks.h"
 #include "clrstrip.h"
 #include "instrument.h"
+#include "instrument_colortron.h"
+#include "instrument_dialogs.h"
 #include "paintarea.h"
 #include "palfile.h"
 #include "palhex.h"
 #include "palmain.h"
 #include "palwnd.h"
+#include "pscatalog.h"
+#include "psdlg.h"
 #include "userinks.h"
 
 #include "controls/config.h"
@@ -1099,9 +1103,10 @@ void SaveMixingArea(CDGState* s)
 
 void OpenInstrument(CDGState* s)
 {
+    // Instrument notices reach the dialog once the Colortron II's driver knows the context's window.
+    if (s->context->owner) ColortronStart(s->dialog, s->context->owner, 0);
     s->device = IniInt(s->context, "ColorimeterData", "DeviceId", "-1");
-    // The Colortron II goes through its maker's driver, which this dialog does not open.
-    if (s->device < -1 || s->device > 2) s->device = -1;
+    if (s->device < -1 || s->device > 3) s->device = -1;
     if (s->device == -1) return;
     const int port = IniInt(s->context, "ColorimeterData", "Port", "-1");
     if (!InstrumentOpen(s->dialog, s->device, port, &s->instrument, 0) || !s->instrument) {
@@ -1356,9 +1361,30 @@ void Command(CDGState* s, int id, int code)
         SendDlgItemMessageA(s->dialog, UFILL_ID_AUTO_BLEND, BM_SETSTATE, on ? TRUE : FALSE, 0);
         return;
     }
+    case UFILL_CMD_MAKE_USERINK: {
+        // The new ink becomes the new colour, shown in the user-ink palette it was added to.
+        ColorSpec made = *s->colour;
+        char name[33] = "";
+        if (!CDGMakeUserInkColor(s->dialog, s->context, &made, name)) return;
+        ColourFromOtherView(s, &made);
+        *s->colour = made;
+        ApplyBoxes(s, UFILL_CMD_MAKE_USERINK);
+        NameFromView(s, ViewCode(s));
+        return;
+    }
+    case UFILL_CMD_POSTSCRIPT:
+        if (!s->hasPostScript || !s->postScript) return;
+        CDGPostScriptOptions(s->dialog, static_cast<PsHalftone*>(s->postScript),
+                             s->colour->model == COLOR_MODEL_PANTONE ? 0 : 1, Config3DLook());
+        SendMessageA(GetParent(s->dialog), UFILL_PARENT_NOTICE, reinterpret_cast<WPARAM>(s->dialog), LPARAM(s->flags));
+        return;
+    case UFILL_CMD_MEASURE_NONE: case UFILL_CMD_MEASURE_NONE + 1: case UFILL_CMD_MEASURE_NONE + 2:
+    case UFILL_CMD_MEASURE_NONE + 3: case UFILL_CMD_MEASURE_NONE + 4:
+        // Measure From: None, Gretag SPM55, XRite 918, XRite DTP22, Colortron II (devices -1 to 3).
+        ConnectionChoose(&s->device, &s->instrument, s->dialog, id - UFILL_CMD_MEASURE_NONE - 1, 0);
+        return;
     default:
-        // The Color Options and Palette Options commands, the search and the instruments'
-        // connection commands are not offered by this dialog yet.
+        // The Color Options and Palette Options commands and the search are not offered yet.
         return;
     }
 }
@@ -1443,6 +1469,7 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
             Show(s, UFILL_ID_SLIDER, true);
         return INT_PTR(DialogCtlColor(message, wParam, lParam, Config3DLook()));
     case WM_ACTIVATE:
+        if (s->instrument) ColortronActivate(s->instrument, LOWORD(wParam) != WA_INACTIVE);
         return FALSE;
     case WM_COMMNOTIFY: {
         if (!s->instrument) return TRUE;
@@ -1574,6 +1601,7 @@ int CDGRunUniformFill(ColourContext* context, HWND owner, const char* title, Col
         memcpy(record, postScript, sizeof record);
         param.postScript = record;
         param.hasPostScript = 1;
+        PsCatalogueAddRef();
     }
     if (name && *name) lstrcpynA(param.name, name, sizeof param.name);
     char path[sizeof context->custom.path];
@@ -1581,7 +1609,10 @@ int CDGRunUniformFill(ColourContext* context, HWND owner, const char* title, Col
 
     if (context->dialogView == 0) context->dialogView = uint8_t(StoredColorModel(context));
     CDGState* result = static_cast<CDGState*>(calloc(1, sizeof(CDGState)));
-    if (!result) return 0;
+    if (!result) {
+        if (postScript) PsCatalogueRelease();
+        return 0;
+    }
     param.result = result;
 
     INITCOMMONCONTROLSEX cc = {sizeof cc, ICC_BAR_CLASSES};
@@ -1598,6 +1629,7 @@ int CDGRunUniformFill(ColourContext* context, HWND owner, const char* title, Col
         WritePrivateProfileStringA("Configuration", "UserPalette", path, context->iniPath);
     }
     free(result);
+    if (postScript) PsCatalogueRelease();
     return int(answer);
 }
 

@@ -16,6 +16,8 @@
 #include "paintarea.h"
 #include "palfile.h"
 #include "palmain.h"
+#include "pscatalog.h"
+#include "psdlg.h"
 #include "ufill.h"
 
 #include "controls/dropgrid.h"
@@ -596,7 +598,7 @@ TEST_F(UniformFillTest, OkOnAnEditedPalPaletteAsksAndNoKeepsTheDialogOpen)
     EXPECT_EQ(asked[0].type, UINT(MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2));
 }
 
-TEST_F(UniformFillTest, TheInstrumentChoiceIsKeptAndTheVendorDeviceCountsAsNone)
+TEST_F(UniformFillTest, TheInstrumentChoiceIsKeptAndAnInstrumentThatDoesNotOpenCountsAsNone)
 {
     Open(true);
     for (const char* stored : {"3", "9", "-1"}) {
@@ -676,4 +678,71 @@ TEST_F(UniformFillTest, TooltipsNameTheButtons)
             }
             Post(d, IDCANCEL);
         }});
+}
+
+// PostScript Options, Make UserInks Color and Measure From open their own dialogs over the Uniform
+// Fill dialog; what they make comes back into it.
+TEST_F(UniformFillTest, PostScriptOptionsUserInksAndMeasureFromOpenTheirDialogs)
+{
+    Open(true);
+    {
+        PsHalftone record = {1, 0, 0, PSOPTIONS_DEFAULT_ANGLE, PSOPTIONS_DEFAULT_FREQUENCY, 0};
+        ColorSpec colour = ColorMakeRGB(10, 20, 30);
+        std::string inner;
+        const int result = RunWithSteps(
+            {[](HWND d) { Post(d, UFILL_CMD_POSTSCRIPT); },
+             [&](HWND ps) {
+                 inner = Caption(ps);
+                 EXPECT_EQ(PsCatalogueUseCount(), 2) << "the Uniform Fill dialog and PostScript Options hold it";
+                 TypeInBox(ps, PSOPTIONS_FREQUENCY, 120);
+                 Post(ps, IDOK);
+             },
+             [](HWND d) { Post(d, IDOK); }},
+            [&] { return CDGRunUniformFill(context_, window_, "Spot", &colour, &record, 0, 0, 0, nullptr); });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(inner, "PostScript Options");
+        EXPECT_EQ(record.frequency, 120);
+        EXPECT_EQ(record.screenType, 1);
+        EXPECT_EQ(PsCatalogueUseCount(), 0) << "the dialog gives its catalogue reference back";
+    }
+    {
+        // Without a record the command does nothing.
+        ColorSpec colour = ColorMakeRGB(10, 20, 30);
+        std::string after;
+        Run(&colour, {[](HWND d) { Post(d, UFILL_CMD_POSTSCRIPT); }, [&](HWND d) {
+                          after = Caption(d);
+                          Post(d, IDCANCEL);
+                      }});
+        EXPECT_EQ(after, "Test Fill");
+    }
+    {
+        ColorSpec colour = ColorMakeRGB(10, 20, 30);
+        char name[33] = "";
+        const int result = RunWithSteps(
+            {[](HWND d) { Post(d, UFILL_CMD_MAKE_USERINK); },
+             [](HWND inks) {
+                 EXPECT_EQ(Caption(inks), "UserInks");
+                 TypeInBox(inks, USERINKS_RED, 200);
+                 SetDlgItemTextA(inks, USERINKS_NAME, "Lagoon");
+                 Post(inks, IDOK);
+             },
+             [](HWND d) { Post(d, IDOK); }},
+            [&] { return CDGRunUniformFill(context_, window_, "Inks", &colour, nullptr, 0, 0, 0, name); });
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(colour.model == COLOR_MODEL_USERINK || colour.model == COLOR_MODEL_USERINK_INDEX) << colour.model;
+        EXPECT_STREQ(name, "Lagoon");
+    }
+    {
+        // Measure From XRite DTP22 opens the Connection dialog; cancelling it keeps no instrument.
+        ColorSpec colour = ColorMakeRGB(10, 20, 30);
+        std::string inner;
+        Run(&colour, {[](HWND d) { Post(d, UFILL_CMD_MEASURE_NONE + 3); },
+                      [&](HWND c) {
+                          inner = Caption(c);
+                          Post(c, IDCANCEL);
+                      },
+                      [](HWND d) { Post(d, IDCANCEL); }});
+        EXPECT_EQ(inner, "Connection");
+        EXPECT_EQ(Ini(hostIni_, "ColorimeterData", "DeviceId"), "-1");
+    }
 }
