@@ -518,27 +518,36 @@ TEST_F(PigmoraDialog, CancelKeepsTheBlockAndWritesTheStyleListAndAFailedResetSta
     EXPECT_EQ(IniValue("PresetList", "Style5"), "Watercolour");
 }
 
-// Off in the suite for now: on a busy machine (a full parallel run) it now and then finds no preview
-// at all after its waits, and the cause is not found yet. Run it with
-// --gtest_also_run_disabled_tests --gtest_filter=*ThreeChanges*; it passes alone and under CPU load.
-TEST_F(PigmoraDialog, DISABLED_ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
+// Auto-preview on, three changes a third of a second apart: one preview, no sooner than a second
+// after the last change, and it is exactly what a host run paints. The times are the changes' own
+// and the preview's (taken in the host's progress call), so a slow machine only makes the gaps
+// longer; and each change is made in the tick that ends its wait, which ran out before the
+// dialog's timer could, so the change restarts that timer before it fires.
+TEST_F(PigmoraDialog, ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
     PigmoraHost p(120, 80);
     PigmoraParams* b = nullptr;
     std::vector<uint8_t> preview;
     int w = 0, h = 0;
+    int64_t changed[3] = {}, previewed = 0;
+    p.host.onProgress = [&](int32_t done, int32_t total) {
+        if (done == -2 && total == 100 && !previewed) previewed = ClockMs();
+    };
+    auto change = [&](int n, int id, int value) {
+        return [&, n, id, value](HWND d) {
+            Slide(PageWith(d, id), id, value);
+            changed[n] = ClockMs();
+        };
+    };
     p.Open({[&](HWND d) {
                 b = Block(p.host);
                 p.host.progress.clear();
                 Send(d, kIdAutoPreview);
-                HWND brush = PageWith(d, kIdPigDensity);
-                Slide(brush, kIdPigDensity, 40);
-                Slide(brush, kIdPigHorizontal, 20);
-                Slide(brush, kIdPigDensity, 60);
+                change(0, kIdPigDensity, 40)(d);
             },
-            Wait(900),
-            [&](HWND) { EXPECT_EQ(Previews(p.host), 0); },  // a timer never fires early
+            After(330, change(1, kIdPigHorizontal, 20)),
+            After(330, change(2, kIdPigDensity, 60)),
             WaitUntil([&] { return Previews(p.host) > 0; }, 8000),
-            Wait(1300),
+            Wait(1300),  // long enough for a second preview should the timer go on running
             [&](HWND d) {
                 EXPECT_EQ(Previews(p.host), 1);
                 GfxImage* shown = PigmoraDialogStateOf(PigmoraDialogContext())->preview;
@@ -555,6 +564,11 @@ TEST_F(PigmoraDialog, DISABLED_ThreeChangesWithinASecondGiveOnePreviewThatIsAHos
             }});
     ASSERT_EQ(w, 120);
     ASSERT_EQ(h, 80);
+    ASSERT_GT(changed[2], changed[0]);
+    // The timer starts when the dialog hears of the change, after the change's own time; a timer
+    // may come in at most one tick of the system's clock early.
+    EXPECT_GE(previewed - changed[2], 1000 - 16) << "after the changes at 0, " << changed[1] - changed[0] << " and "
+                                                 << changed[2] - changed[0] << " ms";
     ASSERT_EQ(b->seed, 7);
     EXPECT_EQ(p.host.Run(kFilterPigmora), 0);
     EXPECT_EQ(preview, p.host.image);
