@@ -243,7 +243,11 @@ Shot Screenshot(HWND window, const char* name, bool asShown) {
         DWORD written;
         WriteFile(file, &head, sizeof head, &written, nullptr);
         WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
-        WriteFile(file, shot.pixels.data(), bytes, &written, nullptr);
+        // Opaque in the file: a 32-bit picture whose fourth bytes are all 0 is fully transparent,
+        // hence blank, to the viewers that read that byte as alpha.
+        std::vector<uint32_t> opaque(shot.pixels);
+        for (uint32_t& p : opaque) p |= 0xFF000000u;
+        WriteFile(file, opaque.data(), bytes, &written, nullptr);
         CloseHandle(file);
     }
     return shot;
