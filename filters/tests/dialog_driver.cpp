@@ -243,8 +243,9 @@ Shot Screenshot(HWND window, const char* name, bool asShown) {
         DWORD written;
         WriteFile(file, &head, sizeof head, &written, nullptr);
         WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
-        // Opaque in the file: a 32-bit picture whose fourth bytes are all 0 is fully transparent,
-        // hence blank, to the viewers that read that byte as alpha.
+        // Opaque in the file. GDI leaves the fourth byte 0 but where it inverts pixels (a focus
+        // rectangle makes it 255), and viewers reading that byte as alpha show such a picture
+        // blank except for those pixels (or all of it blank when every byte is 0).
         std::vector<uint32_t> opaque(shot.pixels);
         for (uint32_t& p : opaque) p |= 0xFF000000u;
         WriteFile(file, opaque.data(), bytes, &written, nullptr);
