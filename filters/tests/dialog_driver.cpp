@@ -80,19 +80,57 @@ int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open) {
     return result;
 }
 
+int64_t ClockMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart / frequency.QuadPart * 1000 + now.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart;
+}
+
+namespace {
+
+// When a timed step first came up. A separate flag marks it started: no clock value can stand for
+// "not yet" (a start mark nudged to tell it apart would lie ahead of the clock, and the unsigned
+// difference to it would wrap and end the wait at once).
+struct StepClock {
+    bool started = false;
+    int64_t at = 0;
+    bool Passed(DWORD ms) {
+        const int64_t now = ClockMs();
+        if (!started) {
+            started = true;
+            at = now;
+        }
+        return now - at >= int64_t(ms);
+    }
+};
+
+}  // namespace
+
 Step Wait(DWORD ms) {
-    auto start = std::make_shared<DWORD>(0);
-    return [start, ms](HWND) {
-        if (!*start) *start = GetTickCount() | 1;
-        if (GetTickCount() - *start < ms) --g_next;
+    auto clock = std::make_shared<StepClock>();
+    return [clock, ms](HWND) {
+        if (!clock->Passed(ms)) --g_next;
     };
 }
 
 Step WaitUntil(std::function<bool()> done, DWORD ms) {
-    auto start = std::make_shared<DWORD>(0);
-    return [start, done, ms](HWND) {
-        if (!*start) *start = GetTickCount() | 1;
-        if (!done() && GetTickCount() - *start < ms) --g_next;
+    auto clock = std::make_shared<StepClock>();
+    return [clock, done, ms](HWND) {
+        const bool late = clock->Passed(ms);
+        if (!done() && !late) --g_next;
+    };
+}
+
+Step After(DWORD ms, Step action) {
+    auto clock = std::make_shared<StepClock>();
+    return [clock, ms, action](HWND dialog) {
+        if (clock->Passed(ms)) action(dialog);
+        else --g_next;
     };
 }
 
@@ -205,7 +243,12 @@ Shot Screenshot(HWND window, const char* name, bool asShown) {
         DWORD written;
         WriteFile(file, &head, sizeof head, &written, nullptr);
         WriteFile(file, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
-        WriteFile(file, shot.pixels.data(), bytes, &written, nullptr);
+        // Opaque in the file. GDI leaves the fourth byte 0 but where it inverts pixels (a focus
+        // rectangle makes it 255), and viewers reading that byte as alpha show such a picture
+        // blank except for those pixels (or all of it blank when every byte is 0).
+        std::vector<uint32_t> opaque(shot.pixels);
+        for (uint32_t& p : opaque) p |= 0xFF000000u;
+        WriteFile(file, opaque.data(), bytes, &written, nullptr);
         CloseHandle(file);
     }
     return shot;

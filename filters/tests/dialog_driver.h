@@ -24,10 +24,16 @@ using Step = std::function<void(HWND dialog)>;
 // returned.
 int RunWithSteps(std::vector<Step> steps, const std::function<int()>& open);
 
-// A step that lets the dialog's own timers run for `ms` milliseconds.
+// Milliseconds of a steady clock (the one the system's timers follow), for timing what a dialog does.
+int64_t ClockMs();
+// A step that lets the dialog's own timers run for `ms` milliseconds from when it comes up.
 Step Wait(DWORD ms);
 // A step that waits until `done` holds, at most `ms` milliseconds.
 Step WaitUntil(std::function<bool()> done, DWORD ms);
+// A step that plays `action` in the first tick at least `ms` milliseconds after it came up. Unlike
+// Wait followed by a step, nothing else the dialog has queued (an expired timer of its own) can
+// run between the wait's end and the action.
+Step After(DWORD ms, Step action);
 
 void Post(HWND dialog, int id);
 void Send(HWND dialog, int id, int code = 0);

@@ -726,3 +726,64 @@ TEST(Qorva62Cli, PigmorasDialogPreviewsAndOkRunsOrCancels) {
               0);
     EXPECT_NE(GetFileAttributesA((dir + "\\ok.png").c_str()), INVALID_FILE_ATTRIBUTES);
 }
+
+namespace {
+
+// Types a value into a slider's field on Pigmora's page that holds it, as the user does.
+void TypeIntoSlider(HWND dialog, int id, const char* value) {
+    for (HWND page = FindWindowExA(dialog, nullptr, "#32770", nullptr); page;
+         page = FindWindowExA(dialog, page, "#32770", nullptr)) {
+        HWND field = FindWindowExA(GetDlgItem(page, id), nullptr, "Edit", nullptr);
+        if (!field) continue;
+        SendMessageA(field, WM_SETTEXT, 0, LPARAM(value));
+        SendMessageA(field, WM_KEYUP, WPARAM('0'), 0);
+        return;
+    }
+    ADD_FAILURE() << "no slider " << id;
+}
+
+}  // namespace
+
+// fhost's --dialog with Pigmora, end to end (QORVA62 keeps its block in memory of its own, so each
+// fhost run starts from the current style): a density typed in and OK paints with that density;
+// OK after a preview, nothing edited, paints exactly the style's picture; a density typed in and
+// cancelled exits 1 without a picture and leaves nothing behind, so a run without the dialog
+// still paints the style's picture.
+TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
+    std::string dir = fhost_test::TempDir("q62pigedit"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    const std::string args = "run " + module + " --filter Pigmora --dialog --in " + photo + " --out ";
+    const int kDensity = 341;
+    Image golden, edited, previewed, plain;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\edited.png"), "Paint Pigmora",
+                            [&](HWND d) {
+                                TypeIntoSlider(d, kDensity, "12");
+                                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                            }),
+              0);
+    ASSERT_TRUE(LoadImageFile(dir + "\\edited.png", Mode::RGB, edited, error)) << error;
+    EXPECT_FALSE(edited.pixels == golden.pixels) << "the style's density of 50 painted";
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\previewed.png"), "Paint Pigmora",
+                            [&](HWND d) {
+                                SendMessageA(d, WM_COMMAND, 195, 0);  // the preview runs the engine first
+                                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                            }),
+              0);
+    ASSERT_TRUE(LoadImageFile(dir + "\\previewed.png", Mode::RGB, previewed, error)) << error;
+    EXPECT_TRUE(previewed.pixels == golden.pixels) << "the preview changed the run after it";
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\cancel.png"), "Paint Pigmora",
+                            [&](HWND d) {
+                                TypeIntoSlider(d, kDensity, "90");
+                                PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                            }),
+              1);
+    EXPECT_EQ(GetFileAttributesA((dir + "\\cancel.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\plain.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(LoadImageFile(dir + "\\plain.png", Mode::RGB, plain, error)) << error;
+    EXPECT_TRUE(plain.pixels == golden.pixels) << "the cancelled density was kept";
+}

@@ -347,6 +347,69 @@ TEST_F(PigmoraDialog, BrushButtonsFromTheStylesBrushPath) {
             [&](HWND d) { Post(d, IDCANCEL); }});
 }
 
+namespace {
+
+// The Center dialog's frame in a shot of the dialog: the host picture scaled into the thumbnail
+// (every sampled point the colour of the picture's pixel there, or of a neighbour where the
+// scaling rounds the other way), white around it inside the black outline, and the mark's
+// horizontal line, drawn exclusive-or, black on the white to the right of a centre clicked at
+// the frame's right edge, half-way down.
+void ExpectThumbnail(const Shot& shot, HWND centre, const TestHost& host) {
+    HWND frame = GetDlgItem(centre, kIdPigCenterFrame);
+    RECT client, window;
+    GetClientRect(frame, &client);
+    GetWindowRect(centre, &window);
+    POINT origin = {0, 0};
+    MapWindowPoints(frame, nullptr, &origin, 1);
+    const int ox = origin.x - window.left, oy = origin.y - window.top;
+    auto at = [&](int x, int y) { return shot.At(ox + x, oy + y); };
+    const RECT thumb = CenterThumbRect(client.right, client.bottom, host.width, host.height);
+    const int tw = thumb.right - thumb.left, th = thumb.bottom - thumb.top;
+    ASSERT_GT(tw, 20);
+    ASSERT_GT(th, 20);
+    auto alike = [](uint32_t shown, uint32_t want) {
+        for (int k = 0; k < 3; ++k) {
+            const int a = int((shown >> (8 * k)) & 255), b = int((want >> (8 * k)) & 255);
+            if (a - b > 8 || b - a > 8) return false;
+        }
+        return true;
+    };
+    auto picture = [&](int x, int y) {
+        const uint8_t* p = &host.image[(size_t(y) * host.width + x) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    };
+    int sampled = 0, matching = 0;
+    for (int y = 1; y < th - 1; y += 3)
+        for (int x = 1; x < tw - 1; x += 3) {
+            const uint32_t shown = at(thumb.left + x, thumb.top + y);
+            const int px = x * host.width / tw, py = y * host.height / th;
+            bool found = false;
+            for (int dy = -1; dy <= 1 && !found; ++dy)
+                for (int dx = -1; dx <= 1 && !found; ++dx) {
+                    const int qx = px + dx, qy = py + dy;
+                    if (qx >= 0 && qy >= 0 && qx < host.width && qy < host.height) found = alike(shown, picture(qx, qy));
+                }
+            ++sampled;
+            matching += found;
+        }
+    // A few points may fall on the mark.
+    EXPECT_GE(matching, sampled - 8) << "of " << sampled << " points of the thumbnail";
+    EXPECT_EQ(at(0, 0), 0x000000u) << "the outline";
+    EXPECT_EQ(at(client.right - 1, client.bottom - 1), 0x000000u) << "the outline";
+    EXPECT_EQ(at(3, 3), 0xFFFFFFu);
+    EXPECT_EQ(at(client.right - 4, client.bottom - 4), 0xFFFFFFu);
+    EXPECT_EQ(at(thumb.left - 3, (thumb.top + thumb.bottom) / 2), 0xFFFFFFu);
+    int markRow = -1;
+    for (int y = thumb.top; y < thumb.bottom && markRow < 0; ++y)
+        if (at(thumb.right + 5, y) == 0x000000u) markRow = y;
+    // The click was half-way down the frame.
+    EXPECT_GE(markRow, client.bottom / 2 - 2) << "the mark right of the picture's edge";
+    EXPECT_LE(markRow, client.bottom / 2 + 2);
+    EXPECT_EQ(at(thumb.right + 11, markRow), 0xFFFFFFu) << "the mark is 10 pixels either side";
+}
+
+}  // namespace
+
 TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
     PigmoraHost p(90, 60);
     p.Open({[&](HWND d) {
@@ -381,7 +444,9 @@ TEST_F(PigmoraDialog, VariationTypesSetTheLabelsAndTheCenter) {
                 EXPECT_EQ(ItemText(centre, kIdPigCenterX), std::to_string(r.right - 1));
             },
             [&](HWND centre) {
-                Screenshot(centre, "pigmora-center");
+                // The dialog as it painted itself, not repainted for the picture.
+                const Shot shot = Screenshot(centre, "pigmora-center", true);
+                ExpectThumbnail(shot, centre, p.host);
                 Post(centre, IDOK);
             },
             [&](HWND d) {
@@ -518,27 +583,36 @@ TEST_F(PigmoraDialog, CancelKeepsTheBlockAndWritesTheStyleListAndAFailedResetSta
     EXPECT_EQ(IniValue("PresetList", "Style5"), "Watercolour");
 }
 
-// Off in the suite for now: on a busy machine (a full parallel run) it now and then finds no preview
-// at all after its waits, and the cause is not found yet. Run it with
-// --gtest_also_run_disabled_tests --gtest_filter=*ThreeChanges*; it passes alone and under CPU load.
-TEST_F(PigmoraDialog, DISABLED_ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
+// Auto-preview on, three changes a third of a second apart: one preview, no sooner than a second
+// after the last change, and it is exactly what a host run paints. The times are the changes' own
+// and the preview's (taken in the host's progress call), so a slow machine only makes the gaps
+// longer; and each change is made in the tick that ends its wait, which ran out before the
+// dialog's timer could, so the change restarts that timer before it fires.
+TEST_F(PigmoraDialog, ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
     PigmoraHost p(120, 80);
     PigmoraParams* b = nullptr;
     std::vector<uint8_t> preview;
     int w = 0, h = 0;
+    int64_t changed[3] = {}, previewed = 0;
+    p.host.onProgress = [&](int32_t done, int32_t total) {
+        if (done == -2 && total == 100 && !previewed) previewed = ClockMs();
+    };
+    auto change = [&](int n, int id, int value) {
+        return [&, n, id, value](HWND d) {
+            Slide(PageWith(d, id), id, value);
+            changed[n] = ClockMs();
+        };
+    };
     p.Open({[&](HWND d) {
                 b = Block(p.host);
                 p.host.progress.clear();
                 Send(d, kIdAutoPreview);
-                HWND brush = PageWith(d, kIdPigDensity);
-                Slide(brush, kIdPigDensity, 40);
-                Slide(brush, kIdPigHorizontal, 20);
-                Slide(brush, kIdPigDensity, 60);
+                change(0, kIdPigDensity, 40)(d);
             },
-            Wait(900),
-            [&](HWND) { EXPECT_EQ(Previews(p.host), 0); },  // a timer never fires early
+            After(330, change(1, kIdPigHorizontal, 20)),
+            After(330, change(2, kIdPigDensity, 60)),
             WaitUntil([&] { return Previews(p.host) > 0; }, 8000),
-            Wait(1300),
+            Wait(1300),  // long enough for a second preview should the timer go on running
             [&](HWND d) {
                 EXPECT_EQ(Previews(p.host), 1);
                 GfxImage* shown = PigmoraDialogStateOf(PigmoraDialogContext())->preview;
@@ -555,6 +629,11 @@ TEST_F(PigmoraDialog, DISABLED_ThreeChangesWithinASecondGiveOnePreviewThatIsAHos
             }});
     ASSERT_EQ(w, 120);
     ASSERT_EQ(h, 80);
+    ASSERT_GT(changed[2], changed[0]);
+    // The timer starts when the dialog hears of the change, after the change's own time; a timer
+    // may come in at most one tick of the system's clock early.
+    EXPECT_GE(previewed - changed[2], 1000 - 16) << "after the changes at 0, " << changed[1] - changed[0] << " and "
+                                                 << changed[2] - changed[0] << " ms";
     ASSERT_EQ(b->seed, 7);
     EXPECT_EQ(p.host.Run(kFilterPigmora), 0);
     EXPECT_EQ(preview, p.host.image);

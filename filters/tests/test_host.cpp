@@ -113,7 +113,9 @@ OSErr TestHost::AdvanceProc() {
 Boolean TestHost::AbortProc() { return g_host && g_host->abort && g_host->abort() ? 1 : 0; }
 
 void TestHost::ProgressProc(int32 done, int32 total) {
-    if (g_host) g_host->progress.emplace_back(done, total);
+    if (!g_host) return;
+    g_host->progress.emplace_back(done, total);
+    if (g_host->onProgress) g_host->onProgress(done, total);
 }
 
 void TestHost::HostProcEntry(int16 selector, intptr_t* data) {

@@ -39,6 +39,7 @@ struct TestHost {
     std::function<bool()> abort;   // answered by abortProc
     std::function<OSErr()> advanceAnswer;  // overrides advanceState's result (after delivering)
     std::function<void(int16_t selector, int16_t result)> afterCall;  // after every selector call
+    std::function<void(int32_t done, int32_t total)> onProgress;      // at every progress call
 
     // What the module asked for.
     std::vector<Rect16> maskBands, inBands, outBands;  // every rectangle delivered
