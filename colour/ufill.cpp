@@ -2,6 +2,7 @@
 // with its state record, the views and number boxes, the swatches with the printability warning,
 // the values panel, tooltips and help.
 #include "ufill.h"
+#include "ufill_menus.h"
 
 #include "clrcms_bridge.h"
 #include "clrcms_print.h"
@@ -1314,6 +1315,51 @@ void Destroy(CDGState* s)
     SendMessageA(GetParent(dialog), UFILL_PARENT_NOTICE, reinterpret_cast<WPARAM>(dialog), 0);
 }
 
+// ---- the menus' and the mixers' view of the dialog (ufill_menus.cpp, ufill_mixers.cpp) ----
+
+CDGState* StateOf(void* p) { return static_cast<CDGState*>(p); }
+const UfDialogOps kMenuOps = {
+    [](void* p) { ShowView(StateOf(p)); },
+    [](void* p, int apply) { LayoutView(StateOf(p), apply); },
+    [](void* p, int size) { LayoutBlend(StateOf(p), size); },
+    [](void* p, int id) { DrawSwatch(StateOf(p), id); },
+    [](void* p, HWND window, POINT point) { Help(StateOf(p), window, point); },
+    [](void* p, const char* text) { SetName(StateOf(p), text); },
+    [](void* p, char* buffer) { return ReadName(StateOf(p), buffer); },
+    [](void* p) { ShowPaletteName(StateOf(p)); },
+};
+
+UfDialog MenuDialog(CDGState* s)
+{
+    UfDialog d;
+    memset(&d, 0, sizeof d);
+    d.dialog = s->dialog;
+    d.control = s->control;
+    d.strip = s->strip;
+    d.context = s->context;
+    d.colour = s->colour;
+    d.reference = &s->reference;
+    d.name = s->name;
+    d.customIndex = &s->customIndex;
+    d.gamutAlarm = &s->gamutAlarm;
+    d.searchRunning = &s->searchRunning;
+    d.wheel = &s->wheels.wheel;
+    d.showNames = &g_showNames;
+    d.optionsMenu = &s->optionsMenu;
+    d.paletteMenu = s->paletteMenu;
+    d.helpWindow = &s->helpWindow;
+    d.helpPoint = &s->helpPoint;
+    d.helpFile = s->helpFile;
+    d.viewCode = ViewCode(s);
+    d.controlView = s->controlView;
+    d.device = s->device;
+    d.hasPostScript = s->hasPostScript;
+    d.flags = s->flags;
+    d.state = s;
+    d.ops = &kMenuOps;
+    return d;
+}
+
 void Command(CDGState* s, int id, int code)
 {
     switch (id) {
@@ -1356,10 +1402,13 @@ void Command(CDGState* s, int id, int code)
         SendDlgItemMessageA(s->dialog, UFILL_ID_AUTO_BLEND, BM_SETSTATE, on ? TRUE : FALSE, 0);
         return;
     }
-    default:
-        // The Color Options and Palette Options commands, the search and the instruments'
-        // connection commands are not offered by this dialog yet.
+    default: {
+        // The Color Options and Palette Options buttons and menus, the search, the mixers' menu
+        // commands.
+        UfDialog d = MenuDialog(s);
+        CDGMenuCommand(&d, id, code, 0);
         return;
+    }
     }
 }
 
@@ -1467,8 +1516,10 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         if (info) Help(s, static_cast<HWND>(info->hItemHandle), info->MousePos);
         return TRUE;
     }
-    case WM_CONTEXTMENU:
-        return FALSE;
+    case WM_CONTEXTMENU: {
+        UfDialog d = MenuDialog(s);
+        return CDGContextMenu(&d, reinterpret_cast<HWND>(wParam), lParam);
+    }
     case WM_COMMAND:
         Command(s, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
@@ -1544,6 +1595,15 @@ bool PaletteTouched(const PaletteSlot& slot) { return slot.loadResult || slot.mo
 }  // namespace
 
 extern "C" {
+
+int CDGDialogOf(HWND dialog, UfDialog* out)
+{
+    if (!out || !GetPropA(dialog, kStateProp)) return 0;
+    CDGState* s = static_cast<CDGState*>(WindowDataLock(dialog));
+    if (!s) return 0;
+    *out = MenuDialog(s);
+    return 1;
+}
 
 int CDGOpenCount(const ColourContext* context)
 {
