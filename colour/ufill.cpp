@@ -1327,6 +1327,7 @@ const UfDialogOps kMenuOps = {
     [](void* p, const char* text) { SetName(StateOf(p), text); },
     [](void* p, char* buffer) { return ReadName(StateOf(p), buffer); },
     [](void* p) { ShowPaletteName(StateOf(p)); },
+    [](void* p, int id) { ApplyBoxes(StateOf(p), id); },
 };
 
 UfDialog MenuDialog(CDGState* s)
@@ -1354,6 +1355,7 @@ UfDialog MenuDialog(CDGState* s)
     d.controlView = s->controlView;
     d.device = s->device;
     d.hasPostScript = s->hasPostScript;
+    d.postScript = s->postScript;
     d.flags = s->flags;
     d.state = s;
     d.ops = &kMenuOps;

@@ -197,14 +197,33 @@ void InvalidateArea(UfDialog* d, bool erase)
     InvalidateRect(d->dialog, &r, erase ? TRUE : FALSE);
 }
 
-// The Measure From items choose the instrument in its Connection dialog, which this dialog
-// does not offer yet: the commands are taken and do nothing.
-void MeasureFrom(UfDialog*, int /*device*/) {}
+// Dialogs the menu opens that this dialog does not offer yet; each answers 0 (nothing chosen,
+// nothing made, nothing changed) until it is wired:
+// - the instrument Connection dialog for a device of the Measure From items (-1 none, 0-3);
+int RunConnection(UfDialog*, int /*device*/) { return 0; }
+// - "Make UserInks Color...": CDGMakeUserInkColor(d->dialog, d->context, colour, name), which
+//   adds the made ink to the strip shown (message 2066) and answers nonzero on OK;
+int RunMakeUserInk(UfDialog*, ColorSpec* /*colour*/, char* /*name*/) { return 0; }
+// - "PostScript Options...": CDGPostScriptOptions on the dialog's halftone record (d->postScript).
+int RunPostScriptOptions(UfDialog*) { return 0; }
 
-// "Make UserInks Color..." and "PostScript Options..." open dialogs of their own, not offered
-// by this dialog yet: the commands are taken and do nothing.
-void MakeUserInkColour(UfDialog*) {}
-void PostScriptOptions(UfDialog*) {}
+void MeasureFrom(UfDialog* d, int device) { RunConnection(d, device); }
+
+void MakeUserInkColour(UfDialog* d)
+{
+    ColorSpec made = *d->colour;
+    char name[33] = "";
+    if (!RunMakeUserInk(d, &made, name)) return;
+    *d->colour = made;
+    lstrcpynA(d->name, name, 33);
+    d->ops->setName(d->state, d->name);
+    d->ops->applyBoxes(d->state, UFCMD_USERINK);
+}
+
+void PostScriptOptions(UfDialog* d)
+{
+    if (d->hasPostScript && d->postScript) RunPostScriptOptions(d);
+}
 
 // ---- the search ----
 

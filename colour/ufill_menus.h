@@ -90,6 +90,7 @@ typedef struct UfDialogOps {
     void (*setName)(void* state, const char* text);
     int (*readName)(void* state, char* buffer);   /* 33 bytes */
     void (*showPaletteName)(void* state);
+    void (*applyBoxes)(void* state, int id);
 } UfDialogOps;
 
 typedef struct UfDialog {
@@ -112,6 +113,7 @@ typedef struct UfDialog {
     int32_t controlView;
     int32_t device;
     int32_t hasPostScript;
+    void* postScript;           /* the dialog's copy of the caller's halftone record */
     uint32_t flags;
     void* state;
     const UfDialogOps* ops;

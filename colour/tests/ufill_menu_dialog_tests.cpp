@@ -108,6 +108,12 @@ std::string ItemText(HWND dialog, int id)
     return text;
 }
 
+int ControlViewOf(HWND dialog)
+{
+    ColorCtrlState* s = ColorCtrlStateOf(GetDlgItem(dialog, UFILL_ID_CONTROL));
+    return s ? s->view : -1;
+}
+
 UINT MenuState(HMENU menu, UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); }
 
 ColorSpec CornerColour(HWND dialog, int corner)
@@ -525,8 +531,14 @@ TEST_F(UniformFillMenuTest, PaletteFileCommands)
              EXPECT_EQ(ItemText(d, UFILL_ID_GROUP), "Custom palette - fresh.cpl");
              EXPECT_NE(GetFileAttributesA(Custom("fresh.cpl").c_str()), INVALID_FILE_ATTRIBUTES);
              EXPECT_GE(OwnerMessages(PALETTE_MSG_NEW), 1);
+             // The caption shows at most 24 characters of the file's name, in lower case.
+             g_filePath = Custom("Bright-Colours-Of-Summer1.cpl");
+             Post(d, UFCMD_SAVE_AS);
+         },
+         [&](HWND d) {
+             EXPECT_EQ(ItemText(d, UFILL_ID_GROUP), "Custom palette - bright-colours-of-summer");
              // Each palette command told the parent: six of them and Add Color.
-             EXPECT_EQ(Notices(d), 1 + 6);
+             EXPECT_EQ(Notices(d), 1 + 7);
              g_filePath.clear();
              Post(d, IDCANCEL);
          }});
@@ -749,4 +761,72 @@ TEST_F(UniformFillMenuTest, MixingAreaButtonsKindsBitmapsAndItsFile)
                   [&](HWND d) { Post(d, UFCMD_CLEAR_BITMAP); },
                   [&](HWND d) { Post(d, IDOK); }});
     EXPECT_EQ(FirstPixel(canvas), (std::vector<int>{255, 255, 255}));
+}
+
+TEST_F(UniformFillMenuTest, PostScriptOptionsAndAddColorGreying)
+{
+    uint8_t record[UFILL_POSTSCRIPT_BYTES] = {1, 0, 0, 0};
+    for (const bool withRecord : {true, false}) {
+        ColorSpec ink = Pantone(185, 100);
+        const int result = RunWithSteps(
+            {[&](HWND d) {
+                 EXPECT_EQ(ControlViewOf(d), COLORCTRL_VIEW_STRIP);
+                 UfDialog u = DialogOf(d);
+                 HMENU menu = CDGBuildOptionsMenu(&u, 0);
+                 EXPECT_EQ(MenuState(menu, UFCMD_POSTSCRIPT) & MF_GRAYED, withRecord ? 0u : UINT(MF_GRAYED));
+                 EXPECT_EQ(MenuState(menu, UFCMD_SHOW_NAMES) & MF_GRAYED, 0u);
+                 // Not offered yet: the command changes nothing and still tells the parent.
+                 Post(d, UFCMD_POSTSCRIPT);
+                 Post(d, UFCMD_MEASURE_NONE + 2);
+             },
+             [&](HWND d) {
+                 EXPECT_EQ(Notices(d), 2);   // set-up and PostScript Options; Measure From tells nothing
+                 Post(d, IDOK);
+             }},
+            [&] { return CDGUniformFill(context_, window_, "Ink", &ink, withRecord ? record : nullptr, 0); });
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(record[0], 1);
+        g_notices.clear();
+    }
+    // The colour held in the custom palette under its name cannot be added again.
+    ColorSpec first = ColorMakeRGB(90, 90, 90);
+    first.source = COLOR_SOURCE_USER;
+    UsePalette("grey.cpl", {{first, "first"}});
+    Run(&first, {[&](HWND d) {
+            EXPECT_EQ(ItemText(d, UFILL_ID_NAME), "first");
+            UfDialog u = DialogOf(d);
+            HMENU menu = CDGBuildOptionsMenu(&u, 0);
+            EXPECT_EQ(MenuState(menu, UFCMD_ADD_COLOR) & MF_GRAYED, UINT(MF_GRAYED));
+            SetDlgItemTextA(d, UFILL_ID_NAME, "another");
+            Send(d, UFILL_ID_COLOR_OPTIONS, BN_CLICKED);
+            u = DialogOf(d);
+            EXPECT_EQ(MenuState(*u.optionsMenu, UFCMD_ADD_COLOR) & MF_GRAYED, 0u);
+            Post(d, IDCANCEL);
+        }});
+}
+
+TEST_F(UniformFillMenuTest, StyleModeShowsTheColourNameInItsLabelAndReturnsTheStyleName)
+{
+    ColorSpec first = ColorMakeRGB(90, 90, 90);
+    first.source = COLOR_SOURCE_USER;
+    UsePalette("grey.cpl", {{first, "first"}});
+    char name[33] = "Heading";
+    ColorSpec colour = first;
+    const int result = RunWithSteps(
+        {[&](HWND d) {
+             EXPECT_TRUE(IsWindowVisible(GetDlgItem(d, UFILL_ID_STYLE_NAME)));
+             EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, UFILL_ID_NAME_LABEL)));
+             EXPECT_EQ(ItemText(d, UFILL_ID_STYLE_NAME), "Color Name - first");
+             EXPECT_EQ(ItemText(d, UFILL_ID_NAME), "Heading");
+             // The name commands read the colour's name from the label.
+             UfDialog u = DialogOf(d);
+             HMENU popup = GetSubMenu(u.paletteMenu, 0);
+             CDGEnableMenu(&u, popup, 0);
+             EXPECT_EQ(MenuState(popup, UFCMD_DELETE) & MF_GRAYED, 0u);
+             SetDlgItemTextA(d, UFILL_ID_NAME, "Body");
+             Post(d, IDOK);
+         }},
+        [&] { return CDGEditColor(context_, window_, "Style", &colour, nullptr, 0, 0, 1, name); });
+    EXPECT_EQ(result, 1);
+    EXPECT_STREQ(name, "Body");
 }
