@@ -245,9 +245,8 @@ int NameAt(void* user, int index, char* name, int size)
 void Search(UfDialog* d)
 {
     const bool stripView = d->controlView == COLORCTRL_VIEW_STRIP;
-    // In the other views the search runs over the custom palette strip, whose selection is where
-    // it stands.
-    const int start = int(SendMessageA(stripView ? d->control : d->strip, COLORCTRL_GET_SELECTION, 0, 0));
+    // Outside the strip view the colour control has no selection (-1): whatever is found is taken.
+    const int start = int(SendMessageA(d->control, COLORCTRL_GET_SELECTION, 0, 0));
     const int found = CDGSearchName(d, UFILL_ID_SEARCH, start);
     if (found == start || found < 0) return;
     *d->searchRunning = 1;

@@ -375,6 +375,13 @@ TEST_F(UniformFillMenuTest, SearchFindsAColourByName)
                       EXPECT_EQ(SendDlgItemMessageA(d, UFILL_ID_STRIP, COLORCTRL_GET_SELECTION, 0, 0), 4);
                       SetDlgItemTextA(d, UFILL_ID_SEARCH, "nothing");
                       EXPECT_EQ(SendDlgItemMessageA(d, UFILL_ID_STRIP, COLORCTRL_GET_SELECTION, 0, 0), 4);
+                      // The entry found again after an edit gives its colour back.
+                      NumboxSetValue(d, UFILL_ID_BOX1, 99, kUnitNumber);
+                      Send(d, UFILL_ID_BOX1, kNbxNotifyTaken);
+                      EXPECT_NE(NewColour(d).c[2], entries[4].colour.c[2]);
+                      SetDlgItemTextA(d, UFILL_ID_SEARCH, "1853");
+                      EXPECT_EQ(NewColour(d).c[2], entries[4].colour.c[2]);
+                      EXPECT_EQ(ItemText(d, UFILL_ID_NAME), "PANTONE 1853 CV");
                       // In a palette view the search runs over the palette shown.
                       Post(d, UFILL_ID_PALETTES);
                   },
