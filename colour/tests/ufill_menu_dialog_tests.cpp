@@ -636,6 +636,16 @@ TEST_F(UniformFillMenuTest, BlenderCornersDropsAndAddAll)
              const ColorSpec now = CornerColour(d, 2);
              const ColorSpec current = NewColour(d);
              EXPECT_TRUE(ColorEqual(&now, &current));
+             // Auto-Blend: on, shown pushed; again: off.
+             Send(d, UFILL_ID_AUTO_BLEND, BN_CLICKED);
+             int32_t on = 0;
+             SendDlgItemMessageA(d, UFILL_ID_CONTROL, COLORCTRL_GET_AUTO_BLEND, 0, reinterpret_cast<LPARAM>(&on));
+             EXPECT_NE(on, 0);
+             EXPECT_NE(SendDlgItemMessageA(d, UFILL_ID_AUTO_BLEND, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
+             Send(d, UFILL_ID_AUTO_BLEND, BN_CLICKED);
+             SendDlgItemMessageA(d, UFILL_ID_CONTROL, COLORCTRL_GET_AUTO_BLEND, 0, reinterpret_cast<LPARAM>(&on));
+             EXPECT_EQ(on, 0);
+             EXPECT_EQ(SendDlgItemMessageA(d, UFILL_ID_AUTO_BLEND, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
              // 25 x 25 over 2400 colours is 19 too many.
              Post(d, UFCMD_GRID_LAST);
              Post(d, UFCMD_ADD_GRID);
