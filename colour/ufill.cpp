@@ -2,6 +2,7 @@
 // with its state record, the views and number boxes, the swatches with the printability warning,
 // the values panel, tooltips and help.
 #include "ufill.h"
+#include "ufill_menus.h"
 
 #include "clrcms_bridge.h"
 #include "clrcms_print.h"
@@ -18,7 +19,6 @@
 #include "palmain.h"
 #include "palwnd.h"
 #include "pscatalog.h"
-#include "psdlg.h"
 #include "userinks.h"
 
 #include "controls/config.h"
@@ -1319,6 +1319,57 @@ void Destroy(CDGState* s)
     SendMessageA(GetParent(dialog), UFILL_PARENT_NOTICE, reinterpret_cast<WPARAM>(dialog), 0);
 }
 
+// ---- the menus' and the mixers' view of the dialog (ufill_menus.cpp, ufill_mixers.cpp) ----
+
+CDGState* StateOf(void* p) { return static_cast<CDGState*>(p); }
+const UfDialogOps kMenuOps = {
+    [](void* p) { ShowView(StateOf(p)); },
+    [](void* p, int apply) { LayoutView(StateOf(p), apply); },
+    [](void* p, int size) { LayoutBlend(StateOf(p), size); },
+    [](void* p, int id) { DrawSwatch(StateOf(p), id); },
+    [](void* p, HWND window, POINT point) { Help(StateOf(p), window, point); },
+    [](void* p, const char* text) { SetName(StateOf(p), text); },
+    [](void* p, char* buffer) { return ReadName(StateOf(p), buffer); },
+    [](void* p) { ShowPaletteName(StateOf(p)); },
+    [](void* p, int id) { ApplyBoxes(StateOf(p), id); },
+    [](void* p, int device) {
+        CDGState* s = StateOf(p);
+        ConnectionChoose(&s->device, &s->instrument, s->dialog, device, 0);
+    },
+};
+
+UfDialog MenuDialog(CDGState* s)
+{
+    UfDialog d;
+    memset(&d, 0, sizeof d);
+    d.dialog = s->dialog;
+    d.control = s->control;
+    d.strip = s->strip;
+    d.context = s->context;
+    d.colour = s->colour;
+    d.reference = &s->reference;
+    d.name = s->name;
+    d.customIndex = &s->customIndex;
+    d.gamutAlarm = &s->gamutAlarm;
+    d.searchRunning = &s->searchRunning;
+    d.wheel = &s->wheels.wheel;
+    d.showNames = &g_showNames;
+    d.optionsMenu = &s->optionsMenu;
+    d.paletteMenu = s->paletteMenu;
+    d.helpWindow = &s->helpWindow;
+    d.helpPoint = &s->helpPoint;
+    d.helpFile = s->helpFile;
+    d.viewCode = ViewCode(s);
+    d.controlView = s->controlView;
+    d.device = s->device;
+    d.hasPostScript = s->hasPostScript;
+    d.postScript = s->postScript;
+    d.flags = s->flags;
+    d.state = s;
+    d.ops = &kMenuOps;
+    return d;
+}
+
 void Command(CDGState* s, int id, int code)
 {
     switch (id) {
@@ -1361,31 +1412,13 @@ void Command(CDGState* s, int id, int code)
         SendDlgItemMessageA(s->dialog, UFILL_ID_AUTO_BLEND, BM_SETSTATE, on ? TRUE : FALSE, 0);
         return;
     }
-    case UFILL_CMD_MAKE_USERINK: {
-        // The new ink becomes the new colour, shown in the user-ink palette it was added to.
-        ColorSpec made = *s->colour;
-        char name[33] = "";
-        if (!CDGMakeUserInkColor(s->dialog, s->context, &made, name)) return;
-        ColourFromOtherView(s, &made);
-        *s->colour = made;
-        ApplyBoxes(s, UFILL_CMD_MAKE_USERINK);
-        NameFromView(s, ViewCode(s));
+    default: {
+        // The Color Options and Palette Options buttons and menus, the search, the mixers' menu
+        // commands.
+        UfDialog d = MenuDialog(s);
+        CDGMenuCommand(&d, id, code, 0);
         return;
     }
-    case UFILL_CMD_POSTSCRIPT:
-        if (!s->hasPostScript || !s->postScript) return;
-        CDGPostScriptOptions(s->dialog, static_cast<PsHalftone*>(s->postScript),
-                             s->colour->model == COLOR_MODEL_PANTONE ? 0 : 1, Config3DLook());
-        SendMessageA(GetParent(s->dialog), UFILL_PARENT_NOTICE, reinterpret_cast<WPARAM>(s->dialog), LPARAM(s->flags));
-        return;
-    case UFILL_CMD_MEASURE_NONE: case UFILL_CMD_MEASURE_NONE + 1: case UFILL_CMD_MEASURE_NONE + 2:
-    case UFILL_CMD_MEASURE_NONE + 3: case UFILL_CMD_MEASURE_NONE + 4:
-        // Measure From: None, Gretag SPM55, XRite 918, XRite DTP22, Colortron II (devices -1 to 3).
-        ConnectionChoose(&s->device, &s->instrument, s->dialog, id - UFILL_CMD_MEASURE_NONE - 1, 0);
-        return;
-    default:
-        // The Color Options and Palette Options commands and the search are not offered yet.
-        return;
     }
 }
 
@@ -1494,8 +1527,10 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
         if (info) Help(s, static_cast<HWND>(info->hItemHandle), info->MousePos);
         return TRUE;
     }
-    case WM_CONTEXTMENU:
-        return FALSE;
+    case WM_CONTEXTMENU: {
+        UfDialog d = MenuDialog(s);
+        return CDGContextMenu(&d, reinterpret_cast<HWND>(wParam), lParam);
+    }
     case WM_COMMAND:
         Command(s, LOWORD(wParam), HIWORD(wParam));
         return TRUE;
@@ -1571,6 +1606,15 @@ bool PaletteTouched(const PaletteSlot& slot) { return slot.loadResult || slot.mo
 }  // namespace
 
 extern "C" {
+
+int CDGDialogOf(HWND dialog, UfDialog* out)
+{
+    if (!out || !GetPropA(dialog, kStateProp)) return 0;
+    CDGState* s = static_cast<CDGState*>(WindowDataLock(dialog));
+    if (!s) return 0;
+    *out = MenuDialog(s);
+    return 1;
+}
 
 int CDGOpenCount(const ColourContext* context)
 {

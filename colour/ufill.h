@@ -56,10 +56,6 @@ enum {
     UFILL_ID_SWATCH_FRAME = 82, UFILL_ID_STYLE = 168, UFILL_ID_STYLE_NAME = 169, UFILL_ID_PANEL = 180
 };
 
-/* Commands of the Color Options menu served by other dialogs: Make UserInks Color, PostScript
-   Options, and Measure From None (the next four: Gretag SPM55, XRite 918, XRite DTP22, Colortron II). */
-enum { UFILL_CMD_MAKE_USERINK = 113, UFILL_CMD_POSTSCRIPT = 126, UFILL_CMD_MEASURE_NONE = 156 };
-
 /* Messages of the dialog: to its parent after set-up and on destruction. */
 enum { UFILL_PARENT_NOTICE = 20624, UFILL_DEFAULT_FLAGS = 0x42090 };
 

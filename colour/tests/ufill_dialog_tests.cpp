@@ -19,6 +19,7 @@
 #include "pscatalog.h"
 #include "psdlg.h"
 #include "ufill.h"
+#include "ufill_menus.h"
 
 #include "controls/dropgrid.h"
 #include "controls/help.h"
@@ -690,7 +691,7 @@ TEST_F(UniformFillTest, PostScriptOptionsUserInksAndMeasureFromOpenTheirDialogs)
         ColorSpec colour = ColorMakeRGB(10, 20, 30);
         std::string inner;
         const int result = RunWithSteps(
-            {[](HWND d) { Post(d, UFILL_CMD_POSTSCRIPT); },
+            {[](HWND d) { Post(d, UFCMD_POSTSCRIPT); },
              [&](HWND ps) {
                  inner = Caption(ps);
                  EXPECT_EQ(PsCatalogueUseCount(), 2) << "the Uniform Fill dialog and PostScript Options hold it";
@@ -709,7 +710,7 @@ TEST_F(UniformFillTest, PostScriptOptionsUserInksAndMeasureFromOpenTheirDialogs)
         // Without a record the command does nothing.
         ColorSpec colour = ColorMakeRGB(10, 20, 30);
         std::string after;
-        Run(&colour, {[](HWND d) { Post(d, UFILL_CMD_POSTSCRIPT); }, [&](HWND d) {
+        Run(&colour, {[](HWND d) { Post(d, UFCMD_POSTSCRIPT); }, [&](HWND d) {
                           after = Caption(d);
                           Post(d, IDCANCEL);
                       }});
@@ -719,7 +720,12 @@ TEST_F(UniformFillTest, PostScriptOptionsUserInksAndMeasureFromOpenTheirDialogs)
         ColorSpec colour = ColorMakeRGB(10, 20, 30);
         char name[33] = "";
         const int result = RunWithSteps(
-            {[](HWND d) { Post(d, UFILL_CMD_MAKE_USERINK); },
+            {[](HWND d) { Post(d, UFILL_ID_PALETTES); },
+             [](HWND d) {
+                 // The menu offers the command in the user-ink palette.
+                 Choose(d, UFILL_ID_COMBO, "USERINKS Colors");
+                 Post(d, UFCMD_USERINK);
+             },
              [](HWND inks) {
                  EXPECT_EQ(Caption(inks), "UserInks");
                  TypeInBox(inks, USERINKS_RED, 200);
@@ -736,7 +742,7 @@ TEST_F(UniformFillTest, PostScriptOptionsUserInksAndMeasureFromOpenTheirDialogs)
         // Measure From XRite DTP22 opens the Connection dialog; cancelling it keeps no instrument.
         ColorSpec colour = ColorMakeRGB(10, 20, 30);
         std::string inner;
-        Run(&colour, {[](HWND d) { Post(d, UFILL_CMD_MEASURE_NONE + 3); },
+        Run(&colour, {[](HWND d) { Post(d, UFCMD_MEASURE_NONE + 3); },
                       [&](HWND c) {
                           inner = Caption(c);
                           Post(c, IDCANCEL);
