@@ -438,3 +438,55 @@ TEST_F(PxPresetsTest, GradientPresetsByIdAndAtRandomFromTheStarterFile) {
     EXPECT_GT(drawn.size(), 3u) << "the gradients are drawn at random";
     EXPECT_FALSE(file.IsOpen());
 }
+
+namespace {
+
+struct SHelpCall {
+    int calls = 0;
+    UINT command = 0;
+    std::string key;
+} gHelp;
+
+BOOL RecordHelp(HWND, const char*, UINT command, ULONG_PTR data) {
+    ++gHelp.calls;
+    gHelp.command = command;
+    gHelp.key = command == HELP_KEY ? reinterpret_cast<const char*>(data) : "";
+    return TRUE;
+}
+
+}  // namespace
+
+// Help opens the dialog's help topic; About in the Options popup and Control-P open the framework's
+// about box and texture preferences, and the dialog carries on afterwards.
+TEST_F(PxPresetsTest, HelpAboutAndPreferences) {
+    Open();
+    CPluginAppl::SetWinHelpProc(RecordHelp);
+    gHelp = SHelpCall();
+    Send(CPluginAppl::kSelection, "butn", "help");
+    CPluginAppl::SetWinHelpProc(nullptr);
+    EXPECT_EQ(1, gHelp.calls);
+    EXPECT_EQ(static_cast<UINT>(HELP_KEY), gHelp.command);
+    EXPECT_EQ("Preview", gHelp.key);
+
+    std::vector<std::string> shown;
+    Play({[&](HWND box) {
+             shown.push_back(Caption(box));
+             RECT r;
+             GetWindowRect(box, &r);
+             EXPECT_GT(r.right - r.left, 0) << "the about box has its pictures' size";
+             EndDialog(box, 0);
+         }},
+         [&] { Send(CPluginAppl::kTracking, "popu", "optn", static_cast<long>(Code("abot")), 1); });
+    Play({[&](HWND box) {
+             shown.push_back(Caption(box));
+             EXPECT_TRUE(IsDlgButtonChecked(box, 301) == BST_CHECKED || IsDlgButtonChecked(box, 301) == BST_UNCHECKED);
+             Post(box, IDCANCEL);
+         }},
+         [&] { Key('P', true); });
+    EXPECT_EQ((std::vector<std::string>{"", "Texture Preferences"}), shown);
+    EXPECT_FALSE(dialog->Cancelled());
+    EXPECT_FALSE(dialog->Accepted());
+    // The dialog still answers: a level breeds.
+    Send(CPluginAppl::kSelection, "tgbn", "mtb4");
+    EXPECT_EQ(4, dialog->Level());
+}
