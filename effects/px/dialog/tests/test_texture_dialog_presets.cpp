@@ -3,7 +3,7 @@
 // opened by 'pman' lists, previews, imports, exports and removes presets (its own dialogs played on
 // the desktop, the file dialogs and message boxes answered through the seams); the gradient list
 // loads gradient presets by id; "Mutate Colors Only" draws gradients from the starter file; Help,
-// About and Control-P open the framework's dialogs.
+// About and Control-P open the framework's dialogs; a damaged preset file is reported, not touched.
 #include "px_dialog_fixture.h"
 
 #include "foundation/CMath.h"
@@ -489,4 +489,42 @@ TEST_F(PxPresetsTest, HelpAboutAndPreferences) {
     // The dialog still answers: a level breeds.
     Send(CPluginAppl::kSelection, "tgbn", "mtb4");
     EXPECT_EQ(4, dialog->Level());
+}
+
+// A damaged preset file is reported when the dialog is made and left as it is; the dialog works
+// without presets, and adding one reports the file again instead of writing into it.
+TEST_F(PxPresetsTest, ADamagedPresetFileIsReportedAndLeftAsItIs) {
+    const std::string path = Folder() + "NUX3QX_PX.PRS";
+    const std::string junk(700, '\x5A');
+    {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        DWORD written = 0;
+        WriteFile(h, junk.data(), static_cast<DWORD>(junk.size()), &written, nullptr);
+        CloseHandle(h);
+    }
+    auto contents = [&] {
+        std::string bytes;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return bytes;
+        char buffer[4096];
+        DWORD n = 0;
+        while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n) bytes.append(buffer, n);
+        CloseHandle(h);
+        return bytes;
+    };
+    Open();
+    ASSERT_EQ(1u, answers.messages.size());
+    EXPECT_NE(std::string::npos, answers.messages[0].find("NUX3QX_PX.PRS")) << answers.messages[0];
+    EXPECT_EQ(0u, dialog->PresetsPopup()->Menu().TotalItems());
+    Play({[&](HWND box) {
+             SetDlgItemTextA(box, nxpresets::kNameEdit, "New");
+             Post(box, IDOK);
+         }},
+         [&] { Send(CPluginAppl::kSelection, "butn", " add"); });
+    EXPECT_EQ(2u, answers.messages.size());
+    EXPECT_EQ(0u, dialog->PresetsPopup()->Menu().TotalItems());
+    EXPECT_EQ(junk, contents());
+    Send(CPluginAppl::kSelection, "tgbn", "mtb2");
+    EXPECT_EQ(2, dialog->Level());
 }
