@@ -3,8 +3,9 @@
 // breed new variants (with random gradients from "NUX3QX_RX.PRS"), a click on a variant adopts it,
 // Alt-click locks it; gradient widgets, the gradient list and popup, the direction dial, the
 // opacity and apply-mode pickers and the options, mutate-options and presets menus change the
-// texture. OK, Return or Enter stops the application (the plug-in then renders); Cancel, Escape or
-// Ctrl+. stop it with the host result 1.
+// texture; Add Preset... and the Preset Manager keep named textures in "NUX3QX_PX.PRS" through
+// the preset module. OK, Return or Enter stops the application (the plug-in then renders);
+// Cancel, Escape or Ctrl+. stop it with the host result 1.
 #pragma once
 
 #include "CGradientItems.h"
@@ -92,6 +93,9 @@ public:
         if (presets) presets->SetPreviewOff(on != 0);
     }
 
+    // Add Preset... (the current texture stored under a typed name) and the Preset Manager ('pman').
+    void AddPreset();
+    void PresetManager();
     // The preset operations of the Preset Manager, on its list.
     bool RemoveSelectedPresets(HWND owner, nxpresets::IPresetList& list);
     bool ImportPresets(HWND owner, nxpresets::IPresetList& list, const char* path);
@@ -113,12 +117,6 @@ protected:
     // The gradient popup lists the gradient presets (id and name of each 'Grad' item) once the
     // file is read; without presets it keeps its stand-in entry.
     void FillGradientMenu();
-public:
-    // Add Preset... and the Preset Manager ('pman').
-    void AddPreset();
-    void PresetManager();
-
-protected:
     // The preset operations read presets into the main texture as it is now.
     nxpresets::CTexturePresets* BoundPresets();
     // The Preset Manager's preview: the main texture drawn into frame of dc.
