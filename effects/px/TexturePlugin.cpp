@@ -38,14 +38,15 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
       settingsFile(app && app->GetPrefsFileName() ? app->GetPrefsFileName()
                                                   : reinterpret_cast<const unsigned char*>(CPluginAppl::gPrefsfilename),
                    CMemPool::Data()),
-      gradientFile(app ? app->GetPresetFileName(200) : nullptr, 0) {
+      gradientFile(CTextureDialog::PresetSpec(app, CTextureDialog::kGradientFile), CMemPool::Data()) {
     if (!valid) return;
     if (!CTexture::InitTables() || !settingsFile.IsValid() || !settingsFile.CResourceFile::IsValid() ||
         !process.IsValid()) {
         valid = 0;
         return;
     }
-    gradientFile.OpenReadOnly();
+    // Read only, for the plug-in's life; without the file colour mutation only copies.
+    if (gradientFile.IsValid()) gradientFile.Open(CFile::kRead);
     spoolEnv = new CSpoolEnv(CMemPool::Data(), 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
     if (!spoolEnv->IsValid()) {
         valid = 0;

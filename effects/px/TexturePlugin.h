@@ -42,6 +42,8 @@ public:
 
     CTextureProcess& Process() { return process; }
     CTextureDialog* Dialog() const { return dialog; }
+    // The gradient presets, open for reading while the plug-in lives when the file is there.
+    CResourceFile& GradientFile() { return gradientFile; }
     unsigned char CollectingPreview() const { return collectingPreview; }
 
 private:
@@ -62,5 +64,5 @@ private:
     CMemBlock* previewPixels;                             // the preview's pixels as the walk writes them
     unsigned char settingsMissing;
     CPrefsFile settingsFile;
-    CPlatformResFile gradientFile;
+    CResourceFile gradientFile;  // the gradient presets "NUX3QX_RX.PRS"
 };

@@ -507,7 +507,8 @@ void CTexturePresets::DrawPresetPreview(HWND dialog, IPresetList& list) {
             MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&frame), 2);
             InflateRect(&frame, -1, -1);  // inside the frame's line
         }
-        if (texture->ReadDiskParams(&store.File(), menu.Identity(static_cast<unsigned long>(caret) + 1)) && render &&
+        CProcessPresetTexture preset(*texture);
+        if (store.Read(menu.Identity(static_cast<unsigned long>(caret) + 1), preset) && render &&
             frame.right > frame.left && frame.bottom > frame.top)
             render(renderContext, dc, frame);
     }

@@ -231,6 +231,7 @@ public:
 
     CPresetStore& Store() { return store; }
     IPresetMenu& Menu() { return menu; }
+    void SetTexture(CTextureProcess* t) { texture = t; }
     void SetRenderProc(PresetRenderProc proc, void* context) {
         render = proc;
         renderContext = context;

@@ -1,4 +1,4 @@
-// Gradient presets: reading 'Grad' and 'GDat' pairs by id and at random.
+// Gradient presets: listing them and reading 'Grad' and 'GDat' pairs by id.
 #include "presets_gradients.h"
 
 #include "foundation/CMemPool.h"
@@ -73,16 +73,6 @@ unsigned long ListGradientPresets(CResourceFile& file, std::vector<SPresetEntry>
 bool ReadGradientPreset(CResourceFile& file, long id, CGradient& gradient) {
     CReadSession session(file);
     return session.Result() == 0 && ReadOpen(file, id, gradient);
-}
-
-bool LoadRandomGradientPreset(CResourceFile& file, CGradient& gradient, long* id) {
-    CReadSession session(file);
-    if (session.Result() != 0 || file.Count(kGradientPresetType) == 0) return false;
-    const long chosen = static_cast<long>(file.Random(kGradientPresetType));
-    if (!ReadOpen(file, chosen, gradient)) return false;
-    gradient.LinearizeAlpha();
-    if (id) *id = chosen;
-    return true;
 }
 
 }  // namespace nxpresets

@@ -1,6 +1,7 @@
 // Gradient presets of NUX3QX_PX: "NUX3QX_RX.PRS" (FILN 200) holds each gradient as a 'Grad' item
 // (its name) and a 'GDat' item of the same id (the compressed gradient). They are only read: by
-// id for the gradient list and at random for colour mutation.
+// id for the gradient list and its popup here, and at random for colour mutation by the texture
+// process (CTextureProcess::LoadRandomGradient).
 #pragma once
 
 #include "presets.h"
@@ -22,10 +23,5 @@ unsigned long ListGradientPresets(CResourceFile& file, std::vector<SPresetEntry>
 // when the file does not open, either item is missing or too large, or the data is short or
 // damaged. The file is opened for reading and closed again when it is closed.
 bool ReadGradientPreset(CResourceFile& file, long id, CGradient& gradient);
-
-// A gradient preset chosen at random among the file's 'Grad' items (CResourceFile::Random) into
-// gradient, whose alpha then becomes the linear ramp; id tells which (when not null). False,
-// gradient unchanged, as for ReadGradientPreset or when the file has none.
-bool LoadRandomGradientPreset(CResourceFile& file, CGradient& gradient, long* id);
 
 }  // namespace nxpresets

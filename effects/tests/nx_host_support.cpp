@@ -10,7 +10,8 @@ std::vector<std::pair<std::string, std::string>> ModuleFolder::DefaultFiles() {
     return {{"NUX3QXHUB.dll", "NUX3QXHUB.dll"},
             {"NUX3QX_MX.8bf", "NUX3QX_MX.8bf"},
             {"NUX3QX_PX.8bf", "NUX3QX_PX.8bf"},
-            {"NUX3QX_T1.8bf", "NUX3QX_T1.8bf"}};
+            {"NUX3QX_T1.8bf", "NUX3QX_T1.8bf"},
+            {"NUX3QX_RX.PRS", "NUX3QX_RX.PRS"}};  // the starter gradient presets, installed beside them
 }
 
 ModuleFolder::ModuleFolder(const std::string& tag, const std::vector<std::pair<std::string, std::string>>& files)

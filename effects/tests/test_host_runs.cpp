@@ -267,3 +267,55 @@ TEST(FhostRun, TheTextureDialogRendersOrCancels) {
         }
     }
 }
+
+// A fresh install of NUX3QX_PX: the starter gradient presets beside the modules feed colour
+// mutation. "Mutate Colors Only" and a click on the first thumbnail make it the texture, which
+// Return renders in colour; without the starter file the thumbnails stay grey copies.
+TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
+    const int kMutateColoursX = 224, kMutateColoursY = 292;  // centres of the button and thumbnail 0
+    const int kThumbnailX = 338, kThumbnailY = 103;
+    for (bool starter : {true, false}) {
+        SCOPED_TRACE(starter ? "with the starter file" : "without it");
+        auto files = ModuleFolder::DefaultFiles();
+        if (!starter) files.pop_back();
+        ASSERT_EQ(starter, files.back().first == "NUX3QX_RX.PRS");
+        ModuleFolder folder(starter ? "nxpxstarter" : "nxpxnostarter", files);
+        const fhost::Image input = fhost::GenerateSample(120, 80, fhost::Mode::RGB);
+        const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
+        std::string error;
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        fhost_test::ProcessResult r;
+        std::thread run([&] {
+            r = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                      " --mode rgb --dialog");
+        });
+        HWND dialog = WaitForDialog();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            RECT w = {0, 0, 0, 0};
+            for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
+            Sleep(300);
+            auto click = [&](int x, int y) {
+                SetCursorPos(w.left + x, w.top + y);
+                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+                PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+                Sleep(600);  // the press is taken where the pointer is when the dialog reads it
+            };
+            click(kMutateColoursX, kMutateColoursY);
+            click(kThumbnailX, kThumbnailY);
+            PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+        }
+        run.join();
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
+        std::size_t coloured = 0;
+        for (std::size_t i = 0; i + 2 < result.pixels.size(); i += 3)
+            if (result.pixels[i] != result.pixels[i + 1] || result.pixels[i] != result.pixels[i + 2]) ++coloured;
+        if (starter) {
+            EXPECT_GT(coloured, result.pixels.size() / 3 / 2) << "most pixels take the drawn gradient's colours";
+        } else {
+            EXPECT_EQ(0u, coloured) << "the default texture stays grey";
+        }
+    }
+}

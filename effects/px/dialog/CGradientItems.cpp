@@ -7,6 +7,7 @@
 #include "foundation/CResourceFile.h"
 #include "foundation/VxIntOps.h"
 #include "imaging/texture/CTextureProcess.h"
+#include "presets_gradients.h"
 
 #include <cmath>
 
@@ -185,14 +186,10 @@ unsigned char CGradientListItem::ReadGradient(CResourceFile* file, long id) {
     if (!file) return 0;
     const bool opened = !file->IsOpen();
     if (opened && file->Open(CFile::kRead) != 0) return 0;
-    unsigned char found = 0;
-    CMemBlock block(CTextureProcess::kGradientBlockBytes, CMemPool::Data());
-    if (block.IsValid() && file->Read(block, CTextureProcess::kGradientPresetType, id) == 0) {
-        found = 1;
-        // Only the gradient's own data becomes the gradient; what 'Grad' left in the block is not.
-        if (file->Read(block, CTextureProcess::kGradientDataType, id) == 0)
-            gradient.Expand(reinterpret_cast<const unsigned char*>(block.Get()), block.Size());
-    }
+    unsigned long size = 0;
+    const unsigned char found = file->Info(nxpresets::kGradientPresetType, id, nullptr, size) == 0 ? 1 : 0;
+    // The gradient changes only when the whole 'GDat' item reads and expands.
+    if (found) nxpresets::ReadGradientPreset(*file, id, gradient);
     if (opened) file->Close();
     return found;
 }

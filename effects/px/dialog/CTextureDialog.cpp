@@ -4,6 +4,7 @@
 #include "foundation/CPDUtils.h"
 #include "foundation/CWinAppl.h"
 #include "foundation/VxIntOps.h"
+#include "presets_gradients.h"
 
 #include <cstring>
 
@@ -18,6 +19,8 @@ const unsigned long kColourMutation = 16;
 const unsigned long kRecord = CTextureProcess::kRecordType;
 const char* const kLevelIds[CTextureDialog::kLevels] = {"mtb1", "mtb2", "mtb3", "mtb4", "mtb5", "mtb6", "mtb7"};
 const char* const kWidgetIds[7] = {"Hue ", "Satu", "Brgt", "Cont", "Blur", "Sqze", "Rota"};
+
+const char* Text4(const unsigned char* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
 char gPresetFolder[260] = "";
 bool gHavePresetFolder = false;
@@ -55,12 +58,14 @@ FSSpec CTextureDialog::PresetSpec(CPluginAppl* app, long id) {
 }
 
 CTextureDialog::CTextureDialog(const CDialogInit& init)
-    : CDialog(init), presetFile(PresetSpec(static_cast<CPluginAppl*>(init.application), kPresetFile), CMemPool::Data()),
+    : CDialog(init),
+      store(PresetSpec(static_cast<CPluginAppl*>(init.application), kPresetFile),
+            init.application ? Text4(static_cast<CPluginAppl*>(init.application)->GetNUX3FileCreator()) : "NUX3",
+            init.application ? Text4(static_cast<CPluginAppl*>(init.application)->GetPresetFileType(kPresetFile)) : "NX01"),
       ready(0), preview(nullptr), firstThumbnail(nullptr), firstThumbnailIndex(0), gradientList(nullptr),
       rotationDial(nullptr), thumbnailImage(nullptr), optionsPopup(nullptr), presetsPopup(nullptr),
       gradientPopup(nullptr), statusText(nullptr), title(nullptr), lastMouseItem(nullptr), firstLevelButton(nullptr),
-      currentLevelButton(nullptr), level(1), presetIndex(1), addPresetName(nullptr), presetPreviewOff(0),
-      statusShown(0), ended(kNotEnded) {
+      currentLevelButton(nullptr), level(1), presetIndex(1), statusShown(0), ended(kNotEnded) {
     if (!dialogValid || !PrepareDialog()) return;
     preview = static_cast<CTexturePreviewItem*>(GetDialogItem(vx::FourCC("txrP"), vx::FourCC("txrM")));
     firstThumbnail = static_cast<CTextureThumbItem*>(GetDialogItem(kTxtr, vx::FourCC("tx00")));
@@ -78,15 +83,13 @@ CTextureDialog::CTextureDialog(const CDialogInit& init)
     for (long i = 0; complete && i < kThumbnails; ++i) complete = Thumbnail(i) != nullptr;
     if (!complete) return;
     preview->BindPopups();
-    {
-        CPluginAppl* app = PluginAppl();
-        char creator[8] = "";
-        if (app && app->GetNUX3FileCreator())
-            std::strncpy(creator, reinterpret_cast<const char*>(app->GetNUX3FileCreator()), sizeof creator - 1);
-        ready = presetsPopup->AddPopupResMenu(&presetFile, static_cast<long>(kRecord), nullptr, creator);
-    }
-    if (!ready) return;
-    presetsPopup->Menu().SortItemsByName(static_cast<unsigned char>(0));
+    presetMenu.reset(new nxpresets::CMenuPresetMenu(presetsPopup->Menu()));
+    presets.reset(new nxpresets::CTexturePresets(store, *presetMenu, preview->Process()));
+    presets->SetRenderProc(RenderPresetPreview, preview);
+    // The presets menu mirrors the preset file, sorted by name; a damaged file is reported and
+    // left as it is, and the dialog works on without presets.
+    presets->FillMenu(window);
+    ready = 1;
     CToggleButtonItem* previous = nullptr;
     for (long l = 1; l <= kLevels; ++l) {
         CToggleButtonItem* b = LevelButton(l);
@@ -121,28 +124,19 @@ CTextureDialog::CTextureDialog(const CDialogInit& init)
 
 void CTextureDialog::FillGradientMenu() {
     CResourceFile file(PresetSpec(PluginAppl(), kGradientFile), CMemPool::Data());
-    if (!file.IsValid() || file.Open(CFile::kRead) != 0) return;
-    const unsigned long type = CTextureProcess::kGradientPresetType;
-    if (file.Count(type) > 0 && file.BeginScan(type)) {
-        CMenu& m = gradientPopup->Menu();
-        m.RemoveAll();
-        long id = 0;
-        unsigned char name[CResourceFile::kNameSize];
-        while (file.Next(id, name, nullptr)) {
-            char text[CResourceFile::kNameSize];
-            std::memcpy(text, name, sizeof text);
-            text[sizeof text - 1] = 0;
-            if (!m.AddItem(id, text, 1)) break;
-        }
-        file.EndScan();
-    }
-    file.Close();
+    std::vector<nxpresets::SPresetEntry> entries;
+    if (!file.IsValid() || nxpresets::ListGradientPresets(file, entries) != 0 || entries.empty()) return;
+    CMenu& m = gradientPopup->Menu();
+    m.RemoveAll();
+    for (const nxpresets::SPresetEntry& e : entries)
+        if (!m.AddItem(e.id, e.name, 1)) break;
 }
 
 CTextureDialog::~CTextureDialog() {
     RemoveDialogItems();
+    presets.reset();
+    presetMenu.reset();
     if (ready) delete thumbnailImage;
-    delete[] addPresetName;
 }
 
 CTextureThumbItem* CTextureDialog::Thumbnail(long i) const {
@@ -221,7 +215,7 @@ void CTextureDialog::MutateThumbnails() {
     if (!ready) return;
     if (rotationDial) rotationDial->DrawAtRest();
     CResourceFile gradients(PresetSpec(PluginAppl(), kGradientFile), CMemPool::Data());
-    if (!gradients.IsValid() || gradients.Open(CFile::kReadWrite) != 0) return;
+    if (!gradients.IsValid() || gradients.Open(CFile::kRead) != 0) return;
     for (long i = 0; i < kThumbnails; ++i) {
         CTextureThumbItem* t = Thumbnail(i);
         if (!t || t->IsLocked()) continue;
@@ -237,7 +231,7 @@ void CTextureDialog::MutateThumbnails() {
 void CTextureDialog::MutateThumbnailColors() {
     if (!ready) return;
     CResourceFile gradients(PresetSpec(PluginAppl(), kGradientFile), CMemPool::Data());
-    if (!gradients.IsValid() || gradients.Open(CFile::kReadWrite) != 0) return;
+    if (!gradients.IsValid() || gradients.Open(CFile::kRead) != 0) return;
     for (long i = 0; i < kThumbnails; ++i) {
         CTextureThumbItem* t = Thumbnail(i);
         if (!t || t->IsLocked()) continue;
@@ -301,7 +295,7 @@ void CTextureDialog::LoadPresetAt(unsigned long index) {
     if (!presetsPopup || !preview) return;
     CMenu& m = presetsPopup->Menu();
     const long id = m.GetIndexItemIdentity(index);
-    preview->LoadPreset(&presetFile, id);
+    preview->LoadPreset(&store.File(), id);
     m.SetCheckedIdentityItem(id, 1, m.TotalItems());
 }
 
@@ -318,10 +312,45 @@ long CTextureDialog::StepPreset(long by) {
     return next;
 }
 
-// The Add Preset and Preset Manager dialogs come with the preset module; until then the buttons
-// only note that the Preset Manager's preview is off.
-void CTextureDialog::AddPreset() {}
-void CTextureDialog::PresetManager() { presetPreviewOff = 1; }
+nxpresets::CTexturePresets* CTextureDialog::BoundPresets() {
+    if (presets && preview) presets->SetTexture(preview->Process());
+    return presets.get();
+}
+
+void CTextureDialog::RenderPresetPreview(void* context, HDC dc, const RECT& frame) {
+    CTexturePreviewItem* item = static_cast<CTexturePreviewItem*>(context);
+    if (!item) return;
+    const CiRect r(frame.top, frame.left, frame.bottom, frame.right);
+    item->RenderInto(dc, r, 0, 0, pxdlg::kThumbFinalState, pxdlg::kRestartState, 1);
+}
+
+void CTextureDialog::AddPreset() {
+    if (BoundPresets()) presets->AddPreset(GetForegroundWindow());
+}
+
+void CTextureDialog::PresetManager() {
+    if (BoundPresets()) presets->RunPresetManager(GetForegroundWindow());
+}
+
+bool CTextureDialog::RemoveSelectedPresets(HWND owner, nxpresets::IPresetList& list) {
+    return BoundPresets() && presets->RemoveSelectedPresets(owner, list);
+}
+
+bool CTextureDialog::ImportPresets(HWND owner, nxpresets::IPresetList& list, const char* path) {
+    return BoundPresets() && presets->ImportPresets(owner, list, path);
+}
+
+bool CTextureDialog::ExportPresets(HWND owner, nxpresets::IPresetList& list, const char* path) {
+    return BoundPresets() && presets->ExportPresets(owner, list, path);
+}
+
+int CTextureDialog::TransferPresets(HWND owner, nxpresets::IPresetList& list, int mode) {
+    return BoundPresets() ? presets->TransferPresets(owner, list, mode) : 0;
+}
+
+void CTextureDialog::DrawPresetPreview(HWND dialog, nxpresets::IPresetList& list) {
+    if (BoundPresets()) presets->DrawPresetPreview(dialog, list);
+}
 
 // --- commands ------------------------------------------------------------------------------------
 
@@ -399,7 +428,7 @@ long CTextureDialog::HandleUICFTracking(const CReceiverData*, const CUIData* ui)
         CMenu& m = presetsPopup->Menu();
         const unsigned long index = m.GetItemIndex(v);
         if (index) presetIndex = static_cast<long>(index);
-        if (preview->LoadPreset(&presetFile, v)) {
+        if (preview->LoadPreset(&store.File(), v)) {
             CopyIntoThumbnails(preview->Process(), nullptr);
             MutateThumbnails();
             if (preview->Process()->GetCTexture()) gradientList->ShowGradient(preview->Process()->GetCTexture()->Gradient());

@@ -3,8 +3,9 @@
 // breed new variants (with random gradients from "NUX3QX_RX.PRS"), a click on a variant adopts it,
 // Alt-click locks it; gradient widgets, the gradient list and popup, the direction dial, the
 // opacity and apply-mode pickers and the options, mutate-options and presets menus change the
-// texture. OK, Return or Enter stops the application (the plug-in then renders); Cancel, Escape or
-// Ctrl+. stop it with the host result 1.
+// texture; Add Preset... and the Preset Manager keep named textures in "NUX3QX_PX.PRS" through
+// the preset module. OK, Return or Enter stops the application (the plug-in then renders);
+// Cancel, Escape or Ctrl+. stop it with the host result 1.
 #pragma once
 
 #include "CGradientItems.h"
@@ -14,6 +15,9 @@
 #include "app/dialogs/CPopupMenuItem.h"
 #include "app/dialogs/CTextItems.h"
 #include "foundation/CResourceFile.h"
+#include "presets.h"
+
+#include <memory>
 
 class CTextureDialog : public CDialog {
 public:
@@ -80,9 +84,28 @@ public:
     long Level() const { return level; }
     long PresetIndex() const { return presetIndex; }
     CPreviewImage* ThumbnailImage() const { return thumbnailImage; }
-    CResourceFile& PresetFile() { return presetFile; }
-    unsigned char PresetPreviewOff() const { return presetPreviewOff; }
-    void SetPresetPreviewOff(unsigned char on) { presetPreviewOff = on; }
+    CResourceFile& PresetFile() { return store.File(); }
+    nxpresets::CPresetStore& PresetStore() { return store; }
+    // The preset operations (null until the presets menu exists).
+    nxpresets::CTexturePresets* Presets() const { return presets.get(); }
+    unsigned char PresetPreviewOff() const { return presets && presets->PreviewOff() ? 1 : 0; }
+    void SetPresetPreviewOff(unsigned char on) {
+        if (presets) presets->SetPreviewOff(on != 0);
+    }
+
+    // Add Preset... (the current texture stored under a typed name) and the Preset Manager ('pman').
+    void AddPreset();
+    void PresetManager();
+    // The preset operations of the Preset Manager, on its list.
+    bool RemoveSelectedPresets(HWND owner, nxpresets::IPresetList& list);
+    bool ImportPresets(HWND owner, nxpresets::IPresetList& list, const char* path);
+    bool ExportPresets(HWND owner, nxpresets::IPresetList& list, const char* path);
+    int TransferPresets(HWND owner, nxpresets::IPresetList& list, int mode);
+    void DrawPresetPreview(HWND dialog, nxpresets::IPresetList& list);
+    static int RunFileDialog(HWND owner, char* path, const char* title, char* filter, unsigned long size, int mode) {
+        return nxpresets::CTexturePresets::RunFileDialog(owner, path, title, filter, size, mode);
+    }
+    static bool ConfirmOverwrite(HWND owner) { return nxpresets::CTexturePresets::ConfirmOverwrite(owner); }
     const char* StatusLine() const;
 
 protected:
@@ -94,11 +117,14 @@ protected:
     // The gradient popup lists the gradient presets (id and name of each 'Grad' item) once the
     // file is read; without presets it keeps its stand-in entry.
     void FillGradientMenu();
-    // Runs the dialog's own preset commands (filled by the preset module).
-    void AddPreset();
-    void PresetManager();
+    // The preset operations read presets into the main texture as it is now.
+    nxpresets::CTexturePresets* BoundPresets();
+    // The Preset Manager's preview: the main texture drawn into frame of dc.
+    static void RenderPresetPreview(void* context, HDC dc, const RECT& frame);
 
-    CResourceFile presetFile;
+    nxpresets::CPresetStore store;
+    std::unique_ptr<nxpresets::CMenuPresetMenu> presetMenu;
+    std::unique_ptr<nxpresets::CTexturePresets> presets;
     unsigned char ready;
     CTexturePreviewItem* preview;
     CTextureThumbItem* firstThumbnail;
@@ -116,8 +142,6 @@ protected:
     CToggleButtonItem* currentLevelButton;
     long level;
     long presetIndex;
-    char* addPresetName;
-    unsigned char presetPreviewOff;
     unsigned char statusShown;
     enum { kNotEnded, kEndedOk, kEndedCancel };
     unsigned char ended;

@@ -11,6 +11,7 @@
 #include "foundation/CTimer.h"
 #include "foundation/VxIntOps.h"
 #include "imaging/texture/VxTextureRecord.h"
+#include "presets.h"
 
 #include <cmath>
 
@@ -374,8 +375,33 @@ void CTexturePreviewItem::RefreshControls(unsigned char reinit) {
     }
 }
 
+namespace {
+
+// One 'Txtr' item of the file into a process, the file opened for reading for it when it is closed.
+bool ReadTexture(CResourceFile* file, long id, CTextureProcess& process) {
+    if (!file) return false;
+    const bool opened = !file->IsOpen();
+    if (opened && file->Open(CFile::kRead) != 0) return false;
+    nxpresets::CProcessPresetTexture texture(process);
+    const bool ok = nxpresets::ReadTextureItem(*file, id, texture);
+    if (opened) file->Close();
+    return ok;
+}
+
+// The process as 'Txtr' item id (-1: a new one, id then tells which) of an open file.
+bool WriteTexture(CResourceFile* file, unsigned long type, long& id, const char* name, CTextureProcess& process) {
+    if (!file || type != nxpresets::kPresetType) return false;
+    nxpresets::CProcessPresetTexture texture(process);
+    long written = id;
+    if (!nxpresets::WriteTextureItem(*file, id, name, texture, written)) return false;
+    id = written;
+    return true;
+}
+
+}  // namespace
+
 unsigned char CTexturePreviewItem::LoadPreset(CResourceFile* file, long id) {
-    if (!process || !process->ReadDiskParams(file, id)) return 0;
+    if (!process || !ReadTexture(file, id, *process)) return 0;
     process->SetParameter(-1, 0, 0, 0, 0);
     RestartRendering(0);
     RefreshControls(0);
@@ -385,13 +411,8 @@ unsigned char CTexturePreviewItem::LoadPreset(CResourceFile* file, long id) {
 unsigned char CTexturePreviewItem::SavePreset(CResourceFile* file, unsigned long type, long& id, const char* name) {
     if (!file || !process) return 0;
     if (file->Open(CFile::kReadWrite) != 0) return 0;
-    unsigned char ok = 0;
-    CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());
-    if (block.IsValid() && process->ExchangeDiskParams(block, 0)) {
-        if (id == -1) id = file->UniqueID(type);
-        ok = file->Write(block, type, id, reinterpret_cast<const unsigned char*>(name ? name : ""), 1) == 0 ? 1 : 0;
-    }
-    file->Close();
+    unsigned char ok = WriteTexture(file, type, id, name, *process) ? 1 : 0;
+    if (file->Close() != 0) ok = 0;
     return ok;
 }
 
@@ -595,20 +616,13 @@ long CTextureThumbItem::HandleMouseDown(const CAppl::CReceiverData* data, const 
 long CTextureThumbItem::HandleUICFTracking(const CAppl::CReceiverData*, const CUIData*) { return 0; }
 
 unsigned char CTextureThumbItem::Load(CResourceFile* file, long id) {
-    if (!process.ReadDiskParams(file, id)) return 0;
+    if (!ReadTexture(file, id, process)) return 0;
     process.SetParameter(-1, 0, 0, 0, 0);
     return 1;
 }
 
 unsigned char CTextureThumbItem::Save(CResourceFile* file, long& id, const char* name) {
-    if (!file) return 0;
-    CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());
-    if (!block.IsValid() || !process.ExchangeDiskParams(block, 0)) return 0;
-    if (id == -1) id = file->UniqueID(CTextureProcess::kRecordType);
-    return file->Write(block, CTextureProcess::kRecordType, id, reinterpret_cast<const unsigned char*>(name ? name : ""),
-                       1) == 0
-               ? 1
-               : 0;
+    return WriteTexture(file, CTextureProcess::kRecordType, id, name, process) ? 1 : 0;
 }
 
 // --- direction dial ----------------------------------------------------------------------------------

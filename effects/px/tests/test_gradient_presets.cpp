@@ -9,6 +9,7 @@
 #include "imaging/texture/CTextureProcess.h"
 
 #include <cstring>
+#include <set>
 
 using namespace pxtest;
 
@@ -102,29 +103,37 @@ TEST(GradientPresets, StarterFileHoldsTheDescribedGradients) {
 }
 
 TEST(GradientPresets, RandomChoiceReadsOneOfThemWithALinearAlpha) {
+    // Colour mutation draws through the texture process from the starter file: each draw is one
+    // of its presets (as read by id) with the linear alpha ramp, and draws differ.
     ASSERT_TRUE(CMath::Initialize());
     CResourceFile file(SpecOf(BesideTheTests("NUX3QX_RX.PRS")));
-    std::set<long> seen;
-    for (int k = 0; k < 40; ++k) {
+    std::vector<SPresetEntry> entries;
+    ASSERT_EQ(0u, ListGradientPresets(file, entries));
+    std::vector<std::pair<long, CGradient>> ramps;
+    for (const SPresetEntry& e : entries) {
         CGradient g;
-        long id = 0;
-        ASSERT_TRUE(LoadRandomGradientPreset(file, g, &id));
-        seen.insert(id);
-        CGradient byId;
-        ASSERT_TRUE(ReadGradientPreset(file, id, byId));
-        for (unsigned long e : {0ul, 100ul, 512ul}) EXPECT_EQ(ColourOf(byId, e).g, ColourOf(g, e).g);
-        CGradient ramp = byId;
-        ramp.LinearizeAlpha();
-        EXPECT_TRUE(SameGradient(ramp, g));
+        ASSERT_TRUE(ReadGradientPreset(file, e.id, g)) << e.id;
+        g.LinearizeAlpha();
+        ramps.emplace_back(e.id, g);
     }
-    EXPECT_GT(seen.size(), 3u);
-    for (long id : seen) EXPECT_TRUE(id >= 1001 && id <= 1012) << id;
-
-    // The texture process draws from the same file for colour mutation.
     CTextureProcess process;
     ASSERT_EQ(0u, file.Open(CFile::kRead));
-    EXPECT_TRUE(process.LoadRandomGradient(file, kGradientPresetType));
+    std::set<long> seen;
+    for (int k = 0; k < 40; ++k) {
+        *process.GetCTexture()->Gradient() = Marked();
+        ASSERT_TRUE(process.LoadRandomGradient(file, kGradientPresetType));
+        long id = 0;
+        for (const auto& r : ramps)
+            if (SameGradient(r.second, *process.GetCTexture()->Gradient())) id = r.first;
+        EXPECT_NE(0, id) << "draw " << k << " is none of the presets";
+        seen.insert(id);
+    }
     file.Close();
+    EXPECT_GT(seen.size(), 3u);
+    for (long id : seen) EXPECT_TRUE(id >= 1001 && id <= 1012) << id;
+    *process.GetCTexture()->Gradient() = Marked();
+    EXPECT_FALSE(process.LoadRandomGradient(file, kGradientPresetType)) << "the file is closed";
+    EXPECT_TRUE(SameGradient(Marked(), *process.GetCTexture()->Gradient()));
 }
 
 // Each case is a file with one gradient preset (id 9) that must be refused: the gradient (of the
@@ -169,8 +178,6 @@ TEST(GradientPresets, IncompleteShortOrDamagedPairsLeaveTheGradient) {
 
         CGradient g = Marked();
         EXPECT_FALSE(ReadGradientPreset(f, 9, g));
-        EXPECT_TRUE(SameGradient(Marked(), g));
-        EXPECT_FALSE(LoadRandomGradientPreset(f, g, nullptr));
         EXPECT_TRUE(SameGradient(Marked(), g));
 
         CTextureProcess process;
