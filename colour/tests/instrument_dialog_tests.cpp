@@ -16,7 +16,7 @@
 #include "controls/numbox.h"
 #include "controls/tablet.h"
 #include "controls/units.h"
-#include "dialog_steps.h"
+#include "dialog_driver.h"
 #include "instrument.h"
 #include "instrument_colortron.h"
 #include "instrument_dialogs.h"
@@ -238,7 +238,7 @@ TEST_F(InstrumentDialogs, TheConnectionDialogOpensAndStartsTheChosenSerialDevice
     ColorInstrument* record = nullptr;
 
     // Cancel changes nothing.
-    EXPECT_EQ(Connect(&device, &record, kInstrumentGretagSpm55, 0, {[](HWND d) { Command(d, IDCANCEL); }}), 0);
+    EXPECT_EQ(Connect(&device, &record, kInstrumentGretagSpm55, 0, {[](HWND d) { Send(d, IDCANCEL); }}), 0);
     EXPECT_EQ(device, kInstrumentNone);
     EXPECT_EQ(record, nullptr);
 
@@ -262,7 +262,7 @@ TEST_F(InstrumentDialogs, TheConnectionDialogOpensAndStartsTheChosenSerialDevice
                                        EXPECT_FALSE(Enabled(d, IDOK));
                                        Choose(d, kIdcConnectionPorts, "COM3");
                                    },
-                                   [](HWND d) { Command(d, IDOK); }});
+                                   [](HWND d) { Send(d, IDOK); }});
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(device, kInstrumentGretagSpm55);
     ASSERT_NE(record, nullptr);
@@ -283,7 +283,7 @@ TEST_F(InstrumentDialogs, ADeviceThatCannotBeOpenedBecomesNone) {
     int32_t device = kInstrumentNone;
     ColorInstrument* record = nullptr;
     EXPECT_EQ(Connect(&device, &record, kInstrumentXriteDtp22, 0,
-                     {[](HWND d) { Choose(d, kIdcConnectionPorts, "COM4"); }, [](HWND d) { Command(d, IDOK); }}),
+                     {[](HWND d) { Choose(d, kIdcConnectionPorts, "COM4"); }, [](HWND d) { Send(d, IDOK); }}),
               1);
     EXPECT_EQ(device, kInstrumentNone);
     EXPECT_EQ(record, nullptr);
@@ -296,7 +296,7 @@ TEST_F(InstrumentDialogs, ChoosingTheColortronReplacesTheDeviceInForce) {
     int32_t device = kInstrumentNone;
     ColorInstrument* record = nullptr;
     ASSERT_EQ(Connect(&device, &record, kInstrumentXriteDtp22, 0,
-                     {[](HWND d) { Choose(d, kIdcConnectionPorts, "COM1"); }, [](HWND d) { Command(d, IDOK); }}),
+                     {[](HWND d) { Choose(d, kIdcConnectionPorts, "COM1"); }, [](HWND d) { Send(d, IDOK); }}),
               1);
     ASSERT_EQ(device, kInstrumentXriteDtp22);
     ASSERT_TRUE(sim.IsOpen());
@@ -309,7 +309,7 @@ TEST_F(InstrumentDialogs, ChoosingTheColortronReplacesTheDeviceInForce) {
                                     (Names{"None", "Modem Port", "Printer Port"}));
                           Choose(d, kIdcConnectionPorts, "Printer Port");
                       },
-                      [](HWND d) { Command(d, IDOK); }}),
+                      [](HWND d) { Send(d, IDOK); }}),
               1);
     EXPECT_FALSE(sim.IsOpen()) << "the DTP22 was closed";
     EXPECT_EQ(device, kInstrumentColortron);
@@ -349,9 +349,9 @@ TEST_F(InstrumentDialogs, TheColortronIsCalibratedThroughItsDriversDialog) {
     EXPECT_EQ(Connect(&device, &record, kInstrumentColortron, 0,
                      {[](HWND d) {
                           Choose(d, kIdcConnectionPorts, "Modem Port");
-                          Command(d, kIdcConnectionCalibrate);
+                          Send(d, kIdcConnectionCalibrate);
                       },
-                      [](HWND d) { Command(d, IDCANCEL); }}),
+                      [](HWND d) { Send(d, IDCANCEL); }}),
               0);
     EXPECT_EQ(LogOf("CdAbsoluteReferencesDialog").size(), 1u);
     EXPECT_EQ(device, kInstrumentNone);
@@ -388,7 +388,7 @@ TEST_F(InstrumentDialogs, TheDtp22MeasuresItsWhitePlaque) {
              EXPECT_EQ(RecordedBoxes().back().owner, d);
              EXPECT_EQ(RecordedBoxes().back().type, UINT(MB_OK | MB_ICONEXCLAMATION));
              sim.ClearWrites();
-             Command(d, IDCANCEL);
+             Send(d, IDCANCEL);
          }},
         [&] { return INT_PTR(CalibrateInstrument(owner_->window, kInstrumentXriteDtp22, 1)); });
     EXPECT_EQ(result, 0);
@@ -457,12 +457,12 @@ TEST_F(InstrumentDialogs, TheXrite918ProgramsItsReferenceStandardAndChecksAMeasu
              EXPECT_EQ(sim.Refused918Parameters(), 0);
              // Step 1: the user gives the standard's Y as 12.50.
              NumboxSetValue(d, kIdc918Y, 12.5, kUnitNumber);
-             Command(d, kIdc918Y, 15);
+             Send(d, kIdc918Y, 15);
              sim.ClearWrites();
          },
          [&](HWND d) {
              // Step 2.
-             Command(d, kIdc918Prepare);
+             Send(d, kIdc918Prepare);
              EXPECT_EQ(sim.Writes(), Concat({{std::string("p\r\0\0", 4), "00y\r", "21y\r"},
                                              ReferenceWrites("502", "503", "251c"), ReferenceWrites("504", "505", "04e2"),
                                              ReferenceWrites("506", "507", "2a30"), {"g\r"}}));
@@ -482,7 +482,7 @@ TEST_F(InstrumentDialogs, TheXrite918ProgramsItsReferenceStandardAndChecksAMeasu
              EXPECT_EQ(state(d), "Calibration successful.|prepare|Finish");
              EXPECT_TRUE(HasFocus(d, kIdc918Finish));
              // Again, with a measurement that misses: back to the start.
-             Command(d, kIdc918Prepare);
+             Send(d, kIdc918Prepare);
          },
          WaitUntil([&] { return sim.ReaderWaiting(); }),
          [&](HWND) {
@@ -494,11 +494,11 @@ TEST_F(InstrumentDialogs, TheXrite918ProgramsItsReferenceStandardAndChecksAMeasu
              EXPECT_EQ(state(d), "Calibration error.|prepare|Cancel");
              EXPECT_TRUE(HasFocus(d, kIdc918X));
              // Changing a box only resets the state.
-             Command(d, kIdc918Z, 1);
+             Send(d, kIdc918Z, 1);
              EXPECT_EQ(state(d), "|prepare|Cancel");
              EXPECT_DOUBLE_EQ(NumboxGetValue(d, kIdc918Z, kUnitNumber), 108.00);
              sim.ClearWrites();
-             Command(d, kIdc918Finish);
+             Send(d, kIdc918Finish);
          }},
         [&] { return INT_PTR(CalibrateInstrument(owner_->window, kInstrumentXrite918, 2)); });
     EXPECT_EQ(result, 0);

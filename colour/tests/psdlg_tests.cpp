@@ -86,11 +86,6 @@ bool Same(const PsHalftone& a, const PsHalftone& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool Enabled(HWND dialog, int id)
-{
-    return IsWindowEnabled(GetDlgItem(dialog, id)) != 0;
-}
-
 }  // namespace
 
 class PsCatalogueTest : public PaletteStoreTest {
@@ -211,9 +206,9 @@ protected:
     }
 
     // Runs PostScript Options on the record with the steps.
-    void Options(PsHalftone* record, std::vector<DialogStep> steps)
+    void Options(PsHalftone* record, std::vector<Step> steps)
     {
-        PlayDialog(std::move(steps), [&] { return CDGPostScriptOptions(owner_window_, record, 0, 1); });
+        RunWithSteps(std::move(steps), [&] { return CDGPostScriptOptions(owner_window_, record, 0, 1); });
     }
 
     ColourContext* context_ = nullptr;
@@ -384,7 +379,7 @@ TEST_F(PsDialogTest, UserInksMakesAModel21InkWithItsNameAndShowsItInTheSwatch)
         ReleaseDC(swatch, dc);
         return c;
     };
-    const int result = PlayDialog(
+    const int result = RunWithSteps(
         {
             [&](HWND d) {
                 EXPECT_EQ(Caption(d), "UserInks");
@@ -429,7 +424,7 @@ TEST_F(PsDialogTest, UserInksCancelWritesNothingAndLongNamesAreCut)
 {
     ColorSpec made = ColorMakeRGB(1, 2, 3);
     char name[32] = "kept";
-    EXPECT_EQ(PlayDialog({Type(USERINKS_RED, "9"), Press(IDCANCEL)},
+    EXPECT_EQ(RunWithSteps({Type(USERINKS_RED, "9"), Press(IDCANCEL)},
                          [&] { return CDGUserInk(owner_window_, &made, name, context_); }),
               0);
     const ColorSpec before = ColorMakeRGB(1, 2, 3);
@@ -437,7 +432,7 @@ TEST_F(PsDialogTest, UserInksCancelWritesNothingAndLongNamesAreCut)
     EXPECT_STREQ(name, "kept");
 
     const std::string longName(40, 'n');
-    EXPECT_NE(PlayDialog({[&](HWND d) { SetDlgItemTextA(d, USERINKS_NAME, longName.c_str()); }, Type(USERINKS_BLUE, "300"),
+    EXPECT_NE(RunWithSteps({[&](HWND d) { SetDlgItemTextA(d, USERINKS_NAME, longName.c_str()); }, Type(USERINKS_BLUE, "300"),
                           Press(IDOK)},
                          [&] { return CDGUserInk(owner_window_, &made, name, nullptr); }),
               0);
@@ -449,7 +444,7 @@ TEST_F(PsDialogTest, MakeUserInksColorAddsTheInkToTheUserInksAndGivesAReferenceT
 {
     ColorSpec colour = ColorMakeRGB(0, 0, 0);
     char name[32] = "";
-    const int result = PlayDialog(
+    const int result = RunWithSteps(
         {Type(USERINKS_RED, "12"), Type(USERINKS_GREEN, "34"), Type(USERINKS_BLUE, "56"),
          [](HWND d) { SetDlgItemTextA(d, USERINKS_NAME, "Harbour Blue"); }, Press(IDOK)},
         [&] { return CDGMakeUserInkColor(owner_window_, context_, &colour, name); });
@@ -482,7 +477,7 @@ TEST_F(PsDialogTest, MakeUserInksColorAddsThroughTheUserInksStripTheDialogShows)
     const int before = ColorCtrlStateOf(control)->stripCount;
 
     ColorSpec colour = {};
-    ASSERT_NE(PlayDialog({Type(USERINKS_GREEN, "200"), [](HWND d) { SetDlgItemTextA(d, USERINKS_NAME, "Meadow"); },
+    ASSERT_NE(RunWithSteps({Type(USERINKS_GREEN, "200"), [](HWND d) { SetDlgItemTextA(d, USERINKS_NAME, "Meadow"); },
                           Press(IDOK)},
                          [&] { return CDGMakeUserInkColor(owner_window_, context_, &colour, nullptr); }),
               0);

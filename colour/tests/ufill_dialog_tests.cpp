@@ -100,13 +100,6 @@ int ControlView(HWND dialog)
 
 bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != 0; }
 
-std::string ItemText(HWND dialog, int id)
-{
-    char text[128] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
 std::string Ini(const std::string& path, const char* section, const char* key)
 {
     char text[300] = "";

@@ -11,6 +11,7 @@
 #include "mx_settings.h"
 #include "nx_host_support.h"
 #include "test_support.h"
+#include "testsupport/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -42,72 +43,9 @@ const int kHoleLeft = 78, kHoleTop = 42, kHoleSize = 128;
 
 // ---- Pixels on the screen ----------------------------------------------------------------------
 
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;  // 0xRRGGBB, top row first
-    std::uint32_t At(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
-};
-
-Shot Screenshot(HWND window) {
-    Shot shot;
-    RECT r;
-    GetWindowRect(window, &r);
-    shot.width = r.right - r.left;
-    shot.height = r.bottom - r.top;
-    HDC screen = GetWindowDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    shot.rgb.resize(std::size_t(shot.width) * shot.height);
-    GetDIBits(memory, bitmap, 0, UINT(shot.height), shot.rgb.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, screen);
-    for (std::uint32_t& p : shot.rgb) p &= 0xFFFFFF;
-    return shot;
-}
-
-// Keeps a shot as a bitmap file beside the test program (nx-screens\<name>.bmp) for review.
-void Keep(const Shot& shot, const std::string& name) {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "nx-screens\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = shot.width;
-    info.biHeight = -shot.height;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    info.biCompression = BI_RGB;
-    const DWORD bytes = DWORD(shot.rgb.size() * 4);
-    BITMAPFILEHEADER head = {};
-    head.bfType = 0x4D42;
-    head.bfOffBits = sizeof head + sizeof info;
-    head.bfSize = head.bfOffBits + bytes;
-    DWORD written = 0;
-    WriteFile(file, &head, sizeof head, &written, nullptr);
-    WriteFile(file, &info, sizeof info, &written, nullptr);
-    WriteFile(file, shot.rgb.data(), bytes, &written, nullptr);
-    CloseHandle(file);
-}
-
 std::uint64_t Fnv(const Shot& shot) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (std::uint32_t p : shot.rgb)
+    for (std::uint32_t p : shot.pixels)
         for (int k = 0; k < 3; ++k) h = (h ^ ((p >> (8 * k)) & 0xFF)) * 0x100000001b3ULL;
     return h;
 }
@@ -376,7 +314,7 @@ struct Backdrop {
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         SetDIBitsToDevice(dc, 0, 0, DWORD(gShown->width), DWORD(gShown->height), 0, 0, 0, UINT(gShown->height),
-                          gShown->rgb.data(), &info, DIB_RGB_COLORS);
+                          gShown->pixels.data(), &info, DIB_RGB_COLORS);
         EndPaint(w, &ps);
         return 0;
     }
@@ -542,7 +480,7 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
     for (int y = 0; y < kDialogHeight; ++y)
         for (int x = 0; x < kDialogWidth; ++x) {
             const COLORREF c = GetPixel(screen, kDialogLeft + x, kDialogTop + y);
-            desktop.rgb.push_back(std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c));
+            desktop.pixels.push_back(std::uint32_t(GetRValue(c)) << 16 | std::uint32_t(GetGValue(c)) << 8 | GetBValue(c));
         }
     ReleaseDC(nullptr, screen);
 
@@ -552,7 +490,7 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
         const Shot& shot = shots[n];
         ASSERT_EQ(kDialogWidth, shot.width);
         ASSERT_EQ(kDialogHeight, shot.height);
-        Keep(shot, std::string("mx-") + effects[n]);
+        Keep(shot, std::string("mx-") + effects[n], "nx-screens");
         // The whole window pinned: the face, the dials and steppers as the effect sets them, the
         // hole. (On a change, review nx-screens\mx-<effect>.bmp before pinning the new hash.)
         EXPECT_EQ(golden[n], Fnv(shot)) << std::hex << Fnv(shot);
@@ -578,13 +516,13 @@ TEST(MxDialogHost, TheHoleShowsTheEntrysEffectOnTheHostImageAndPans) {
         for (int b = a + 1; b < 7; ++b) EXPECT_FALSE(holes[a] == holes[b]) << effects[a] << " and " << effects[b];
 
     // The pan: the hole shows Twirl on the area moved by the drag.
-    Keep(afterPan, "mx-kscp-panned");
+    Keep(afterPan, "mx-kscp-panned", "nx-screens");
     const HoleCheck pan = CompareHole(afterPan, face, Expected("kscp", input, panned));
     EXPECT_GT(pan.compared, 8000);
     EXPECT_EQ(0, pan.differing) << pan.first;
 
     // Glass Lens chosen in the Options menu: its preview of the same (panned) area.
-    Keep(lens, "mx-glas");
+    Keep(lens, "mx-glas", "nx-screens");
     ASSERT_EQ(kDialogWidth, lens.width);
     const HoleCheck glass = CompareHole(lens, face, Expected("glas", input, panned));
     EXPECT_GT(glass.compared, 8000);
@@ -601,7 +539,7 @@ Shot Tiled(const fhost::Image& image, int width, int height) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = image.row(y % image.height) + (x % image.width) * 3;
-            s.rgb.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+            s.pixels.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
         }
     return s;
 }
@@ -654,8 +592,8 @@ TEST(MxDialogHost, PreviewModeAppliesTheEffectToTheScreenUnderTheHoleWhereverThe
         const fhost::RunResult r = RunWithSteps(*mx.module, filter, image, steps);
         EXPECT_NE(0, r.result) << "cancelled";
     }
-    Keep(shot, "mx-edge-screen");
-    Keep(moved, "mx-edge-screen-moved");
+    Keep(shot, "mx-edge-screen", "nx-screens");
+    Keep(moved, "mx-edge-screen-moved", "nx-screens");
     ASSERT_EQ(kDialogWidth, shot.width);
     ASSERT_EQ(kDialogWidth, moved.width);
 
@@ -667,8 +605,8 @@ TEST(MxDialogHost, PreviewModeAppliesTheEffectToTheScreenUnderTheHoleWhereverThe
     Shot plain;
     plain.width = plain.height = kHoleSize;
     for (int y = 0; y < kHoleSize; ++y)
-        for (int x = 0; x < kHoleSize; ++x) plain.rgb.push_back(picture.At(kHoleLeft + x, kHoleTop + y));
-    EXPECT_GT(CompareHole(shot, face, plain.rgb).differing, 1000);
+        for (int x = 0; x < kHoleSize; ++x) plain.pixels.push_back(picture.At(kHoleLeft + x, kHoleTop + y));
+    EXPECT_GT(CompareHole(shot, face, plain.pixels).differing, 1000);
     const std::pair<int, int> clear = ClearAgainst(shot, face, picture, backdropAt, POINT{kDialogLeft, kDialogTop});
     EXPECT_GT(clear.first, 5000);
     EXPECT_LE(clear.second, 8) << "of " << clear.first << " clear pixels";

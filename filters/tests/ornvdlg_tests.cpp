@@ -115,12 +115,6 @@ void ChooseLater(HWND d, int list, const char* text) {
 
 int SliderOf(HWND d, int id) { return int(SliderGetValue(d, id)); }
 
-std::string ItemText(HWND d, int id) {
-    char text[128] = "";
-    GetDlgItemTextA(d, id, text, sizeof text);
-    return text;
-}
-
 // The centre of the outline in the source preview's client coordinates.
 POINT OutlineCentre(const OrnavelParams* b) {
     const OrnavelRect r = OutlineBounds(b->outline, b->pointCount);

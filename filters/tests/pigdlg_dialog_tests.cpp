@@ -72,8 +72,6 @@ public:
 };
 ::testing::Environment* const g_env = ::testing::AddGlobalTestEnvironment(new PigmoraDialogEnvironment);
 
-std::string ItemText(HWND window, int id) { return Caption(GetDlgItem(window, id)); }
-
 // The tab page that holds a control.
 HWND PageWith(HWND dialog, int id) {
     for (HWND child = FindWindowExA(dialog, nullptr, "#32770", nullptr); child;

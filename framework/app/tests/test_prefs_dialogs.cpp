@@ -9,6 +9,8 @@
 #include "foundation/CPrefsFile.h"
 #include "foundation/CWindowsEnv.h"
 
+#include "testsupport/dialog_driver.h"
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -19,68 +21,6 @@
 using namespace nxh;
 
 namespace {
-
-// ---- Driving modal dialogs from inside their message loop ----------------------------------------
-
-std::vector<HWND> gDialogs;
-HHOOK gHook = nullptr;
-
-LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND) {
-        char name[16] = "";
-        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-        if (std::strcmp(name, "#32770") == 0) gDialogs.push_back(reinterpret_cast<HWND>(wParam));
-    }
-    return CallNextHookEx(gHook, code, wParam, lParam);
-}
-
-using Step = std::function<void(HWND dialog)>;
-std::vector<Step> gSteps;
-std::size_t gNext = 0;
-bool gBusy = false;
-int gIdle = 0;
-
-HWND TopDialog() {
-    for (auto it = gDialogs.rbegin(); it != gDialogs.rend(); ++it)
-        if (IsWindow(*it)) return IsWindowVisible(*it) ? *it : nullptr;
-    return nullptr;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (gBusy) return;
-    HWND top = TopDialog();
-    if (!top) return;
-    if (gNext >= gSteps.size()) {
-        if (++gIdle > 200) {  // a failed step left its dialog open: close it so the test ends
-            ADD_FAILURE() << "a dialog stayed open after the last step";
-            EndDialog(top, 2);
-            gIdle = 0;
-        }
-        return;
-    }
-    gBusy = true;
-    Step step = gSteps[gNext++];
-    step(top);
-    gBusy = false;
-}
-
-// Runs `open` with the steps played one per tick in the dialogs it shows; the number of dialogs
-// made is left in `made`.
-INT_PTR RunWithSteps(std::vector<Step> steps, const std::function<INT_PTR()>& open, std::size_t* made = nullptr) {
-    gDialogs.clear();
-    gSteps = std::move(steps);
-    gNext = 0;
-    gIdle = 0;
-    gHook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-    const UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
-    const INT_PTR result = open();
-    KillTimer(nullptr, timer);
-    UnhookWindowsHookEx(gHook);
-    gHook = nullptr;
-    EXPECT_EQ(gNext, gSteps.size()) << "steps left when the dialog closed";
-    if (made) *made = gDialogs.size();
-    return result;
-}
 
 // ---- The record ----------------------------------------------------------------------------------
 
@@ -142,88 +82,23 @@ BOOL RecordHelp(HWND owner, const char* file, UINT command, ULONG_PTR data) {
     return gHelpAnswer;
 }
 
-struct Pixels {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;  // top row first, 0x00RRGGBB
-    std::uint32_t At(int x, int y) const { return rgb[std::size_t(y) * width + x]; }
-};
-
 // A 24-bit bitmap resource as stored.
-Pixels Resource(long id) {
-    Pixels p;
+Shot Resource(long id) {
+    Shot p;
     const BITMAPINFOHEADER* h = CWindowsEnv::GetDIBResource(id);
     if (!h || h->biBitCount != 24) return p;
     p.width = h->biWidth;
     p.height = h->biHeight;
     const unsigned char* bits = reinterpret_cast<const unsigned char*>(h) + h->biSize;
     const int stride = (p.width * 3 + 3) & ~3;
-    p.rgb.resize(std::size_t(p.width) * p.height);
+    p.pixels.resize(std::size_t(p.width) * p.height);
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const unsigned char* s = bits + std::size_t(p.height - 1 - y) * stride + x * 3;
-            p.rgb[std::size_t(y) * p.width + x] = std::uint32_t(s[2]) << 16 | std::uint32_t(s[1]) << 8 | s[0];
+            p.pixels[std::size_t(y) * p.width + x] = std::uint32_t(s[2]) << 16 | std::uint32_t(s[1]) << 8 | s[0];
         }
     return p;
 }
-
-// The window as the screen shows it.
-Pixels Screenshot(HWND window) {
-    Pixels shot;
-    RECT r;
-    GetWindowRect(window, &r);
-    shot.width = r.right - r.left;
-    shot.height = r.bottom - r.top;
-    HDC screen = GetWindowDC(window);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, shot.width, shot.height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = shot.width;
-    info.bmiHeader.biHeight = -shot.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    shot.rgb.resize(std::size_t(shot.width) * shot.height);
-    GetDIBits(memory, bitmap, 0, UINT(shot.height), shot.rgb.data(), &info, DIB_RGB_COLORS);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(window, screen);
-    for (std::uint32_t& p : shot.rgb) p &= 0xFFFFFF;
-    return shot;
-}
-
-// Keeps a shot as a bitmap file beside the test program (nx-screens\<name>.bmp) for review.
-void Keep(const Pixels& shot, const std::string& name) {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string folder = path;
-    folder = folder.substr(0, folder.find_last_of('\\') + 1) + "nx-screens\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    HANDLE file = CreateFileA((folder + name + ".bmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof info;
-    info.biWidth = shot.width;
-    info.biHeight = -shot.height;
-    info.biPlanes = 1;
-    info.biBitCount = 32;
-    info.biCompression = BI_RGB;
-    BITMAPFILEHEADER head = {};
-    const DWORD bytes = DWORD(shot.rgb.size() * 4);
-    head.bfType = 0x4D42;
-    head.bfOffBits = sizeof head + sizeof info;
-    head.bfSize = head.bfOffBits + bytes;
-    DWORD written;
-    WriteFile(file, &head, sizeof head, &written, nullptr);
-    WriteFile(file, &info, sizeof info, &written, nullptr);
-    WriteFile(file, shot.rgb.data(), bytes, &written, nullptr);
-    CloseHandle(file);
-}
-
 
 class PrefsDialogs : public PluginHostTest {
 protected:
@@ -269,7 +144,7 @@ TEST_F(PrefsDialogs, EachPageOpensWithTheStoredBoxesChecked) {
                                                     if (pattern == 0) {
                                                         RedrawWindow(d, nullptr, nullptr,
                                                                      RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-                                                        Keep(Screenshot(d), "prefs-" + std::to_string(p.id));
+                                                        Keep(Screenshot(d), "prefs-" + std::to_string(p.id), "nx-screens");
                                                     }
                                                     EXPECT_EQ(GetWindow(d, GW_OWNER), foreground) << what;
                                                     for (const auto& b : p.boxes)
@@ -401,7 +276,7 @@ TEST_F(PrefsDialogs, AMissingTemplateShowsNothing) {
 namespace {
 
 // Pixels of the picture that differ from the shot at (x0, y0).
-int Differing(const Pixels& shot, const Pixels& picture, int x0, int y0) {
+int Differing(const Shot& shot, const Shot& picture, int x0, int y0) {
     int n = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
@@ -421,7 +296,7 @@ void Click(HWND d) {
 // Control and Alt shows 32020 in 32010's place and keeps the box open, a plain click (or one with
 // only two of the keys) closes it. The host's about box (CPluginManager) is the same dialog.
 TEST_F(PrefsDialogs, TheAboutBoxShowsItsTwoPictures) {
-    const Pixels right = Resource(32000), left = Resource(32010), alternate = Resource(32020);
+    const Shot right = Resource(32000), left = Resource(32010), alternate = Resource(32020);
     ASSERT_GT(right.width, 0);
     ASSERT_GT(left.width, 0);
     ASSERT_EQ(alternate.width, left.width);
@@ -440,17 +315,17 @@ TEST_F(PrefsDialogs, TheAboutBoxShowsItsTwoPictures) {
              EXPECT_TRUE(Centred(d));
              EXPECT_EQ(GetWindow(d, GW_OWNER), foreground);
              RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-             const Pixels shot = Screenshot(d);
+             const Shot shot = Screenshot(d);
              EXPECT_EQ(Differing(shot, left, 0, 0), 0) << "32010 at the left";
              EXPECT_EQ(Differing(shot, right, left.width, 0), 0) << "32000 at the right";
-             const Pixels lower = right.height < left.height ? right : left;
+             const Shot lower = right.height < left.height ? right : left;
              const int lowerX = right.height < left.height ? left.width : 0;
              EXPECT_EQ(shot.At(lowerX + lower.width / 2, height - 1), 0xFFFFFFu) << "white below the lower picture";
              gKeys[VK_SHIFT] = gKeys[VK_CONTROL] = gKeys[VK_MENU] = SHORT(0x8000);
              Click(d);
-             const Pixels alt = Screenshot(d);
-             Keep(shot, "about");
-             Keep(alt, "about-alternate");
+             const Shot alt = Screenshot(d);
+             Keep(shot, "about", "nx-screens");
+             Keep(alt, "about-alternate", "nx-screens");
              EXPECT_EQ(Differing(alt, alternate, 0, 0), 0) << "32020 in place of 32010";
              EXPECT_EQ(Differing(alt, right, left.width, 0), 0);
          },
