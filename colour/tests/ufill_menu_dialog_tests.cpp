@@ -101,13 +101,6 @@ ColorSpec NewColour(HWND dialog)
     return c;
 }
 
-std::string ItemText(HWND dialog, int id)
-{
-    char text[128] = "";
-    GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
 int ControlViewOf(HWND dialog)
 {
     ColorCtrlState* s = ColorCtrlStateOf(GetDlgItem(dialog, UFILL_ID_CONTROL));
