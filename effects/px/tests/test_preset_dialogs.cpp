@@ -4,6 +4,8 @@
 // was, removal, import and closing; each ends at once when no texture dialog is active.
 #include "presets_fixture.h"
 
+#include "dialog_driver.h"
+
 #include "app/dialogs/CMenu.h"
 #include "foundation/CMath.h"
 #include "foundation/CWindowsEnv.h"
@@ -17,84 +19,22 @@ using namespace pxtest;
 
 namespace {
 
-// ---- playing modal dialogs from inside their message loop ------------------------------------------
+// ---- playing modal dialogs from inside their message loop (the shared driver) -------------------
 
-using Step = std::function<void(HWND dialog)>;
-std::vector<HWND> gDialogs;
-HHOOK gHook = nullptr;
-std::vector<Step> gSteps;
-std::size_t gNext = 0;
-bool gBusy = false;
-int gIdle = 0;
-
-LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND) {
-        char name[16] = "";
-        GetClassNameA(reinterpret_cast<HWND>(wParam), name, sizeof name);
-        const auto* create = reinterpret_cast<CBT_CREATEWNDA*>(lParam);
-        if (std::strcmp(name, "#32770") == 0 && !(create->lpcs->style & WS_CHILD))
-            gDialogs.push_back(reinterpret_cast<HWND>(wParam));
-    }
-    return CallNextHookEx(gHook, code, wParam, lParam);
-}
-
-HWND TopDialog() {
-    for (auto it = gDialogs.rbegin(); it != gDialogs.rend(); ++it)
-        if (IsWindow(*it)) return IsWindowVisible(*it) ? *it : nullptr;
-    return nullptr;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (gBusy) return;
-    HWND top = TopDialog();
-    if (!top) return;
-    if (gNext >= gSteps.size()) {
-        if (++gIdle > 200) {  // a failed step left its dialog open: close it so the test ends
-            ADD_FAILURE() << "a dialog stayed open after the last step";
-            PostMessageA(top, WM_COMMAND, IDCANCEL, 0);
-            gIdle = 0;
-        }
-        return;
-    }
-    gBusy = true;
-    Step step = gSteps[gNext++];
-    step(top);
-    gBusy = false;
-}
-
+// Runs `open` with the steps played in the dialogs it shows, and returns what `open` returned.
 template <class F>
 auto Play(std::vector<Step> steps, F open) -> decltype(open()) {
-    gDialogs.clear();
-    gSteps = std::move(steps);
-    gNext = 0;
-    gIdle = 0;
-    gHook = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-    const UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
-    auto result = open();
-    KillTimer(nullptr, timer);
-    UnhookWindowsHookEx(gHook);
-    gHook = nullptr;
-    EXPECT_EQ(gNext, gSteps.size()) << "steps left when the dialog closed";
+    decltype(open()) result{};
+    RunWithSteps(std::move(steps), [&]() -> INT_PTR {
+        result = open();
+        return 0;
+    });
     return result;
 }
 
-Step Wait(DWORD ms) {
-    auto start = std::make_shared<DWORD>(0);
-    return [start, ms](HWND) {
-        if (!*start) *start = GetTickCount() | 1;
-        if (GetTickCount() - *start < ms) --gNext;
-    };
-}
-
-void Post(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, static_cast<WPARAM>(id), 0); }
 void Notify(HWND dialog, int code) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kPresetList, code),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, kPresetList)));
-}
-std::string Caption(HWND window) {
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 std::vector<std::string> ListItems(HWND dialog) {
     HWND list = GetDlgItem(dialog, kPresetList);
@@ -107,7 +47,6 @@ std::vector<std::string> ListItems(HWND dialog) {
     }
     return items;
 }
-bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
 bool Centred(HWND dialog) {
     RECT r;
     GetWindowRect(dialog, &r);
