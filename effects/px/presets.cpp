@@ -122,17 +122,9 @@ unsigned long CPresetStore::OpenRead() {
 
 unsigned long CPresetStore::Close() { return file.IsOpen() ? file.Close() : 0; }
 
-unsigned long CPresetStore::List(std::vector<SPresetEntry>& out) {
-    out.clear();
-    const bool opened = !file.IsOpen();
-    if (opened) {
-        const unsigned long r = OpenRead();
-        if (r == 2) return 0;
-        if (r) return r;
-    }
-    unsigned long result = 0;
+unsigned long ScanItems(CResourceFile& file, unsigned long type, std::vector<SPresetEntry>& out) {
     try {
-        if (file.BeginScan(kPresetType)) {
+        if (file.BeginScan(type)) {
             SPresetEntry e;
             unsigned char name[CResourceFile::kNameSize];
             while (file.Next(e.id, name, nullptr)) {
@@ -145,8 +137,20 @@ unsigned long CPresetStore::List(std::vector<SPresetEntry>& out) {
     } catch (const std::bad_alloc&) {
         file.EndScan();
         out.clear();
-        result = vx::cmf::kNoMemory;
+        return vx::cmf::kNoMemory;
     }
+    return 0;
+}
+
+unsigned long CPresetStore::List(std::vector<SPresetEntry>& out) {
+    out.clear();
+    const bool opened = !file.IsOpen();
+    if (opened) {
+        const unsigned long r = OpenRead();
+        if (r == 2) return 0;
+        if (r) return r;
+    }
+    const unsigned long result = ScanItems(file, kPresetType, out);
     if (opened) Close();
     return result;
 }
@@ -339,20 +343,7 @@ bool CTexturePresets::ImportPresets(HWND owner, IPresetList& list, const char* p
     bool ok = source.IsValid() && block.IsValid() && source.Open(CFile::kRead) == 0;
     if (ok) {
         std::vector<SPresetEntry> items;
-        try {
-            if (source.BeginScan(kPresetType)) {
-                SPresetEntry e;
-                unsigned char name[CResourceFile::kNameSize];
-                while (source.Next(e.id, name, nullptr)) {
-                    std::memcpy(e.name, name, sizeof(e.name));
-                    e.name[sizeof(e.name) - 1] = 0;
-                    items.push_back(e);
-                }
-                source.EndScan();
-            }
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+        ok = ScanItems(source, kPresetType, items) == 0;
         for (std::size_t k = 0; ok && k < items.size(); ++k) {
             unsigned long size = 0;
             ok = source.Info(kPresetType, items[k].id, nullptr, size) == 0 && size <= block.Size() &&

@@ -166,6 +166,10 @@ struct SPresetEntry {
     char name[kNameBytes];
 };
 
+// Appends every item of `type` in the open `file` to `out` (id and name, in file order): 0, or
+// the out-of-memory error with `out` cleared.
+unsigned long ScanItems(CResourceFile& file, unsigned long type, std::vector<SPresetEntry>& out);
+
 // A resource file object on the preset file with the creator and file type new preset files get.
 // Nothing is opened by construction.
 class CPresetStore {

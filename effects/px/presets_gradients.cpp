@@ -51,23 +51,7 @@ unsigned long ListGradientPresets(CResourceFile& file, std::vector<SPresetEntry>
     CReadSession session(file);
     if (session.Result() == 2) return 0;
     if (session.Result()) return session.Result();
-    try {
-        if (file.BeginScan(kGradientPresetType)) {
-            SPresetEntry e;
-            unsigned char name[CResourceFile::kNameSize];
-            while (file.Next(e.id, name, nullptr)) {
-                std::memcpy(e.name, name, sizeof(e.name));
-                e.name[sizeof(e.name) - 1] = 0;
-                out.push_back(e);
-            }
-            file.EndScan();
-        }
-    } catch (const std::bad_alloc&) {
-        file.EndScan();
-        out.clear();
-        return vx::cmf::kNoMemory;
-    }
-    return 0;
+    return ScanItems(file, kGradientPresetType, out);
 }
 
 bool ReadGradientPreset(CResourceFile& file, long id, CGradient& gradient) {
