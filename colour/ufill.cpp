@@ -1070,13 +1070,21 @@ void ModeFromControlView(CDGState* s)
         s->lastModelView = UFILL_VIEW_CMY;
 }
 
+// The mixing area's canvas is "pntarea.bmp" in the custom folder; a folder too long for the name
+// leaves the stored path as it was rather than naming a cut-off file.
+void StorePaintAreaPath(ColourContext* ctx)
+{
+    char path[MAX_PATH];
+    const size_t n = strlen(ctx->customDir);
+    const int written = snprintf(path, sizeof path, "%s%spntarea.bmp", ctx->customDir,
+                                 n && ctx->customDir[n - 1] != '\\' ? "\\" : "");
+    if (written > 0 && size_t(written) < sizeof path) ColourContextStorePaintArea(ctx, path);
+}
+
 void SetUpMixingArea(CDGState* s)
 {
     ColourContext* ctx = s->context;
-    char path[MAX_PATH];
-    snprintf(path, sizeof path, "%s%spntarea.bmp", ctx->customDir,
-             ctx->customDir[0] && ctx->customDir[strlen(ctx->customDir) - 1] != '\\' ? "\\" : "");
-    ColourContextStorePaintArea(ctx, path);
+    StorePaintAreaPath(ctx);
     if (s->nested) {
         // The outer dialog's mixing area keeps drawing on its canvas: this one loads its own.
         s->outerCanvas = ctx->paintAreaImage;
@@ -1094,10 +1102,7 @@ void SetUpMixingArea(CDGState* s)
 void SaveMixingArea(CDGState* s)
 {
     ColourContext* ctx = s->context;
-    char path[MAX_PATH];
-    snprintf(path, sizeof path, "%s%spntarea.bmp", ctx->customDir,
-             ctx->customDir[0] && ctx->customDir[strlen(ctx->customDir) - 1] != '\\' ? "\\" : "");
-    ColourContextStorePaintArea(ctx, path);
+    StorePaintAreaPath(ctx);
     MixingAreaSave(ctx, s->dialog, 0);
 }
 
