@@ -118,6 +118,17 @@ protected:
         dialog->Show();
         dialog->ToFront();
     }
+    // Where the dialog's window stands on the screen: its top-left corner and its middle.
+    struct Placement {
+        HWND window;
+        POINT start, middle;
+    };
+    Placement Place() const {
+        HWND w = static_cast<HWND>(dialog->DestWindow());
+        RECT r;
+        GetWindowRect(w, &r);
+        return {w, {r.left, r.top}, {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2}};
+    }
     long Track(const char* type, const char* identity, long v1, long v2 = 0, long v3 = 0) {
         CUIData ui(static_cast<long>(dlgtest::kLayerId), Code(identity), Code(type), CUITrackInfo(6, v1, v2, v3, 0, nullptr));
         return dialog->HandleUICFTracking(nullptr, &ui);
@@ -475,11 +486,10 @@ namespace {
 // moves nothing.
 TEST_F(MxDialogTest, TheFaceDragsTheWindowLive) {
     Open("kscp");
-    HWND w = static_cast<HWND>(dialog->DestWindow());
+    const Placement placed = Place();
+    HWND w = placed.window;
+    const POINT start = placed.start, middle = placed.middle;
     RECT r;
-    GetWindowRect(w, &r);
-    const POINT start = {r.left, r.top};
-    const POINT middle = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
     const POINT grip = {141, 20};  // 'drg0', over the face
     auto cursorCount = [] {
         const int c = ShowCursor(FALSE);
@@ -538,11 +548,10 @@ namespace {
 // over the screen); without Preview Mode it does nothing.
 TEST_F(MxDialogTest, InPreviewModeTheHoleDragsTheWindow) {
     Open("kscp");
-    HWND w = static_cast<HWND>(dialog->DestWindow());
+    const Placement placed = Place();
+    HWND w = placed.window;
+    const POINT start = placed.start, middle = placed.middle;
     RECT r;
-    GetWindowRect(w, &r);
-    const POINT start = {r.left, r.top};
-    const POINT middle = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
     auto drag = [&] {
         const std::vector<dlgtest::Step> steps = {
             {dlgtest::At(start.x + 141, start.y + 100), 3, true},
