@@ -476,10 +476,6 @@ TEST_F(MxDialogTest, CommandEResetsTheEffect) {
     EXPECT_EQ(rsetState, dialog->Dial("rset")->State());
 }
 
-}  // namespace
-
-namespace {
-
 // A drag on the face inside a drag area moves the window live: the pointer is hidden and put at
 // the window's middle, every new pointer place moves the window by as much, and on release the
 // pointer comes back at the pressed spot of the window and shows again. A press in the hole
@@ -539,10 +535,6 @@ TEST_F(MxDialogTest, TheFaceDragsTheWindowLive) {
     EXPECT_EQ(moved.x, r.left);
     EXPECT_EQ(moved.y, r.top);
 }
-
-}  // namespace
-
-namespace {
 
 // In Preview Mode the preview's report of a press in the hole drags the window (the lens is moved
 // over the screen); without Preview Mode it does nothing.
