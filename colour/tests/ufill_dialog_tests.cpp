@@ -8,6 +8,7 @@
 #include "instrument_sim.h"
 #include "palette_files.h"
 #include "palstore_fixture.h"
+#include "ufill_test_support.h"
 
 #include "clrctrl.h"
 #include "clrdrop.h"
@@ -36,19 +37,6 @@
 
 namespace {
 
-ColorSpec Make(int model, int source, int c0 = 0, int c1 = 0, int c2 = 0, int c3 = 0)
-{
-    ColorSpec c;
-    memset(&c, 0, sizeof c);
-    c.model = int16_t(model);
-    c.source = int16_t(source);
-    c.c[0] = uint8_t(c0);
-    c.c[1] = uint8_t(c1);
-    c.c[2] = uint8_t(c2);
-    c.c[3] = uint8_t(c3);
-    return c;
-}
-
 struct HelpCall {
     UINT command;
     ULONG_PTR data;
@@ -69,33 +57,12 @@ BOOL RecordHelp(HWND, const char*, UINT command, ULONG_PTR data)
     return TRUE;
 }
 
-// A top-level window that owns the dialogs and records what they send it.
-std::vector<std::pair<WPARAM, LPARAM>> g_notices;
-LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == UFILL_PARENT_NOTICE) g_notices.push_back({wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-ColorSpec NewColour(HWND dialog)
-{
-    ColorSpec c = {};
-    SendMessageA(dialog, COLORCTRL_GET_COLOR, 0, reinterpret_cast<LPARAM>(&c));
-    return c;
-}
-
 double BoxValue(HWND dialog, int id) { return NumboxGetValue(dialog, id, kUnitNumber); }
 
 void TypeInBox(HWND dialog, int id, double value)
 {
     NumboxSetValue(dialog, id, value, kUnitNumber);
     Send(dialog, id, kNbxNotifyTaken);
-}
-
-int ControlView(HWND dialog)
-{
-    ColorCtrlState* s = ColorCtrlStateOf(GetDlgItem(dialog, UFILL_ID_CONTROL));
-    return s ? s->view : -1;
 }
 
 bool Visible(HWND dialog, int id) { return IsWindowVisible(GetDlgItem(dialog, id)) != 0; }
@@ -107,8 +74,6 @@ std::string Ini(const std::string& path, const char* section, const char* key)
     return text;
 }
 
-const char kOwnerClass[] = "UfillTestOwner";
-
 }  // namespace
 
 class UniformFillTest : public PaletteStoreTest {
@@ -117,22 +82,15 @@ protected:
     {
         PaletteStoreTest::SetUp();
         g_help.clear();
-        g_notices.clear();
         HelpSetViewer(RecordHelp);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kOwnerClass;
-        RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, kOwnerClass, "owner", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+        window_ = CreateOwnerWindow();
     }
     void TearDown() override
     {
         if (context_) ColorUiClose(context_);
         context_ = nullptr;
-        if (window_) DestroyWindow(window_);
-        UnregisterClassA(kOwnerClass, GetModuleHandleA(nullptr));
+        DestroyOwnerWindow(window_);
+        window_ = nullptr;
         HelpSetViewer(nullptr);
         PaletteStoreTest::TearDown();
     }
@@ -174,11 +132,11 @@ TEST_F(UniformFillTest, OpensInTheViewOfItsColourWithColourManagement)
         int controlView;
         int comboCount;
     } cases[] = {
-        {"a TRUMATCH CMYK colour", Make(2, 1, 10, 20, 30, 0), "TRUMATCH Colors", "Typ&e:", COLORCTRL_VIEW_STRIP, 13},
-        {"a plain CMYK colour", Make(2, 5, 10, 20, 30, 0), "CMYK", "Mo&del:", COLORCTRL_VIEW_CMYK, 10},
-        {"an L*a*b* colour", Make(18, 5, 128, 128, 128), "L*a*b*", "Mo&del:", COLORCTRL_VIEW_HSB, 10},
-        {"a TOYO colour", Make(2, 10, 0, 50, 50, 0), "TOYO COLOR FINDER", "Typ&e:", COLORCTRL_VIEW_STRIP, 13},
-        {"a grey", Make(9, 5, 77), "Grayscale", "Mo&del:", COLORCTRL_VIEW_GREY, 10},
+        {"a TRUMATCH CMYK colour", MakeColour(2, 1, 10, 20, 30, 0), "TRUMATCH Colors", "Typ&e:", COLORCTRL_VIEW_STRIP, 13},
+        {"a plain CMYK colour", MakeColour(2, 5, 10, 20, 30, 0), "CMYK", "Mo&del:", COLORCTRL_VIEW_CMYK, 10},
+        {"an L*a*b* colour", MakeColour(18, 5, 128, 128, 128), "L*a*b*", "Mo&del:", COLORCTRL_VIEW_HSB, 10},
+        {"a TOYO colour", MakeColour(2, 10, 0, 50, 50, 0), "TOYO COLOR FINDER", "Typ&e:", COLORCTRL_VIEW_STRIP, 13},
+        {"a grey", MakeColour(9, 5, 77), "Grayscale", "Mo&del:", COLORCTRL_VIEW_GREY, 10},
     };
     for (const Case& k : cases) {
         ColorSpec colour = k.colour;
@@ -199,7 +157,7 @@ TEST_F(UniformFillTest, WithoutColourManagementTheListsArePlainAndLabShowsAsRgb)
 {
     Open(false);
     ASSERT_FALSE(CmsAvailable());
-    ColorSpec colour = Make(18, 5, 255, 128, 128);   // L* 100, neutral: white
+    ColorSpec colour = MakeColour(18, 5, 255, 128, 128);   // L* 100, neutral: white
     const int result = Run(&colour, {[&](HWND d) {
                                EXPECT_EQ(Selected(d, UFILL_ID_COMBO), "RGB");
                                EXPECT_EQ(ListItems(d, UFILL_ID_COMBO),
@@ -223,7 +181,7 @@ TEST_F(UniformFillTest, BoxesShowAndTakeValuesWithTheirRoundings)
 {
     Open(true);
     // HSB: saturation byte 128 shows 50, and 50 typed back gives 128.
-    ColorSpec hsb = Make(6, 5, 200, 0, 128, 255);
+    ColorSpec hsb = MakeColour(6, 5, 200, 0, 128, 255);
     int result = Run(&hsb, {[&](HWND d) {
                          EXPECT_EQ(Selected(d, UFILL_ID_COMBO), "HSB");
                          EXPECT_EQ(ItemText(d, 23), "&S");
@@ -241,7 +199,7 @@ TEST_F(UniformFillTest, BoxesShowAndTakeValuesWithTheirRoundings)
     EXPECT_EQ(hsb.c[2], 128);
 
     // L*a*b*: a* of -127 shows -60.0; 60 typed gives a* 127, kept as LAB255.
-    ColorSpec lab = Make(12, 5, 255, uint8_t(-127), 0);
+    ColorSpec lab = MakeColour(12, 5, 255, uint8_t(-127), 0);
     result = Run(&lab, {[&](HWND d) {
                      EXPECT_EQ(Selected(d, UFILL_ID_COMBO), "L*a*b*");
                      EXPECT_EQ(ItemText(d, 23), "&a*");
@@ -279,7 +237,7 @@ TEST_F(UniformFillTest, ModesAndComboSwitchViewsAndWheelKindsComeBack)
     Open(true);
     WritePrivateProfileStringA("ColorDialog", "ColorWheel", "2", hostIni_.c_str());
     WritePrivateProfileStringA("ColorDialog", "CMYKColorWheel", "1", hostIni_.c_str());
-    ColorSpec colour = Make(2, 5, 10, 20, 30, 40);
+    ColorSpec colour = MakeColour(2, 5, 10, 20, 30, 40);
     const int result = Run(&colour, {[&](HWND d) {
                                          EXPECT_EQ(ControlView(d), 1);   // the CMYK wheel kind
                                          EXPECT_EQ(BoxValue(d, 26), 40);
@@ -339,10 +297,10 @@ TEST_F(UniformFillTest, StoredColorModelAndTitlesAndTheOwnersNotices)
     EXPECT_EQ(result, 1);
     EXPECT_EQ(CDGOpenCount(context_), 0);
     EXPECT_EQ(Ini(hostIni_, "ColorDialog", "ColorModel"), "0");
-    ASSERT_EQ(g_notices.size(), 2u);
-    EXPECT_EQ(g_notices[0].second, 0x1234);
-    EXPECT_EQ(g_notices[1].second, 0);
-    EXPECT_EQ(g_notices[0].first, g_notices[1].first);
+    ASSERT_EQ(g_ownerNotices.size(), 2u);
+    EXPECT_EQ(g_ownerNotices[0].second, 0x1234);
+    EXPECT_EQ(g_ownerNotices[1].second, 0);
+    EXPECT_EQ(g_ownerNotices[0].first, g_ownerNotices[1].first);
     EXPECT_EQ(Messages(COLORUI_OWNER_MESSAGE, COLORUI_DIALOG_CLOSED), 1);
 
     ColorSpec colour = ColorMakeRGB(1, 2, 3);
@@ -453,7 +411,7 @@ TEST_F(UniformFillTest, PrintabilityWarningAndUsePrintableColor)
                            }});
     EXPECT_EQ(result, 1);
     EXPECT_LT(red.c[2], 255);
-    ColorSpec cmyk = Make(2, 5, 100, 0, 0, 0);   // CMYK colours are not tested
+    ColorSpec cmyk = MakeColour(2, 5, 100, 0, 0, 0);   // CMYK colours are not tested
     Run(&cmyk, {[&](HWND d) {
             EXPECT_FALSE(Visible(d, UFILL_ID_PRINTABLE));
             Post(d, IDCANCEL);
@@ -463,7 +421,7 @@ TEST_F(UniformFillTest, PrintabilityWarningAndUsePrintableColor)
 TEST_F(UniformFillTest, HelpContextsFollowTheView)
 {
     Open(true);
-    ColorSpec toyo = Make(2, COLOR_SOURCE_TOYO, 0, 50, 50, 0);
+    ColorSpec toyo = MakeColour(2, COLOR_SOURCE_TOYO, 0, 50, 50, 0);
     Run(&toyo, {[&](HWND d) {
             HELPINFO info = {};
             info.cbSize = sizeof info;
@@ -499,9 +457,9 @@ TEST_F(UniformFillTest, ScreenshotsOfFourViews)
         const char* name;
         ColorSpec colour;
     } cases[] = {
-        {"ufill-cmyk", Make(2, 5, 20, 60, 0, 10)},
+        {"ufill-cmyk", MakeColour(2, 5, 20, 60, 0, 10)},
         {"ufill-rgb", ColorMakeRGB(40, 120, 200)},
-        {"ufill-hsb", Make(6, 5, 90, 0, 200, 220)},
+        {"ufill-hsb", MakeColour(6, 5, 90, 0, 200, 220)},
         {"ufill-pantone", Pantone(185, 100)},
     };
     for (const Case& k : cases) {
@@ -612,7 +570,7 @@ TEST_F(UniformFillTest, AMeasuredColourIsHeldAtTheEndsOfItsComponents)
         sim.SetReading(100.2, 110, -110);   // past L* 100 and past the ends of a* and b*
         WritePrivateProfileStringA("ColorimeterData", "DeviceId", "0", hostIni_.c_str());
         WritePrivateProfileStringA("ColorimeterData", "Port", "2", hostIni_.c_str());
-        ColorSpec colour = Make(COLOR_MODEL_LAB255, 5, 128, 128, 128);
+        ColorSpec colour = MakeColour(COLOR_MODEL_LAB255, 5, 128, 128, 128);
         HWND dialog = nullptr;
         const int result = Run(&colour, {[&](HWND d) {
                                              dialog = d;

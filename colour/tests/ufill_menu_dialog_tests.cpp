@@ -6,6 +6,7 @@
 #include "dialog_driver.h"
 #include "palette_files.h"
 #include "palstore_fixture.h"
+#include "ufill_test_support.h"
 
 #include "clrctrl.h"
 #include "clrdrop.h"
@@ -80,31 +81,11 @@ int RecordMenu(HMENU menu, int, int, HWND)
     return 0;
 }
 
-std::vector<std::pair<WPARAM, LPARAM>> g_notices;
-LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == UFILL_PARENT_NOTICE) g_notices.push_back({wParam, lParam});
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 std::vector<UINT> g_helpCommands;
 BOOL RecordHelp(HWND, const char*, UINT command, ULONG_PTR)
 {
     g_helpCommands.push_back(command);
     return TRUE;
-}
-
-ColorSpec NewColour(HWND dialog)
-{
-    ColorSpec c = {};
-    SendMessageA(dialog, COLORCTRL_GET_COLOR, 0, reinterpret_cast<LPARAM>(&c));
-    return c;
-}
-
-int ControlViewOf(HWND dialog)
-{
-    ColorCtrlState* s = ColorCtrlStateOf(GetDlgItem(dialog, UFILL_ID_CONTROL));
-    return s ? s->view : -1;
 }
 
 UINT MenuState(HMENU menu, UINT id) { return GetMenuState(menu, id, MF_BYCOMMAND); }
@@ -126,7 +107,7 @@ POINT CentreOf(HWND window)
 int Notices(HWND dialog)
 {
     int n = 0;
-    for (const auto& m : g_notices)
+    for (const auto& m : g_ownerNotices)
         if (m.first == WPARAM(dialog) && m.second == LPARAM(UFILL_DEFAULT_FLAGS)) ++n;
     return n;
 }
@@ -152,8 +133,6 @@ std::vector<CplEntry> Palette(int n, const std::vector<std::string>& names = {})
     return entries;
 }
 
-const char kOwnerClass[] = "UfillMenuTestOwner";
-
 }  // namespace
 
 class UniformFillMenuTest : public PaletteStoreTest {
@@ -166,19 +145,12 @@ protected:
         g_fileTitles.clear();
         g_filePath.clear();
         g_menus.clear();
-        g_notices.clear();
         g_helpCommands.clear();
         ControlsSetMessageBox(AnswerBox);
         FileDialogSetRunner(AnswerFile);
         CDGSetMenuTracker(RecordMenu);
         HelpSetViewer(RecordHelp);
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = OwnerProc;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.lpszClassName = kOwnerClass;
-        RegisterClassA(&wc);
-        window_ = CreateWindowExA(0, kOwnerClass, "owner", WS_OVERLAPPEDWINDOW, 10, 10, 200, 100, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
+        window_ = CreateOwnerWindow();
         InstallProfiles();
         context_ = ColorUiOpen(hostIni_.c_str(), owner_.hwnd(), 5, nullptr);
         ASSERT_NE(context_, nullptr);
@@ -189,8 +161,8 @@ protected:
     {
         if (context_) ColorUiClose(context_);
         context_ = nullptr;
-        if (window_) DestroyWindow(window_);
-        UnregisterClassA(kOwnerClass, GetModuleHandleA(nullptr));
+        DestroyOwnerWindow(window_);
+        window_ = nullptr;
         HelpSetViewer(nullptr);
         CDGSetMenuTracker(nullptr);
         FileDialogSetRunner(nullptr);
@@ -779,7 +751,7 @@ TEST_F(UniformFillMenuTest, PostScriptOptionsAndAddColorGreying)
     for (const bool withRecord : {true, false}) {
         ColorSpec ink = Pantone(185, 100);
         std::vector<Step> steps = {[&](HWND d) {
-            EXPECT_EQ(ControlViewOf(d), COLORCTRL_VIEW_STRIP);
+            EXPECT_EQ(ControlView(d), COLORCTRL_VIEW_STRIP);
             UfDialog u = DialogOf(d);
             HMENU menu = CDGBuildOptionsMenu(&u, 0);
             EXPECT_EQ(MenuState(menu, UFCMD_POSTSCRIPT) & MF_GRAYED, withRecord ? 0u : UINT(MF_GRAYED));
@@ -806,7 +778,7 @@ TEST_F(UniformFillMenuTest, PostScriptOptionsAndAddColorGreying)
             steps, [&] { return CDGUniformFill(context_, window_, "Ink", &ink, withRecord ? record : nullptr, 0); });
         EXPECT_EQ(result, 1);
         EXPECT_EQ(record[0], 1);
-        g_notices.clear();
+        g_ownerNotices.clear();
     }
     // The colour held in the custom palette under its name cannot be added again.
     ColorSpec first = ColorMakeRGB(90, 90, 90);

@@ -2,29 +2,11 @@
 // table, the boxes and panel of each view, the wheel kinds, the box arithmetic with its roundings
 // and the measured L*a*b* readings.
 #include "ufill.h"
+#include "ufill_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <string.h>
-
 #include <vector>
-
-namespace {
-
-ColorSpec Make(int model, int source, int c0 = 0, int c1 = 0, int c2 = 0, int c3 = 0)
-{
-    ColorSpec c;
-    memset(&c, 0, sizeof c);
-    c.model = int16_t(model);
-    c.source = int16_t(source);
-    c.c[0] = uint8_t(c0);
-    c.c[1] = uint8_t(c1);
-    c.c[2] = uint8_t(c2);
-    c.c[3] = uint8_t(c3);
-    return c;
-}
-
-}  // namespace
 
 TEST(UfillViews, ViewFromColourTable)
 {
@@ -49,12 +31,12 @@ TEST(UfillViews, ViewFromColourTable)
         {19, 5, 1, 4, 4}, {15, 5, 1, 3, 3}, {21, 5, 1, 2, 2},   // others: the stored view
     };
     for (const Case& k : cases) {
-        const ColorSpec c = Make(k.model, k.source);
+        const ColorSpec c = MakeColour(k.model, k.source);
         EXPECT_EQ(UfViewFromColor(&c, k.cms, k.fallback), k.expected)
             << "model " << k.model << " source " << k.source << " cms " << k.cms;
     }
     // A reported colour takes its palette type from the high byte alone.
-    const ColorSpec trumatch = Make(2, 1), custom = Make(2, 0x0105);
+    const ColorSpec trumatch = MakeColour(2, 1), custom = MakeColour(2, 0x0105);
     EXPECT_EQ(UfViewFromReported(&trumatch, 1, 0), 0);
     EXPECT_EQ(UfViewFromReported(&custom, 1, 0), 13);
     EXPECT_EQ(UfViewFromColor(nullptr, 1, 6), 6);
@@ -196,16 +178,16 @@ TEST(UfillViews, PanelPerView)
 
     // Values: percent CMYK as stored, RGB in reading order, HSB and L*a*b* scaled.
     int32_t v[6];
-    const ColorSpec rgb = Make(5, 5, 30, 20, 10);
+    const ColorSpec rgb = MakeColour(5, 5, 30, 20, 10);
     ASSERT_EQ(UfPanelValues(5, &rgb, v), 3);
     EXPECT_EQ(v[0], 10);
     EXPECT_EQ(v[2], 30);
-    const ColorSpec hsb = Make(6, 5, 0x68, 0x01, 128, 255);   // hue 360
+    const ColorSpec hsb = MakeColour(6, 5, 0x68, 0x01, 128, 255);   // hue 360
     ASSERT_EQ(UfPanelValues(6, &hsb, v), 3);
     EXPECT_EQ(v[0], 360);
     EXPECT_EQ(v[1], 50);
     EXPECT_EQ(v[2], 100);
-    const ColorSpec lab = Make(12, 5, 255, uint8_t(-127), 64);
+    const ColorSpec lab = MakeColour(12, 5, 255, uint8_t(-127), 64);
     ASSERT_EQ(UfPanelValues(12, &lab, v), 3);
     EXPECT_EQ(v[0], 100);
     EXPECT_EQ(v[1], -60);
@@ -237,7 +219,7 @@ TEST(UfillViews, BoxArithmetic)
 {
     double v[5] = {};
     // HSB: a saturation byte of 128 shows 50; 50 typed back gives 128.
-    const ColorSpec hsb = Make(6, 5, 200, 0, 128, 64);
+    const ColorSpec hsb = MakeColour(6, 5, 200, 0, 128, 64);
     ASSERT_EQ(UfBoxValues(2, 5, &hsb, v), 1);
     EXPECT_EQ(v[0], 200);
     EXPECT_EQ(v[1], 50);
@@ -251,7 +233,7 @@ TEST(UfillViews, BoxArithmetic)
     EXPECT_EQ(out.c[3], 64);
 
     // L*a*b*: a of -127 shows -60.0; 60 typed gives 127 before the colour becomes LAB255.
-    const ColorSpec lab = Make(12, 5, 255, uint8_t(-127), 0);
+    const ColorSpec lab = MakeColour(12, 5, 255, uint8_t(-127), 0);
     ASSERT_EQ(UfBoxValues(3, 5, &lab, v), 1);
     EXPECT_DOUBLE_EQ(v[0], 100.0);
     EXPECT_DOUBLE_EQ(v[1], -60.0);

@@ -211,15 +211,13 @@ SHORT PanKeys(int vk) {
     return static_cast<SHORT>(0x8000);
 }
 
-// Presses the middle of the hole and drags by (dx, dy); done once the button is up again.
-std::vector<Step> Pan(long dx, long dy) {
-    return {[dx, dy](HWND dialog) {
-                gPan = SPan();
-                gPan.dx = dx;
-                gPan.dy = dy;
+// Presses the face at (x, y) of the dialog's client area and plays `gesture` with the button
+// held (a drag, or a choice in the popup menu the press opens); done once the button is up again.
+std::vector<Step> PressAndHold(int x, int y, SPan gesture) {
+    return {[x, y, gesture](HWND dialog) {
+                gPan = gesture;
                 gPan.active = true;
                 SetFrameworkKeyState(PanKeys);
-                const int x = kHoleLeft + kHoleSize / 2, y = kHoleTop + kHoleSize / 2;
                 POINT p = {x, y};
                 ClientToScreen(dialog, &p);
                 SetCursorPos(p.x, p.y);
@@ -232,54 +230,33 @@ std::vector<Step> Pan(long dx, long dy) {
                 SetFrameworkKeyState(nullptr);
                 return true;
             }};
+}
+
+SPan Drag(long dx, long dy) {
+    SPan g;
+    g.dx = dx;
+    g.dy = dy;
+    return g;
+}
+
+// Presses the middle of the hole and drags by (dx, dy); done once the button is up again.
+std::vector<Step> Pan(long dx, long dy) {
+    return PressAndHold(kHoleLeft + kHoleSize / 2, kHoleTop + kHoleSize / 2, Drag(dx, dy));
 }
 
 // Presses the Options popup and lets go over a row of its menu (of `rows` rows); done once the
 // button is up again.
 std::vector<Step> ChooseOption(long row, long rows) {
-    return {[row, rows](HWND dialog) {
-                gPan = SPan();
-                gPan.menuRow = row;
-                gPan.menuRows = rows;
-                gPan.active = true;
-                SetFrameworkKeyState(PanKeys);
-                const int x = 70, y = 37;  // the 'psel' popup
-                POINT p = {x, y};
-                ClientToScreen(dialog, &p);
-                SetCursorPos(p.x, p.y);
-                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-                return true;
-            },
-            [](HWND) {
-                if (!gPan.released) return false;
-                gPan.active = false;
-                SetFrameworkKeyState(nullptr);
-                return true;
-            }};
+    SPan g;
+    g.menuRow = row;
+    g.menuRows = rows;
+    return PressAndHold(70, 37, g);  // the 'psel' popup
 }
 
 // Presses the face at a point of the drag area 'drg0' and drags by (dx, dy); done once the button
 // is up again.
 std::vector<Step> DragWindow(long dx, long dy) {
-    return {[dx, dy](HWND dialog) {
-                gPan = SPan();
-                gPan.dx = dx;
-                gPan.dy = dy;
-                gPan.active = true;
-                SetFrameworkKeyState(PanKeys);
-                const int x = 141, y = 20;
-                POINT p = {x, y};
-                ClientToScreen(dialog, &p);
-                SetCursorPos(p.x, p.y);
-                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-                return true;
-            },
-            [](HWND) {
-                if (!gPan.released) return false;
-                gPan.active = false;
-                SetFrameworkKeyState(nullptr);
-                return true;
-            }};
+    return PressAndHold(141, 20, Drag(dx, dy));
 }
 
 // A window of this program showing a picture, behind the dialog.

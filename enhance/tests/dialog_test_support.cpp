@@ -1,10 +1,9 @@
 #include "dialog_test_support.h"
 
-#include <cstring>
-
 #include <gtest/gtest.h>
 
 #include "dialog_chain.h"
+#include "dialog_driver.h"
 
 HINSTANCE TestInstance() { return GetModuleHandleA(nullptr); }
 
@@ -57,55 +56,15 @@ HWND HostPanel::AddChild(const char* className, int id, DWORD style, int x, int 
 
 // ---- ModalDriver ----
 
-ModalDriver* ModalDriver::current_ = nullptr;
-
-ModalDriver::ModalDriver(std::vector<Step> steps) : steps_(std::move(steps)) {}
-
-ModalDriver::~ModalDriver() {
-    if (timer_) KillTimer(nullptr, timer_);
-    if (hook_) UnhookWindowsHookEx(hook_);
-    if (current_ == this) current_ = nullptr;
-}
-
-LRESULT CALLBACK ModalDriver::CbtHook(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND && current_) {
-        HWND w = reinterpret_cast<HWND>(wParam);
-        char name[16] = {};
-        GetClassNameA(w, name, sizeof(name));
-        if (std::strcmp(name, "#32770") == 0) current_->activated.push_back(w);
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-HWND ModalDriver::TopDialog() const {
-    // The newest dialog still alive, once it shows.
-    for (auto it = activated.rbegin(); it != activated.rend(); ++it)
-        if (IsWindow(*it)) return IsWindowVisible(*it) ? *it : nullptr;
-    return nullptr;
-}
-
-void CALLBACK ModalDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
-    ModalDriver* self = current_;
-    if (!self || self->busy_ || self->next_ >= self->steps_.size()) return;
-    HWND top = self->TopDialog();
-    if (!top) return;
-    self->busy_ = true;
-    Step step = self->steps_[self->next_++];
-    step(top);
-    self->busy_ = false;
-}
-
 INT_PTR ModalDriver::Run(const std::function<INT_PTR()>& open) {
-    current_ = this;
-    hook_ = SetWindowsHookExA(WH_CBT, CbtHook, nullptr, GetCurrentThreadId());
-    timer_ = SetTimer(nullptr, 0, 20, Tick);
-    const INT_PTR code = open();
-    KillTimer(nullptr, timer_);
-    timer_ = 0;
-    UnhookWindowsHookEx(hook_);
-    hook_ = nullptr;
-    current_ = nullptr;
-    return code;
+    run_ = 0;
+    std::vector<Step> counted;
+    for (const Step& step : steps_)
+        counted.push_back([this, step](HWND dialog) {
+            ++run_;
+            step(dialog);
+        });
+    return RunWithSteps(std::move(counted), open);
 }
 
 void PostCommand(HWND dialog, int id) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "window_objects.h"
@@ -40,32 +41,23 @@ private:
     TDialog* dialog_ = nullptr;
 };
 
-// Runs `open` (which shows a modal dialog) and, every few milliseconds inside its message loop,
-// the next step with the window of the topmost dialog then open. Steps must post, not send, the
-// messages that end a dialog. Remaining steps are dropped once `open` returns.
+// Runs `open` (which shows a modal dialog) with the steps played by the shared dialog driver: every
+// few milliseconds inside its message loop, the next step gets the newest dialog then open. Steps
+// must post, not send, the messages that end a dialog; steps left when `open` returns fail the test.
+// Counts the steps it ran.
 class ModalDriver {
 public:
     using Step = std::function<void(HWND dialog)>;
-    explicit ModalDriver(std::vector<Step> steps);
-    ~ModalDriver();
+    explicit ModalDriver(std::vector<Step> steps) : steps_(std::move(steps)) {}
     ModalDriver(const ModalDriver&) = delete;
     ModalDriver& operator=(const ModalDriver&) = delete;
 
     INT_PTR Run(const std::function<INT_PTR()>& open);
-    size_t stepsRun() const { return next_; }
-    // Every dialog window created during the run, in order.
-    std::vector<HWND> activated;
+    size_t stepsRun() const { return run_; }
 
 private:
-    static LRESULT CALLBACK CbtHook(int code, WPARAM wParam, LPARAM lParam);
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
-    HWND TopDialog() const;
     std::vector<Step> steps_;
-    size_t next_ = 0;
-    HHOOK hook_ = nullptr;
-    UINT_PTR timer_ = 0;
-    bool busy_ = false;
-    static ModalDriver* current_;
+    size_t run_ = 0;
 };
 
 // Posts a click on a dialog's button (BM_CLICK through WM_COMMAND).

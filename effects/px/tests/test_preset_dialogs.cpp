@@ -36,17 +36,6 @@ void Notify(HWND dialog, int code) {
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(kPresetList, code),
                  reinterpret_cast<LPARAM>(GetDlgItem(dialog, kPresetList)));
 }
-std::vector<std::string> ListItems(HWND dialog) {
-    HWND list = GetDlgItem(dialog, kPresetList);
-    std::vector<std::string> items;
-    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT k = 0; k < n; ++k) {
-        char text[128] = "";
-        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
-    }
-    return items;
-}
 bool Centred(HWND dialog) {
     RECT r;
     GetWindowRect(dialog, &r);
@@ -173,7 +162,7 @@ TEST(PresetDialogs, PresetManagerListsPreviewsRemovesAndCloses) {
         {[&](HWND dlg) {
              EXPECT_EQ("Preset Manager", Caption(dlg));
              EXPECT_TRUE(Centred(dlg));
-             EXPECT_EQ(d.menu.Names(), ListItems(dlg));
+             EXPECT_EQ(d.menu.Names(), ListRows(dlg, kPresetList));
              EXPECT_FALSE(Enabled(dlg, kExportCommand));
              EXPECT_FALSE(Enabled(dlg, kRemoveCommand));
              EXPECT_TRUE(Enabled(dlg, kImportCommand));
@@ -225,7 +214,7 @@ TEST(PresetDialogs, PresetManagerListsPreviewsRemovesAndCloses) {
          Wait(100),
          [&](HWND dlg) {
              EXPECT_EQ("Preset Manager", Caption(dlg));
-             EXPECT_EQ((std::vector<std::string>{"Alder", "Dogwood", "Elm"}), ListItems(dlg));
+             EXPECT_EQ((std::vector<std::string>{"Alder", "Dogwood", "Elm"}), ListRows(dlg, kPresetList));
              EXPECT_FALSE(d.store.IsOpen());
              Post(dlg, kCloseCommand);
          }},
@@ -257,12 +246,12 @@ TEST(PresetDialogs, PresetManagerRemovalCanBeCancelledAndImportsFillTheList) {
                                  },
                                  Wait(100),
                                  [&](HWND dlg) {
-                                     EXPECT_EQ((std::vector<std::string>{"Alder", "Birch"}), ListItems(dlg));
+                                     EXPECT_EQ((std::vector<std::string>{"Alder", "Birch"}), ListRows(dlg, kPresetList));
                                      Post(dlg, kImportCommand);
                                  },
                                  Wait(100),
                                  [&](HWND dlg) {
-                                     EXPECT_EQ((std::vector<std::string>{"Alder", "Birch", "Rowan"}), ListItems(dlg));
+                                     EXPECT_EQ((std::vector<std::string>{"Alder", "Birch", "Rowan"}), ListRows(dlg, kPresetList));
                                      EXPECT_FALSE(Enabled(dlg, kRemoveCommand));  // the refilled list has no selection
                                      Post(dlg, IDCANCEL);  // Escape closes as Close does
                                  }},

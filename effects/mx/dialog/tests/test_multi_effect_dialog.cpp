@@ -118,6 +118,17 @@ protected:
         dialog->Show();
         dialog->ToFront();
     }
+    // Where the dialog's window stands on the screen: its top-left corner and its middle.
+    struct Placement {
+        HWND window;
+        POINT start, middle;
+    };
+    Placement Place() const {
+        HWND w = static_cast<HWND>(dialog->DestWindow());
+        RECT r;
+        GetWindowRect(w, &r);
+        return {w, {r.left, r.top}, {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2}};
+    }
     long Track(const char* type, const char* identity, long v1, long v2 = 0, long v3 = 0) {
         CUIData ui(static_cast<long>(dlgtest::kLayerId), Code(identity), Code(type), CUITrackInfo(6, v1, v2, v3, 0, nullptr));
         return dialog->HandleUICFTracking(nullptr, &ui);
@@ -465,21 +476,16 @@ TEST_F(MxDialogTest, CommandEResetsTheEffect) {
     EXPECT_EQ(rsetState, dialog->Dial("rset")->State());
 }
 
-}  // namespace
-
-namespace {
-
 // A drag on the face inside a drag area moves the window live: the pointer is hidden and put at
 // the window's middle, every new pointer place moves the window by as much, and on release the
 // pointer comes back at the pressed spot of the window and shows again. A press in the hole
 // moves nothing.
 TEST_F(MxDialogTest, TheFaceDragsTheWindowLive) {
     Open("kscp");
-    HWND w = static_cast<HWND>(dialog->DestWindow());
+    const Placement placed = Place();
+    HWND w = placed.window;
+    const POINT start = placed.start, middle = placed.middle;
     RECT r;
-    GetWindowRect(w, &r);
-    const POINT start = {r.left, r.top};
-    const POINT middle = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
     const POINT grip = {141, 20};  // 'drg0', over the face
     auto cursorCount = [] {
         const int c = ShowCursor(FALSE);
@@ -530,19 +536,14 @@ TEST_F(MxDialogTest, TheFaceDragsTheWindowLive) {
     EXPECT_EQ(moved.y, r.top);
 }
 
-}  // namespace
-
-namespace {
-
 // In Preview Mode the preview's report of a press in the hole drags the window (the lens is moved
 // over the screen); without Preview Mode it does nothing.
 TEST_F(MxDialogTest, InPreviewModeTheHoleDragsTheWindow) {
     Open("kscp");
-    HWND w = static_cast<HWND>(dialog->DestWindow());
+    const Placement placed = Place();
+    HWND w = placed.window;
+    const POINT start = placed.start, middle = placed.middle;
     RECT r;
-    GetWindowRect(w, &r);
-    const POINT start = {r.left, r.top};
-    const POINT middle = {r.left + (r.right - r.left) / 2, r.top + (r.bottom - r.top) / 2};
     auto drag = [&] {
         const std::vector<dlgtest::Step> steps = {
             {dlgtest::At(start.x + 141, start.y + 100), 3, true},

@@ -6,6 +6,8 @@
 // About and Control-P open the framework's dialogs; a damaged preset file is reported, not touched.
 #include "px_dialog_fixture.h"
 
+#include "dialog_driver.h"
+
 #include "foundation/CMath.h"
 #include "foundation/CWindowsEnv.h"
 #include "imaging/texture/VxTextureRecord.h"
@@ -21,84 +23,14 @@ using namespace pxtest;
 
 namespace {
 
-// ---- the framework's dialogs played from inside their own message loop ------------------------------
+// ---- the framework's dialogs played from inside their own message loop (the shared driver) ------
 
-using Step = std::function<void(HWND box)>;
-std::vector<Step> gSteps;
-std::size_t gNext = 0;
-bool gBusy = false;
-int gIdle = 0;
-
-BOOL CALLBACK FindTopBox(HWND w, LPARAM found) {
-    char name[16] = "";
-    GetClassNameA(w, name, sizeof name);
-    // The box in front: a modal box's owner is disabled while it runs.
-    if (std::strcmp(name, "#32770") != 0 || !IsWindowVisible(w) || !IsWindowEnabled(w)) return TRUE;
-    *reinterpret_cast<HWND*>(found) = w;
-    return FALSE;
-}
-
-HWND TopBox() {
-    HWND box = nullptr;
-    EnumThreadWindows(GetCurrentThreadId(), FindTopBox, reinterpret_cast<LPARAM>(&box));
-    return box;
-}
-
-void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (gBusy) return;
-    HWND box = TopBox();
-    if (!box) return;
-    if (gNext >= gSteps.size()) {
-        if (++gIdle > 200) {  // a failed step left its box open: close it so that the test ends
-            ADD_FAILURE() << "a box stayed open after the last step";
-            PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
-            gIdle = 0;
-        }
-        return;
-    }
-    gBusy = true;
-    Step step = gSteps[gNext++];
-    step(box);
-    gBusy = false;
-}
-
+// Runs `run` with the steps played one per tick in the boxes it shows.
 void Play(std::vector<Step> steps, const std::function<void()>& run) {
-    gSteps = std::move(steps);
-    gNext = 0;
-    gIdle = 0;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 15, Tick);
-    run();
-    KillTimer(nullptr, timer);
-    EXPECT_EQ(gNext, gSteps.size()) << "steps left when the boxes closed";
-}
-
-// Waits in the loop of the box in front (for a box that closed to give way to the one below).
-Step Wait(DWORD ms) {
-    auto start = std::make_shared<DWORD>(0);
-    return [start, ms](HWND) {
-        if (!*start) *start = GetTickCount() | 1;
-        if (GetTickCount() - *start < ms) --gNext;
-    };
-}
-
-void Post(HWND box, int id) { PostMessageA(box, WM_COMMAND, static_cast<WPARAM>(id), 0); }
-
-std::string Caption(HWND w) {
-    char text[256] = "";
-    GetWindowTextA(w, text, sizeof text);
-    return text;
-}
-
-std::vector<std::string> ListItems(HWND manager) {
-    HWND list = GetDlgItem(manager, nxpresets::kPresetList);
-    std::vector<std::string> items;
-    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    for (LRESULT k = 0; k < n; ++k) {
-        char text[128] = "";
-        SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text));
-        items.push_back(text);
-    }
-    return items;
+    RunWithSteps(std::move(steps), [&]() -> INT_PTR {
+        run();
+        return 0;
+    });
 }
 
 void Select(HWND manager, std::initializer_list<int> entries, int caret) {
@@ -294,7 +226,7 @@ TEST_F(PxPresetsTest, ThePresetManagerPreviewsImportsExportsAndRemoves) {
     const CGradient gradientBefore = *process->GetCTexture()->Gradient();
     Play({[&](HWND box) {
               EXPECT_EQ("Preset Manager", Caption(box));
-              EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Charlie"}), ListItems(box));
+              EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Charlie"}), ListRows(box, nxpresets::kPresetList));
               Select(box, {2}, 2);
               DoubleClick(box);
               // The preview (Charlie, rendered) fills the frame: not the face of the box there.
@@ -315,7 +247,7 @@ TEST_F(PxPresetsTest, ThePresetManagerPreviewsImportsExportsAndRemoves) {
           Wait(60),
           [&](HWND box) {
               EXPECT_EQ((std::vector<std::string>{"Alpha", "Bravo", "Charlie", "Delta-Import", "Echo"}),
-                        ListItems(box));
+                        ListRows(box, nxpresets::kPresetList));
               Select(box, {0, 4}, 4);
               Post(box, nxpresets::kExportCommand);
           },
@@ -330,7 +262,7 @@ TEST_F(PxPresetsTest, ThePresetManagerPreviewsImportsExportsAndRemoves) {
           },
           Wait(100),
           [&](HWND box) {
-              EXPECT_EQ((std::vector<std::string>{"Alpha", "Delta-Import", "Echo"}), ListItems(box));
+              EXPECT_EQ((std::vector<std::string>{"Alpha", "Delta-Import", "Echo"}), ListRows(box, nxpresets::kPresetList));
               Post(box, nxpresets::kCloseCommand);
           }},
          [&] { Send(CPluginAppl::kSelection, "butn", "pman"); });
