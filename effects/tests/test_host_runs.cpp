@@ -295,11 +295,15 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
             Sleep(300);
+            // The press is taken where the pointer is when the dialog reads it: the messages are
+            // sent, so each click has been handled before the pointer moves on.
             auto click = [&](int x, int y) {
                 SetCursorPos(w.left + x, w.top + y);
-                PostMessageA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-                PostMessageA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-                Sleep(600);  // the press is taken where the pointer is when the dialog reads it
+                DWORD_PTR answer = 0;
+                EXPECT_NE(SendMessageTimeoutA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL,
+                                              20000, &answer), 0);
+                EXPECT_NE(SendMessageTimeoutA(dialog, WM_LBUTTONUP, 0, MAKELPARAM(x, y), SMTO_NORMAL, 20000, &answer),
+                          0);
             };
             click(kMutateColoursX, kMutateColoursY);
             click(kThumbnailX, kThumbnailY);
