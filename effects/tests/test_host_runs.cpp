@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <thread>
 
 using namespace nxtest;
@@ -137,6 +138,21 @@ HWND WaitForDialog() {
     return nullptr;
 }
 
+// fhost runs `module` with --dialog on `in`, writing `out`; `play` gets the dialog once it shows
+// (it must end it) and is not called when no dialog appears (that fails the test).
+fhost_test::ProcessResult RunDialog(const std::string& module, const std::string& in, const std::string& out,
+                                    const std::function<void(HWND)>& play) {
+    fhost_test::ProcessResult r;
+    std::thread run([&] {
+        r = Fhost("run " + Quote(module) + " --in " + Quote(in) + " --out " + Quote(out) + " --mode rgb --dialog");
+    });
+    HWND dialog = WaitForDialog();
+    EXPECT_NE(dialog, nullptr) << "no dialog from " << module;
+    if (dialog) play(dialog);
+    run.join();
+    return r;
+}
+
 }  // namespace
 
 // fhost with --dialog on NUX3QX_MX: the shaped multi-effect dialog opens at (200, 50) on the
@@ -169,14 +185,7 @@ TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string out = folder.Path("mxout" + std::to_string(n++) + ".pam");
-        fhost_test::ProcessResult r;
-        std::thread run([&] {
-            r = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
-                      " --mode rgb --dialog");
-        });
-        HWND dialog = WaitForDialog();
-        EXPECT_NE(dialog, nullptr) << c.what;
-        if (dialog) {
+        const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_MX.8bf"), in, out, [&](HWND dialog) {
             // It is shown at zero size first and then given its own.
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left == 0; ++i) Sleep(50);
@@ -185,8 +194,7 @@ TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
             EXPECT_EQ(w.left, 200) << c.what;
             EXPECT_EQ(w.top, 50) << c.what;
             PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
-        }
-        run.join();
+        });
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
         const unsigned long after = size();
         if (c.stored) {
@@ -231,21 +239,13 @@ TEST(FhostRun, TheTextureDialogRendersOrCancels) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string out = folder.Path("pxout" + std::to_string(n++) + ".pam");
-        fhost_test::ProcessResult r;
-        std::thread run([&] {
-            r = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
-                      " --mode rgb --dialog");
-        });
-        HWND dialog = WaitForDialog();
-        EXPECT_NE(dialog, nullptr) << c.what;
-        if (dialog) {
+        const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_PX.8bf"), in, out, [&](HWND dialog) {
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
             EXPECT_EQ(w.right - w.left, 640) << c.what;
             EXPECT_EQ(w.bottom - w.top, 460) << c.what;
             PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
-        }
-        run.join();
+        });
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
         const unsigned long after = size();
         if (c.stored) {
@@ -284,14 +284,7 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
         const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
         std::string error;
         ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
-        fhost_test::ProcessResult r;
-        std::thread run([&] {
-            r = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
-                      " --mode rgb --dialog");
-        });
-        HWND dialog = WaitForDialog();
-        EXPECT_NE(dialog, nullptr);
-        if (dialog) {
+        const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_PX.8bf"), in, out, [&](HWND dialog) {
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
             Sleep(300);
@@ -308,8 +301,7 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
             click(kMutateColoursX, kMutateColoursY);
             click(kThumbnailX, kThumbnailY);
             PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
-        }
-        run.join();
+        });
         ASSERT_EQ(r.exitCode, 0) << r.output;
         fhost::Image result;
         ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
