@@ -897,7 +897,20 @@ void ColourChanged(CDGState* s, int id)
                 SetName(s, s->name);
             }
         } else if (s->controlView != COLORCTRL_VIEW_SLOTS) {
+            const ColorSpec before = *s->colour;
             SendMessageA(s->control, COLORCTRL_GET_COLOR, 0, reinterpret_cast<LPARAM>(s->colour));
+            // A model view drawn on another model's wheel (RGB on the HSB wheel) gets the wheel's
+            // model back. When that is only the colour the control was given, the colour stays as
+            // it was (so its name is found again); a new colour is kept in the view's own model.
+            const int keep = UfViewInfoOf(code).keepModel;
+            if (UfIsModelCode(code) && keep > 0 && s->colour->model != keep) {
+                ColorSpec echo, own;
+                if (ColorConvertForContext(s->context, &echo, s->colour->model, &before) &&
+                    ColorEqual(&echo, s->colour))
+                    *s->colour = before;
+                else if (ColorConvertForContext(s->context, &own, keep, s->colour))
+                    *s->colour = own;
+            }
             if (!s->searchRunning) s->name[0] = 0;
             NameFromView(s, code);
         }

@@ -822,3 +822,28 @@ TEST_F(UniformFillMenuTest, StyleModeShowsTheColourNameInItsLabelAndReturnsTheSt
     EXPECT_EQ(result, 1);
     EXPECT_STREQ(name, "Body");
 }
+
+// A model view drawn on another model's wheel (RGB on the HSB wheel): when the control reports the
+// colour, the name of the custom-palette colour stays, so Delete stays offered.
+TEST_F(UniformFillMenuTest, TheNameStaysWhenTheWheelReportsTheColourInItsOwnModel)
+{
+    std::vector<CplEntry> entries;
+    const int rgb[3][3] = {{200, 40, 40}, {30, 160, 90}, {250, 200, 10}};
+    const char* names[3] = {"brick", "fern", "amber"};
+    for (int i = 0; i < 3; ++i) {
+        ColorSpec c = ColorMakeRGB(rgb[i][0], rgb[i][1], rgb[i][2]);
+        c.source = COLOR_SOURCE_USER;
+        entries.push_back({c, names[i]});
+    }
+    UsePalette("named.cpl", entries);
+    for (int i = 0; i < 3; ++i) {
+        ColorSpec colour = entries[size_t(i)].colour;
+        Run(&colour, {[&](HWND d) {
+                          EXPECT_EQ(ItemText(d, UFILL_ID_NAME), names[i]);
+                          SendMessageA(d, COLORCTRL_NOTIFY, UFILL_ID_CONTROL, 0);
+                          EXPECT_EQ(ItemText(d, UFILL_ID_NAME), names[i]);
+                          EXPECT_EQ(NewColour(d).model, COLOR_MODEL_RGB255);
+                          Post(d, IDCANCEL);
+                      }});
+    }
+}
