@@ -364,31 +364,29 @@ extern "C" int PaintAreaSetMode(HWND dialog, int id, int mode)
     return 1;
 }
 
-extern "C" int PaintAreaSetSize(HWND dialog, int id, int16_t size)
+// Size, brush type and blend all shape the nib: each setter remakes it.
+static int SetNibSetting(HWND dialog, int id, int16_t PaintAreaState::*setting, int16_t value)
 {
     PaintAreaState* s = StateFor(dialog, id);
     if (!s) return 0;
-    s->brushSize = size;
+    s->*setting = value;
     RemakeNib(s);
     return 1;
+}
+
+extern "C" int PaintAreaSetSize(HWND dialog, int id, int16_t size)
+{
+    return SetNibSetting(dialog, id, &PaintAreaState::brushSize, size);
 }
 
 extern "C" int PaintAreaSetBrushType(HWND dialog, int id, int16_t level)
 {
-    PaintAreaState* s = StateFor(dialog, id);
-    if (!s) return 0;
-    s->brushType = level;
-    RemakeNib(s);
-    return 1;
+    return SetNibSetting(dialog, id, &PaintAreaState::brushType, level);
 }
 
 extern "C" int PaintAreaSetBlend(HWND dialog, int id, int16_t level)
 {
-    PaintAreaState* s = StateFor(dialog, id);
-    if (!s) return 0;
-    s->blend = level;
-    RemakeNib(s);
-    return 1;
+    return SetNibSetting(dialog, id, &PaintAreaState::blend, level);
 }
 
 extern "C" int PaintAreaRedraw(HWND dialog, int id)

@@ -153,6 +153,21 @@ fhost_test::ProcessResult RunDialog(const std::string& module, const std::string
     return r;
 }
 
+// The size of a file, 0 when there is none.
+unsigned long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0UL;
+}
+
+// A dialog ended by a key: Escape cancels (exit 1, nothing stored), Return applies and stores.
+struct DialogKeyCase {
+    const char* what;
+    WPARAM key;
+    int exitCode;
+    bool stored;
+};
+const DialogKeyCase kEscapeOrReturn[] = {{"Escape", VK_ESCAPE, 1, false}, {"Return", VK_RETURN, 0, true}};
+
 }  // namespace
 
 // fhost with --dialog on NUX3QX_MX: the shaped multi-effect dialog opens at (200, 50) on the
@@ -165,25 +180,16 @@ TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
     std::string error;
     ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
     const std::string prefs = folder.Path("NUX3QXPref.nux");
-    struct Case {
-        const char* what;
-        WPARAM key;
-        int exitCode;
-        bool stored;
-    } cases[] = {{"Escape", VK_ESCAPE, 1, false}, {"Return", VK_RETURN, 0, true}};
     // The framework keeps its own preferences in the same file: the effect settings show as the
     // file growing by their nine items.
-    auto size = [&] {
-        WIN32_FILE_ATTRIBUTE_DATA a;
-        return GetFileAttributesExA(prefs.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0UL;
-    };
+    auto size = [&] { return FileSize(prefs); };
     // A run without the dialog leaves the file as the framework keeps it.
     const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
                              Quote(folder.Path("plain.pam")) + " --mode rgb");
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     unsigned long before = size();
     int n = 0;
-    for (const Case& c : cases) {
+    for (const DialogKeyCase& c : kEscapeOrReturn) {
         const std::string out = folder.Path("mxout" + std::to_string(n++) + ".pam");
         const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_MX.8bf"), in, out, [&](HWND dialog) {
             // It is shown at zero size first and then given its own.
@@ -221,23 +227,14 @@ TEST(FhostRun, TheTextureDialogRendersOrCancels) {
     std::string error;
     ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
     const std::string prefs = folder.Path("NUX3QXPref.nux");
-    auto size = [&] {
-        WIN32_FILE_ATTRIBUTE_DATA a;
-        return GetFileAttributesExA(prefs.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0UL;
-    };
-    struct Case {
-        const char* what;
-        WPARAM key;
-        int exitCode;
-        bool stored;
-    } cases[] = {{"Escape", VK_ESCAPE, 1, false}, {"Return", VK_RETURN, 0, true}};
+    auto size = [&] { return FileSize(prefs); };
     // The framework keeps its own preferences in the same file: a run without the dialog makes it.
     const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " +
                              Quote(folder.Path("plain.pam")) + " --mode rgb");
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     unsigned long before = size();
     int n = 0;
-    for (const Case& c : cases) {
+    for (const DialogKeyCase& c : kEscapeOrReturn) {
         const std::string out = folder.Path("pxout" + std::to_string(n++) + ".pam");
         const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_PX.8bf"), in, out, [&](HWND dialog) {
             RECT w = {0, 0, 0, 0};
