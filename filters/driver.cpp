@@ -1,4 +1,5 @@
 #include "filters/driver.h"
+#include "filters/workpool.h"
 
 #include <string.h>
 
@@ -270,5 +271,7 @@ int16_t FilterDriver(int16_t selector, void* recordPtr, intptr_t* data, int32_t 
         } catch (...) {
         }
     }
+    // No worker outlives the host's call.
+    workpool::Stop();
     return int16_t(result);
 }
