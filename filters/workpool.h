@@ -7,9 +7,9 @@
 //
 // The pool holds as many threads as the processor count (one thread when there is one core), or
 // as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. Workers
-// start at the first Run that needs them and stay until Stop, which the module calls before every
-// host call returns; a worker left waiting (a host that stopped calling) leaves by itself after a
-// few seconds. Each worker holds a reference on the module, so the module stays loaded while one
+// start at the first Run that needs them and stay until Stop, which the driver calls when a run or
+// a dialog ends; a worker left waiting (a host that stopped calling) leaves by itself after a few
+// seconds. Each worker holds a reference on the module, so the module stays loaded while one
 // runs. A Run inside a part, or while another thread's Run is going on, runs its parts in turn on
 // the calling thread. Never call Stop from DllMain or from inside a part.
 #ifndef FILTERS_WORKPOOL_H

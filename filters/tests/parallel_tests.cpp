@@ -94,13 +94,48 @@ TEST(WorkPool, APartThatThrowsIsReportedAndTheOthersStillRun) {
     });
 }
 
-TEST(WorkPool, NoWorkerOutlivesAHostCall) {
+// The workers stay between the continue calls of a run, and are gone once it finishes or fails.
+TEST(WorkPool, NoWorkerOutlivesARun) {
     WithThreads("4", [] {
+        for (bool advance : {true, false}) {
+            SCOPED_TRACE(advance ? "advanceState" : "continue loop");
+            TestHost host(77, 101, 3);
+            host.offerAdvance = advance;
+            host.FillMaskEllipse(38, 50, 30, 40);
+            host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"));
+            int workingCalls = 0;
+            host.afterCall = [&](int16_t selector, int16_t) {
+                if (selector == filterSelectorFinish) {
+                    EXPECT_EQ(workpool::LiveWorkers(), 0);
+                }
+                if (selector == filterSelectorContinue && workpool::LiveWorkers() == 3) ++workingCalls;
+            };
+            ASSERT_EQ(host.Run(kFilterGlass), 0);
+            EXPECT_GT(workingCalls, 0);
+            EXPECT_EQ(workpool::LiveWorkers(), 0);
+        }
+        // A run that fails lets them go too.
         TestHost host(77, 101, 3);
         host.FillMaskEllipse(38, 50, 30, 40);
         host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"));
-        host.afterCall = [](int16_t, int16_t) { EXPECT_EQ(workpool::LiveWorkers(), 0); };
-        ASSERT_EQ(host.Run(kFilterGlass), 0);
+        int asked = 0;
+        host.abort = [&] { return ++asked > 120; };
+        EXPECT_EQ(host.Run(kFilterGlass), kResultCancel);
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+    });
+}
+
+// A worker nobody asks for leaves by itself (a host that stopped calling in the middle of a run).
+TEST(WorkPool, IdleWorkersLeaveByThemselves) {
+    WithThreads("3", [] {
+        EXPECT_TRUE(workpool::Run(6, [](int) {}));
+        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        for (int i = 0; i < 200 && workpool::LiveWorkers() > 0; ++i) Sleep(100);
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+        std::atomic<int> runs{0};
+        EXPECT_TRUE(workpool::Run(6, [&](int) { runs += 1; }));  // and come back when asked
+        EXPECT_EQ(runs.load(), 6);
+        EXPECT_EQ(workpool::LiveWorkers(), 2);
     });
 }
 
