@@ -202,7 +202,8 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
     for (int i = 0; i < kSpins && g_done.load(std::memory_order_acquire) < parts; ++i) YieldProcessor();
     if (g_done.load(std::memory_order_acquire) < parts) {
         AcquireSRWLockExclusive(&g_lock);
-        while (g_done.load(std::memory_order_acquire) < parts) SleepConditionVariableSRW(&g_finished, &g_lock, INFINITE, 0);
+        while (g_done.load(std::memory_order_acquire) < parts)
+            SleepConditionVariableSRW(&g_finished, &g_lock, INFINITE, 0);
         ReleaseSRWLockExclusive(&g_lock);
     }
     const bool ok = !g_failed.load();

@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 5 || std::strlen(argv[2]) != 4) {
-        std::fprintf(stderr, "usage: nx_mx_settings FOLDER EFFECT [DIAL [MODE]] (edge gaus glas nois pxfx sctr drip kscp)\n");
+        std::fprintf(stderr,
+                     "usage: nx_mx_settings FOLDER EFFECT [DIAL [MODE]] (edge gaus glas nois pxfx sctr drip kscp)\n");
         return 2;
     }
     const char* e = argv[2];
@@ -31,8 +32,9 @@ int main(int argc, char** argv) {
         CMultiEffectSet set;
         set.state = nxrec::SEffectState{effect, nxrec::kNormalMode, 0, 1};
         CNavProcess* process = set.ProcessOf(effect);
-        if (process && argc >= 4) process->SetParameter(static_cast<long>(vx::FourCC("inty")), 0, std::atol(argv[3]), 0, 0);
-        if (process && argc >= 5) process->SetParameter(static_cast<long>(vx::FourCC("efct")), 0, std::atol(argv[4]), 0, 0);
+        const long dial = static_cast<long>(vx::FourCC("inty")), mode = static_cast<long>(vx::FourCC("efct"));
+        if (process && argc >= 4) process->SetParameter(dial, 0, std::atol(argv[3]), 0, 0);
+        if (process && argc >= 5) process->SetParameter(mode, 0, std::atol(argv[4]), 0, 0);
         items = mxtest::ItemsOf(set);
     }
     std::string error;

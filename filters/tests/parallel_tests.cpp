@@ -150,7 +150,8 @@ std::vector<uint8_t> BevelBytes(int32_t type, int planes, int smoothness, int dr
             for (int x = 0; x < host.width; ++x)
                 for (int k = 0; k < planes; ++k) host.At(x, y, k) = uint8_t((x * 7 + y * 3 + k * 50) & 0xFF);
         host.FillMaskEllipse(40, 47, 25, 33);
-        const char* values = type == kFilterGlass ? "20, 70, 2, 50, 3, 1, 65, 40, 135, 50" : "20, 30, 3, 0, 60, 30, 135, 45";
+        const char* values =
+            type == kFilterGlass ? "20, 70, 2, 50, 3, 1, 65, 40, 135, 50" : "20, 30, 3, 0, 60, 30, 135, 45";
         host.UseBevel(type, BevelValues(type, values));
         host.Bevel()->smoothness = int16_t(smoothness);
         host.Bevel()->dropOff = int16_t(dropOff);
@@ -173,9 +174,10 @@ TEST(BevelThreads, GlassAndVardaneGiveTheSameBytesWithAnyThreadCount) {
         {kFilterVardane, 3, 2, 0, 13, false}, {kFilterGlass, 3, 2, 0, 13, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type == kFilterGlass ? "Glass" : "Vardane") + ", planes " + std::to_string(c.planes) +
-                     ", smoothness " + std::to_string(c.smoothness) + ", drop-off " + std::to_string(c.dropOff) +
-                     ", width " + std::to_string(c.width) + (c.advance ? "" : ", continue loop"));
+        SCOPED_TRACE(std::string(c.type == kFilterGlass ? "Glass" : "Vardane") + ", planes " +
+                     std::to_string(c.planes) + ", smoothness " + std::to_string(c.smoothness) + ", drop-off " +
+                     std::to_string(c.dropOff) + ", width " + std::to_string(c.width) +
+                     (c.advance ? "" : ", continue loop"));
         const std::vector<uint8_t> one = BevelBytes(c.type, c.planes, c.smoothness, c.dropOff, c.width, c.advance, "1");
         for (const char* threads : {"3", "7"}) {
             const std::vector<uint8_t> many =

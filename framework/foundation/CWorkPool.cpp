@@ -201,7 +201,8 @@ unsigned char CWorkPool::Run(long parts, PartFn fn, void* context) {
     for (int i = 0; i < kSpins && g_done.load(std::memory_order_acquire) < parts; ++i) YieldProcessor();
     if (g_done.load(std::memory_order_acquire) < parts) {
         AcquireSRWLockExclusive(&g_lock);
-        while (g_done.load(std::memory_order_acquire) < parts) SleepConditionVariableSRW(&g_finished, &g_lock, INFINITE, 0);
+        while (g_done.load(std::memory_order_acquire) < parts)
+            SleepConditionVariableSRW(&g_finished, &g_lock, INFINITE, 0);
         ReleaseSRWLockExclusive(&g_lock);
     }
     const unsigned char ok = g_failed.load() ? 0 : 1;

@@ -24,9 +24,6 @@ namespace {
 // Columns the column pass works on at once.
 const long kColumnBlock = 32;
 
-// Rows the row passes hand to the work pool at once (and between looks at the render period).
-long RowGroup() { return 4 * CWorkPool::Threads(); }
-
 // One three-tap pass at distance st over n elements of cw bytes: the cascade's [1 2 1] / 4, or
 // the final (P, J, P) / 256. A neighbour before the first element is the first element, one past
 // the last the last.
@@ -207,8 +204,8 @@ void CGaussianProcess::ProcessNavs(const CProcessData& data) {
             lines = params.mode == kDiamond ? 0 : Width(data.destination);
         }
         const long w = Width(data.destination), h = Height(data.destination);
-        // Two lines for each row of a group of rows, or two blocks of columns.
-        const long rows = w * bpp * RowGroup(), columns = h * bpp * kColumnBlock;
+        // Two lines for each row of a group of rows (the largest group), or two blocks of columns.
+        const long rows = w * bpp * 4 * CWorkPool::Threads(), columns = h * bpp * kColumnBlock;
         const long longest = rows > columns ? rows : columns;
         // Without line buffers the blur does nothing: the destination keeps the copied source.
         EnsureBuffer(static_cast<unsigned long>(2 * longest));

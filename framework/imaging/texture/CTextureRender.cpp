@@ -153,7 +153,8 @@ unsigned char CTexture::ComputeRows_(C2Vector*, unsigned long count, unsigned lo
                 const unsigned long r = static_cast<unsigned long>(q / static_cast<long>(batches));
                 const unsigned long b0 = static_cast<unsigned long>(q % static_cast<long>(batches));
                 unsigned long b1 = batches;
-                if (static_cast<long>(r * batches + b1) > last) b1 = static_cast<unsigned long>(last - static_cast<long>(r * batches));
+                const long rowStart = static_cast<long>(r * batches);
+                if (rowStart + static_cast<long>(b1) > last) b1 = static_cast<unsigned long>(last - rowStart);
                 ComputeBatches_(points + static_cast<std::size_t>(r) * n, n, g0 + r, b0, b1, scratch);
                 q += static_cast<long>(b1 - b0);
             }
