@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 constexpr DWORD kIdleMs = 5000;  // a worker with nothing to do this long leaves
-constexpr int kSpins = 1000;     // looks at the ticket before sleeping (some microseconds)
+// How long a waiting thread keeps looking before it sleeps: about the time a host takes between
+// two calls that give the pool work, so that the workers are awake when the next one comes.
+constexpr int64_t kSpinMicros = 2000;
 
 struct Job {
     std::atomic<void (*)(void*, int)> fn{nullptr};
@@ -38,6 +40,25 @@ int g_live = 0;
 int g_threads = 0;  // 0: not read since the pool last stopped
 
 uint32_t Generation(uint64_t ticket) { return uint32_t(ticket >> 32); }
+
+// Looks at ready() until it answers true (true) or kSpinMicros have passed (false). After the first
+// tens of microseconds it gives the processor to other threads between looks.
+template <class Ready>
+bool Spin(const Ready& ready) {
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    const int64_t limit = frequency.QuadPart * kSpinMicros / 1000000;
+    for (unsigned i = 0;; ++i) {
+        if (ready()) return true;
+        if ((i & 63) == 63) {
+            QueryPerformanceCounter(&now);
+            if (now.QuadPart - start.QuadPart > limit) return false;
+            if (i >= 2048) SwitchToThread();
+        }
+        YieldProcessor();
+    }
+}
 
 int ReadThreadCount() {
     char text[16];
@@ -90,11 +111,11 @@ DWORD WINAPI Worker(void* argument) {
     delete static_cast<Start*>(argument);
     uint32_t seen = start.seen;
     for (;;) {
-        uint32_t generation = Generation(g_ticket.load(std::memory_order_acquire));
-        for (int i = 0; i < kSpins && generation == seen && !g_stop.load(std::memory_order_relaxed); ++i) {
-            YieldProcessor();
+        uint32_t generation = seen;
+        Spin([&] {
             generation = Generation(g_ticket.load(std::memory_order_acquire));
-        }
+            return generation != seen || g_stop.load(std::memory_order_relaxed);
+        });
         if (generation == seen) {
             bool leave = false;
             AcquireSRWLockExclusive(&g_lock);
@@ -199,8 +220,7 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
     WakeAllConditionVariable(&g_wake);
 
     Work(generation);
-    for (int i = 0; i < kSpins && g_done.load(std::memory_order_acquire) < parts; ++i) YieldProcessor();
-    if (g_done.load(std::memory_order_acquire) < parts) {
+    if (!Spin([&] { return g_done.load(std::memory_order_acquire) >= parts; })) {
         AcquireSRWLockExclusive(&g_lock);
         while (g_done.load(std::memory_order_acquire) < parts)
             SleepConditionVariableSRW(&g_finished, &g_lock, INFINITE, 0);

@@ -69,7 +69,7 @@ int VardaneBand(FilterRecord* record) {
     // A band is a few rows: it is split by pixels, row after row, each part a run of them.
     const int first = g_bevel.bandFirst;
     const int64_t pixels = int64_t(g_bevel.bandEnd - first) * W;
-    const int parts = workpool::PartsFor(pixels, 2048);
+    const int parts = workpool::PartsFor(pixels, 4096);
     workpool::Run(parts, [&](int part) {
         const int64_t p0 = pixels * part / parts, p1 = pixels * (part + 1) / parts;
         Fix px[4], shaded[4];
