@@ -285,7 +285,9 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     while (lines > 0) {
         const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
         const long columns = lines - x0;
-        const long parts = CWorkPool::PartsFor(columns, 4);
+        // Parts of whole cache lines at least: threads writing bytes of one line slow each other.
+        const long wide = CWorkPool::PartsFor(columns * bpp, 64);
+        const long parts = wide < columns ? wide : columns;
         CWorkPool::Run(parts, [&](long part) {
             long c0, c1;
             CWorkPool::Share(x0, lines, parts, part, c0, c1);
