@@ -63,7 +63,10 @@ int RowsOnPool(int32_t first, int32_t end, int32_t step, uint8_t* row, int32_t r
     const size_t group = size_t(16) * workpool::Threads();
     pending.reserve(group);
     auto flush = [&] {
-        const int parts = workpool::PartsFor(int64_t(pending.size()), 1);
+        // Parts of 16 KB at least: the rows of a small picture stay on this thread.
+        const int64_t bytes = int64_t(pending.size()) * width * enhance_build::kBytesPerPixel;
+        const int wide = workpool::PartsFor(bytes, 16384);
+        const int parts = wide < int(pending.size()) ? wide : int(pending.size());
         workpool::Run(parts, [&](int part) {
             int32_t i0, i1;
             workpool::Share(0, int32_t(pending.size()), parts, part, &i0, &i1);

@@ -26,7 +26,9 @@ Outcome Pass(const char* threads, bool banded, int abortAfterPolls) {
     workpool::Stop();
     SetEnvironmentVariableA("FILTER_THREADS", threads);
     Outcome o;
-    o.image = MakeTestImage(banded ? (300000 + kBpp * 101 - 1) / (kBpp * 101) : 77, 101, 30, 200, 7);
+    // Wide enough for several parts of the pool in either case (just under the banded size whole).
+    o.image = MakeTestImage(banded ? (300000 + kBpp * 101 - 1) / (kBpp * 101) : 300000 / (kBpp * 101) - 10, 101, 30,
+                            200, 7);
     {
         FakeHost host(&o.image);
         host.abortAfterPolls = abortAfterPolls;
@@ -96,7 +98,7 @@ TEST(PassThreads, AMemoryImageGivesTheSameBytes) {
         p->saturation = 4;
         p->sharpness = 4;
         p->despeckle = 3;
-        TestImage copy = MakeTestImage(77, 101, 10, 240, 3);
+        TestImage copy = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 10, 240, 3);
         MemoryImage m{copy.pixels.data(), 0, copy.height, static_cast<uint32_t>(copy.width), copy.width * kBpp};
         RunAutoEnhance(&m, p);
         workpool::Stop();
