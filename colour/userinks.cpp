@@ -24,6 +24,7 @@ enum State { kNotLoaded = 0, kLoaded = 1, kLoadFailed = 2 };
 
 PaletteSlot g_inks = {};
 int g_state = kNotLoaded;
+std::vector<PaletteSlot*> g_sharers;
 // Set when "userinks.cpl" is there but could not be read whole (held open by another program, a
 // share away, damaged): the palette in memory is not the user's, so it must not replace the file
 // before the library stops.
@@ -31,7 +32,6 @@ bool g_keepFile = false;
 
 // Opening failed because there is no such file (or folder), not because it is held or away.
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
-std::vector<PaletteSlot*> g_sharers;
 
 // A user ink as the palette holds it: model 21, source 16, index 0, tint 100.
 ColorSpec Key(const ColorSpec& colour)
