@@ -15,6 +15,7 @@
 #include "filters/pending.h"
 #include "filters/pigmora.h"
 #include "filters/presets.h"
+#include "platform/mfc/mfcapp.h"
 
 FilterModule g_filterModule;
 
@@ -98,9 +99,11 @@ int FilterSetup(FilterRecord* record, CallRecord* call, int32_t type) {
     if (HostIsMaker(record)) HostGetInfo(&info, record);
     else HostInfoInit(&info, record);
 
-    // The host's text need not end inside the field.
+    // The host's text need not end inside the field.  The application object keeps the same
+    // path, which the colour dialogs read (AppGetHelpFile).
     memcpy(g_filterModule.helpPath, info.helpPath, sizeof g_filterModule.helpPath - 1);
     g_filterModule.helpPath[sizeof g_filterModule.helpPath - 1] = '\0';
+    if (CWinApp* app = AfxGetApp()) app->SetHelpFilePath(g_filterModule.helpPath);
     ConfigGetHostDir(call->hostFolder, sizeof call->hostFolder);
 
     if ((record->imageMode == plugInModeCMYKColor && record->planes != 4) ||

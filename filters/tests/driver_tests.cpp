@@ -4,11 +4,13 @@
 
 #include <string.h>
 
+#include "controls/help.h"
 #include "filters/bevel.h"
 #include "filters/driver.h"
 #include "filters/fltdlg.h"
 #include "filters/paramblk.h"
 #include "filters/presets.h"
+#include "platform/mfc/mfcapp.h"
 #include "test_env.h"
 #include "test_host.h"
 
@@ -209,11 +211,17 @@ TEST_F(Driver, AboutCallsHelpWithTheModulesHelpPath) {
         EXPECT_EQ(HelpCalls()[0].command, unsigned(HELP_CONTEXT));
         EXPECT_EQ(HelpCalls()[0].data, c.context);
     }
-    // After a setup the host's help file is the module's.
+    // After a setup the host's help file is the module's and its application object's, which the
+    // colour dialogs ask for.
+    CWinApp app;
     TestHost host(20, 20, 3);
     host.FillMaskEllipse(10, 10, 5, 5);
     ASSERT_EQ(host.Run(kFilterGlass), 0);
     EXPECT_STREQ(g_filterModule.helpPath, "C:\\Host\\VISTREL.HLP");
+    EXPECT_STREQ(app.HelpFilePath(), "C:\\Host\\VISTREL.HLP");
+    char help[64] = "";
+    EXPECT_EQ(AppGetHelpFile(help, sizeof help), 19);
+    EXPECT_STREQ(help, "C:\\Host\\VISTREL.HLP");
 }
 
 TEST_F(Driver, SetupRefusesWhatItCannotRun) {
