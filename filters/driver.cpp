@@ -12,8 +12,9 @@
 #include "filters/fltdlg.h"
 #include "filters/hostchan.h"
 #include "filters/ornavelrun.h"
-#include "filters/pending.h"
+#include "filters/pigengine.h"
 #include "filters/pigmora.h"
+#include "filters/pigparams.h"
 #include "filters/presets.h"
 
 FilterModule g_filterModule;

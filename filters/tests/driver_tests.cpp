@@ -2,11 +2,17 @@
 // channel, the dialog's cancel, and the failures' cleanup.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "filters/bevel.h"
+#include "filters/bvldlg.h"
 #include "filters/driver.h"
 #include "filters/fltdlg.h"
+#include "filters/ornvdlg.h"
+#include "filters/pigdlg.h"
 #include "filters/paramblk.h"
 #include "filters/presets.h"
 #include "test_env.h"
@@ -292,12 +298,35 @@ TEST_F(Driver, TheDialogsEditsStayOnlyWithOk) {
     EXPECT_EQ(host.Bevel()->width, 77);
     EXPECT_EQ(host.Call(filterSelectorFinish, kFilterGlass), 0);
 
-    // Without a dialog procedure (Pigmora's is not built yet) the dialog answers as cancelled.
-    FilterSetDialogRunner(nullptr);
-    TestHost fresh(30, 20, 3);
-    fresh.FillMaskEllipse(15, 10, 8, 6);
-    EXPECT_EQ(fresh.Call(filterSelectorParameters, kFilterPigmora), 1);
-    EXPECT_EQ(fresh.rec.parameters, nullptr);
+}
+
+// Each filter's dialog is its own procedure over its own template; a type without a dialog has
+// neither and answers as cancelled.
+TEST_F(Driver, EachFilterOpensItsOwnDialog) {
+    struct Case {
+        int32_t type;
+        DLGPROC procedure;
+        int32_t dialog;
+    };
+    for (const Case& c : {Case{kFilterGlass, BevelDialogProc, 26465}, Case{kFilterVardane, BevelDialogProc, 26466},
+                          Case{kFilterPigmora, PigmoraDialogProc, 26455}, Case{kFilterOrnavel, OrnavelDialogProc, 26460},
+                          Case{12, nullptr, 0}}) {
+        EXPECT_EQ(FilterDialogProc(c.type), c.procedure) << c.type;
+        EXPECT_EQ(FilterDialogId(c.type), c.dialog) << c.type;
+    }
+    // Pigmora's parameters selector runs its dialog over the block it made: OK keeps the block,
+    // anything else frees it with the run.
+    for (INT_PTR answer : {INT_PTR(IDOK), INT_PTR(IDCANCEL)}) {
+        g_dialogAnswer = answer;
+        g_dialogs = 0;
+        TestHost host(30, 20, 3);
+        EXPECT_EQ(host.Call(filterSelectorParameters, kFilterPigmora), answer == IDOK ? 0 : 1);
+        EXPECT_EQ(g_dialogs, 1);
+        EXPECT_EQ(host.rec.parameters != nullptr, answer == IDOK);
+        if (answer == IDOK) {
+            EXPECT_EQ(host.Call(filterSelectorFinish, kFilterPigmora), 0);
+        }
+    }
 }
 
 TEST_F(Driver, FinishMarksTheEndAndFreesTheRecord) {
