@@ -1,7 +1,8 @@
 // Ornavel's runs through the driver over a host of the tests: what prepare and start refuse, every
 // symmetry type, feathered seams, offsets, blend modes and opacity against a reference that builds
-// the tile from the host's pixels and places it pixel by pixel; source files; progress, stops and
-// what a run leaves behind; the tile built for saving and the dialog's preview renderer.
+// the tile from the host's pixels by the tiling rules (not the module's tile code) and places it
+// pixel by pixel; source files; progress, stops and what a run leaves behind; the tile built for
+// saving and the dialog's preview renderer.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -22,6 +23,7 @@
 #include "filters/tileengine.h"
 #include "filters/tilefile.h"
 #include "gfx/core/image.h"
+#include "ornavel_reference.h"
 #include "ornavel_support.h"
 #include "platform/heap/qheap.h"
 #include "test_env.h"
@@ -78,6 +80,10 @@ struct Host {
 };
 
 // The tile the run must build from the filter area with the block's settings, and where it lies.
+// The pattern gives the cell's place and measures and the feather margins; the tile itself comes
+// from the references written from the tiling rules (ornavel_reference.h), and the
+// seams of rectangle and square cells from their partner tables. Polygon cells' seams are the
+// module's own blend (their feather masks are drawn by the engine; polyseam_tests checks them).
 struct Expected {
     Picture tile;
     int ox = 0, oy = 0, shift = 0;
@@ -93,20 +99,38 @@ Expected ExpectedTile(const Picture& area, const OrnavelParams& b) {
                                       int(std::min(b.featherPercent, 100u)));
     const int type = p->Type();
     if (type == 7 || type == 10 || type == 14 || type == 17) p->feather = 0;
-    Expected e;
-    const int16_t kind = int16_t(area.bytes);
+    ShortRect r;
+    p->GetSourceRect(&r);
+    const Picture src = Crop(area, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    Picture cell = src;
     if (p->feather) {
-        ShortRect r;
-        p->GetSourceRect(&r);
-        const Picture src = Crop(area, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        Picture cell = Crop(src, p->featherMargins.left, p->featherMargins.top, p->extentWidth, p->extentHeight);
-        p->BlendCellEdges(src.pixels.data(), src.Stride(), kind, 0, cell.pixels.data(), cell.Stride(), kind);
-        e.tile = Picture(p->tileWidth, p->tileHeight, area.bytes);
-        p->BuildTile(cell.pixels.data(), cell.Stride(), kind, kProgressNone, e.tile.pixels.data(), e.tile.Stride(),
-                     kind);
-    } else {
-        e.tile = BuildFrom(area, kind);
+        const int f = p->featherMargins.left;
+        cell = Crop(src, f, p->featherMargins.top, p->extentWidth, p->extentHeight);
+        const bool rectangle = type == 3 || type == 4 || type == 5 || type == 6 || type == 8 || type == 12;
+        if (rectangle) {
+            EXPECT_EQ(p->featherMargins.top, f);
+            EXPECT_EQ(src.width, p->extentWidth + 2 * f);
+            cell = ReferenceRectSeams(type, src, f, p->extentWidth, p->extentHeight);
+        } else {
+            const int16_t kind = int16_t(area.bytes);
+            p->BlendCellEdges(src.pixels.data(), src.Stride(), kind, 0, cell.pixels.data(), cell.Stride(), kind);
+        }
     }
+    Expected e;
+    if (type >= 13) {
+        bool covered = false;
+        e.tile = ReferenceHexTile(*p, cell, &covered);
+        EXPECT_TRUE(covered) << type;
+    } else if (const auto* q = dynamic_cast<const ParallelogramCell*>(p)) {
+        e.tile = ReferenceCopyTile(type, cell, q->cellWidth, q->cellHeight, q->cellShear);
+    } else if (const auto* q = dynamic_cast<const RectangleCell*>(p)) {
+        e.tile = ReferenceCopyTile(type, cell, q->cellWidth, q->cellHeight, 0);
+    } else {
+        const int s = dynamic_cast<const SizedCell*>(p)->cellSize;
+        e.tile = ReferenceCopyTile(type, cell, s, s, 0);
+    }
+    EXPECT_EQ(e.tile.width, p->tileWidth) << type;
+    EXPECT_EQ(e.tile.height, p->tileHeight) << type;
     e.ox = p->cellX + Wrap(int(area.width * b.offsetFractions[0]), p->tileWidth);
     e.oy = p->cellY + Wrap(int(area.height * b.offsetFractions[1]), p->tileHeight);
     e.shift = p->rowShift;
