@@ -12,8 +12,8 @@
 #include "filters/driver.h"
 #include "filters/fltdlg.h"
 #include "filters/ornvdlg.h"
-#include "filters/pigdlg.h"
 #include "filters/paramblk.h"
+#include "filters/pigdlg.h"
 #include "filters/presets.h"
 #include "test_env.h"
 #include "test_host.h"
@@ -196,25 +196,59 @@ TEST_F(Driver, RowsPerBandOfTheDriverAndOfTheBevelEngine) {
     }
 }
 
-TEST_F(Driver, AboutCallsHelpWithTheModulesHelpPath) {
+TEST_F(Driver, AboutShowsHelpOnlyWhenTheHelpFileIsThere) {
     struct Case {
         int32_t type;
         long long context;
+        const char* name;
     };
-    g_filterModule.helpPath[0] = '\0';  // as when the module has just loaded
-    for (const Case& c : {Case{kFilterGlass, 5001}, Case{kFilterVardane, 5002}, Case{kFilterPigmora, 5000},
-                          Case{kFilterOrnavel, 5004}, Case{12, -1}}) {
-        HelpCalls().clear();
+    const Case cases[] = {{kFilterGlass, 5001, "Glass"},     {kFilterVardane, 5002, "Vardane"},
+                          {kFilterPigmora, 5000, "Pigmora"}, {kFilterOrnavel, 5004, "Ornavel"},
+                          {12, -1, "QORVA62"}};
+    auto about = [](int32_t type) {
         PlatformData platform = {0};
-        AboutRecord about = {};
-        about.platformData = &platform;
+        AboutRecord record = {};
+        record.platformData = &platform;
         intptr_t data = 0;
-        EXPECT_EQ(FilterDriver(filterSelectorAbout, &about, &data, c.type), 0);
-        ASSERT_EQ(HelpCalls().size(), 1u);
-        EXPECT_EQ(HelpCalls()[0].file, "");
+        return FilterDriver(filterSelectorAbout, &record, &data, type);
+    };
+    // No help file named (as when the module has just loaded, before any setup), or one that is
+    // not installed: no help viewer (it would wait in a box of its own for the file it cannot
+    // find); the about box names the filter and says there is no help, and the call answers.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string installed = std::string(temp) + "q62help-" + std::to_string(GetCurrentProcessId()) + ".hlp";
+    const std::string missing = installed + ".none";
+    for (const std::string& help : {std::string(), missing, std::string(temp)})
+        for (const Case& c : cases) {
+            snprintf(g_filterModule.helpPath, sizeof g_filterModule.helpPath, "%s", help.c_str());
+            HelpCalls().clear();
+            ShownBoxes().clear();
+            EXPECT_EQ(about(c.type), 0);
+            EXPECT_TRUE(HelpCalls().empty()) << c.name << " with '" << help << "'";
+            ASSERT_EQ(ShownBoxes().size(), 1u) << c.name;
+            EXPECT_EQ(ShownBoxes()[0].caption, std::string("About ") + c.name);
+            EXPECT_EQ(ShownBoxes()[0].text, std::string(c.name) +
+                                                " is one of the four QORVA62 filters: Glass, Vardane, Pigmora and "
+                                                "Ornavel.\r\n\r\nNo help file is installed, so there is no help to show.");
+            EXPECT_EQ(ShownBoxes()[0].type, unsigned(MB_OK | MB_ICONINFORMATION));
+        }
+    // With the help file there: help on the filter's topic, and no box.
+    HANDLE file = CreateFileA(installed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    snprintf(g_filterModule.helpPath, sizeof g_filterModule.helpPath, "%s", installed.c_str());
+    for (const Case& c : cases) {
+        HelpCalls().clear();
+        ShownBoxes().clear();
+        EXPECT_EQ(about(c.type), 0);
+        EXPECT_TRUE(ShownBoxes().empty()) << c.name;
+        ASSERT_EQ(HelpCalls().size(), 1u) << c.name;
+        EXPECT_EQ(HelpCalls()[0].file, installed);
         EXPECT_EQ(HelpCalls()[0].command, unsigned(HELP_CONTEXT));
         EXPECT_EQ(HelpCalls()[0].data, c.context);
     }
+    DeleteFileA(installed.c_str());
     // After a setup the host's help file is the module's.
     TestHost host(20, 20, 3);
     host.FillMaskEllipse(10, 10, 5, 5);

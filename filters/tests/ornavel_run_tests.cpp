@@ -10,12 +10,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"
+#include "filters/fltdlg.h"
 #include "filters/ornavel.h"
 #include "filters/ornavelrun.h"
 #include "filters/symmetry.h"
@@ -184,6 +186,62 @@ TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
         EXPECT_EQ(host.rec.parameters, nullptr);  // the first run's block goes with it
         EXPECT_EQ(host.data, 0);
     }
+}
+
+// Values no run can use are refused when the block is read, with their own message: NaN or
+// infinite fractions, an aspect or scale that is no number, a symmetry type outside 1 to 17, a
+// source path that runs past its field. (A NaN fraction used to pass every size test as false
+// and end in "Image is too small.")
+TEST_F(OrnavelRun, DamagedValuesAreRefusedAsTheBlockIsRead) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        void (*damage)(OrnavelParams*, double, double);
+    };
+    const Case cases[] = {
+        {"NaN area fractions", [](OrnavelParams* b, double n, double) { b->areaFractions[0] = b->areaFractions[2] = n; }},
+        {"a NaN shear", [](OrnavelParams* b, double n, double) { b->areaFractions[4] = n; }},
+        {"an infinite right edge", [](OrnavelParams* b, double, double i) { b->areaFractions[3] = i; }},
+        {"a NaN offset", [](OrnavelParams* b, double n, double) { b->offsetFractions[1] = n; }},
+        {"a NaN aspect", [](OrnavelParams* b, double n, double) { b->aspect = n; }},
+        {"an infinite preview scale", [](OrnavelParams* b, double, double i) { b->previewScale[0] = -i; }},
+        {"symmetry type 0", [](OrnavelParams* b, double, double) { b->symmetryType = 0; }},
+        {"symmetry type 18", [](OrnavelParams* b, double, double) { b->symmetryType = 18; }},
+        {"a source path without its end",
+         [](OrnavelParams* b, double, double) { memset(b->sourcePath, 'a', sizeof b->sourcePath); }},
+    };
+    for (const Case& c : cases) {
+        Host h(96, 83, 3);
+        c.damage(h.Block(), nan, inf);
+        ShownBoxes().clear();
+        g_beeps = 0;
+        EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultBlockReported) << c.what;
+        ASSERT_EQ(ShownBoxes().size(), 1u) << c.what;
+        EXPECT_EQ(ShownBoxes()[0].text,
+                  "The stored Ornavel settings are damaged and cannot be used.\r\nChoose new ones in Ornavel's dialog.")
+            << c.what;
+        EXPECT_EQ(ShownBoxes()[0].caption, "Ornavel - Error");
+        EXPECT_EQ(g_beeps, 1);
+        EXPECT_TRUE(PictureOf(h.host).pixels == h.before.pixels) << c.what;
+        EXPECT_EQ(h.host.data, 0);
+    }
+}
+
+// The dialog is where new values are chosen: damaged values give way to the defaults there.
+TEST_F(OrnavelRun, TheDialogStartsDamagedValuesAnew) {
+    FilterSetDialogRunner([](HINSTANCE, int32_t, HWND, DLGPROC, FilterDialogContext* context) -> INT_PTR {
+        const auto* b = reinterpret_cast<const OrnavelParams*>(context->params);
+        EXPECT_TRUE(OrnavelParamsUsable(b));
+        EXPECT_EQ(b->symmetryType, uint32_t(kSymmetryDefaultType));
+        return IDOK;
+    });
+    Host h(96, 83, 3);
+    h.Block()->areaFractions[1] = std::numeric_limits<double>::quiet_NaN();
+    ShownBoxes().clear();
+    EXPECT_EQ(h.host.Run(kFilterOrnavel, true), 0);
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_TRUE(OrnavelParamsUsable(h.Block()));
+    FilterSetDialogRunner(nullptr);
 }
 
 TEST_F(OrnavelRun, BudgetAndImageModesAtStart) {
@@ -370,7 +428,9 @@ TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
     for (uint32_t type : {0u, 18u, 0xFFFFFFFFu}) {
         Host h(80, 60, 3);
         h.Block()->symmetryType = type;
-        EXPECT_EQ(h.host.Run(kFilterOrnavel), filterBadParameters) << type;
+        ShownBoxes().clear();
+        EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultBlockReported) << type;
+        EXPECT_EQ(ShownBoxes().size(), 1u) << type;  // the user is told why
         EXPECT_EQ(h.host.image, h.before.pixels);
     }
 }
