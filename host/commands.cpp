@@ -166,7 +166,8 @@ int RunCommand(const Args& a) {
     std::string paramsPath;
     if (!a.about) {
         paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + std::to_string(filter.index) + ".params";
-        if (!a.fresh && !LoadParameters(filter, paramsPath, error))
+        const auto load = g_hooks.loadParams ? g_hooks.loadParams : LoadParameters;
+        if (!a.fresh && !load(filter, paramsPath, error))
             std::fprintf(stderr, "fhost: ignoring the saved parameters: %s\n", error.c_str());
     }
     ProgressBar bar(StandardErrorIsConsole());
@@ -177,7 +178,11 @@ int RunCommand(const Args& a) {
     if (g_hooks.ended) g_hooks.ended();
     int status = Report(r);
     if (a.about) return status;
-    if (!paramsPath.empty() && !SaveParameters(filter, paramsPath, error))
+    const auto save = g_hooks.saveParams ? g_hooks.saveParams
+                                         : [](FilterInfo& f, const std::string& path, std::string& e) {
+                                               return SaveParameters(f, path, e);
+                                           };
+    if (!paramsPath.empty() && !save(filter, paramsPath, error))
         std::fprintf(stderr, "fhost: could not keep the parameters: %s\n", error.c_str());
     if (status != 0) return status;
     if (!SaveImageFile(a.out, p.image, error)) return Fail(error);
