@@ -112,6 +112,7 @@ struct RunState {
     int64_t bufferBytes = 0;
     bool failed = false;
     bool outOfMemory = false;  // a copy for the plug-in could not be made
+    Rect16 selection{};        // the filter rectangle the host handed
 };
 
 RunState* g_run = nullptr;
@@ -199,6 +200,43 @@ void WriteBack(RunState& s) {
         } else {
             for (int x = 0; x < w; ++x)
                 for (int p = 0; p < planes; ++p) dst[size_t(x) * ip + p] = src[x * planes + p];
+        }
+    }
+}
+
+// A filter that leaves autoMask set has the host keep its result to the selection, as a paint
+// program does: pixels outside the filter rectangle keep their old values, and inside it the mask
+// blends the result with them, out = old + (new - old) x mask / 255, rounded (255 takes the result,
+// 0 keeps the old pixel). A filter that cleared autoMask applied the mask itself; one registered as
+// changing pixels outside the selection keeps what it wrote everywhere.
+void KeepToSelection(RunState& s) {
+    if (!s.rec.autoMask || s.filter->writesOutside) return;
+    Image& image = *s.image;
+    const Image& old = s.source;
+    const Image* mask = s.options->mask;
+    const Rect16 sel = s.selection;
+    const bool wholeImage = sel.top == 0 && sel.left == 0 && sel.bottom == image.height && sel.right == image.width;
+    if (!mask && wholeImage) return;
+    const int planes = image.planes();
+    const size_t rowBytes = image.rowBytes();
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* row = image.row(y);
+        const uint8_t* was = old.row(y);
+        if (y < sel.top || y >= sel.bottom) {
+            std::memcpy(row, was, rowBytes);
+            continue;
+        }
+        std::memcpy(row, was, size_t(sel.left) * planes);
+        std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes, size_t(image.width - sel.right) * planes);
+        if (!mask) continue;
+        const uint8_t* m = mask->row(y);
+        for (int x = sel.left; x < sel.right; ++x) {
+            const unsigned a = m[x];
+            if (a == 255) continue;
+            uint8_t* p = row + size_t(x) * planes;
+            const uint8_t* q = was + size_t(x) * planes;
+            // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
+            for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
         }
     }
 }
@@ -469,6 +507,14 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.depth = 8;
 
     if (options.bindHost) options.bindHost(r, s.source, options.mask);
+
+    // Whatever way the run ends from here, what the filter wrote is kept to the selection (before the
+    // image goes back from the interface's form: the blend is the same in either form).
+    s.selection = r.filterRect;
+    struct Selection {
+        RunState& s;
+        ~Selection() { KeepToSelection(s); }
+    } selection{s};
 
     auto finishParams = [&] { filter.parameters = r.parameters; };
 
