@@ -89,13 +89,7 @@ bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::st
     case HeaderResult::Damaged:
         break;
     case HeaderResult::NotThisKind:
-        if (kind == FileKind::Jpeg) {
-            ok = StbDecode(file, builder, why);  // faster than the WIC decoder here
-        } else {
-            bool noDecoder = false;
-            ok = WicDecode(file, builder, noDecoder, why);
-            if (!ok && noDecoder) ok = StbDecode(file, builder, why);
-        }
+        ok = kind == FileKind::Png ? PngDecode(file, builder, why) : StbDecode(file, builder, why);
         break;
     }
     if (!ok) {
@@ -153,7 +147,7 @@ bool SaveImageFile(const std::string& path, const Image& image, std::string& err
     if (!out.Open(path, error)) return false;
     if (netpbm) {
         NetpbmEncode(ext, image, out);
-    } else if (!WicEncode(ext, image, out, error)) {
+    } else if (!(ext == "png" ? PngEncode(image, out, error) : BmpEncode(image, out, error))) {
         error = "cannot encode " + path + ": " + error;
         return false;
     }
