@@ -19,6 +19,11 @@ public:
 
     // Allocates the image for a file of this size and mode.
     bool Begin(int width, int height, Mode fileMode, std::string& error);
+    // Whether the image keeps rows of this mode as they are.
+    bool Keeps(Mode fileMode) const { return keepMode_ || want_ == fileMode; }
+    // The whole image at once from rows in the file's mode that it keeps (see Keeps): one copy,
+    // nothing zero-filled first.
+    bool BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error);
     // At most this many rows go into one Rows / Done pair.
     int MaxRows() const;
     // Where rows y .. y + count - 1 go, packed, in the file's mode.

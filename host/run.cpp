@@ -104,7 +104,8 @@ struct RunState {
     PluginModule* module = nullptr;
     FilterInfo* filter = nullptr;
     Image* image = nullptr;  // in the interface's form for the length of the run
-    Image source;            // the pixels before the run: what inData shows
+    Image source;            // a copy of the pixels before the run, unless the caller keeps them
+    const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
     const RunOptions* options = nullptr;
     RunResult* result = nullptr;
     Buffer in, out, mask;
@@ -140,8 +141,12 @@ void ProgressProcImpl(int32 done, int32 total) {
     if (g_run->options->progress) g_run->options->progress(done, total);
 }
 
-// Copies the requested rectangle and planes out of `img` into a plug-in buffer.
-bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask) {
+// Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
+// themselves. `rows`: where the rows are when not in `img` (of `img`'s size and mode).
+bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask,
+                const uint8_t* rows = nullptr) {
+    if (!rows) rows = img.pixels.data();
+    auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
     b.rect = r;
     b.lo = lo;
     b.hi = hi;
@@ -161,7 +166,7 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
         std::vector<uint8_t>().swap(b.bytes);
         b.direct = true;
         b.rowBytes = int32(img.rowBytes());
-        b.data = const_cast<uint8_t*>(img.row(r.top)) + size_t(r.left) * ip;
+        b.data = const_cast<uint8_t*>(row(r.top)) + size_t(r.left) * ip;
         return true;
     }
     b.rowBytes = w * planes + pad;
@@ -174,7 +179,7 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
     }
     b.data = b.bytes.data();
     for (int y = 0; y < h; ++y) {
-        const uint8_t* src = img.row(r.top + y) + size_t(r.left) * ip + lo;
+        const uint8_t* src = row(r.top + y) + size_t(r.left) * ip + lo;
         uint8_t* dst = b.bytes.data() + size_t(y) * b.rowBytes;
         if (planes == ip) {
             std::memcpy(dst, src, size_t(w) * ip);
@@ -212,7 +217,7 @@ void WriteBack(RunState& s) {
 void KeepToSelection(RunState& s) {
     if (!s.rec.autoMask || s.filter->writesOutside) return;
     Image& image = *s.image;
-    const Image& old = s.source;
+    const size_t oldRowBytes = image.rowBytes();
     const Image* mask = s.options->mask;
     const Rect16 sel = s.selection;
     const bool wholeImage = sel.top == 0 && sel.left == 0 && sel.bottom == image.height && sel.right == image.width;
@@ -221,7 +226,7 @@ void KeepToSelection(RunState& s) {
     const size_t rowBytes = image.rowBytes();
     for (int y = 0; y < image.height; ++y) {
         uint8_t* row = image.row(y);
-        const uint8_t* was = old.row(y);
+        const uint8_t* was = s.sourceRows + size_t(y) * oldRowBytes;
         if (y < sel.top || y >= sel.bottom) {
             std::memcpy(row, was, rowBytes);
             continue;
@@ -249,7 +254,7 @@ bool SupplyBuffers(RunState& s) {
         s.result->hostError = s.outOfMemory ? "not enough memory for the pixels the plug-in asked for" : what;
         return false;
     };
-    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false))
+    if (!FillBuffer(s, s.in, *s.image, r.inRect, r.inLoPlane, r.inHiPlane, false, s.sourceRows))
         return refuse("the plug-in asked for input pixels outside the image or its planes");
     if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false))
         return refuse("the plug-in asked for output pixels outside the image or its planes");
@@ -442,12 +447,17 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         explicit InterfaceForm(Image& i) : image(i) { ToInterfaceForm(image); }
         ~InterfaceForm() { FromInterfaceForm(image); }
     } interfaceForm(image);
-    try {
-        s.source = image;
-    } catch (const std::bad_alloc&) {
-        result.result = memFullErr;
-        result.hostError = "not enough memory for a copy of the image";
-        return result;
+    if (options.original && image.mode != Mode::CMYK && !options.bindHost) {
+        s.sourceRows = options.original;
+    } else {
+        try {
+            s.source = image;
+        } catch (const std::bad_alloc&) {
+            result.result = memFullErr;
+            result.hostError = "not enough memory for a copy of the image";
+            return result;
+        }
+        s.sourceRows = s.source.pixels.data();
     }
     FilterRecord& r = s.rec;
     r.serialNumber = 0;
