@@ -75,7 +75,9 @@ bool FileMapping::Map(const FileReader& file) {
     if (view_ || !file.handle() || file.size() == 0 || file.size() > uint64_t(SIZE_MAX)) return false;
     HANDLE m = CreateFileMappingA(H(file.handle()), nullptr, PAGE_READONLY, 0, 0, nullptr);
     if (!m) return false;
-    void* view = MapViewOfFile(m, FILE_MAP_READ, 0, 0, 0);
+    // Copy-on-write: a plug-in that writes into the pixels it was handed to read changes its own
+    // copy of those pages, never the file (nor does it fault, as it would on a read-only view).
+    void* view = MapViewOfFile(m, FILE_MAP_COPY, 0, 0, 0);
     if (!view) {
         CloseHandle(m);
         return false;

@@ -33,8 +33,8 @@ private:
     std::string path_;
 };
 
-// A whole file mapped read-only into memory: its bytes without a copy (the system reads them in as
-// they are touched, from its file cache).
+// A whole file mapped into memory, copy-on-write: its bytes without a copy (the system reads them in
+// as they are touched, from its file cache); writes to the view never reach the file.
 class FileMapping {
 public:
     FileMapping() = default;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -49,6 +50,33 @@ TEST(Cli, RunsAFilterOnAFileAndKeepsItsParameters) {
     Image sample = GenerateSample(640, 480, Mode::CMYK);
     ASSERT_EQ(out.pixels.size(), sample.pixels.size());
     for (size_t i = 0; i < out.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], 255 - sample.pixels[i]);
+}
+
+// Raw files (PPM, PGM, PAM) are read through a mapping of the file, which then stands for the
+// pixels before the run: inData shows them even where outData has changed them (the filter writes
+// each row into the next one down, reading the row above across its bands), also when the result
+// replaces the very file that was read.
+TEST(Cli, RawFilesShowThePixelsBeforeTheRunAndCanBeRewrittenInPlace) {
+    std::string dir = fhost_test::TempDir("cliraw"), error;
+    struct Case { const char* file; Mode mode; };
+    const Case cases[] = {{"pic.ppm", Mode::RGB}, {"pic.pgm", Mode::Grey}, {"pic.pam", Mode::RGB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Image in = GenerateSample(23, 150, c.mode);
+        const std::string path = dir + "\\" + c.file;
+        ASSERT_TRUE(SaveImageFile(path, in, error)) << error;
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", "shift");
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(path) + " --out " + Quote(path)));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        Image out;
+        ASSERT_TRUE(LoadImageFileAsIs(path, out, error)) << error;
+        ASSERT_EQ(out.mode, c.mode);
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        EXPECT_EQ(std::memcmp(out.row(0), in.row(0), in.rowBytes()), 0);
+        for (int y = 1; y < in.height; ++y)
+            ASSERT_EQ(std::memcmp(out.row(y), in.row(y - 1), in.rowBytes()), 0) << "row " << y;
+    }
 }
 
 TEST(Cli, BenchPrintsOneTimingLine) {
