@@ -401,6 +401,25 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
     ASSERT_TRUE(LoadImageFile(dir + "\\glass.png", Mode::RGB, out, error)) << error;
     ASSERT_TRUE(LoadImageFile(DataPath("golden\\glass-defaults.png"), Mode::RGB, golden, error)) << error;
     EXPECT_TRUE(out.pixels == golden.pixels);
+    // Glass and Vardane are registered as changing pixels outside the selection: the host keeps what
+    // they write there (the rim beyond the mask's edge), unmasked.
+    Image original;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, original, error)) << error;
+    auto changedOutside = [&](const Image& img) {
+        size_t n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                n += mask.row(y)[x] == 0 && std::memcmp(img.row(y) + 3 * x, original.row(y) + 3 * x, 3) != 0;
+        return n;
+    };
+    EXPECT_GT(changedOutside(out), 100u);
+    r = RunProcess(Fhost("run " + module + " --filter Vardane --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                         " --out " + Quote(dir + "\\vardane.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(LoadImageFile(dir + "\\vardane.png", Mode::RGB, out, error)) << error;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
+    EXPECT_TRUE(out.pixels == golden.pixels);
+    EXPECT_GT(changedOutside(out), 100u);
 
     struct Case {
         const char* what;
