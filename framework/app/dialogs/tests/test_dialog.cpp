@@ -68,6 +68,11 @@ TEST_F(DialogTest, DamagedResourcesRefuseTheDialog) {
         {703, "fewer status rows than items", 0},
         {704, "DLGS counting more rectangles than it holds", 0},
         {705, "a popup whose menu is missing", 1},
+        {706, "a rotation item 1073741825 pixels wide", 0},
+        {707, "an empty item rectangle", 0},
+        {708, "an inverted item rectangle", 0},
+        {709, "a window whose width wraps", 0},
+        {711, "an item beyond any screen", 0},
         {799, "no resources at all", 0},
     };
     for (const Case& c : cases) {
