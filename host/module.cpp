@@ -112,6 +112,9 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
             const uint8_t* mdata; size_t msize;
             if (ResourceBytes(h, "_8BFM", MAKEINTRESOURCEA(id), mdata, msize))
                 pluginapi::ParseMenuName(mdata, msize, f.name, nullptr);
+            // FILTEROUTSIDE n: a 16-bit flag, non-zero when the filter changes pixels outside the selection.
+            if (ResourceBytes(h, "FILTEROUTSIDE", MAKEINTRESOURCEA(id), mdata, msize) && msize >= 2)
+                f.writesOutside = (mdata[0] | mdata[1]) != 0;
             m->filters_.push_back(f);
         }
     }

@@ -19,6 +19,9 @@ struct FilterInfo {
     uint32_t imageModes = 0;    // bit (1 << image mode) per accepted mode; 0 when not declared
     bool fromPipl = false;
     bool listed = true;         // false for an export the registration does not list (PluginModule::Entry)
+    // Registered as changing pixels outside the selection (FILTEROUTSIDE): the host hands such a
+    // filter's result back as it is, unmasked.
+    bool writesOutside = false;
     int resourceId = 0;         // PiPL id, or the PiMI number n of ENTRYPOINTn
     FilterEntryProc entry = nullptr;
     intptr_t data = 0;          // the data word the host keeps for the filter while the module is loaded

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -86,6 +87,45 @@ TEST(FhostRun, TheTestModuleInvertsTheAreaInEveryMode) {
                 }
             }
         EXPECT_EQ(wrong, 0) << c.mode << " " << (c.rect ? c.rect : "whole");
+    }
+}
+
+// A selection: the family's processes change the whole area they are handed and leave autoMask
+// set, so the host keeps the result to the selection, blending it over the mask's soft edge.
+TEST(FhostRun, TheHostKeepsTheFamilysResultToTheSelection) {
+    ModuleFolder folder("nxmask");
+    fhost::Image mask;
+    ASSERT_TRUE(fhost::MakeImage(150, 90, fhost::Mode::Grey, mask));
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 150; ++x) mask.row(y)[x] = uint8_t(std::max(0, std::min(255, (x - 40) * 4)));
+    std::string error;
+    const std::string maskFile = folder.Path("sel.png");
+    ASSERT_TRUE(fhost::SaveImageFile(maskFile, mask, error)) << error;
+    struct Case {
+        const char* mode;
+        fhost::Mode m;
+    } cases[] = {{"rgb", fhost::Mode::RGB}, {"cmyk", fhost::Mode::CMYK}};
+    for (const Case& c : cases) {
+        const fhost::Image input = fhost::GenerateSample(150, 90, c.m);
+        const std::string in = folder.Path(std::string("min-") + c.mode + ".pam");
+        const std::string out = folder.Path(std::string("mout-") + c.mode + ".pam");
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        auto r = Fhost("run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                       " --mode " + c.mode + " --mask " + Quote(maskFile));
+        ASSERT_EQ(r.exitCode, 0) << c.mode << ": " << r.output;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, c.m, result, error)) << error;
+        ASSERT_EQ(result.pixels.size(), input.pixels.size());
+        int wrong = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const int a = mask.row(y)[x];
+                for (int p = 0; p < input.planes(); ++p) {
+                    const int v = input.row(y)[x * input.planes() + p];
+                    if (result.row(y)[x * input.planes() + p] != (v * (255 - a) + (255 - v) * a + 127) / 255) ++wrong;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.mode;
     }
 }
 

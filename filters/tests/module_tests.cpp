@@ -19,8 +19,8 @@
 #include "gfx/core/image.h"
 #include "host.h"
 #include "maker_host.h"
+#include "files.h"
 #include "test_support.h"
-#include "filters/tests/colour_data.h"
 
 using namespace fhost;
 using fhost_test::BinPath;
@@ -39,7 +39,6 @@ public:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62config"), error)) << error;
-        ASSERT_TRUE(InstallTestColourData(error)) << error;
     }
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ConfigurationEnvironment);
@@ -361,7 +360,8 @@ TEST(Qorva62Module, InstallsAConfigurationWhenThereIsNone) {
     EXPECT_NE(GetFileAttributesA((folder + "\\Tiles").c_str()), INVALID_FILE_ATTRIBUTES);
     // The user's custom palette starts empty: the colour library opens it with every context.
     EXPECT_NE(GetFileAttributesA((folder + "\\custom\\velloran.cpl").c_str()), INVALID_FILE_ATTRIBUTES);
-    ASSERT_TRUE(InstallTestColourData(error)) << error;
+    // The catalogue the colour library reads at start, shipped beside fhost.exe.
+    EXPECT_NE(GetFileAttributesA((folder + "\\data\\pantone.hex").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Found again: nothing more to do but put back what went missing; the user's styles stay.
     WritePrivateProfileStringA("PresetList", "Current", "Mine", (folder + "\\pigmora.ini").c_str());
@@ -401,6 +401,25 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
     ASSERT_TRUE(LoadImageFile(dir + "\\glass.png", Mode::RGB, out, error)) << error;
     ASSERT_TRUE(LoadImageFile(DataPath("golden\\glass-defaults.png"), Mode::RGB, golden, error)) << error;
     EXPECT_TRUE(out.pixels == golden.pixels);
+    // Glass and Vardane are registered as changing pixels outside the selection: the host keeps what
+    // they write there (the rim beyond the mask's edge), unmasked.
+    Image original;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, original, error)) << error;
+    auto changedOutside = [&](const Image& img) {
+        size_t n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                n += mask.row(y)[x] == 0 && std::memcmp(img.row(y) + 3 * x, original.row(y) + 3 * x, 3) != 0;
+        return n;
+    };
+    EXPECT_GT(changedOutside(out), 100u);
+    r = RunProcess(Fhost("run " + module + " --filter Vardane --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                         " --out " + Quote(dir + "\\vardane.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(LoadImageFile(dir + "\\vardane.png", Mode::RGB, out, error)) << error;
+    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
+    EXPECT_TRUE(out.pixels == golden.pixels);
+    EXPECT_GT(changedOutside(out), 100u);
 
     struct Case {
         const char* what;
@@ -744,15 +763,16 @@ void TypeIntoSlider(HWND dialog, int id, const char* value) {
 
 }  // namespace
 
-// fhost's --dialog with Pigmora, end to end (QORVA62 keeps its block in memory of its own, so each
-// fhost run starts from the current style): a density typed in and OK paints with that density;
-// OK after a preview, nothing edited, paints exactly the style's picture; a density typed in and
-// cancelled exits 1 without a picture and leaves nothing behind, so a run without the dialog
-// still paints the style's picture.
+// fhost's --dialog with Pigmora, end to end: a density typed in and OK paints with that density,
+// and the next run without the dialog repeats it (fhost keeps the block in the ".params" file
+// beside the output); a density typed in and cancelled exits 1 without a picture and keeps nothing,
+// so the run after it still repeats the confirmed one; with --fresh the dialog starts from the
+// current style again, and OK after a preview, nothing edited, paints exactly the style's picture.
 TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
     std::string dir = fhost_test::TempDir("q62pigedit"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
     const std::string args = "run " + module + " --filter Pigmora --dialog --in " + photo + " --out ";
+    const std::string plainArgs = "run " + module + " --filter Pigmora --in " + photo + " --out ";
     const int kDensity = 341;
     Image golden, edited, previewed, plain;
     ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
@@ -765,15 +785,10 @@ TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
               0);
     ASSERT_TRUE(LoadImageFile(dir + "\\edited.png", Mode::RGB, edited, error)) << error;
     EXPECT_FALSE(edited.pixels == golden.pixels) << "the style's density of 50 painted";
-
-    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\previewed.png"), "Paint Pigmora",
-                            [&](HWND d) {
-                                SendMessageA(d, WM_COMMAND, 195, 0);  // the preview runs the engine first
-                                PostMessageA(d, WM_COMMAND, IDOK, 0);
-                            }),
-              0);
-    ASSERT_TRUE(LoadImageFile(dir + "\\previewed.png", Mode::RGB, previewed, error)) << error;
-    EXPECT_TRUE(previewed.pixels == golden.pixels) << "the preview changed the run after it";
+    auto r = RunProcess(Fhost(plainArgs + Quote(dir + "\\plain.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(LoadImageFile(dir + "\\plain.png", Mode::RGB, plain, error)) << error;
+    EXPECT_TRUE(plain.pixels == edited.pixels) << "the confirmed density was not repeated";
 
     EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\cancel.png"), "Paint Pigmora",
                             [&](HWND d) {
@@ -782,8 +797,362 @@ TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
                             }),
               1);
     EXPECT_EQ(GetFileAttributesA((dir + "\\cancel.png").c_str()), INVALID_FILE_ATTRIBUTES);
-    auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\plain.png")));
+    r = RunProcess(Fhost(plainArgs + Quote(dir + "\\plain2.png")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_TRUE(LoadImageFile(dir + "\\plain.png", Mode::RGB, plain, error)) << error;
-    EXPECT_TRUE(plain.pixels == golden.pixels) << "the cancelled density was kept";
+    ASSERT_TRUE(LoadImageFile(dir + "\\plain2.png", Mode::RGB, plain, error)) << error;
+    EXPECT_TRUE(plain.pixels == edited.pixels) << "the cancelled density was kept";
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\previewed.png") + " --fresh", "Paint Pigmora",
+                            [&](HWND d) {
+                                SendMessageA(d, WM_COMMAND, 195, 0);  // the preview runs the engine first
+                                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                            }),
+              0);
+    ASSERT_TRUE(LoadImageFile(dir + "\\previewed.png", Mode::RGB, previewed, error)) << error;
+    EXPECT_TRUE(previewed.pixels == golden.pixels) << "the preview changed the run after it";
+}
+
+namespace {
+
+// Runs a command line for at most `limit` milliseconds: its output and exit code, or timedOut
+// (the process is ended then).
+struct LimitedRun {
+    bool timedOut = false;
+    int exitCode = -1;
+    std::string output;
+};
+LimitedRun RunWithin(const std::string& commandLine, DWORD limit) {
+    LimitedRun result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readPipe, writePipe;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
+    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writePipe;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(readPipe);
+        CloseHandle(writePipe);
+        return result;
+    }
+    CloseHandle(writePipe);
+    char buf[4096];
+    auto drain = [&] {
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available &&
+               ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
+            result.output.append(buf, got);
+    };
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
+        drain();
+        if (GetTickCount() - start > limit) {
+            result.timedOut = true;
+            TerminateProcess(pi.hProcess, 3);
+            WaitForSingleObject(pi.hProcess, 10000);
+            break;
+        }
+    }
+    drain();
+    CloseHandle(readPipe);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exitCode = int(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return result;
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ReadFileBytes(path, bytes, 64u << 20, error);
+    return bytes;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::string error;
+    return WriteFileAtomically(path, text.data(), text.size(), error);
+}
+
+const char kConfigKey[] = "SOFTWARE\\Quendal\\Velloran\\7.0";
+
+// The registry's configuration folder in both views, put back as it was when the object goes.
+class SavedConfiguration {
+public:
+    SavedConfiguration() {
+        for (int i = 0; i < 2; ++i) {
+            char value[MAX_PATH] = "";
+            DWORD size = sizeof value - 1, type = 0;
+            HKEY h;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, KEY_QUERY_VALUE | Access(i), &h) != ERROR_SUCCESS)
+                continue;
+            saved_[i] = RegQueryValueExA(h, "ConfigDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                            ERROR_SUCCESS &&
+                        type == REG_SZ;
+            RegCloseKey(h);
+            if (saved_[i]) value_[i] = value;
+        }
+    }
+    ~SavedConfiguration() {
+        for (int i = 0; i < 2; ++i) {
+            HKEY h;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, nullptr, 0, KEY_SET_VALUE | Access(i), nullptr, &h,
+                                nullptr) != ERROR_SUCCESS)
+                continue;
+            if (saved_[i]) RegSetValueExA(h, "ConfigDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value_[i].c_str()),
+                                          DWORD(value_[i].size() + 1));
+            else RegDeleteValueA(h, "ConfigDir");
+            RegCloseKey(h);
+        }
+        ConfigClose();
+    }
+    // As on a machine where nothing is set up yet.
+    static void Forget() {
+        for (int i = 0; i < 2; ++i) {
+            HKEY h;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, KEY_SET_VALUE | Access(i), &h) == ERROR_SUCCESS) {
+                RegDeleteValueA(h, "ConfigDir");
+                RegCloseKey(h);
+            }
+        }
+        ConfigClose();
+    }
+
+private:
+    static REGSAM Access(int i) { return i ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+    bool saved_[2] = {false, false};
+    std::string value_[2];
+};
+
+// The visible top-level windows of a process, and the text of a message box's static 0xFFFF.
+struct Shown {
+    HWND window;
+    std::string caption, text;
+};
+std::vector<Shown> VisibleWindowsOf(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        std::vector<Shown> found;
+    } search{pid, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != s->pid || !IsWindowVisible(w)) return TRUE;
+            char caption[256] = "", text[1024] = "";
+            GetWindowTextA(w, caption, sizeof caption);
+            if (HWND t = GetDlgItem(w, 0xFFFF)) GetWindowTextA(t, text, sizeof text);
+            s->found.push_back({w, caption, text});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Starts fhost with the arguments and notes the first window it shows. Message boxes shown before
+// the dialog are answered (and listed); the dialog is cancelled. The first window's caption, or
+// "" when none showed within the time.
+std::string FirstWindowOfRun(const std::string& args, const std::string& dialogCaption, std::vector<std::string>* boxes) {
+    std::string line = Fhost(args);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
+    std::string first;
+    for (int i = 0; i < 1200; ++i) {
+        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+        bool dialog = false;
+        for (const Shown& s : VisibleWindowsOf(pi.dwProcessId)) {
+            if (first.empty()) first = s.caption;
+            if (s.caption == dialogCaption) {
+                dialog = true;
+                PostMessageA(s.window, WM_COMMAND, IDCANCEL, 0);
+            } else {
+                boxes->push_back(s.caption + ": " + s.text);
+                PostMessageA(s.window, WM_COMMAND, IDOK, 0);
+            }
+        }
+        if (dialog) break;
+    }
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 3);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return first;
+}
+
+}  // namespace
+
+// A fresh install (no configuration anywhere): the maker's program sets one up with the suite's
+// catalogues, and each filter's dialog is the first window a user sees, with no box before it.
+TEST(Qorva62Cli, AFreshInstallOpensEachDialogFirst) {
+    SavedConfiguration saved;
+    SavedConfiguration::Forget();
+    std::string error, folder = fhost_test::TempDir("q62fresh");
+    bool installed = false;
+    ASSERT_TRUE(EnsureMakerConfiguration(folder, error, &installed)) << error;
+    ASSERT_TRUE(installed);
+    // The six-ink catalogue the colour library reads at start, as shipped beside fhost.exe.
+    const std::vector<unsigned char> shipped = FileBytes(BinPath("quendal-data\\pantone.hex"));
+    ASSERT_GT(shipped.size(), 4u + 2023u * 41u);
+    EXPECT_EQ(shipped[0] | shipped[1] << 8, 0xDDCC);
+    EXPECT_EQ(shipped[2] | shipped[3] << 8, 2023);
+    EXPECT_TRUE(FileBytes(folder + "\\data\\pantone.hex") == shipped);
+
+    const std::string dir = fhost_test::TempDir("q62freshrun");
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string common = "run " + Quote(BinPath("QORVA62.8bf")) + " --dialog --in " + Quote(DataPath("photo.png"));
+    struct Case {
+        const char* filter;
+        const char* caption;
+        bool mask;
+    };
+    for (const Case& c : {Case{"Glass", "Glass", true}, Case{"Vardane", "Vardane", true},
+                          Case{"Pigmora", "Paint Pigmora", false}, Case{"Ornavel", "Ornavel", false}}) {
+        std::vector<std::string> boxes;
+        const std::string first = FirstWindowOfRun(common + " --filter " + c.filter +
+                                                       (c.mask ? " --mask " + Quote(dir + "\\sel.png") : "") +
+                                                       " --out " + Quote(dir + "\\" + c.filter + ".png"),
+                                                   c.caption, &boxes);
+        EXPECT_EQ(first, c.caption) << c.filter;
+        for (const std::string& b : boxes) ADD_FAILURE() << c.filter << " showed first: " << b;
+    }
+    // A damaged catalogue is still reported, as the colour library reports it (a missing one is
+    // put back by the installer before the module loads), and left as it is.
+    ASSERT_TRUE(WriteText(folder + "\\data\\pantone.hex", "not a catalogue"));
+    std::vector<std::string> boxes;
+    FirstWindowOfRun(common + " --filter Pigmora --out " + Quote(dir + "\\again.png"), "Paint Pigmora", &boxes);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("pantone.hex"), std::string::npos) << boxes[0];
+    const std::vector<unsigned char> left = FileBytes(folder + "\\data\\pantone.hex");
+    EXPECT_EQ(std::string(left.begin(), left.end()), "not a catalogue");
+}
+
+// --about answers for every filter, with no help file installed: the about box says so (answered on
+// the terminal), where a help viewer looking for the file would wait for the user.
+TEST(Qorva62Cli, AboutAnswersWithoutAHelpFile) {
+    for (const char* filter : {"Glass", "Vardane", "Pigmora", "Ornavel"}) {
+        const LimitedRun r = RunWithin(Fhost("run " + Quote(BinPath("QORVA62.8bf")) + " --filter " + filter + " --about"), 60000);
+        EXPECT_FALSE(r.timedOut) << filter << " did not answer\n" << r.output;
+        EXPECT_EQ(r.exitCode, 0) << filter << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string("fhost: the filter says: ") + filter + " is one of the four QORVA62 filters"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("there is no help to show"), std::string::npos) << r.output;
+    }
+}
+
+// Settings confirmed in a dialog are what the next run without the dialog repeats (kept in the
+// ".params" file beside the output); --fresh starts from the defaults again.
+TEST(Qorva62Cli, DialogSettingsRepeatWithoutTheDialog) {
+    std::string dir = fhost_test::TempDir("q62repeat"), error;
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    const std::string styles = HostFolder() + "PLGPARAM.INI";
+    DeleteFileA(styles.c_str());
+    struct Case {
+        const char* filter;
+        const char* caption;
+        const char* extra;
+        const char* golden;  // the defaults' picture
+        int list;            // the list to choose from, and its entry
+        int entry;
+    };
+    const std::string withMask = " --mask " + Quote(dir + "\\sel.png");
+    for (const Case& c : {Case{"Vardane", "Vardane", withMask.c_str(), "vardane-defaults.png", 219, 5},
+                          Case{"Ornavel", "Ornavel", "", "ornavel-type08.png", 340, 1}}) {
+        const std::string args = "run " + module + " --filter " + c.filter + " --in " + photo + c.extra + " --out ";
+        // The dialog: another style (Vardane's "Wet") or blend mode (Ornavel's Darken), then OK.
+        const int list = c.list, entry = c.entry;
+        int entries = 0;
+        EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\dialog.png") + " --dialog", c.caption,
+                                [list, entry, &entries](HWND d) {
+                                    HWND combo = GetDlgItem(d, list);
+                                    entries = int(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+                                    SendMessageA(combo, CB_SETCURSEL, WPARAM(entry), 0);
+                                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), LPARAM(combo));
+                                    PostMessageA(d, WM_COMMAND, IDOK, 0);
+                                }),
+                  0)
+            << c.filter;
+        EXPECT_GT(entries, entry) << c.filter << ": the list to choose from is not there";
+        Image dialog, repeated, fresh, defaults;
+        ASSERT_TRUE(LoadImageFile(dir + "\\dialog.png", Mode::RGB, dialog, error)) << error;
+        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + c.golden), Mode::RGB, defaults, error)) << error;
+        EXPECT_FALSE(dialog.pixels == defaults.pixels) << c.filter << ": the choice made no difference";
+        auto r = RunProcess(Fhost(args + Quote(dir + "\\repeated.png")));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(LoadImageFile(dir + "\\repeated.png", Mode::RGB, repeated, error)) << error;
+        EXPECT_TRUE(repeated.pixels == dialog.pixels) << c.filter << ": the dialog's settings were not repeated";
+        r = RunProcess(Fhost(args + Quote(dir + "\\fresh.png") + " --fresh"));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(LoadImageFile(dir + "\\fresh.png", Mode::RGB, fresh, error)) << error;
+        EXPECT_TRUE(fresh.pixels == defaults.pixels) << c.filter;
+    }
+    DeleteFileA(styles.c_str());
+}
+
+// A ".params" file that holds no block, or a block the filter does not take, is reported and left
+// as it is; the run goes on from the defaults.
+TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
+    std::string dir = fhost_test::TempDir("q62badparams"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    // Glass's block (index 0) from a first run, put where Ornavel's (index 3) is kept.
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    auto r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                              " --out " + Quote(dir + "\\glass.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<unsigned char> glass = FileBytes(dir + "\\fhost-QORVA62-0.params");
+    ASSERT_GE(glass.size(), 8u);
+    const std::string ornavelParams = dir + "\\fhost-QORVA62-3.params";
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    };
+    for (const Case& c : {Case{"three bytes", "abc", "holds no parameter block"},
+                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "did not take the settings"}}) {
+        ASSERT_TRUE(WriteText(ornavelParams, c.bytes));
+        r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        const std::vector<unsigned char> after = FileBytes(ornavelParams);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes) << c.what << ": the file was changed";
+    }
+}
+
+// Pigmora says why it cannot paint and answers an error: its current style is unknown, or the
+// style's brush file is missing.
+TEST(Qorva62Cli, PigmoraSaysWhyItCannotPaint) {
+    std::string dir = fhost_test::TempDir("q62pigfail"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    const std::string ini = HostFolder() + "pigmora.ini";
+    WritePrivateProfileStringA("Broken", "BrushName", "missing-brush.bmp", ini.c_str());
+    WritePrivateProfileStringA("Broken", "BrushParms", "345,50,7,50,50", ini.c_str());
+    WritePrivateProfileStringA("Broken", "SizeParms", "1142,60,60,10", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    struct Case {
+        const char* style;
+        std::string says;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"NoSuchStyle", "fhost: the filter says: Pigmora cannot paint with the style \"NoSuchStyle\""},
+                          Case{"Broken", "fhost: the filter says: Error opening the brush file "}}) {
+        CurrentStyle current(c.style);
+        const std::string out = dir + "\\p" + std::to_string(n++) + ".png";
+        auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(out)));
+        EXPECT_EQ(r.exitCode, 1) << c.style << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.style << "\n" << r.output;
+        EXPECT_NE(r.output.find("already told the user why"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.style;
+    }
+    WritePrivateProfileStringA("Broken", nullptr, nullptr, ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
 }

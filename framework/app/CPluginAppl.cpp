@@ -228,6 +228,9 @@ void CPluginAppl::StopInterfaceClasses() {
 
 CPluginAppl::~CPluginAppl() {
     if (!constructed) return;
+    // Help opened from a dialog belongs to this run and ends with it (quitting help that is not
+    // open does nothing).
+    WinHelpDialog(0);
     constructed = 0;
     Unregister();
 }

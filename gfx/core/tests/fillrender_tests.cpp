@@ -617,6 +617,48 @@ TEST_F(FillRenderTest, FillThroughMasks)
     GcFree(gc);
 }
 
+TEST_F(FillRenderTest, FillsThroughMasksLayTheStyleOverTheMasksWhereverTheyLie)
+{
+    // Masks of 9 x 7 over a 6 x 4 destination, their corner 2 left of and 3 below it: every
+    // destination pixel lies inside them.  The texture of 4 x 3 is tiled from the masks' corner;
+    // mask column 3 is outside the runs, mask row 4 has the weight 0 and pixel (5, 5) 128.
+    GfxImage* texture = MakeImage(IMAGE_GREY, 4, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) *Px(texture, x, y) = static_cast<uint8_t>(20 + 30 * x + 60 * y);
+    GfxContext* gc = TextureContext(texture);
+    GfxImage* bits = MakeImage(IMAGE_BITS, 9, 7);
+    for (int y = 0; y < 7; ++y) {
+        Px(bits, 0, y)[0] = 0xEF;
+        Px(bits, 0, y)[1] = 0x80;
+    }
+    RunMask* runs = RunMaskFromBitmap(bits);
+    ASSERT_NE(runs, nullptr);
+    GfxImage* mask = MakeImage(IMAGE_MASK, 9, 7, 255);
+    for (int x = 0; x < 9; ++x) *Px(mask, x, 4) = 0;
+    *Px(mask, 5, 5) = 128;
+    const GfxPoint at = {-2, -3};
+    const GfxRect area = {0, 6, 8, 0};
+    for (int withRuns = 0; withRuns <= 1; ++withRuns) {
+        GfxImage* dst = MakeImage(IMAGE_GREY, 6, 4, 7);
+        ASSERT_EQ(FillThroughMasks(gc, dst, withRuns ? runs : nullptr, mask, &at, &area), 1) << withRuns;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const int u = x - at.x, v = y - at.y;   // in the masks
+                const int style = *Px(texture, u % 4, v % 3);
+                int want = style;
+                if ((withRuns && u == 3) || v == 4) want = 7;
+                else if (u == 5 && v == 5) want = Mix(128, style, 7);
+                EXPECT_EQ(*Px(dst, x, y), want) << "runs " << withRuns << " at " << x << "," << y;
+            }
+        ImageFree(dst);
+    }
+    RunMaskFree(runs);
+    ImageFree(bits);
+    ImageFree(mask);
+    ImageFree(texture);
+    GcFree(gc);
+}
+
 TEST_F(FillRenderTest, MergedSourceMasksMoveWithTheSource)
 {
     // A masked source merged at another place than its own: its run mask and mask image move
