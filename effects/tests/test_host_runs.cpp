@@ -185,10 +185,11 @@ HWND WaitForDialog() {
 // fhost runs `module` with --dialog on `in`, writing `out`; `play` gets the dialog once it shows
 // (it must end it) and is not called when no dialog appears (that fails the test).
 fhost_test::ProcessResult RunDialog(const std::string& module, const std::string& in, const std::string& out,
-                                    const std::function<void(HWND)>& play) {
+                                    const std::function<void(HWND)>& play, const std::string& extra = "") {
     fhost_test::ProcessResult r;
     std::thread run([&] {
-        r = Fhost("run " + Quote(module) + " --in " + Quote(in) + " --out " + Quote(out) + " --mode rgb --dialog");
+        r = Fhost("run " + Quote(module) + " --in " + Quote(in) + " --out " + Quote(out) + " --mode rgb --dialog" +
+                  extra);
     });
     HWND dialog = WaitForDialog();
     EXPECT_NE(dialog, nullptr) << "no dialog from " << module;
@@ -270,6 +271,47 @@ TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
         ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
         EXPECT_EQ(result.width, 200);
         EXPECT_EQ(result.height, 150);
+    }
+}
+
+// Each of NUX3QX_MX's entry points through fhost --entry N --dialog: the dialog opens on the
+// entry's effect, Return applies it and stores it, and a run without the dialog (through the
+// registered entry point) repeats exactly that effect; ENTRYPOINT7, the registered one, gives
+// Twirl. The six others change the picture, each differently (Twirl at its defaults turns by 0
+// degrees).
+TEST(FhostRun, EveryEntryPointsEffectIsChosenInItsDialogAndRepeatedWithoutIt) {
+    ModuleFolder folder("nxmxentries");
+    const fhost::Image input = fhost::GenerateSample(160, 120, fhost::Mode::RGB);
+    const std::string in = folder.Path("in.pam");
+    std::string error;
+    ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+    const char* effects[7] = {"pxfx", "edge", "nois", "gaus", "sctr", "drip", "kscp"};
+    std::vector<std::vector<std::uint8_t>> results;
+    for (int n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(effects[n - 1]);
+        const std::string chosen = folder.Path("chosen" + std::to_string(n) + ".pam");
+        const std::string repeated = folder.Path("repeated" + std::to_string(n) + ".pam");
+        const fhost_test::ProcessResult r = RunDialog(
+            folder.Path("NUX3QX_MX.8bf"), in, chosen,
+            [](HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0); }, " --entry " + std::to_string(n));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<std::uint8_t> state;
+        ASSERT_TRUE(mxtest::ReadItem(folder.dir, Fcc("NX21"), 0, state));
+        ASSERT_EQ(state.size(), 16u);
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, state.data(), 4);
+        EXPECT_EQ(stored, Fcc(effects[n - 1]));
+        const auto again = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
+                                 Quote(repeated) + " --mode rgb");
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        fhost::Image a, b;
+        ASSERT_TRUE(fhost::LoadImageFile(chosen, fhost::Mode::RGB, a, error)) << error;
+        ASSERT_TRUE(fhost::LoadImageFile(repeated, fhost::Mode::RGB, b, error)) << error;
+        EXPECT_TRUE(a.pixels == b.pixels) << "the run without the dialog repeats the chosen effect";
+        if (n == 7) continue;
+        EXPECT_FALSE(a.pixels == input.pixels);
+        for (const auto& earlier : results) EXPECT_FALSE(earlier == a.pixels);
+        results.push_back(a.pixels);
     }
 }
 
