@@ -54,10 +54,21 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
     PluginModule& m = *p.module;
-    p.filter = a.filter.empty() ? &m.filters()[0] : m.Find(a.filter);
-    if (!p.filter) {
-        error = "no filter '" + a.filter + "' in " + a.module + " (fhost list shows them)";
-        return false;
+    if (!a.entry.empty()) {
+        if (!a.filter.empty()) {
+            error = "choose the filter either with --filter or with --entry";
+            return false;
+        }
+        int n = 0;
+        ParseInts(a.entry, &n, 1);  // checked when parsed
+        p.filter = m.Entry(n, error);
+        if (!p.filter) return false;
+    } else {
+        p.filter = a.filter.empty() ? &m.filters()[0] : m.Find(a.filter);
+        if (!p.filter) {
+            error = "no filter '" + a.filter + "' in " + a.module + " (fhost list shows them)";
+            return false;
+        }
     }
     const FilterInfo& filter = *p.filter;
     RunOptions& opt = p.options;
@@ -171,7 +182,10 @@ int RunCommand(const Args& a) {
     FilterInfo& filter = *p.filter;
     std::string paramsPath;
     if (!a.about) {
-        paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + std::to_string(filter.index) + ".params";
+        // An export the registration does not list keeps its parameters under its own number.
+        const std::string which =
+            filter.listed ? std::to_string(filter.index) : "entry" + std::to_string(filter.resourceId);
+        paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + which + ".params";
         const auto load = g_hooks.loadParams ? g_hooks.loadParams : LoadParameters;
         if (!a.fresh && !load(filter, paramsPath, error))
             std::fprintf(stderr, "fhost: ignoring the saved parameters: %s\n", error.c_str());

@@ -130,6 +130,26 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     return m;
 }
 
+FilterInfo* PluginModule::Entry(int n, std::string& error) {
+    const std::string name = "ENTRYPOINT" + std::to_string(n);
+    for (auto& f : filters_)
+        if (f.entryName == name && f.entry) return &f;
+    FARPROC proc = GetProcAddress(static_cast<HMODULE>(module_), name.c_str());
+    if (!proc) {
+        error = path_ + " has no export " + name + " (fhost list shows the filters it registers)";
+        return nullptr;
+    }
+    FilterInfo f;
+    f.index = int(filters_.size());
+    f.listed = false;
+    f.name = name;
+    f.entryName = name;
+    f.resourceId = n;
+    f.entry = reinterpret_cast<FilterEntryProc>(reinterpret_cast<void*>(proc));
+    filters_.push_back(f);
+    return &filters_.back();
+}
+
 bool TakesImageMode(const FilterInfo& filter, int imageMode) {
     if (filter.imageModes == 0) return true;
     return imageMode >= 0 && imageMode < 32 && (filter.imageModes >> imageMode & 1u) != 0;

@@ -602,6 +602,7 @@ std::string DescribeResult(int16_t result) {
     case -30100: return "bad parameters (-30100)";
     case -30101: return "the filter does not work in this image mode (-30101)";
     case -43: return "a file the filter needs could not be opened (-43)";
+    case -30900: return "the filter needs something this host cannot give it here, such as a display for its dialog (-30900)";
     case -9987: return "the filter's request failed (-9987)";
     case -19: return "the filter cannot handle this image mode (-19)";
     case 9987: return "the filter needs a selection mask (9987)";

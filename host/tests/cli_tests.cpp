@@ -103,6 +103,10 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         {"run " + mod + " --mode lab --out " + Quote(dir + "\\o.png"), 2, "unknown mode"},
         {"run " + mod + " --rect 1,2,3 --out " + Quote(dir + "\\o.png"), 2, "--rect needs"},
         {"run " + mod + " --bogus", 2, "unknown option"},
+        {"run " + mod + " --entry 4 --out " + Quote(dir + "\\o.png"), 2, "has no export ENTRYPOINT4"},
+        {"run " + mod + " --entry 0 --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
+        {"run " + mod + " --entry 2x --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
+        {"run " + mod + " --entry 2 --filter 0 --out " + Quote(dir + "\\o.png"), 2, "either with --filter or with --entry"},
         {"run " + mod, 2, "needs --out"},
     };
     for (const Case& c : cases) {
@@ -117,19 +121,53 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
 
 TEST(Cli, AFilterErrorIsExplainedAndGivesStatusOne) {
     std::string dir = fhost_test::TempDir("clierr");
-    SetEnvironmentVariableA("FHOST_TESTPLUGIN", "result=-30101@3");
-    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --out " + Quote(dir + "\\o.png")));
-    SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("does not work in this image mode (-30101)"), std::string::npos) << r.output;
-    EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    const struct {
+        const char* steer;
+        const char* says;
+    } cases[] = {{"result=-30101@3", "does not work in this image mode (-30101)"},
+                 {"result=-30900@3", "such as a display for its dialog (-30900)"}};
+    for (const auto& c : cases) {
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", c.steer);
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --out " + Quote(dir + "\\o.png")));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        EXPECT_EQ(r.exitCode, 1) << c.steer;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("out of memory"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// --entry N calls the export ENTRYPOINTN: one the registration does not list (TestInvert registers
+// its PiPL entry only) runs in any mode and keeps its parameters under its number; one it lists is
+// that filter, with its modes and its parameters file.
+TEST(Cli, EntryCallsTheNumberedExport) {
+    std::string dir = fhost_test::TempDir("clientry"), error;
+    const Image in = GenerateSample(30, 20, Mode::RGB);
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.png", in, error));
+    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --entry 2 --in " + Quote(dir + "\\in.png") +
+                              " --out " + Quote(dir + "\\out.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Image out;
+    ASSERT_TRUE(LoadImageFile(dir + "\\out.png", Mode::RGB, out, error)) << error;
+    for (size_t i = 0; i < in.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], 255 - in.pixels[i]);
+    EXPECT_NE(GetFileAttributesA((dir + "\\fhost-TestInvert-entry2.params").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // ENTRYPOINT2 of TestInvertNumbered is its listed "Invert RGB Only...".
+    r = RunProcess(Fhost("run " + Quote(BinPath("TestInvertNumbered.8bf")) + " --entry 2 --mode grey --out " +
+                         Quote(dir + "\\g.png")));
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("'Invert RGB Only...'"), std::string::npos) << r.output;
+    r = RunProcess(Fhost("run " + Quote(BinPath("TestInvertNumbered.8bf")) + " --entry 2 --in " +
+                         Quote(dir + "\\in.png") + " --out " + Quote(dir + "\\n.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(GetFileAttributesA((dir + "\\fhost-TestInvertNumbered-1.params").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Cli, HelpDocumentsEveryCommand) {
     auto r = RunProcess(Fhost("--help"));
     EXPECT_EQ(r.exitCode, 0);
     for (const char* word : {"fhost list MODULE", "fhost run MODULE", "fhost bench MODULE", "--mask", "--mode",
-                             "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat"})
+                             "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat", "--entry"})
         EXPECT_NE(r.output.find(word), std::string::npos) << word;
 }
 

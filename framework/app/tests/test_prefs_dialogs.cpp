@@ -361,6 +361,7 @@ TEST_F(PrefsDialogs, TheAboutBoxShowsItsTwoPictures) {
 // answer is WinHelp's.
 TEST_F(PrefsDialogs, HelpTopicsOfTheLibrary) {
     CHostEvent event;
+    event.interfaceFlag = 1;  // the application window is made at once
     ASSERT_TRUE(MakeApp(event));
     const HWND window = app->AppWindow();
     ASSERT_TRUE(window);
