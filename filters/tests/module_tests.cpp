@@ -725,6 +725,8 @@ int RunWithDialog(const std::string& args, const char* caption, const std::funct
 // fhost's --dialog: the Vardane dialog opens over the host's style file; OK runs the filter with
 // the dialog's values (the built-in "Defaults" on a first opening), Cancel leaves no picture.
 TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62dlg"), error;
     Image mask = EllipseMask(128, 96);
     ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
@@ -749,7 +751,7 @@ TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
               0);
     Image out, golden;
     ASSERT_TRUE(LoadImageFile(dir + "\\ok.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
+    ASSERT_TRUE(LoadImageFile(GoldenPath("vardane-defaults.png", "generic"), Mode::RGB, golden, error)) << error;
     EXPECT_TRUE(out.pixels == golden.pixels);
     GetPrivateProfileStringA("Vardane", "Last Used", "", value, sizeof value, styles.c_str());
     EXPECT_STREQ(value, "20, 30, 3, 0, 60, 30, 135, 45");
@@ -803,13 +805,15 @@ void TypeIntoSlider(HWND dialog, int id, const char* value) {
 // so the run after it still repeats the confirmed one; with --fresh the dialog starts from the
 // current style again, and OK after a preview, nothing edited, paints exactly the style's picture.
 TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62pigedit"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
     const std::string args = "run " + module + " --filter Pigmora --dialog --in " + photo + " --out ";
     const std::string plainArgs = "run " + module + " --filter Pigmora --in " + photo + " --out ";
     const int kDensity = 341;
     Image golden, edited, previewed, plain;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
+    ASSERT_TRUE(LoadImageFile(GoldenPath("pigmora-default.png", "generic"), Mode::RGB, golden, error)) << error;
 
     EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\edited.png"), "Paint Pigmora",
                             [&](HWND d) {
@@ -1085,6 +1089,8 @@ TEST(Qorva62Cli, AboutAnswersWithoutAHelpFile) {
 // Settings confirmed in a dialog are what the next run without the dialog repeats (kept in the
 // ".params" file beside the output); --fresh starts from the defaults again.
 TEST(Qorva62Cli, DialogSettingsRepeatWithoutTheDialog) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62repeat"), error;
     Image mask = EllipseMask(128, 96);
     ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
@@ -1119,7 +1125,7 @@ TEST(Qorva62Cli, DialogSettingsRepeatWithoutTheDialog) {
         EXPECT_GT(entries, entry) << c.filter << ": the list to choose from is not there";
         Image dialog, repeated, fresh, defaults;
         ASSERT_TRUE(LoadImageFile(dir + "\\dialog.png", Mode::RGB, dialog, error)) << error;
-        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + c.golden), Mode::RGB, defaults, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath(c.golden, "generic"), Mode::RGB, defaults, error)) << error;
         EXPECT_FALSE(dialog.pixels == defaults.pixels) << c.filter << ": the choice made no difference";
         auto r = RunProcess(Fhost(args + Quote(dir + "\\repeated.png")));
         ASSERT_EQ(r.exitCode, 0) << r.output;
