@@ -8,6 +8,7 @@ packages=(
   wine wine64 xvfb xauth x11-utils
   fonts-wine fonts-liberation
   googletest libstb-dev libz-mingw-w64-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

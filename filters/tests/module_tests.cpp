@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/config.h"
@@ -48,6 +50,64 @@ std::unique_ptr<PluginModule> LoadQorva(MakerHost&) {
     auto m = PluginModule::Load(BinPath("QORVA62.8bf"), error);
     EXPECT_TRUE(m) << error;
     return m;
+}
+
+// The graphics engine's kernel-table choice for the module and every fhost started from here on,
+// while it lives: the engine reads QORVA62_KERNEL_TABLES from the process environment at each
+// start ("generic" or "p6"; the processor decides otherwise).  The golden pictures are checked
+// under both choices, the module loaded afresh under each.
+const char* const kTableChoices[] = {"generic", "p6"};
+
+class TablesInEnvironment {
+public:
+    explicit TablesInEnvironment(const char* choice) {
+        char old[32] = "";
+        const DWORD n = GetEnvironmentVariableA("QORVA62_KERNEL_TABLES", old, sizeof old);
+        hadOld_ = n > 0 && n < sizeof old;
+        if (hadOld_) old_ = old;
+        SetEnvironmentVariableA("QORVA62_KERNEL_TABLES", choice);
+    }
+    ~TablesInEnvironment() { SetEnvironmentVariableA("QORVA62_KERNEL_TABLES", hadOld_ ? old_.c_str() : nullptr); }
+    TablesInEnvironment(const TablesInEnvironment&) = delete;
+    TablesInEnvironment& operator=(const TablesInEnvironment&) = delete;
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+// The recorded picture of a table choice: golden\<file>, or golden\p6\<file> where the Pentium
+// Pro tables paint a picture of their own.
+std::string GoldenPath(const std::string& file, const std::string& choice) {
+    const std::string own = DataPath("golden\\" + choice + "\\" + file);
+    if (choice != "generic" && GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES) return own;
+    return DataPath("golden\\" + file);
+}
+
+// Compares a result with its recording (and keeps it beside the test as actual-<choice>-<file>
+// when they differ), or with QORVA62_GOLDEN_OUT set records it there instead: the generic
+// tables' picture as <folder>\<file>, the Pentium Pro tables' as <folder>\p6\<file> only where it
+// differs from the generic one.  `generic` holds the generic pictures recorded so far.
+void CheckGolden(const std::string& file, const std::string& choice, const Image& out,
+                 std::map<std::string, std::vector<uint8_t>>& generic) {
+    std::string error;
+    if (choice == "generic") generic[file] = out.pixels;
+    if (const char* update = std::getenv("QORVA62_GOLDEN_OUT")) {
+        if (choice == "generic") {
+            EXPECT_TRUE(SaveImageFile(std::string(update) + "\\" + file, out, error)) << error;
+        } else if (generic.count(file) && generic[file] != out.pixels) {
+            CreateDirectoryA((std::string(update) + "\\" + choice).c_str(), nullptr);
+            EXPECT_TRUE(SaveImageFile(std::string(update) + "\\" + choice + "\\" + file, out, error)) << error;
+        }
+        return;
+    }
+    Image golden;
+    ASSERT_TRUE(LoadImageFile(GoldenPath(file, choice), Mode::RGB, golden, error)) << error;
+    ASSERT_EQ(golden.pixels.size(), out.pixels.size()) << file << " (" << choice << ")";
+    size_t differ = 0;
+    for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
+    EXPECT_EQ(differ, 0u) << file << " (" << choice << "): " << differ << " bytes differ";
+    if (differ) SaveImageFile(BinPath("actual-" + choice + "-" + file), out, error);
 }
 
 // The selection of the golden pictures: an ellipse inside the photo.
@@ -210,57 +270,52 @@ TEST(Qorva62Module, LoadsUnloadsAndLoadsAgain) {
 }
 
 TEST(Qorva62Module, GoldenPicturesAndWhatEachFilterLeavesAlone) {
-    MakerHost maker(true);
-    auto m = LoadQorva(maker);
-    ASSERT_TRUE(m);
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
     const Image mask = EllipseMask(photo.width, photo.height);
     const std::vector<double> edge = EdgeDistance(mask);
-    const char* update = std::getenv("QORVA62_GOLDEN_OUT");  // a folder to write new goldens into
+    std::map<std::string, std::vector<uint8_t>> generic;
 
-    for (const Golden& g : kGoldens) {
-        Image out;
-        ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, out, true)) << g.file;
-        if (update) {
-            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + g.file, out, error)) << error;
-            continue;
-        }
-        Image golden;
-        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + g.file), Mode::RGB, golden, error)) << error;
-        size_t differ = 0;
-        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
-        EXPECT_EQ(differ, 0u) << g.file << ": " << differ << " bytes differ";
-        if (differ) SaveImageFile(BinPath(std::string("actual-") + g.file), out, error);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        MakerHost maker(true);
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m);
+        for (const Golden& g : kGoldens) {
+            SCOPED_TRACE(choice);
+            Image out;
+            ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, out, true)) << g.file;
+            CheckGolden(g.file, choice, out, generic);
 
-        // Without advanceState the host's continue loop delivers the bands: the same picture.
-        Image looped;
-        ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, looped, false)) << g.file;
-        EXPECT_TRUE(looped.pixels == out.pixels) << g.file;
+            // Without advanceState the host's continue loop delivers the bands: the same picture.
+            Image looped;
+            ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, looped, false)) << g.file;
+            EXPECT_TRUE(looped.pixels == out.pixels) << g.file;
 
-        // Invariants: Vardane keeps the plateau (inside the selection, beyond the blur's reach);
-        // Glass keeps the pixels beyond the bevel (outside, farther than the bevel and the blur).
-        bool vardane = std::string(g.filter) == "Vardane";
-        int width = std::atoi(g.values);
-        size_t checked = 0, changed = 0;
-        for (int y = 0; y < photo.height; ++y)
-            for (int x = 0; x < photo.width; ++x) {
-                double d = edge[size_t(y) * photo.width + x];
-                bool inside = mask.row(y)[x] != 0;
-                bool kept = vardane ? inside && d > g.reach + 2 : !inside && d > width + g.reach + 2;
-                if (!kept) continue;
-                for (int k = 0; k < 3; ++k) {
-                    int a = out.row(y)[3 * x + k], b = photo.row(y)[3 * x + k];
-                    ++checked;
-                    // A Gaussian never quite reaches 0: its last entry tints by at most one level.
-                    if (std::abs(a - b) > (g.gaussian && !vardane ? 1 : 0)) ++changed;
+            // Invariants: Vardane keeps the plateau (inside the selection, beyond the blur's reach);
+            // Glass keeps the pixels beyond the bevel (outside, farther than the bevel and the blur).
+            bool vardane = std::string(g.filter) == "Vardane";
+            int width = std::atoi(g.values);
+            size_t checked = 0, changed = 0;
+            for (int y = 0; y < photo.height; ++y)
+                for (int x = 0; x < photo.width; ++x) {
+                    double d = edge[size_t(y) * photo.width + x];
+                    bool inside = mask.row(y)[x] != 0;
+                    bool kept = vardane ? inside && d > g.reach + 2 : !inside && d > width + g.reach + 2;
+                    if (!kept) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        int a = out.row(y)[3 * x + k], b = photo.row(y)[3 * x + k];
+                        ++checked;
+                        // A Gaussian never quite reaches 0: its last entry tints by at most one level.
+                        if (std::abs(a - b) > (g.gaussian && !vardane ? 1 : 0)) ++changed;
+                    }
                 }
-            }
-        EXPECT_GT(checked, 300u) << g.file;
-        EXPECT_EQ(changed, 0u) << g.file;
-        // And the filter did change the picture.
-        EXPECT_FALSE(out.pixels == photo.pixels) << g.file;
+            EXPECT_GT(checked, 300u) << g.file;
+            EXPECT_EQ(changed, 0u) << g.file;
+            // And the filter did change the picture.
+            EXPECT_FALSE(out.pixels == photo.pixels) << g.file;
+        }
     }
 }
 
@@ -393,16 +448,9 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
                              "2\tFancy\tPigmora...\tENTRYPOINT3", "3\tFancy\tOrnavel...\tENTRYPOINT4"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 
-    // Glass from its built-in "Defaults": the golden picture.
-    r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
-                         " --out " + Quote(dir + "\\glass.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Image out, golden;
-    ASSERT_TRUE(LoadImageFile(dir + "\\glass.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\glass-defaults.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
-    // Glass and Vardane are registered as changing pixels outside the selection: the host keeps what
-    // they write there (the rim beyond the mask's edge), unmasked.
+    // Glass and Vardane from their built-in "Defaults": the golden pictures, under each kernel-table
+    // choice. Both are registered as changing pixels outside the selection: the host keeps what they
+    // write there (the rim beyond the mask's edge), unmasked.
     Image original;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, original, error)) << error;
     auto changedOutside = [&](const Image& img) {
@@ -412,14 +460,21 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
                 n += mask.row(y)[x] == 0 && std::memcmp(img.row(y) + 3 * x, original.row(y) + 3 * x, 3) != 0;
         return n;
     };
-    EXPECT_GT(changedOutside(out), 100u);
-    r = RunProcess(Fhost("run " + module + " --filter Vardane --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
-                         " --out " + Quote(dir + "\\vardane.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_TRUE(LoadImageFile(dir + "\\vardane.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
-    EXPECT_GT(changedOutside(out), 100u);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        const std::pair<const char*, const char*> filters[] = {{"Glass", "glass-defaults.png"},
+                                                                {"Vardane", "vardane-defaults.png"}};
+        for (const auto& [filter, golden] : filters) {
+            r = RunProcess(Fhost("run " + module + " --filter " + filter + " --in " + photo + " --mask " +
+                                 Quote(dir + "\\sel.png") + " --out " + Quote(dir + "\\bevel.png") + " --fresh"));
+            ASSERT_EQ(r.exitCode, 0) << filter << " " << choice << "\n" << r.output;
+            Image out, expected;
+            ASSERT_TRUE(LoadImageFile(dir + "\\bevel.png", Mode::RGB, out, error)) << error;
+            ASSERT_TRUE(LoadImageFile(GoldenPath(golden, choice), Mode::RGB, expected, error)) << error;
+            EXPECT_TRUE(out.pixels == expected.pixels) << filter << " " << choice;
+            EXPECT_GT(changedOutside(out), 100u) << filter << " " << choice;
+        }
+    }
 
     struct Case {
         const char* what;
@@ -476,47 +531,45 @@ bool RunPigmora(PluginModule& m, MakerHost& maker, const Image& photo, Image& ou
 }
 
 TEST(Qorva62Module, PigmoraGoldenPicturesOfTwoStyles) {
-    MakerHost maker(true);
-    auto m = LoadQorva(maker);
-    ASSERT_TRUE(m);
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
-    const char* update = std::getenv("QORVA62_GOLDEN_OUT");
+    std::map<std::string, std::vector<uint8_t>> generic;
     struct Style {
         const char* name;
         const char* file;
     };
-    for (const Style& s : {Style{"Default", "pigmora-default.png"}, Style{"Impasto", "pigmora-impasto.png"}}) {
-        CurrentStyle current(s.name);
-        Image out, again;
-        ASSERT_TRUE(RunPigmora(*m, maker, photo, out)) << s.name;
-        EXPECT_FALSE(out.pixels == photo.pixels) << s.name;
-        // A fixed seed paints the same picture every run.
-        ASSERT_TRUE(RunPigmora(*m, maker, photo, again)) << s.name;
-        EXPECT_TRUE(again.pixels == out.pixels) << s.name;
-        if (update) {
-            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + s.file, out, error)) << error;
-            continue;
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        MakerHost maker(true);
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m);
+        for (const Style& s : {Style{"Default", "pigmora-default.png"}, Style{"Impasto", "pigmora-impasto.png"}}) {
+            SCOPED_TRACE(choice);
+            CurrentStyle current(s.name);
+            Image out, again;
+            ASSERT_TRUE(RunPigmora(*m, maker, photo, out)) << s.name;
+            EXPECT_FALSE(out.pixels == photo.pixels) << s.name;
+            // A fixed seed paints the same picture every run.
+            ASSERT_TRUE(RunPigmora(*m, maker, photo, again)) << s.name;
+            EXPECT_TRUE(again.pixels == out.pixels) << s.name;
+            CheckGolden(s.file, choice, out, generic);
         }
-        Image golden;
-        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + s.file), Mode::RGB, golden, error)) << error;
-        size_t differ = 0;
-        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
-        EXPECT_EQ(differ, 0u) << s.file << ": " << differ << " bytes differ";
-        if (differ) SaveImageFile(BinPath(std::string("actual-") + s.file), out, error);
     }
 }
 
 TEST(Qorva62Cli, PigmoraPaintsWithTheCurrentStyle) {
     std::string dir = fhost_test::TempDir("q62pigmora"), error;
     const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
-    auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\p.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Image out, golden;
-    ASSERT_TRUE(LoadImageFile(dir + "\\p.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\p.png")));
+        ASSERT_EQ(r.exitCode, 0) << choice << "\n" << r.output;
+        Image out, golden;
+        ASSERT_TRUE(LoadImageFile(dir + "\\p.png", Mode::RGB, out, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath("pigmora-default.png", choice), Mode::RGB, golden, error)) << error;
+        EXPECT_TRUE(out.pixels == golden.pixels) << choice;
+    }
 }
 
 // Ornavel through the maker's program: a first run makes the block with the defaults, then the
@@ -546,36 +599,31 @@ std::string GoldenName(const OrnavelGolden& g) {
 }
 
 TEST(Qorva62Module, OrnavelGoldenPicturesOfEveryType) {
-    MakerHost maker(true);
-    auto m = LoadQorva(maker);
-    ASSERT_TRUE(m);
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
-    const char* update = std::getenv("QORVA62_GOLDEN_OUT");
     std::vector<OrnavelGolden> goldens;
     for (int type = 1; type <= 17; ++type) goldens.push_back({type, 0});
     for (int type : {1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16}) goldens.push_back({type, 50});
-    for (const OrnavelGolden& g : goldens) {
-        const std::string file = GoldenName(g);
-        Image out = photo;
-        ASSERT_TRUE(RunOrnavel(*m, maker, out, [&](OrnavelParams& b) {
-            b.symmetryType = uint32_t(g.type);
-            b.featherPercent = uint32_t(g.feather);
-        })) << file;
-        EXPECT_FALSE(out.pixels == photo.pixels) << file;
-        if (update) {
-            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + file, out, error)) << error;
-            continue;
+    std::map<std::string, std::vector<uint8_t>> generic;
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        MakerHost maker(true);
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m);
+        for (const OrnavelGolden& g : goldens) {
+            SCOPED_TRACE(choice);
+            const std::string file = GoldenName(g);
+            Image out = photo;
+            ASSERT_TRUE(RunOrnavel(*m, maker, out, [&](OrnavelParams& b) {
+                b.symmetryType = uint32_t(g.type);
+                b.featherPercent = uint32_t(g.feather);
+            })) << file;
+            EXPECT_FALSE(out.pixels == photo.pixels) << file;
+            CheckGolden(file, choice, out, generic);
         }
-        Image golden;
-        ASSERT_TRUE(LoadImageFile(DataPath("golden\\" + file), Mode::RGB, golden, error)) << error;
-        size_t differ = 0;
-        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
-        EXPECT_EQ(differ, 0u) << file << ": " << differ << " bytes differ";
-        if (differ) SaveImageFile(BinPath("actual-" + file), out, error);
+        EXPECT_TRUE(maker.messages().empty());
     }
-    EXPECT_TRUE(maker.messages().empty());
 }
 
 // A 24-bit BMP of an image's part (x, y, w, h).
@@ -634,16 +682,19 @@ TEST(Qorva62Module, OrnavelSourceFilesInCmykAsInRgb) {
 TEST(Qorva62Cli, OrnavelTilesThePhoto) {
     std::string dir = fhost_test::TempDir("q62ornavelcli"), error;
     const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
-    auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Image out, golden;
-    ASSERT_TRUE(LoadImageFile(dir + "\\o.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\ornavel-type08.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
+        ASSERT_EQ(r.exitCode, 0) << choice << "\n" << r.output;
+        Image out, golden;
+        ASSERT_TRUE(LoadImageFile(dir + "\\o.png", Mode::RGB, out, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath("ornavel-type08.png", choice), Mode::RGB, golden, error)) << error;
+        EXPECT_TRUE(out.pixels == golden.pixels) << choice;
+    }
     // Grey and CMYK images too.
     for (const char* mode : {"grey", "cmyk"}) {
-        r = RunProcess(Fhost("run " + module + " --filter Ornavel --mode " + mode + " --in " + photo + " --out " +
-                             Quote(dir + "\\" + mode + ".pam")));
+        auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --mode " + mode + " --in " + photo + " --out " +
+                                  Quote(dir + "\\" + mode + ".pam")));
         EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.output;
     }
 }
@@ -691,6 +742,8 @@ int RunWithDialog(const std::string& args, const char* caption, const std::funct
 // fhost's --dialog: the Vardane dialog opens over the host's style file; OK runs the filter with
 // the dialog's values (the built-in "Defaults" on a first opening), Cancel leaves no picture.
 TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62dlg"), error;
     Image mask = EllipseMask(128, 96);
     ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
@@ -715,7 +768,7 @@ TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
               0);
     Image out, golden;
     ASSERT_TRUE(LoadImageFile(dir + "\\ok.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
+    ASSERT_TRUE(LoadImageFile(GoldenPath("vardane-defaults.png", "generic"), Mode::RGB, golden, error)) << error;
     EXPECT_TRUE(out.pixels == golden.pixels);
     GetPrivateProfileStringA("Vardane", "Last Used", "", value, sizeof value, styles.c_str());
     EXPECT_STREQ(value, "20, 30, 3, 0, 60, 30, 135, 45");
@@ -769,13 +822,15 @@ void TypeIntoSlider(HWND dialog, int id, const char* value) {
 // so the run after it still repeats the confirmed one; with --fresh the dialog starts from the
 // current style again, and OK after a preview, nothing edited, paints exactly the style's picture.
 TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62pigedit"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
     const std::string args = "run " + module + " --filter Pigmora --dialog --in " + photo + " --out ";
     const std::string plainArgs = "run " + module + " --filter Pigmora --in " + photo + " --out ";
     const int kDensity = 341;
     Image golden, edited, previewed, plain;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
+    ASSERT_TRUE(LoadImageFile(GoldenPath("pigmora-default.png", "generic"), Mode::RGB, golden, error)) << error;
 
     EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\edited.png"), "Paint Pigmora",
                             [&](HWND d) {
@@ -1051,6 +1106,8 @@ TEST(Qorva62Cli, AboutAnswersWithoutAHelpFile) {
 // Settings confirmed in a dialog are what the next run without the dialog repeats (kept in the
 // ".params" file beside the output); --fresh starts from the defaults again.
 TEST(Qorva62Cli, DialogSettingsRepeatWithoutTheDialog) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62repeat"), error;
     Image mask = EllipseMask(128, 96);
     ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
@@ -1085,7 +1142,7 @@ TEST(Qorva62Cli, DialogSettingsRepeatWithoutTheDialog) {
         EXPECT_GT(entries, entry) << c.filter << ": the list to choose from is not there";
         Image dialog, repeated, fresh, defaults;
         ASSERT_TRUE(LoadImageFile(dir + "\\dialog.png", Mode::RGB, dialog, error)) << error;
-        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + c.golden), Mode::RGB, defaults, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath(c.golden, "generic"), Mode::RGB, defaults, error)) << error;
         EXPECT_FALSE(dialog.pixels == defaults.pixels) << c.filter << ": the choice made no difference";
         auto r = RunProcess(Fhost(args + Quote(dir + "\\repeated.png")));
         ASSERT_EQ(r.exitCode, 0) << r.output;
