@@ -52,8 +52,6 @@ extern "C" int BmpParse(const uint8_t* data, size_t size, BmpLayout* out)
     if (compression != 0 || planes != 1) return BMP_INVALID;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return BMP_INVALID;
     if (width < 1 || height < 1) return BMP_INVALID;   // a negative height (top-down rows) is not a mixing area
-    // What the image and the stored rows need, in 64 bits.
-    if (BmpRgbRowBytes(int32_t(width)) * uint64_t(height) > BMP_MAX_IMAGE_BYTES) return BMP_NO_MEMORY;
 
     out->width = int32_t(width);
     out->height = int32_t(height);
@@ -84,6 +82,10 @@ extern "C" int BmpParse(const uint8_t* data, size_t size, BmpLayout* out)
         }
         out->tableCount = int32_t(count);
     }
+    // Rows the file does not hold are a read error, whatever size the header declares: a damaged
+    // header is not reported as low memory.  Only then is the image's size looked at, in 64 bits.
+    if (!BmpRowsPresent(size, out)) return BMP_READ_ERROR;
+    if (BmpRgbRowBytes(out->width) * uint64_t(out->height) > BMP_MAX_IMAGE_BYTES) return BMP_NO_MEMORY;
     return BMP_OK;
 }
 

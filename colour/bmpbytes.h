@@ -43,9 +43,10 @@ typedef struct BmpLayout {
     int32_t firstIsWhite;             /* 1 bit: the table's first colour is white (changes nothing) */
 } BmpLayout;
 
-/* Checks the headers and reads the colour table: BMP_OK, BMP_INVALID or
-   BMP_READ_ERROR (a short colour table), BMP_NO_MEMORY for an image past
-   BMP_MAX_IMAGE_BYTES.  The pixel rows are not looked at. */
+/* Checks the headers, reads the colour table and checks that the bytes hold
+   every stored row: BMP_OK, BMP_INVALID, BMP_READ_ERROR (a short colour
+   table, rows missing), then BMP_NO_MEMORY for an image past
+   BMP_MAX_IMAGE_BYTES.  The pixel rows are not decoded. */
 int BmpParse(const uint8_t* data, size_t size, BmpLayout* out);
 
 /* Row bytes of a decoded row: 3 bytes a pixel padded to 4 bytes. */

@@ -464,6 +464,12 @@ int ReadCplInto(PaletteSlot* slot, int paletteType, const char* path)
     const palbytes::CplHeader h = palbytes::CplReadHeader(bytes.data(), bytes.size());
     slot->count = 0;
     bool whole = read == kReadOk && h.whole;
+    // A file of another kind where a palette that is saved again is read (the custom palette,
+    // the user inks) is a read error: taken as an empty palette, it would be replaced by one at
+    // the next save.  An empty file is a new palette; the catalogues, never saved, read any other
+    // file as an empty palette.
+    const bool savedAgain = paletteType == COLOR_SOURCE_USER || paletteType == COLOR_SOURCE_USERINKS;
+    if (savedAgain && h.form == palbytes::kCplUnknown && !bytes.empty()) whole = false;
     if (!EnsureRoom(slot, int(h.count) + 1)) {
         whole = false;
     } else if (h.count) {

@@ -18,6 +18,7 @@ const char* Caption();
 // ErrorBox with that caption and the memory flag, for a failed lock or allocation.
 void Report(int code, const char* module, int line);
 
+// kReadCannotOpen leaves the system's error of the failed open for GetLastError ().
 enum ReadResult { kReadOk = 0, kReadCannotOpen = 1, kReadFailed = 2 };
 // The whole file; files of more than `limit` bytes are not read (kReadFailed).
 int ReadWholeFile(const char* path, std::vector<uint8_t>* out, size_t limit = 64u << 20);
@@ -39,7 +40,8 @@ int Room(const PaletteSlot* slot);
 // Makes room for `entries` entries (a block when there is none); false when it cannot.
 bool EnsureRoom(PaletteSlot* slot, int entries);
 // Reads a .cpl into a released slot: kLoadOk, kLoadShort (the entries read are kept, Reading was
-// shown) or kLoadCannotOpen (nothing changed, nothing shown).
+// shown) or kLoadCannotOpen (nothing changed, nothing shown; GetLastError () tells why the file
+// could not be opened).
 enum LoadResult { kLoadOk = 0, kLoadShort = 1, kLoadCannotOpen = 2 };
 int ReadCplInto(PaletteSlot* slot, int paletteType, const char* path);
 // Writes a slot as a current-form .cpl.

@@ -109,7 +109,7 @@ int PaletteDiscardQuestion(HWND owner, const char* path, int opening);
 int MixingAreaLoad(ColourContext* context, HWND owner, int ask);
 int MixingAreaLoadRollup(ColourContext* context, HWND owner, int ask);
 /* Writes the paint-area image as a 24-bit BMP to [Configuration] PaintArea
-   (asked for with ask).  0. */
+   (asked for with ask; a failure is then shown with FileMessage).  0. */
 int MixingAreaSave(ColourContext* context, HWND owner, int ask);
 /* The bitmap's part that has the target's proportions: the largest
    rectangle from (0, 0) of the proportions targetWidth : targetHeight inside

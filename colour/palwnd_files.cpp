@@ -144,7 +144,6 @@ extern "C" int BmpRead(const char* path, GfxImage** image)
     BmpLayout layout;
     code = BmpParse(bytes.data(), bytes.size(), &layout);
     if (code != BMP_OK) return code;
-    if (!BmpRowsPresent(bytes.size(), &layout)) return BMP_READ_ERROR;
     GfxImage* out = ImageAlloc(IMAGE_RGB, layout.width, layout.height, ResolutionPerKm(layout.xPelsPerMeter),
                                ResolutionPerKm(layout.yPelsPerMeter), STORAGE_ALLOW_TILES, nullptr, nullptr);
     if (!out) return BMP_NO_MEMORY;
@@ -265,19 +264,18 @@ extern "C" int MixingAreaSave(ColourContext* context, HWND owner, int ask)
     }
     GfxImage* image = context->paintAreaImage;
     GfxImage* rgb = image;
+    int code = BMP_OK;
     if (image->type != IMAGE_RGB) {
         rgb = ImageAlloc(IMAGE_RGB, image->width, image->height, image->xResolution, image->yResolution,
                          STORAGE_ALLOW_TILES, nullptr, nullptr);
-        if (!rgb) return 0;
         GfxContext* gc = GcCreate();
-        const int ok = ConvertArea(gc, rgb, 0, 0, image, 0, 0, image->width, image->height);
+        if (!rgb || !ConvertArea(gc, rgb, 0, 0, image, 0, 0, image->width, image->height)) code = BMP_NO_MEMORY;
         if (gc) GcFree(gc);
-        if (!ok) {
-            ImageFree(rgb);
-            return 0;
-        }
     }
-    BmpWrite(owner, rgb, path);
-    if (rgb != image) ImageFree(rgb);
+    if (code == BMP_OK) code = BmpWrite(owner, rgb, path);
+    if (rgb && rgb != image) ImageFree(rgb);
+    // A save the user asked for says when it failed; the silent save when the dialog closes does
+    // not (the file it keeps is only the mixing area of the next session).
+    if (ask && code != BMP_OK) FileMessage(owner, path, code);
     return 0;
 }

@@ -25,6 +25,13 @@ enum State { kNotLoaded = 0, kLoaded = 1, kLoadFailed = 2 };
 PaletteSlot g_inks = {};
 int g_state = kNotLoaded;
 std::vector<PaletteSlot*> g_sharers;
+// Set when "userinks.cpl" is there but could not be read whole (held open by another program, a
+// share away, damaged): the palette in memory is not the user's, so it must not replace the file
+// before the library stops.
+bool g_keepFile = false;
+
+// Opening failed because there is no such file (or folder), not because it is held or away.
+bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // A user ink as the palette holds it: model 21, source 16, index 0, tint 100.
 ColorSpec Key(const ColorSpec& colour)
@@ -56,13 +63,17 @@ void Load()
     char path[kPathMax];
     int read = pal::kLoadCannotOpen;
     bool reported = false;
+    g_keepFile = false;
     if (pal::DataPath(kFile, path)) {
         std::strcpy(g_inks.path, path);
         read = pal::ReadCplInto(&g_inks, COLOR_SOURCE_USERINKS, path);
-        if (read == pal::kLoadCannotOpen) {
+        if (read == pal::kLoadCannotOpen && Missing(GetLastError())) {
             // A first start: the file is made with the default inks.
             if (UserInksCreateDefault()) read = pal::ReadCplInto(&g_inks, COLOR_SOURCE_USERINKS, path);
             else reported = true;
+        } else if (read != pal::kLoadOk) {
+            // There but not readable, or damaged: the user's file stays as it is.
+            g_keepFile = true;
         }
     }
     if (read == pal::kLoadCannotOpen) {
@@ -170,6 +181,7 @@ int UserInkAdd(ColorSpec* colour, const char* name)
 int UserInksSave(void)
 {
     if (g_state == kNotLoaded) return 1;   // nothing read, nothing changed
+    if (g_keepFile) return 0;              // the file could not be read this session (reported then)
     const int written = pal::WriteCpl(&g_inks, g_inks.path);
     if (written != pal::kWriteOk) {
         PaletteFileMessage(written == pal::kWriteCannotCreate ? PALETTE_FILE_OPENING : PALETTE_FILE_WRITING,
@@ -273,6 +285,7 @@ void UserInksFree(void)
     HeapBlockRelease(&g_inks.entries);
     std::memset(&g_inks, 0, sizeof g_inks);
     g_state = kNotLoaded;
+    g_keepFile = false;
 }
 
 }  // extern "C"

@@ -11,7 +11,8 @@
  * library stops; a context's named slot that holds palette type 16 shares
  * its entries, so the user inks survive while the named slot changes hands.
  * They are written back when a named slot lets go of them, and when the
- * library stops, while they are touched and modified.
+ * library stops, while they are touched and modified; never while the
+ * library runs after the file was there but could not be read whole.
  */
 #ifndef COLOUR_USERINKS_H
 #define COLOUR_USERINKS_H
@@ -36,7 +37,9 @@ int UserInkFindByName(ColourContext* owner, const char* name, ColorSpec* out, in
    colour, appending one when no entry of that name holds the colour: 1, or 0
    for another model, no name or a full palette. */
 int UserInkAdd(ColorSpec* colour, const char* name);
-/* Writes the user inks to their file: 1, or 0 (reported; the old file stays). */
+/* Writes the user inks to their file: 1, or 0 (reported; the old file stays).
+   0 and nothing written when the file could not be read whole at the load
+   (reported then). */
 int UserInksSave(void);
 /* Writes "userinks.cpl" with the five default inks: 1, or 0 (reported). */
 int UserInksCreateDefault(void);

@@ -525,7 +525,10 @@ LRESULT CArcball::OnSetCursor(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CArcball::OnCaptureChanged(WPARAM, LPARAM lParam) {
-    // The capture went elsewhere: the drag ends where it last stood.
+    // The capture went elsewhere: the drag ends where it last stood.  A decision beside the
+    // release that ends a drag: once the capture is gone the release goes to another window (a
+    // message box, another program), and the drag would stay open, holding the surface's device
+    // context and taking later mouse moves for itself.
     if (dragging && reinterpret_cast<HWND>(lParam) != m_hWnd && !FinishDrag(false, POINT{0, 0}, 0)) return 0;
     return Default();
 }

@@ -123,6 +123,26 @@ int ControlClassRegister(const WNDCLASSA* wc) {
                : 0;
 }
 
+namespace {
+
+// The cache, the brushes and the font of a start, let go of by the stop and by a start that fails
+// (the next start makes them again).
+void ReleaseShared() {
+    // (Destroying no cache would still count one user less.)
+    if (g_cache) GdiCacheDestroy(g_cache);
+    g_cache = nullptr;
+    for (HBRUSH& b : g_brushes) {
+        if (b) DeleteObject(b);
+        b = nullptr;
+    }
+    if (g_font && g_fontOwned) DeleteObject(g_font);
+    g_font = nullptr;
+    g_fontOwned = false;
+    g_units[0] = g_units[1] = 0;
+}
+
+}  // namespace
+
 int ControlsInit() {
     if (g_useCount > 0) {
         ++g_useCount;
@@ -135,9 +155,16 @@ int ControlsInit() {
     MakeDialogFont();
     ErrorBoxLoadTexts();
     g_cache = GdiCacheCreate(ControlsResourceInstance());
-    if (!g_cache) return 0;
+    bool started = g_cache != nullptr;
+    // The classes registered before one that fails stay registered; the next start takes them
+    // as its own.
     for (const ControlClassEntry& c : kClasses) {
-        if (!c.registerFn()) return 0;
+        if (!started) break;
+        started = c.registerFn() != 0;
+    }
+    if (!started) {
+        ReleaseShared();
+        return 0;
     }
     BusyCursorInit();
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
@@ -151,16 +178,7 @@ void ControlsTerm() {
     if (--g_useCount > 0) return;
     BusyCursorTerm();
     for (const ControlClassEntry& c : kClasses) c.unregisterFn();
-    GdiCacheDestroy(g_cache);
-    g_cache = nullptr;
-    for (HBRUSH& b : g_brushes) {
-        if (b) DeleteObject(b);
-        b = nullptr;
-    }
-    if (g_font && g_fontOwned) DeleteObject(g_font);
-    g_font = nullptr;
-    g_fontOwned = false;
-    g_units[0] = g_units[1] = 0;
+    ReleaseShared();
 }
 
 int ControlsUseCount() {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include <string>
+#include "platform/mfc/mfcapp.h"
 
 namespace {
 
@@ -11,7 +11,6 @@ BOOL SystemWinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR da
 }
 
 WinHelpFn g_viewer = nullptr;
-std::string g_helpFile;
 
 BOOL Viewer(HWND window, const char* helpFile, UINT command, ULONG_PTR data) {
     return (g_viewer ? g_viewer : SystemWinHelp)(window, helpFile, command, data);
@@ -55,16 +54,14 @@ int HelpWithTable(const char* helpFile, HWND window, const uint32_t* table) {
     return Viewer(window, helpFile, HELP_WM_HELP, reinterpret_cast<ULONG_PTR>(table));
 }
 
-void AppSetHelpFile(const char* path) {
-    g_helpFile = path ? path : "";
-}
-
 int AppGetHelpFile(char* buffer, int capacity) {
     // A buffer without room copies nothing, not even a terminator.
     if (!buffer || capacity <= 0) return 0;
-    size_t n = g_helpFile.size();
+    const CWinApp* app = AfxGetApp();
+    const char* path = app ? app->HelpFilePath() : "";
+    size_t n = strlen(path);
     if (n > static_cast<size_t>(capacity - 1)) n = static_cast<size_t>(capacity - 1);
-    memcpy(buffer, g_helpFile.data(), n);
+    memcpy(buffer, path, n);
     buffer[n] = '\0';
     return static_cast<int>(n);
 }

@@ -21,8 +21,9 @@ int HelpWithTable(const char* helpFile, HWND window, const uint32_t* table);
 // The help table of that id in the instance, or null when there is none.
 const uint32_t* HelpTableLoad(HINSTANCE instance, uint32_t tableId);
 
-// The application's help file path: set by the module's start-up, copied out by dialogs.
-void AppSetHelpFile(const char* path);
+// The help file path of the module's application object (CWinApp::HelpFilePath, which the
+// module sets from what the host names), at most capacity - 1 characters and a terminator; its
+// length.  Empty without an application object.
 int AppGetHelpFile(char* buffer, int capacity);
 
 int PopupMenuTrack(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);

@@ -305,7 +305,9 @@ void ZoomAt(HWND view, ImageViewState* s, int32_t a, int32_t b, int x, int y) {
     GcSetSourceOrigin(nullptr, s->mapping, &corner);
     GcUnmapPoint(&r, s->mapping, &q);
     // r is where q lies with the image's corner at the view area's corner; move it by what puts q
-    // on the middle of the view area.
+    // on the middle of the view area.  A decision: half the view area less r, taken as it stands,
+    // would land q off the middle by the frame's width on each axis (r counts from the window's
+    // corner, not the view area's), so a click would not zoom about the point clicked.
     GfxPoint candidate = {inset.left + (Extent(inset.left, inset.right) / 2 - (r.x - inset.left)),
                           inset.top + (Extent(inset.top, inset.bottom) / 2 - (r.y - inset.top))};
     PlaceOrigin(s->mapping, s->imageRect, inset, &candidate);

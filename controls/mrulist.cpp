@@ -8,7 +8,9 @@
 #include <initializer_list>
 #include <new>
 
-MFC_IMPLEMENT_DYNCREATE(WMruCtrl, WGridDropDn)
+// The strip is a drop-down grid: its record names that class as its base, so the dialog functions
+// (GridDropDownGetSel and the others) take it for one.
+MFC_IMPLEMENT_DYNCREATE(WMruCtrl, WDropDnGrid)
 
 namespace {
 

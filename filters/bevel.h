@@ -78,6 +78,10 @@ struct LightVec {
     Fix x, y, z;
 };
 void LightVector(int elevationDegrees, int azimuthDegrees, LightVec* out);
+// The light of Glass and Vardane, from where the Direction dial points: 0 from the right, 90 from
+// the top of the picture, 180 from the left; raised by the angle. The one place the settings
+// become a light vector.
+void BevelLight(const BevelParams& params, LightVec* out);
 // Gradient of the height field at (row, column); 0 across an axis with a single sample.
 void BevelGradient(const BevelArray* height, int width, int rows, int row, int column, Fix* gx, Fix* gy);
 void BevelShade(const Fix* in, int planes, Fix gx, Fix gy, Fix exponent, Fix brightness, const LightVec& light,

@@ -92,19 +92,20 @@ int ReadBrush(const uint8_t* data, size_t size, Brush* out) {
     }
     out->width = int16_t(h.width);
     out->height = int16_t(h.height);
-    const size_t bytes = size_t(RowBytes(h.width, 8) * uint64_t(h.height));
+    // The rows start at the pixel offset when it lies past the palette, else right after it. A
+    // header that declares more rows than the file holds is damaged: it is refused before any
+    // memory is taken for them (a few bytes can claim a gigabyte).
+    uint64_t start = h.paletteOffset() + uint64_t(count) * 4;
+    if (h.pixelOffset > start) start = h.pixelOffset;
+    const uint64_t bytes = RowBytes(h.width, 8) * uint64_t(h.height);
+    const uint8_t* rows = Span(data, size, start, bytes);
+    if (!rows) return -1;
     try {
-        out->pixels.assign(bytes, 0);
+        out->pixels.assign(rows, rows + bytes);
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    // The rows start at the pixel offset when it lies past the palette, else right after it.
-    uint64_t start = h.paletteOffset() + uint64_t(count) * 4;
-    if (h.pixelOffset > start) start = h.pixelOffset;
-    const size_t have = start < size ? size - size_t(start) : 0;
-    const size_t n = have < bytes ? have : bytes;
-    if (n) memcpy(out->pixels.data(), data + start, n);
-    return n == bytes ? 0 : -1;
+    return 0;
 }
 
 int ReadSourceLayout(const uint8_t* data, size_t size, SourceLayout* out) {

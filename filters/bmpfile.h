@@ -70,9 +70,9 @@ struct Brush {
 };
 
 // Reads a brush: an 8-bit uncompressed BMP with a 40-byte header and a grey palette of at most 256
-// entries. Width and height are stored once the palette is accepted, and the pixels once their
-// block is made: pixels missing at the end of the bytes stay 0. 0 when the whole brush was read,
-// -1 on any failure (a short brush keeps what was read).
+// entries. Width and height are stored once the palette is accepted, and the pixels once the
+// bytes are known to hold every row the header declares. 0 when the whole brush was read, -1 on
+// any failure (a file cut short gives its size and no pixels).
 int ReadBrush(const uint8_t* data, size_t size, Brush* out);
 
 // Where a tile source's rows lie and how they decode: what ReadSourceLayout finds in the bytes.

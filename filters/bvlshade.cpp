@@ -21,6 +21,10 @@ void LightVector(int elevation, int azimuth, LightVec* out) {
     out->y = -FixMul(FixCos(e), FixSin(a));
 }
 
+// The vector's y grows downwards and its azimuth counter-clockwise, as the dial's angles do on
+// the screen: the dial's direction is the azimuth itself.
+void BevelLight(const BevelParams& params, LightVec* out) { LightVector(params.angle, params.direction, out); }
+
 uint8_t BevelClamp(Fix v) {
     if (v < 0) return 0;
     if (v >= 0xFF00) return 255;
@@ -60,7 +64,7 @@ int VardaneBand(FilterRecord* record) {
     const Fix b = FixMul(655, FixFromInt(p.brightness));
     const Fix exponent = FixMul(FixFromInt(p.sharpness), kSixtyHundredths) + FixFromInt(2);
     LightVec light;
-    LightVector(p.angle, -p.direction, &light);
+    BevelLight(p, &light);
 
     const int planes = record->planes, W = g_bevel.workWidth, R = g_bevel.workHeight;
     const uint8_t* in = static_cast<const uint8_t*>(record->inData);

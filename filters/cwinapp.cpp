@@ -12,7 +12,6 @@
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"
-#include "filters/pending.h"
 
 namespace {
 

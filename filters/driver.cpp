@@ -13,9 +13,11 @@
 #include "filters/fltdlg.h"
 #include "filters/hostchan.h"
 #include "filters/ornavelrun.h"
-#include "filters/pending.h"
+#include "filters/pigengine.h"
 #include "filters/pigmora.h"
+#include "filters/pigparams.h"
 #include "filters/presets.h"
+#include "platform/mfc/mfcapp.h"
 
 FilterModule g_filterModule;
 
@@ -55,6 +57,7 @@ void Cleanup(FilterRecord* record, intptr_t* data) {
     g_blockMadeInRun = nullptr;
     BevelReset();
     OrnavelRelease();
+    PigmoraRelease();
     if (call) FreeCall(data);
 }
 
@@ -69,6 +72,25 @@ int MakeBlock(FilterRecord* record, CallRecord* call, int32_t type) {
 }
 
 }  // namespace
+
+void FormatText(char* out, size_t size, const char* format, const char* first, const char* second) {
+    if (!out || size == 0) return;
+    const char* fill[2] = {first ? first : "", second ? second : ""};
+    size_t n = 0, used = 0;
+    auto put = [&](char c) {
+        if (n + 1 < size) out[n++] = c;
+    };
+    for (const char* p = format ? format : ""; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            for (const char* f = used < 2 ? fill[used] : ""; *f; ++f) put(*f);
+            ++used;
+            ++p;
+        } else {
+            put(*p);
+        }
+    }
+    out[n] = '\0';
+}
 
 void FilterSetWinHelp(FilterWinHelpFn fn) { g_winHelp = fn; }
 
@@ -90,7 +112,23 @@ int FilterAbout(const AboutRecord* about, int32_t type) {
     HWND owner = nullptr;
     if (about && about->platformData)
         owner = reinterpret_cast<HWND>(static_cast<const PlatformData*>(about->platformData)->hwnd);
-    FilterWinHelp(owner, g_filterModule.helpPath, HELP_CONTEXT, ULONG_PTR(FilterHelpContext(type)));
+    // Before the first setup the module knows no help file, and the host may name one that is not
+    // installed.
+    const char* help = g_filterModule.helpPath;
+    const DWORD attributes = help[0] ? GetFileAttributesA(help) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        FilterWinHelp(owner, help, HELP_CONTEXT, ULONG_PTR(FilterHelpContext(type)));
+        return 0;
+    }
+    char name[64], format[512], caption[128], text[640];
+    const int index = type == kFilterGlass ? 0 : type == kFilterVardane ? 1 : type == kFilterPigmora ? 2
+                    : type == kFilterOrnavel ? 3 : -1;
+    LoadTextInto(index < 0 ? uint32_t(kIdsModuleName) : uint32_t(kIdsFilterNames + index), name, sizeof name);
+    LoadTextInto(kIdsAboutCaption, format, sizeof format);
+    FormatText(caption, sizeof caption, format, name);
+    LoadTextInto(kIdsAboutNoHelp, format, sizeof format);
+    FormatText(text, sizeof text, format, name);
+    ControlsMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION);
     return 0;
 }
 
@@ -99,9 +137,11 @@ int FilterSetup(FilterRecord* record, CallRecord* call, int32_t type) {
     if (HostIsMaker(record)) HostGetInfo(&info, record);
     else HostInfoInit(&info, record);
 
-    // The host's text need not end inside the field.
+    // The host's text need not end inside the field.  The application object keeps the same
+    // path, which the colour dialogs read (AppGetHelpFile).
     memcpy(g_filterModule.helpPath, info.helpPath, sizeof g_filterModule.helpPath - 1);
     g_filterModule.helpPath[sizeof g_filterModule.helpPath - 1] = '\0';
+    if (CWinApp* app = AfxGetApp()) app->SetHelpFilePath(g_filterModule.helpPath);
     ConfigGetHostDir(call->hostFolder, sizeof call->hostFolder);
 
     if ((record->imageMode == plugInModeCMYKColor && record->planes != 4) ||
@@ -147,6 +187,14 @@ int FilterParameters(FilterRecord* record, intptr_t* data, int32_t type) {
         int made = MakeBlock(record, call, type);
         if (made != 0) return made;
     }
+    // The dialog is where new settings are chosen: damaged Ornavel values give way to the defaults.
+    if (OrnavelParams* ornavel = type == kFilterOrnavel ? OrnavelParamsOf(record) : nullptr)
+        if (!OrnavelParamsUsable(ornavel)) {
+            const FilterParams head = ornavel->head;
+            memset(ornavel, 0, sizeof *ornavel);
+            ornavel->head = head;
+            OrnavelDefaults(record, ornavel);
+        }
     int result = int16_t(FilterSetup(record, call, type));
     if (result != 0) return result;
     return FilterRunDialog(record, call);
@@ -155,6 +203,13 @@ int FilterParameters(FilterRecord* record, intptr_t* data, int32_t type) {
 int FilterEnsureBlock(FilterRecord* record, int32_t type) {
     const FilterParams* held = GetFilterParams(record);
     if (held && held->filterType == type) return 0;
+    // Without a dialog the new block is all Pigmora paints with: a style that cannot be loaded
+    // would leave the picture as it was, so the run ends and the user is told why.
+    char message[512];
+    if (type == kFilterPigmora && !PigmoraStyleUsable(message, sizeof message)) {
+        PigmoraShowError(message);
+        return kResultStyleReported;
+    }
     if (MakeBlock(record, nullptr, type) != 0) return kResultFailed;
     if (type == kFilterGlass || type == kFilterVardane) {
         auto* block = reinterpret_cast<BevelParams*>(GetFilterParams(record));
@@ -206,7 +261,10 @@ int FilterStart(FilterRecord* record, intptr_t* data, int32_t type) {
 
 int FilterContinue(FilterRecord* record, CallRecord* call) {
     switch (BlockKind(record)) {
-    case kParamPigmora: return PigmoraContinue(record, call);
+    case kParamPigmora: {
+        const int result = PigmoraContinue(record, call);
+        return result == kResultBrushReported ? PigmoraReportBrush(record) : result;
+    }
     case kParamBevel: return BevelContinue(record, call);
     default: return 0;
     }

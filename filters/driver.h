@@ -22,6 +22,10 @@ enum : int16_t {
     kResultNoMemory = -108,
     kResultFailed = -9987,       // unrecognised selector, no parameter block, setup refused
     kResultNeedsMask = 9987,     // Glass or Vardane without a selection (the user was told)
+    // Runs refused after the user was told why (a positive code: the host need not say it again).
+    kResultStyleReported = 9989,  // Pigmora without a style it can load
+    kResultBrushReported = 9990,  // Pigmora without a brush it can paint with
+    kResultBlockReported = 9991,  // settings in the parameter block that no run can use
 };
 
 // One run's record, kept behind the host's data word from selector 1 (or 3) to selector 5.
@@ -53,10 +57,21 @@ enum : uint32_t {
     kIdsHostIni = 1300,
     kIdsVardaneDefaults = 1420,
     kIdsGlassDefaults = 1450,
+    kIdsAboutCaption = 1600,   // "About %s"
+    kIdsAboutNoHelp = 1601,    // the about box's text when there is no help file
+    kIdsFilterNames = 1602,    // Glass, Vardane, Pigmora, Ornavel (1602 to 1605)
+    kIdsModuleName = 1614,     // the module's name, for a filter type it does not have
 };
 
 int16_t FilterDriver(int16_t selector, void* record, intptr_t* data, int32_t filterType);
 
+// A text of the string table with its "%s" marks replaced by the given texts, in order (a mark
+// beyond them stays empty); nothing else in the text is read as a format. Cut to the size.
+void FormatText(char* out, size_t size, const char* format, const char* first, const char* second = nullptr);
+
+// Help on the filter's topic when the help file can be opened; otherwise an about box that names
+// the filter and says there is no help (a help viewer that cannot find its file would wait for the
+// user in a box of its own).
 int FilterAbout(const AboutRecord* about, int32_t filterType);
 int32_t FilterHelpContext(int32_t filterType);
 int FilterParameters(FilterRecord* record, intptr_t* data, int32_t filterType);

@@ -10,7 +10,6 @@
 #include "filters/bvldlg.h"
 #include "filters/hostchan.h"
 #include "filters/ornvdlg.h"
-#include "filters/pending.h"
 #include "filters/pigdlg.h"
 
 namespace {
@@ -91,7 +90,7 @@ DLGPROC FilterDialogProc(int32_t filterType) {
     if (filterType == kFilterGlass || filterType == kFilterVardane) return BevelDialogProc;
     if (filterType == kFilterPigmora) return PigmoraDialogProc;
     if (filterType == kFilterOrnavel) return OrnavelDialogProc;
-    return FilterDialogProcedure(filterType);
+    return nullptr;
 }
 
 FilterDialogContext* DialogContext(HWND dialog) {

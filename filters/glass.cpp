@@ -137,7 +137,7 @@ int GlassBandPrepare(FilterRecord* record) {
     const Fix opacity = FixMul(kHundredth, FixFromInt(p.opacity));
     g.rho = FixMul(kHundredth, FixFromInt(100) - FixMul(kNinetyEight, FixFromInt(p.refraction)));
     g.depth = FixMul(FixFromInt(p.width), kFifth);
-    LightVector(p.angle, -p.direction, &g.light);
+    BevelLight(p, &g.light);
     g.absorption = FixMul(-32768, FixMul(opacity + kFixOne, opacity + kFixOne) - kFixOne);
     for (int k = 0; k < 3; ++k) g.colour[k] = g_bevel.glassColour[k];
 

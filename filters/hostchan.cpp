@@ -1,9 +1,11 @@
 #include "filters/hostchan.h"
 
+#include "colour/clrcms_settings.h"
+#include "colour/clrcontext.h"
+
 #include <string.h>
 
 #include "filters/driver.h"
-#include "filters/pending.h"
 #include "gfx/core/palette.h"
 #include "gfx/display/display.h"
 
@@ -40,11 +42,11 @@ HostInfoRecord* HostSyncDisplay(HostInfoRecord* out, FilterRecord* record) {
         ColourContext* theirs = local.colourContext;
         // A host or module without a colour context or display object has nothing to copy.
         if (mine && theirs) {
-            CmsSettingsSetRenderMode(ColourContextCms(mine), CmsSettingsGetRenderMode(ColourContextCms(theirs)));
+            CmsSettingsSetRenderMode(mine->settings, CmsSettingsGetRenderMode(theirs->settings));
             ColourContextSetCorrection(mine, ColourContextGetCorrection(theirs));
-            CmsSettingsCopy(ColourContextCms(mine), ColourContextCms(theirs));
+            CmsSettingsCopy(mine->settings, theirs->settings);
         }
-        GfxDisplay* display = mine ? ColourContextDisplay(mine) : nullptr;
+        GfxDisplay* display = mine ? mine->display : nullptr;
         GfxDisplay* host = local.display;
         if (display && host) {
             if (GfxPalette* copy = GfxPaletteCopy(DisplayGetPalette(host))) {

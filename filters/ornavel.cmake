@@ -18,6 +18,7 @@ set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/tileblend.cpp ${ORNAVEL_DIR}/tileblend.h)
 set(ORNAVEL_TEST_SOURCES
   ${ORNAVEL_DIR}/tests/ornavel_support.cpp
+  ${ORNAVEL_DIR}/tests/ornavel_reference.cpp
   ${ORNAVEL_DIR}/tests/symmetry_tests.cpp
   ${ORNAVEL_DIR}/tests/symtile_tests.cpp
   ${ORNAVEL_DIR}/tests/symhex_tests.cpp

@@ -1,6 +1,8 @@
 #include "filters/ornavel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "filters/current.h"
 
@@ -95,6 +97,17 @@ void OrnavelFlipArea(OrnavelParams* block) {
     const double top = block->areaFractions[0], bottom = block->areaFractions[2];
     block->areaFractions[0] = 1 - bottom;
     block->areaFractions[2] = 1 - top;
+}
+
+bool OrnavelParamsUsable(const OrnavelParams* block) {
+    if (!block || block->symmetryType < 1 || block->symmetryType > uint32_t(kSymmetryTypeCount)) return false;
+    const double* values[] = {&block->previewScale[0], &block->previewScale[1], &block->aspect,
+                              &block->offsetFractions[0], &block->offsetFractions[1]};
+    for (const double* v : values)
+        if (!std::isfinite(*v)) return false;
+    for (double f : block->areaFractions)
+        if (!std::isfinite(f)) return false;
+    return std::memchr(block->sourcePath, 0, sizeof block->sourcePath) != nullptr;
 }
 
 int32_t OrnavelOpacityOf(const OrnavelParams* block) {

@@ -368,6 +368,15 @@ void OrnavelResetEngineState(FilterRecord* record) {
 
 int OrnavelPrepare(FilterRecord* record) {
     g_filterModule.currentRecord = record;
+    // Values no run can use are refused as the block is read, with their own message: a cell
+    // placed by NaN fractions would otherwise be taken for an image too small.
+    const OrnavelParams* block = OrnavelParamsOf(record);
+    if (block && !OrnavelParamsUsable(block)) {
+        char text[256];
+        LoadTextInto(kIdsOrnavelDamaged, text, sizeof text);
+        OrnavelError(text);
+        return kResultBlockReported;
+    }
     const Rect16& r = record->filterRect;
     if (r.right - r.left < kOrnavelLeastArea || r.bottom - r.top < kOrnavelLeastArea) return TooSmall();
     OrnavelBudget();

@@ -17,6 +17,7 @@ struct GfxImage;
 enum : uint32_t {
     kIdsOrnavelError = 1255,
     kIdsImageTooSmall = 1257,
+    kIdsOrnavelDamaged = 1613,  // the block's values cannot be used
 };
 
 constexpr int32_t kOrnavelLeastArea = 50;        // a filter area narrower or lower is refused

@@ -2,8 +2,13 @@
 
 #include <windows.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <set>
+
+#include "filters/ornavel.h"
+#include "filters/pigparams.h"
 
 int16_t ParamLastError = 0;
 
@@ -73,8 +78,54 @@ void ParamHandleFree(ParamHandle* handle) {
     GlobalBlockFree(handle);
 }
 
+namespace {
+
+// The size of a locked movable global block that starts at `p`, or 0 when `p` is not the start of
+// one (the system looks the pointer up without reading through it).
+size_t LockedGlobalSize(const void* p) {
+    HGLOBAL h = p ? GlobalHandle(p) : nullptr;
+    if (!h) return 0;
+    void* locked = GlobalLock(h);
+    if (locked) GlobalUnlock(h);
+    return locked == p ? GlobalSize(h) : 0;
+}
+
+template <size_t N>
+bool Ends(const char (&text)[N]) {
+    return memchr(text, 0, N) != nullptr;
+}
+
+// A handle the host made from what it kept of an earlier block (the maker's paint program keeps
+// a filter's settings from one session to the next): the handle and its block are locked movable
+// global blocks as this module makes them, the block as large as its kind, its type one of that
+// kind, and its texts ending inside their fields.
+bool HostKeptHandleUsable(const void* handle) {
+    if (LockedGlobalSize(handle) < sizeof(ParamHandle)) return false;
+    const auto* h = static_cast<const ParamHandle*>(handle);
+    if (h->tag != kParamHandleTag || !h->block) return false;
+    const size_t size = LockedGlobalSize(h->block);
+    if (size < sizeof(FilterParams)) return false;
+    const FilterParams& head = *h->block;
+    switch (head.kind) {
+    case kParamBevel:
+        return size >= sizeof(BevelParams) && (head.filterType == kFilterGlass || head.filterType == kFilterVardane);
+    case kParamPigmora: {
+        if (size < sizeof(PigmoraParams) || head.filterType != kFilterPigmora) return false;
+        const auto* p = reinterpret_cast<const PigmoraParams*>(h->block);
+        return Ends(p->styleName) && Ends(p->brushPath) && Ends(p->userBrushPath);
+    }
+    case kParamOrnavel:
+        return size >= sizeof(OrnavelParams) && head.filterType == kFilterOrnavel &&
+               Ends(reinterpret_cast<const OrnavelParams*>(h->block)->sourcePath);
+    default: return false;
+    }
+}
+
+}  // namespace
+
 bool ParamHandleIsLive(const void* handle) {
-    if (!handle || !LiveHandles().count(handle)) return false;
+    if (!handle) return false;
+    if (!LiveHandles().count(handle)) return HostKeptHandleUsable(handle);
     const auto* h = static_cast<const ParamHandle*>(handle);
     return h->tag == kParamHandleTag && h->block != nullptr;
 }

@@ -68,7 +68,11 @@ extern int16_t ParamLastError;
 
 ParamHandle* ParamHandleAlloc(int32_t bytes);
 void ParamHandleFree(ParamHandle* handle);
-// True for a handle this module made and has not freed, carrying its tag and a block.
+// True for a handle this module made and has not freed, carrying its tag and a block; and for a
+// handle the host rebuilt from a block it kept (as the maker's paint program keeps settings from
+// one session to the next) when it has the form this module gives its handles: locked movable
+// global blocks, the tag, a block as large as its kind with a type of that kind and its texts
+// ending inside their fields. The host owns such a handle: the module never frees it.
 bool ParamHandleIsLive(const void* handle);
 
 // The block behind the record's parameters field; null unless that field holds a live handle.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/clrcontext.h"
 #include "controls/ctlinit.h"
 #include "controls/gdicache.h"
 #include "controls/help.h"
@@ -22,7 +23,6 @@
 #include "controls/windata.h"
 #include "filters/bvldlg.h"
 #include "filters/driver.h"
-#include "filters/pending.h"
 #include "filters/pigmora.h"
 #include "gfx/core/context.h"
 #include "gfx/core/flip.h"
@@ -148,7 +148,7 @@ std::string Text(uint32_t id) {
 }
 
 GfxDisplay* ViewDisplay(FilterDialogContext* context) {
-    if (GfxDisplay* d = ColourContextDisplay(context->colourContext)) return d;
+    if (context->colourContext && context->colourContext->display) return context->colourContext->display;
     if (context->display) return context->display;
     return context->call ? context->call->hostDisplay : nullptr;
 }

@@ -100,7 +100,7 @@ struct PigmoraEngine {
     int32_t strokeCount;
     int32_t cursor;
     int planned;
-    int failed;                   // a result code that ends the run (no memory for the strokes)
+    int failed;                   // a result code that ends the run (no memory for the strokes, no brush)
     PigmoraBrush brush;
     int brushOpen;
     PigmoraSettings settings;
@@ -157,7 +157,9 @@ int32_t StrokePlanRow(const PigmoraRow& in, const PigmoraRow& out, int32_t width
 void StrokeSortForPainting();
 
 // Painting.
-void BrushOpen();
+// Loads the block's brush when none is open: 1 when the brush is open with its pixels, 0 when there
+// is none to paint with (no brush path, or a file that did not load whole: the brush stays empty).
+int BrushOpen();
 void BrushClose();
 void BrushSetGeometry(PigmoraBrush* brush);
 int PaintRow(const PigmoraRow& in, const PigmoraRow& out, const PigmoraArea& area);

@@ -3,8 +3,11 @@
 // stroke centres); the planning pass is followed by the painting pass over every row.
 #include "filters/pigmora.h"
 
+#include <string.h>
 #include <time.h>
 
+#include "controls/loadstr.h"
+#include "controls/msgbox.h"
 #include "filters/driver.h"
 #include "filters/hostchan.h"
 #include "filters/pigengine.h"
@@ -31,6 +34,32 @@ void PigmoraProgress(int phase, double done, double total) {
 bool Empty(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
+
+void PigmoraShowError(const char* text) {
+    char caption[128];
+    LoadTextInto(kIdsPigmoraError, caption, sizeof caption);
+    ControlsMessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+}
+
+int PigmoraReportBrush(const FilterRecord* record) {
+    const PigmoraParams* p = PigmoraParamsOf(record);
+    char path[kBrushPathSize] = "", style[kStyleNameSize] = "", format[256], text[256 + kBrushPathSize];
+    if (p) {
+        memcpy(path, p->brushPath, sizeof path);
+        path[sizeof path - 1] = '\0';
+        memcpy(style, p->styleName, sizeof style);
+        style[sizeof style - 1] = '\0';
+    }
+    const DWORD attributes = path[0] ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    const uint32_t id = !path[0] ? kIdsNoBrush
+                        : attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                            ? kIdsBrushOpenError
+                            : kIdsBrushInvalid;
+    LoadTextInto(id, format, sizeof format);
+    FormatText(text, sizeof text, format, id == kIdsNoBrush ? style : path);
+    PigmoraShowError(text);
+    return kResultBrushReported;
+}
 
 uint32_t PigmoraClock() { return g_clock ? g_clock() : uint32_t(time(nullptr)); }
 void PigmoraSetClock(PigmoraClockFn fn) { g_clock = fn; }

@@ -27,6 +27,12 @@ int PigmoraContinueWithAbort(FilterRecord* record);
 // Selector 5: releases the run.
 void PigmoraFinish(FilterRecord* record);
 
+// Pigmora's error message box (caption "Pigmora - Error") with the given text.
+void PigmoraShowError(const char* text);
+// Tells the user why the block's brush cannot be painted with (no brush named, a file that does
+// not open, or one that is no brush) and answers kResultBrushReported.
+int PigmoraReportBrush(const FilterRecord* record);
+
 // The number of strokes the grid gives the current record's filter area at a density.
 int32_t StrokeCount(int32_t density);
 

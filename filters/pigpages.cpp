@@ -7,13 +7,13 @@
 
 #include <string>
 
+#include "colour/clrcontext.h"
 #include "colour/clrdrop.h"
 #include "controls/ctlinit.h"
 #include "controls/help.h"
 #include "controls/loadstr.h"
 #include "controls/slider.h"
 #include "filters/driver.h"
-#include "filters/pending.h"
 #include "filters/pigdlg.h"
 #include "filters/pigengine.h"
 #include "filters/pigmora.h"
@@ -592,7 +592,7 @@ LRESULT CALLBACK CenterFrameProc(HWND frame, UINT message, WPARAM wParam, LPARAM
         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
         FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
         FilterDialogContext* c = PigmoraDialogContext();
-        GfxDisplay* display = c ? (ColourContextDisplay(c->colourContext) ? ColourContextDisplay(c->colourContext) : c->display) : nullptr;
+        GfxDisplay* display = c ? (c->colourContext && c->colourContext->display ? c->colourContext->display : c->display) : nullptr;
         if (!display && c && c->call) display = c->call->hostDisplay;
         if (GfxImage* image = HostImage()) {
             if (display && g_centre.thumb.right > g_centre.thumb.left) {

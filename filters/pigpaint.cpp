@@ -66,23 +66,29 @@ void BrushSetGeometry(PigmoraBrush* brush) {
     brush->rowLength = ((brush->width + 3) / 4) * 4;
 }
 
-void BrushOpen() {
+int BrushOpen() {
     PigmoraEngine& e = g_pigmora;
-    if (e.brushOpen) return;
+    if (e.brushOpen) return e.brush.pixels != nullptr;
     e.brushOpen = 1;
     int16_t width = 0, height = 0;
     uint8_t* pixels = nullptr;
+    int loaded = -1;
     if (e.params && e.params->brushPath[0]) {
         char path[kBrushPathSize];
         memcpy(path, e.params->brushPath, sizeof path);
         path[sizeof path - 1] = '\0';
-        BrushLoad(path, &pixels, &width, &height);
+        loaded = BrushLoad(path, &pixels, &width, &height);
     }
-    // Without pixels the brush is empty; a brush cut short keeps its size and zeros.
+    // A brush that did not load whole is no brush: the run says so rather than painting nothing.
+    if (loaded != 0) {
+        free(pixels);
+        pixels = nullptr;
+    }
     e.brush.pixels = pixels;
     e.brush.width = pixels ? width : 0;
     e.brush.height = pixels ? height : 0;
     BrushSetGeometry(&e.brush);
+    return pixels != nullptr;
 }
 
 void BrushClose() {

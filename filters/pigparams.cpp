@@ -7,6 +7,7 @@
 
 #include "controls/config.h"
 #include "controls/loadstr.h"
+#include "filters/driver.h"
 #include "filters/pigmora.h"
 
 namespace {
@@ -186,6 +187,27 @@ int PigmoraStyleLoad(PigmoraParams* p) {
     ReadReal(section, kXDistVal, &p->centreX);
     ReadReal(section, kYDistVal, &p->centreY);
     return 1;
+}
+
+bool PigmoraStyleUsable(char* message, size_t size) {
+    char name[kCurrentRead], format[256];
+    ReadText(kPresetList, kCurrent, "", name, sizeof name);
+    uint32_t problem = 0;
+    if (!name[0]) {
+        problem = kIdsNoCurrentStyle;
+    } else if (strlen(name) >= size_t(kStyleNameSize)) {
+        problem = kIdsStyleNameTooLong;
+    } else {
+        // A section of no keys holds no style: every value would be a missing key's.
+        char keys[8];
+        if (GetPrivateProfileStringA(name, nullptr, "", keys, sizeof keys, PigmoraIniPath()) == 0)
+            problem = kIdsNoSuchStyle;
+    }
+    if (!problem) return true;
+    LoadTextInto(problem, format, sizeof format);
+    if (problem == kIdsNoSuchStyle) FormatText(message, size, format, name, PigmoraIniPath());
+    else FormatText(message, size, format, PigmoraIniPath());
+    return false;
 }
 
 int PigmoraStyleSave(PigmoraParams* p) {

@@ -44,6 +44,13 @@ constexpr int kStyleListId = 336;
 // String ids.
 enum : uint32_t {
     kIdsStyleFile = 1200,
+    kIdsPigmoraError = 1606,    // the caption of Pigmora's messages
+    kIdsNoCurrentStyle = 1607,  // the style file (%s) names no current style
+    kIdsNoSuchStyle = 1608,     // the current style (%s) is not in the style file (%s)
+    kIdsStyleNameTooLong = 1609,
+    kIdsNoBrush = 1610,         // the style (%s) names no brush
+    kIdsBrushOpenError = 1611,  // the brush file (%s) cannot be opened
+    kIdsBrushInvalid = 1612,    // the brush file (%s) is no brush
 };
 
 struct PigmoraParams {
@@ -92,6 +99,9 @@ int PigmoraBrushButtonPath(int32_t buttonId, char* out);
 
 // Loads the current style into the block: 1 when a current style was named, else 0 (defaults).
 int PigmoraStyleLoad(PigmoraParams* params);
+// Whether the style file's current style can be loaded: its name is given, fits a block, and
+// names a section of the style file. When it cannot, false with the message that says why.
+bool PigmoraStyleUsable(char* message, size_t size);
 // Makes the block's style the current one and, when it is writeable, writes it: 1, or 0 when a
 // write failed.
 int PigmoraStyleSave(PigmoraParams* params);

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "colour/clrmain.h"
+#include "filters/driver.h"
 #include "filters/pigmora.h"
 #include "filters/pigparams.h"
 
@@ -378,7 +379,9 @@ int32_t StrokePlanRow(const PigmoraRow& in, const PigmoraRow&, int32_t width, in
         });
         auto hsvCode = [](int code) { return code >= 6 && code <= 8; };
         e.needHsv = hsvCode(e.settings.sizeType) || hsvCode(e.settings.opacityType) || hsvCode(e.settings.angleType);
-        BrushOpen();
+        // Strokes of no brush would leave the picture as it was: the run ends, and the driver says
+        // why (the plan is still made, as tests and the preview see it).
+        if (!BrushOpen()) e.failed = kResultBrushReported;
         e.lastRow = height - 1;
         e.cursor = 0;
     }

@@ -124,7 +124,7 @@ int BrushLoad(const char* path, uint8_t** pixels, int16_t* width, int16_t* heigh
     if (brush.width == 0) return -1;  // refused before the palette was accepted
     if (width) *width = brush.width;
     if (height) *height = brush.height;
-    if (brush.pixels.empty()) return -1;
+    if (result != 0 || brush.pixels.empty()) return -1;  // rows missing: no pixels
     auto* block = static_cast<uint8_t*>(malloc(brush.pixels.size()));
     if (!block) return -1;
     memcpy(block, brush.pixels.data(), brush.pixels.size());

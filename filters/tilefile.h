@@ -25,9 +25,9 @@ enum : uint32_t {
 };
 
 // Loads a brush: 0, or -1 on any failure. Width and height are set once the palette was accepted
-// and *pixels (malloc'd, the caller's to free) once the block was made, so a brush whose rows are
-// cut short comes back with -1 and zeros in place of the missing bytes. Out values not reached
-// are left as they were.
+// and *pixels (malloc'd, the caller's to free) only when every row the header declares is in the
+// file, so a brush whose rows are cut short comes back with -1, its size and no pixels. Out values
+// not reached are left as they were.
 int BrushLoad(const char* path, uint8_t** pixels, int16_t* width, int16_t* height);
 
 // The brush stretched over a screen-compatible bitmap of the rectangle's size (through the given

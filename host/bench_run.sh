@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Whole runs of fhost against `vips invert` on the same files and the same core: a 24-megapixel
 # picture inverted by the test filter (TestInvert.8bf), PPM in and out, then PNG in and out.
-# Prints each median wall time, fhost's peak memory and the ratio of the medians fhost / vips (the goal
-# is 1.5 or less). Benchmarks are not tests: run it by hand on a quiet machine.
+# Prints each median wall time, fhost's peak memory and the median of the paired ratios fhost / vips
+# (each fhost run against the vips run right after it; the goal is 1.5 or less). Both write PNG alike:
+# rows unfiltered at zlib's default level, vips' defaults. Benchmarks are not tests: run it by hand
+# on a quiet machine.
 #
 #   host/bench_run.sh [--image FILE] [--size WxH] [--repeat N] [--core N]
 #
@@ -97,13 +99,14 @@ printf '\n| %-16s | %-24s | %-12s | %-10s | %-5s |\n' "files" "fhost run TestInv
 printf '|%s|%s|%s|%s|%s|\n' "------------------" "--------------------------" "--------------" "------------" "-------"
 status=0
 for ext in ppm png; do
-  f_times=() v_times=() peak=0
+  f_times=() v_times=() ratios=() peak=0
   for i in $(seq 1 "$repeat"); do
     rm -f "$work/f.$ext" "$work/v.$ext"
     f_times+=("$(timed "${fhost_cmd[@]}" run "$filter" --in "$work/in.$ext" --out "$work/f.$ext")")
     p=$(cat "$work/peak"); [ "$p" -gt "$peak" ] && peak=$p
     if [ $have_vips = 1 ]; then
       v_times+=("$(timed "${vips_cmd[@]}" "$work/in.$ext" "$work/v.$ext")")
+      ratios+=("$(awk -v f="${f_times[-1]}" -v v="${v_times[-1]}" 'BEGIN { printf "%.4f", f / v }')")
     fi
   done
   [ -s "$work/f.$ext" ] || { echo "bench_run: fhost wrote no $ext file" >&2; exit 1; }
@@ -111,7 +114,7 @@ for ext in ppm png; do
   fcol=$(printf '%.2f s (peak %d MB)' "$f" $((peak / 1024)))
   if [ $have_vips = 1 ]; then
     v=$(printf '%s\n' "${v_times[@]}" | median)
-    ratio=$(awk -v f="$f" -v v="$v" 'BEGIN { printf "%.2f", f / v }')
+    ratio=$(printf '%s\n' "${ratios[@]}" | median | awk '{ printf "%.2f", $1 }')
     if awk -v r="$ratio" 'BEGIN { exit !(r <= 1.5) }'; then goal="met"; else goal="MISSED"; status=1; fi
     printf '| %-16s | %-24s | %-12s | %-10s | %-6s|\n' "${ext^^} in, ${ext^^} out" "$fcol" "$(printf '%.2f s' "$v")" "$ratio" "$goal"
   else

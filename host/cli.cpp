@@ -20,12 +20,22 @@ std::string CheckThreads(const std::string& v) {
     return "";
 }
 
+std::string CheckEntry(const std::string& v) {
+    int n = 0;
+    if (!ParseInts(v, &n, 1) || n < 1 || n > 99) return "--entry needs the number N of an export ENTRYPOINTN (1 to 99)";
+    return "";
+}
+
 }  // namespace
 
 const std::vector<OptionSpec>& Options() {
     static const std::vector<OptionSpec> options = {
         {"--filter", "NAME|INDEX", "the filter to run (default: the module's first; fhost list shows them)",
          &Args::filter, nullptr, nullptr},
+        {"--entry", "N",
+         "call the module's export ENTRYPOINTN, also one its registration does not\n"
+         "list (instead of --filter; refused when the module has no such export)",
+         &Args::entry, nullptr, CheckEntry},
         {"--in", "FILE", "the image (default: the built-in sample picture)", &Args::in, nullptr, nullptr},
         {"--out", "FILE", "where the result goes (.png, .bmp, .pam, .pgm, .ppm)", &Args::out, nullptr, nullptr},
         {"--mask", "FILE", "selection mask (grey image of the same size; 255 = selected)", &Args::mask, nullptr,
@@ -67,14 +77,14 @@ const std::vector<CommandSpec>& Commands() {
     static const std::vector<CommandSpec> commands = {
         {"list", "fhost list MODULE", "One line per filter: index, category, menu name, entry point, image modes.",
          ListCommand},
-        {"run", "fhost run MODULE [--filter NAME|INDEX] [--in FILE] --out FILE [options]",
+        {"run", "fhost run MODULE [--filter NAME|INDEX | --entry N] [--in FILE] --out FILE [options]",
          "Runs one filter (the first when --filter is not given) on FILE and writes the result.\n"
          "Without --in the built-in sample picture is used. The filter's parameters are kept between\n"
          "runs in a file beside the output (fhost-<module>-<index>.params), so a run without --dialog\n"
          "repeats the last settings.",
          RunCommand},
         {"bench",
-         "fhost bench MODULE [--filter NAME|INDEX] [--in FILE | --size WxH] [--repeat N] [--threads N] [run options]",
+         "fhost bench MODULE [--filter NAME|INDEX | --entry N] [--in FILE | --size WxH] [--repeat N] [--threads N] [run options]",
          "Runs the filter N times on fresh copies of the input and prints the median and minimum wall\n"
          "time inside the filter's calls, and megapixels per second of the filter area.",
          BenchCommand},

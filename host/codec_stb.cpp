@@ -1,5 +1,6 @@
-// JPEG, and whatever no WIC decoder knows (TGA among them), through stb_image.
+// BMP, GIF, JPEG and TGA through stb_image.
 #include "codecs.h"
+#include "image_formats.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
@@ -36,6 +37,11 @@ bool StbDecode(FileReader& file, ImageBuilder& builder, std::string& error) {
     }
     std::vector<uint8_t> bytes(size_t(file.size()));
     if (!file.ReadAt(0, bytes.data(), bytes.size(), error)) return false;
+    // stb_image reads past the end of a BMP file as zeros: a cut file is found here.
+    if (DetectFileKind(bytes.data(), bytes.size()) == FileKind::Bmp && !BmpPixelsFit(bytes.data(), bytes.size())) {
+        error = "damaged image (the file ends too early)";
+        return false;
+    }
     auto reason = [] { return std::string(stbi_failure_reason() ? stbi_failure_reason() : "unknown format"); };
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n)) {

@@ -19,6 +19,11 @@ public:
 
     // Allocates the image for a file of this size and mode.
     bool Begin(int width, int height, Mode fileMode, std::string& error);
+    // Whether the image keeps rows of this mode as they are.
+    bool Keeps(Mode fileMode) const { return keepMode_ || want_ == fileMode; }
+    // The whole image at once from rows in the file's mode that it keeps (see Keeps): one copy,
+    // nothing zero-filled first.
+    bool BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error);
     // At most this many rows go into one Rows / Done pair.
     int MaxRows() const;
     // Where rows y .. y + count - 1 go, packed, in the file's mode.
@@ -51,12 +56,16 @@ private:
     std::vector<uint8_t> strip_;
 };
 
-// Windows Imaging Component. `noDecoder` is set when no installed decoder knows the file.
-bool WicDecode(FileReader& file, ImageBuilder& builder, bool& noDecoder, std::string& error);
-// kind: "png" or "bmp".
-bool WicEncode(const std::string& kind, const Image& image, AtomicFileWriter& out, std::string& error);
+// PNG through zlib (codec_png.cpp): every colour type and bit depth, interlaced or not, read as
+// 8-bit grey or RGB (alpha dropped, 16-bit samples rounded to 8); written as 8-bit grey or RGB with
+// the resolution in a pHYs chunk.
+bool PngDecode(FileReader& file, ImageBuilder& builder, std::string& error);
+bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error);
 
-// stb_image, for what it decodes faster and for what no WIC decoder knows.
+// BMP written as 24-bit BGR with the resolution in its header (codec_bmp.cpp).
+bool BmpEncode(const Image& image, AtomicFileWriter& out, std::string& error);
+
+// stb_image: BMP, GIF (the first picture), JPEG and TGA.
 bool StbDecode(FileReader& file, ImageBuilder& builder, std::string& error);
 
 }  // namespace fhost

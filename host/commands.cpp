@@ -40,6 +40,7 @@ struct Prepared {
     std::unique_ptr<PluginModule> module;
     FilterInfo* filter = nullptr;
     Image image, mask;
+    FilePixels original;  // the input file's pixels, where the image keeps them as they stand
     RunOptions options;
 };
 
@@ -57,10 +58,21 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
     PluginModule& m = *p.module;
-    p.filter = a.filter.empty() ? &m.filters()[0] : m.Find(a.filter);
-    if (!p.filter) {
-        error = "no filter '" + a.filter + "' in " + a.module + " (fhost list shows them)";
-        return false;
+    if (!a.entry.empty()) {
+        if (!a.filter.empty()) {
+            error = "choose the filter either with --filter or with --entry";
+            return false;
+        }
+        int n = 0;
+        ParseInts(a.entry, &n, 1);  // checked when parsed
+        p.filter = m.Entry(n, error);
+        if (!p.filter) return false;
+    } else {
+        p.filter = a.filter.empty() ? &m.filters()[0] : m.Find(a.filter);
+        if (!p.filter) {
+            error = "no filter '" + a.filter + "' in " + a.module + " (fhost list shows them)";
+            return false;
+        }
     }
     const FilterInfo& filter = *p.filter;
     RunOptions& opt = p.options;
@@ -92,10 +104,13 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
                 return false;
             }
         } else if (haveMode) {
-            if (!LoadImageFile(a.in, mode, p.image, error)) return false;
+            if (!LoadImageFile(a.in, mode, p.image, error, &p.original)) return false;
         } else {
-            if (!LoadImageFileAsIs(a.in, p.image, error)) return false;
-            if (HoldsOnlyGrey(p.image)) CollapseToGrey(p.image);  // a grey picture stays grey
+            if (!LoadImageFileAsIs(a.in, p.image, error, &p.original)) return false;
+            if (HoldsOnlyGrey(p.image)) {  // a grey picture stays grey
+                CollapseToGrey(p.image);
+                p.original.Release();
+            }
             if (!CheckMode(a, filter, p.image.mode, error)) return false;
         }
         if (!a.res.empty()) {
@@ -106,6 +121,8 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
             }
             p.image.hres = p.image.vres = dpi;
         }
+        // The file's pixels stand for the image as it was before the run: no copy of it is kept.
+        opt.original = p.original.data;
         if (!a.mask.empty()) {
             if (!LoadMaskFile(a.mask, p.mask, error)) return false;
             if (p.mask.width != p.image.width || p.mask.height != p.image.height) {
@@ -169,8 +186,12 @@ int RunCommand(const Args& a) {
     FilterInfo& filter = *p.filter;
     std::string paramsPath;
     if (!a.about) {
-        paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + std::to_string(filter.index) + ".params";
-        if (!a.fresh && !LoadParameters(filter, paramsPath, error))
+        // An export the registration does not list keeps its parameters under its own number.
+        const std::string which =
+            filter.listed ? std::to_string(filter.index) : "entry" + std::to_string(filter.resourceId);
+        paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + which + ".params";
+        const auto load = g_hooks.loadParams ? g_hooks.loadParams : LoadParameters;
+        if (!a.fresh && !load(filter, paramsPath, error))
             std::fprintf(stderr, "fhost: ignoring the saved parameters: %s\n", error.c_str());
     }
     ProgressBar bar(StandardErrorIsConsole());
@@ -181,9 +202,15 @@ int RunCommand(const Args& a) {
     if (g_hooks.ended) g_hooks.ended();
     int status = Report(r);
     if (a.about) return status;
-    if (!paramsPath.empty() && !SaveParameters(filter, paramsPath, error))
+    const auto save = g_hooks.saveParams ? g_hooks.saveParams
+                                         : [](FilterInfo& f, const std::string& path, std::string& e) {
+                                               return SaveParameters(f, path, e);
+                                           };
+    if (!paramsPath.empty() && !save(filter, paramsPath, error))
         std::fprintf(stderr, "fhost: could not keep the parameters: %s\n", error.c_str());
     if (status != 0) return status;
+    p.options.original = nullptr;
+    p.original.Release();  // the input file may be the one written
     if (!SaveImageFile(a.out, p.image, error)) return Fail(error);
     return 0;
 }

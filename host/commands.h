@@ -6,16 +6,21 @@
 #include "cli.h"
 
 #include <functional>
+#include <string>
 
 namespace fhost {
 
 struct RunOptions;
+struct FilterInfo;
 
 // What the host program adds to every run it starts (the private channel of the paint program a
-// module was made for): bind is called with each run's options before the run, ended after it.
+// module was made for): bind is called with each run's options before the run, ended after it;
+// loadParams and saveParams, when set, keep the filter's parameters in the ".params" file in
+// place of LoadParameters and SaveParameters (a module whose parameters are not host handles).
 struct RunHooks {
     std::function<void(RunOptions&)> bind;
     std::function<void()> ended;
+    std::function<bool(FilterInfo&, const std::string& path, std::string& error)> loadParams, saveParams;
 };
 void SetRunHooks(RunHooks hooks);
 

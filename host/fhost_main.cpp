@@ -37,6 +37,12 @@ int main(int argc, char** argv) {
                                     if (m->command())
                                         std::fprintf(stderr, "fhost: the filter asked the host to run its command %d\n",
                                                      int(m->command()));
+                                },
+                                [m](fhost::FilterInfo& filter, const std::string& path, std::string& e) {
+                                    return m->LoadParameters(filter, path, e);
+                                },
+                                [m](fhost::FilterInfo& filter, const std::string& path, std::string& e) {
+                                    return m->SaveParameters(filter, path, e);
                                 }});
         }
         return fhost::FindCommand(args.command)->handler(args);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace fhost {
 namespace {
@@ -63,6 +64,28 @@ bool FileReader::ReadAt(uint64_t offset, void* dst, size_t count, std::string& e
 bool FileReader::ReadPrefix(size_t limit, std::vector<uint8_t>& out, std::string& error) {
     out.resize(size_t(std::min<uint64_t>(limit, size_)));
     return out.empty() || ReadAt(0, out.data(), out.size(), error);
+}
+
+FileMapping::~FileMapping() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(H(mapping_));
+}
+
+bool FileMapping::Map(const FileReader& file) {
+    if (view_ || !file.handle() || file.size() == 0 || file.size() > uint64_t(SIZE_MAX)) return false;
+    HANDLE m = CreateFileMappingA(H(file.handle()), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!m) return false;
+    // Copy-on-write: a plug-in that writes into the pixels it was handed to read changes its own
+    // copy of those pages, never the file (nor does it fault, as it would on a read-only view).
+    void* view = MapViewOfFile(m, FILE_MAP_COPY, 0, 0, 0);
+    if (!view) {
+        CloseHandle(m);
+        return false;
+    }
+    mapping_ = m;
+    view_ = static_cast<const uint8_t*>(view);
+    size_ = file.size();
+    return true;
 }
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }

@@ -33,6 +33,26 @@ private:
     std::string path_;
 };
 
+// A whole file mapped into memory, copy-on-write: its bytes without a copy (the system reads them in
+// as they are touched, from its file cache); writes to the view never reach the file.
+class FileMapping {
+public:
+    FileMapping() = default;
+    ~FileMapping();
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+
+    // False when the file cannot be mapped (the caller reads it instead).
+    bool Map(const FileReader& file);
+    const uint8_t* data() const { return view_; }
+    uint64_t size() const { return size_; }
+
+private:
+    void* mapping_ = nullptr;
+    const uint8_t* view_ = nullptr;
+    uint64_t size_ = 0;
+};
+
 // Writes to a temporary file in the target's folder; Commit renames it over the target. A writer
 // destroyed without a successful Commit removes its temporary file and leaves the target as it was.
 // Commit flushes the data to the disk first when it replaces an existing file, so that the old file

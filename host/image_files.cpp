@@ -2,10 +2,13 @@
 
 #include "codecs.h"
 #include "image_formats.h"
+#include "files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 namespace fhost {
 
@@ -15,6 +18,23 @@ bool ImageBuilder::Begin(int width, int height, Mode fileMode, std::string& erro
     fileMode_ = fileMode;
     if (!MakeImage(width, height, keepMode_ ? fileMode : want_, image_, &error)) return false;
     if (image_.mode != fileMode_) strip_.resize(size_t(width) * PlanesOf(fileMode_) * MaxRows());
+    return true;
+}
+
+bool ImageBuilder::BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error) {
+    fileMode_ = fileMode;
+    if (!ImageSizeInRange(width, height)) return MakeImage(width, height, fileMode, image_, &error);  // says why
+    image_ = Image();
+    try {
+        image_.pixels.assign(pixels, pixels + size_t(width) * height * PlanesOf(fileMode));
+    } catch (const std::exception&) {
+        error = "not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) + " " +
+                ModeName(fileMode) + " image";
+        return false;
+    }
+    image_.width = width;
+    image_.height = height;
+    image_.mode = fileMode;
     return true;
 }
 
@@ -53,13 +73,27 @@ std::string Extension(const std::string& path) {
 // The first bytes of a file hold every header the host parses itself.
 constexpr size_t kPrefixBytes = 64 * 1024;
 
-bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder, std::string& error) {
-    if (!builder.Begin(h.width, h.height, h.mode, error)) return false;
+bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder, std::string& error, FilePixels* keep) {
     const size_t rowBytes = size_t(h.width) * PlanesOf(h.mode);
     if (file.size() < h.dataOffset || file.size() - h.dataOffset < uint64_t(rowBytes) * h.height) {
         error = "file is shorter than its pixels";
         return false;
     }
+    // Rows the image keeps as they stand are copied once from the file mapped into memory; the
+    // mapping is handed on as the image's pixels before any change.
+    if (builder.Keeps(h.mode)) {
+        auto mapping = std::make_unique<FileMapping>();
+        if (mapping->Map(file)) {
+            const uint8_t* pixels = mapping->data() + h.dataOffset;
+            if (!builder.BeginWith(h.width, h.height, h.mode, pixels, error)) return false;
+            if (keep) {
+                keep->mapping = std::move(mapping);
+                keep->data = pixels;
+            }
+            return true;
+        }
+    }
+    if (!builder.Begin(h.width, h.height, h.mode, error)) return false;
     for (int y = 0; y < h.height; y += builder.MaxRows()) {
         const int n = std::min(builder.MaxRows(), h.height - y);
         if (!file.ReadAt(h.dataOffset + uint64_t(rowBytes) * y, builder.Rows(y, n), rowBytes * n, error)) return false;
@@ -68,7 +102,8 @@ bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder
     return true;
 }
 
-bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::string& error) {
+bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::string& error, FilePixels* keep) {
+    if (keep) keep->Release();
     FileReader file;
     if (!file.Open(path, error)) return false;
     if (file.size() == 0) {
@@ -84,21 +119,16 @@ bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::st
     const FileKind kind = DetectFileKind(prefix.data(), prefix.size());
     switch (ParseNetpbmHeader(prefix.data(), prefix.size(), header, why)) {
     case HeaderResult::Ok:
-        ok = NetpbmDecode(file, header, builder, why);
+        ok = NetpbmDecode(file, header, builder, why, keep);
         break;
     case HeaderResult::Damaged:
         break;
     case HeaderResult::NotThisKind:
-        if (kind == FileKind::Jpeg) {
-            ok = StbDecode(file, builder, why);  // faster than the WIC decoder here
-        } else {
-            bool noDecoder = false;
-            ok = WicDecode(file, builder, noDecoder, why);
-            if (!ok && noDecoder) ok = StbDecode(file, builder, why);
-        }
+        ok = kind == FileKind::Png ? PngDecode(file, builder, why) : StbDecode(file, builder, why);
         break;
     }
     if (!ok) {
+        if (keep) keep->Release();
         error = path + ": " + why;
         return false;
     }
@@ -126,12 +156,22 @@ bool NetpbmEncode(const std::string& ext, const Image& image, AtomicFileWriter& 
 
 }  // namespace
 
-bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error) {
-    return Load(path, true, Mode::RGB, out, error);
+FilePixels::FilePixels() = default;
+FilePixels::~FilePixels() = default;
+FilePixels::FilePixels(FilePixels&&) noexcept = default;
+FilePixels& FilePixels::operator=(FilePixels&&) noexcept = default;
+
+void FilePixels::Release() {
+    data = nullptr;
+    mapping.reset();
 }
 
-bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error) {
-    return Load(path, false, want, out, error);
+bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels) {
+    return Load(path, true, Mode::RGB, out, error, pixels);
+}
+
+bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error, FilePixels* pixels) {
+    return Load(path, false, want, out, error, pixels);
 }
 
 bool LoadMaskFile(const std::string& path, Image& out, std::string& error) {
@@ -153,7 +193,7 @@ bool SaveImageFile(const std::string& path, const Image& image, std::string& err
     if (!out.Open(path, error)) return false;
     if (netpbm) {
         NetpbmEncode(ext, image, out);
-    } else if (!WicEncode(ext, image, out, error)) {
+    } else if (!(ext == "png" ? PngEncode(image, out, error) : BmpEncode(image, out, error))) {
         error = "cannot encode " + path + ": " + error;
         return false;
     }

@@ -105,6 +105,30 @@ std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mod
            std::to_string(PlanesOf(mode)) + "\nMAXVAL 255\nTUPLTYPE " + tupl + "\nENDHDR\n";
 }
 
+bool BmpPixelsFit(const uint8_t* d, size_t size) {
+    auto le16 = [&](size_t o) { return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8; };
+    auto le32 = [&](size_t o) { return le16(o) | le16(o + 2) << 16; };
+    if (size < 26) return false;
+    const uint64_t offset = le32(10), header = le32(14);
+    int64_t width, height;
+    uint32_t bits, compression = 0;
+    if (header == 12) {  // the old core header: 16-bit sizes
+        width = le16(18);
+        height = le16(20);
+        bits = le16(24);
+    } else {
+        if (size < 34) return false;
+        width = int32_t(le32(18));
+        height = int32_t(le32(22));
+        bits = le16(28);
+        compression = le32(30);
+    }
+    if (compression != 0 && compression != 3 && compression != 6) return true;  // run-length: not counted here
+    if (width <= 0 || height == 0 || bits == 0 || bits > 32) return true;  // left to the decoder to refuse
+    const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
+    return offset + stride * uint64_t(height < 0 ? -height : height) <= size;
+}
+
 bool ReadFileResolution(const uint8_t* buf, size_t size, double& hres, double& vres) {
     auto le32 = [&](size_t o) {
         return int32_t(uint32_t(buf[o]) | uint32_t(buf[o + 1]) << 8 | uint32_t(buf[o + 2]) << 16 | uint32_t(buf[o + 3]) << 24);

@@ -32,6 +32,10 @@ HeaderResult ParseNetpbmHeader(const uint8_t* data, size_t size, NetpbmHeader& h
 // The header the host writes: "pam" (any mode), "pgm" (grey) or "ppm" (RGB).
 std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mode mode);
 
+// False when a BMP file's header promises more pixel bytes than the file's `size` (uncompressed
+// rows only; `data` holds the first bytes, at least the headers).
+bool BmpPixelsFit(const uint8_t* data, size_t size);
+
 // Pixels per inch from a PNG pHYs chunk (before the image data) or a BMP header; false when the
 // file names none.
 bool ReadFileResolution(const uint8_t* data, size_t size, double& hres, double& vres);

@@ -6,6 +6,7 @@
 #include "gfx/core/engine.h"
 #include "gfx/core/image.h"
 #include "gfx/display/display.h"
+#include "files.h"
 
 #include <windows.h>
 
@@ -245,6 +246,86 @@ void MakerHost::HostProcEntry(int16 selector, intptr_t* data) {
     else if (selector == hostInfoRunCommand) host->command_ = info->commandId;
 }
 
+namespace {
+
+// The module's record in the host's parameters field (its layout in movable global memory).
+struct KeptHandle {
+    void* block;
+    uint32_t tag;
+};
+constexpr uint32_t kKeptTag = 0x4B45504F;  // "KEPO"
+constexpr size_t kMinKeptBlock = 8;        // the head of every block: filter type and kind
+constexpr size_t kMaxKeptBlock = 64 * 1024;
+
+// The size of the locked movable global block that starts at p, or 0.
+size_t GlobalBlockSize(const void* p) {
+    HGLOBAL h = p ? GlobalHandle(p) : nullptr;
+    if (!h) return 0;
+    void* locked = GlobalLock(h);
+    if (locked) GlobalUnlock(h);
+    return locked == p ? GlobalSize(h) : 0;
+}
+
+void* GlobalBlockWith(const void* bytes, size_t size) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    void* p = h ? GlobalLock(h) : nullptr;
+    if (!p) {
+        if (h) GlobalFree(h);
+        return nullptr;
+    }
+    if (bytes) std::memcpy(p, bytes, size);
+    return p;
+}
+
+void GlobalBlockRelease(void* p) {
+    if (HGLOBAL h = p ? GlobalHandle(p) : nullptr) {
+        GlobalUnlock(h);
+        GlobalFree(h);
+    }
+}
+
+}  // namespace
+
+bool MakerHost::LoadParameters(FilterInfo& filter, const std::string& path, std::string& error) {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return true;  // none yet
+    std::vector<unsigned char> bytes;
+    refusedPath_ = path;  // until it is read: a file that is not read is never written over
+    if (!ReadFileBytes(path, bytes, kMaxKeptBlock, error)) return false;
+    if (bytes.size() < kMinKeptBlock) {
+        error = path + " holds no parameter block (" + std::to_string(bytes.size()) + " bytes); it is left as it is";
+        return false;
+    }
+    refusedPath_.clear();
+    void* block = GlobalBlockWith(bytes.data(), bytes.size());
+    auto* handle = static_cast<KeptHandle*>(block ? GlobalBlockWith(nullptr, sizeof(KeptHandle)) : nullptr);
+    if (!handle) {
+        GlobalBlockRelease(block);
+        refusedPath_ = path;
+        error = "out of memory for the parameters kept in " + path;
+        return false;
+    }
+    handle->block = block;
+    handle->tag = kKeptTag;
+    filter.parameters = reinterpret_cast<Handle>(handle);
+    loaded_ = filter.parameters;
+    loadedPath_ = path;
+    return true;
+}
+
+bool MakerHost::SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error) {
+    if (refusedPath_ == path) return true;  // reported when it was read; left as it is
+    if (loaded_ && loadedPath_ == path && filter.parameters != loaded_) {
+        error = "the filter did not take the settings kept in " + path +
+                " (damaged, or another filter's); they are left as they are (--fresh starts anew)";
+        return false;
+    }
+    const auto* handle = reinterpret_cast<const KeptHandle*>(filter.parameters);
+    if (GlobalBlockSize(handle) < sizeof(KeptHandle) || handle->tag != kKeptTag) return true;  // nothing kept
+    const size_t size = GlobalBlockSize(handle->block);
+    if (size < kMinKeptBlock || size > kMaxKeptBlock) return true;
+    return WriteFileAtomically(path, handle->block, size, error);
+}
+
 bool IsMakerModule(const std::string& path) {
     size_t s = path.find_last_of("\\/");
     std::string name = s == std::string::npos ? path : path.substr(s + 1);
@@ -268,13 +349,23 @@ bool EnsureMakerConfiguration(const std::string& folder, std::string& error, boo
         }
         if (installed) *installed = true;
     }
-    // The filters' own files in the host folder, and the user's custom palette (empty until the
-    // user adds colours), where they are missing.
-    char hostDir[MAX_PATH] = "", customDir[MAX_PATH] = "";
+    // The filters' own files in the host folder, the catalogues the suite ships (from
+    // "quendal-data" beside fhost.exe) in the data folder, and the user's custom palette (empty
+    // until the user adds colours), where they are missing.
+    char hostDir[MAX_PATH] = "", customDir[MAX_PATH] = "", dataDir[MAX_PATH] = "";
     const bool located = ConfigLocate(0) && ConfigGetHostDir(hostDir, sizeof hostDir) > 0;
     const bool custom = located && ConfigGetCustomDir(customDir, sizeof customDir) > 0;
+    const bool data = located && ConfigGetDataDir(dataDir, sizeof dataDir) > 0;
     ConfigClose();
     if (!located) return true;
+    if (data) {
+        char message[512];
+        const std::string shipped = ExeFolder() + "\\quendal-data";
+        if (!QConfigShipData(shipped.c_str(), dataDir, message, sizeof message)) {
+            error = std::string("cannot install the suite's catalogues: ") + message;
+            return false;
+        }
+    }
     if (custom && !InstallCustomPalette(customDir, error)) return false;
     return InstallFilterFiles(hostDir, error);
 }

@@ -8,6 +8,7 @@
 #include "filter_api.h"
 #include "host_info.h"
 #include "image.h"
+#include "module.h"
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,16 @@ public:
     const std::vector<std::string>& messages() const { return messages_; }
     const std::string& helpPath() const { return helpPath_; }
 
+    // The module's parameter block kept in the ".params" file between runs: the module hands the
+    // host a small record of its own (a block pointer and the tag "KEPO", both in movable global
+    // memory), so the host keeps the block's bytes and rebuilds such a record from them. Load
+    // finds no file as nothing to do; a file that is no block is refused and left alone. Save
+    // writes the block the filter holds (nothing when it holds none); when the filter did not take
+    // the block loaded from the file, the file is left as it was and the answer is false; a file
+    // that could not be read as a block is not written either.
+    bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& error);
+    bool SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error);
+
 private:
     static void HostProcEntry(int16 selector, intptr_t* data);
     void Fetch(HostInfoRecord& info);
@@ -54,6 +65,9 @@ private:
     int fetches_ = 0;
     std::vector<std::string> messages_;
     bool engineStarted_ = false;
+    Handle loaded_ = nullptr;  // the parameters rebuilt from the file (the host's own)
+    std::string loadedPath_;
+    std::string refusedPath_;  // a file that could not be read as a block
 };
 
 // True for the module the maker's program was made for (QORVA62.8bf, any case and folder).
@@ -62,7 +76,9 @@ bool IsMakerModule(const std::string& path);
 // The suite configuration the module opens when it loads. When none is found (registry value
 // and ini file), one is installed with `folder` as its configuration and host folder. Either way
 // the host folder gets what the filters keep there and lacks: Pigmora's style file and brushes
-// (from "pigmora-starter" beside fhost.exe) and Ornavel's "Tiles" folder.
+// (from "pigmora-starter" beside fhost.exe) and Ornavel's "Tiles" folder; the data folder gets the
+// catalogues it lacks (from "quendal-data" beside fhost.exe) and the custom folder an empty
+// "velloran.cpl".
 bool EnsureMakerConfiguration(const std::string& folder, std::string& error, bool* installed = nullptr);
 
 // The folder fhost installs its configuration in by default: "Quendal" beside fhost.exe.

@@ -112,6 +112,9 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
             const uint8_t* mdata; size_t msize;
             if (ResourceBytes(h, "_8BFM", MAKEINTRESOURCEA(id), mdata, msize))
                 pluginapi::ParseMenuName(mdata, msize, f.name, nullptr);
+            // FILTEROUTSIDE n: a 16-bit flag, non-zero when the filter changes pixels outside the selection.
+            if (ResourceBytes(h, "FILTEROUTSIDE", MAKEINTRESOURCEA(id), mdata, msize) && msize >= 2)
+                f.writesOutside = (mdata[0] | mdata[1]) != 0;
             m->filters_.push_back(f);
         }
     }
@@ -125,6 +128,26 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
         f.entry = reinterpret_cast<FilterEntryProc>(reinterpret_cast<void*>(GetProcAddress(h, f.entryName.c_str())));
     }
     return m;
+}
+
+FilterInfo* PluginModule::Entry(int n, std::string& error) {
+    const std::string name = "ENTRYPOINT" + std::to_string(n);
+    for (auto& f : filters_)
+        if (f.entryName == name && f.entry) return &f;
+    FARPROC proc = GetProcAddress(static_cast<HMODULE>(module_), name.c_str());
+    if (!proc) {
+        error = path_ + " has no export " + name + " (fhost list shows the filters it registers)";
+        return nullptr;
+    }
+    FilterInfo f;
+    f.index = int(filters_.size());
+    f.listed = false;
+    f.name = name;
+    f.entryName = name;
+    f.resourceId = n;
+    f.entry = reinterpret_cast<FilterEntryProc>(reinterpret_cast<void*>(proc));
+    filters_.push_back(f);
+    return &filters_.back();
 }
 
 bool TakesImageMode(const FilterInfo& filter, int imageMode) {

@@ -18,6 +18,10 @@ struct FilterInfo {
     std::string entryName;      // exported entry point
     uint32_t imageModes = 0;    // bit (1 << image mode) per accepted mode; 0 when not declared
     bool fromPipl = false;
+    bool listed = true;         // false for an export the registration does not list (PluginModule::Entry)
+    // Registered as changing pixels outside the selection (FILTEROUTSIDE): the host hands such a
+    // filter's result back as it is, unmasked.
+    bool writesOutside = false;
     int resourceId = 0;         // PiPL id, or the PiMI number n of ENTRYPOINTn
     FilterEntryProc entry = nullptr;
     intptr_t data = 0;          // the data word the host keeps for the filter while the module is loaded
@@ -47,6 +51,12 @@ public:
 
     // By menu name (exact, or without a trailing "..."), or by index; null when there is none.
     FilterInfo* Find(const std::string& nameOrIndex);
+
+    // The filter behind the export ENTRYPOINTn: the listed one when the registration names that
+    // export, else one made for the export alone (named after it, taking every image mode: a module
+    // that does not work in a mode says so when it starts). Null with a one-line reason when the
+    // module has no such export.
+    FilterInfo* Entry(int n, std::string& error);
 
 private:
     PluginModule() = default;

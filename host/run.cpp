@@ -104,7 +104,8 @@ struct RunState {
     PluginModule* module = nullptr;
     FilterInfo* filter = nullptr;
     Image* image = nullptr;  // in the interface's form for the length of the run
-    Image source;            // the pixels before the run: what inData shows
+    Image source;            // a copy of the pixels before the run, unless the caller keeps them
+    const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
     const RunOptions* options = nullptr;
     RunResult* result = nullptr;
     Buffer in, out, mask;
@@ -112,6 +113,7 @@ struct RunState {
     int64_t bufferBytes = 0;
     bool failed = false;
     bool outOfMemory = false;  // a copy for the plug-in could not be made
+    Rect16 selection{};        // the filter rectangle the host handed
 };
 
 RunState* g_run = nullptr;
@@ -139,8 +141,12 @@ void ProgressProcImpl(int32 done, int32 total) {
     if (g_run->options->progress) g_run->options->progress(done, total);
 }
 
-// Copies the requested rectangle and planes out of `img` into a plug-in buffer.
-bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask) {
+// Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
+// themselves. `rows`: where the rows are when not in `img` (of `img`'s size and mode).
+bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask,
+                const uint8_t* rows = nullptr) {
+    if (!rows) rows = img.pixels.data();
+    auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
     b.rect = r;
     b.lo = lo;
     b.hi = hi;
@@ -160,7 +166,7 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
         std::vector<uint8_t>().swap(b.bytes);
         b.direct = true;
         b.rowBytes = int32(img.rowBytes());
-        b.data = const_cast<uint8_t*>(img.row(r.top)) + size_t(r.left) * ip;
+        b.data = const_cast<uint8_t*>(row(r.top)) + size_t(r.left) * ip;
         return true;
     }
     b.rowBytes = w * planes + pad;
@@ -173,7 +179,7 @@ bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int l
     }
     b.data = b.bytes.data();
     for (int y = 0; y < h; ++y) {
-        const uint8_t* src = img.row(r.top + y) + size_t(r.left) * ip + lo;
+        const uint8_t* src = row(r.top + y) + size_t(r.left) * ip + lo;
         uint8_t* dst = b.bytes.data() + size_t(y) * b.rowBytes;
         if (planes == ip) {
             std::memcpy(dst, src, size_t(w) * ip);
@@ -203,6 +209,43 @@ void WriteBack(RunState& s) {
     }
 }
 
+// A filter that leaves autoMask set has the host keep its result to the selection, as a paint
+// program does: pixels outside the filter rectangle keep their old values, and inside it the mask
+// blends the result with them, out = old + (new - old) x mask / 255, rounded (255 takes the result,
+// 0 keeps the old pixel). A filter that cleared autoMask applied the mask itself; one registered as
+// changing pixels outside the selection keeps what it wrote everywhere.
+void KeepToSelection(RunState& s) {
+    if (!s.rec.autoMask || s.filter->writesOutside) return;
+    Image& image = *s.image;
+    const size_t oldRowBytes = image.rowBytes();
+    const Image* mask = s.options->mask;
+    const Rect16 sel = s.selection;
+    const bool wholeImage = sel.top == 0 && sel.left == 0 && sel.bottom == image.height && sel.right == image.width;
+    if (!mask && wholeImage) return;
+    const int planes = image.planes();
+    const size_t rowBytes = image.rowBytes();
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* row = image.row(y);
+        const uint8_t* was = s.sourceRows + size_t(y) * oldRowBytes;
+        if (y < sel.top || y >= sel.bottom) {
+            std::memcpy(row, was, rowBytes);
+            continue;
+        }
+        std::memcpy(row, was, size_t(sel.left) * planes);
+        std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes, size_t(image.width - sel.right) * planes);
+        if (!mask) continue;
+        const uint8_t* m = mask->row(y);
+        for (int x = sel.left; x < sel.right; ++x) {
+            const unsigned a = m[x];
+            if (a == 255) continue;
+            uint8_t* p = row + size_t(x) * planes;
+            const uint8_t* q = was + size_t(x) * planes;
+            // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
+            for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
+        }
+    }
+}
+
 // Hands the plug-in the pixels its rectangles ask for. False (with hostError set) when a request
 // is outside the image or names planes the image does not have.
 bool SupplyBuffers(RunState& s) {
@@ -211,7 +254,7 @@ bool SupplyBuffers(RunState& s) {
         s.result->hostError = s.outOfMemory ? "not enough memory for the pixels the plug-in asked for" : what;
         return false;
     };
-    if (!FillBuffer(s, s.in, s.source, r.inRect, r.inLoPlane, r.inHiPlane, false))
+    if (!FillBuffer(s, s.in, *s.image, r.inRect, r.inLoPlane, r.inHiPlane, false, s.sourceRows))
         return refuse("the plug-in asked for input pixels outside the image or its planes");
     if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false))
         return refuse("the plug-in asked for output pixels outside the image or its planes");
@@ -404,12 +447,17 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         explicit InterfaceForm(Image& i) : image(i) { ToInterfaceForm(image); }
         ~InterfaceForm() { FromInterfaceForm(image); }
     } interfaceForm(image);
-    try {
-        s.source = image;
-    } catch (const std::bad_alloc&) {
-        result.result = memFullErr;
-        result.hostError = "not enough memory for a copy of the image";
-        return result;
+    if (options.original && image.mode != Mode::CMYK && !options.bindHost) {
+        s.sourceRows = options.original;
+    } else {
+        try {
+            s.source = image;
+        } catch (const std::bad_alloc&) {
+            result.result = memFullErr;
+            result.hostError = "not enough memory for a copy of the image";
+            return result;
+        }
+        s.sourceRows = s.source.pixels.data();
     }
     FilterRecord& r = s.rec;
     r.serialNumber = 0;
@@ -469,6 +517,14 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.depth = 8;
 
     if (options.bindHost) options.bindHost(r, s.source, options.mask);
+
+    // Whatever way the run ends from here, what the filter wrote is kept to the selection (before the
+    // image goes back from the interface's form: the blend is the same in either form).
+    s.selection = r.filterRect;
+    struct Selection {
+        RunState& s;
+        ~Selection() { KeepToSelection(s); }
+    } selection{s};
 
     auto finishParams = [&] { filter.parameters = r.parameters; };
 
@@ -546,6 +602,7 @@ std::string DescribeResult(int16_t result) {
     case -30100: return "bad parameters (-30100)";
     case -30101: return "the filter does not work in this image mode (-30101)";
     case -43: return "a file the filter needs could not be opened (-43)";
+    case -30900: return "the filter needs something this host cannot give it here, such as a display for its dialog (-30900)";
     case -9987: return "the filter's request failed (-9987)";
     case -19: return "the filter cannot handle this image mode (-19)";
     case 9987: return "the filter needs a selection mask (9987)";

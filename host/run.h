@@ -19,6 +19,11 @@ struct RunOptions {
     bool haveRect = false;       // filter rectangle (left, top, right, bottom; right/bottom exclusive)
     int rect[4] = {0, 0, 0, 0};
     const Image* mask = nullptr; // selection mask, one byte a pixel, same size as the image
+    // The image's pixels as they are before the run, kept elsewhere by the caller (rows of the
+    // image's row size, in the image's mode; say a file mapped into memory). The host then hands
+    // them as inData instead of keeping a copy of the image. Not used for CMYK (the filter sees it
+    // in another form) nor with bindHost (which is handed a copy).
+    const uint8_t* original = nullptr;
     uint8_t foreground[3] = {0, 0, 0};
     uint8_t background[3] = {255, 255, 255};
     int32_t maxSpace = 512 * 1024 * 1024;
@@ -50,7 +55,8 @@ struct RunResult {
 // in `filter` between runs while the module stays loaded. CMYK pixels are handed to the filter
 // inverted, as the interface stores them (inData, outData, the colours, displayPixels), and come back
 // as ink amounts. Where a request covers every plane and no row padding is asked for, the filter
-// works on the image's own rows (outData) and on a copy of them taken before the run (inData).
+// works on the image's own rows (outData) and on a copy of them taken before the run, or on the
+// caller's `original` rows (inData).
 RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options);
 
 // The parameters handle as bytes: saved after a run, restored before one.

@@ -7,7 +7,8 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils
   fonts-wine fonts-liberation
-  googletest libstb-dev
+  googletest libstb-dev libz-mingw-w64-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -204,14 +204,22 @@ TEST(BmpBytes, RefusedFilesGiveTheirCodes)
         cases.push_back({"short colour table", BMP_READ_ERROR, MakeBmp(s)});
     }
     {
+        // A damaged header declaring a huge image: its rows are missing, which is what is reported.
         BmpSpec s = base();
-        s.width = 70000;
-        s.height = 70000;
+        s.width = 100000;
+        s.height = 100000;
+        s.coloursUsed = 25;
+        s.table = Table(25);
         s.pixels.clear();
-        cases.push_back({"too large to allocate", BMP_NO_MEMORY, MakeBmp(s)});
+        const std::vector<uint8_t> f = MakeBmp(s);
+        EXPECT_EQ(f.size(), 154u);
+        cases.push_back({"100000 x 100000 in 154 bytes", BMP_READ_ERROR, f});
+        s.bits = 24;
+        s.coloursUsed = 0;
+        s.table.clear();
         s.width = 0x7FFFFFFF;
         s.height = 0x7FFFFFFF;
-        cases.push_back({"row size overflowing 32 bits", BMP_NO_MEMORY, MakeBmp(s)});
+        cases.push_back({"row size overflowing 32 bits", BMP_READ_ERROR, MakeBmp(s)});
     }
     {
         auto f = MakeBmp(base());
@@ -230,6 +238,21 @@ TEST(BmpBytes, RefusedFilesGiveTheirCodes)
         EXPECT_TRUE(Decode(c.file, &code).empty()) << c.name;
         EXPECT_EQ(code, c.code) << c.name;
     }
+}
+
+TEST(BmpBytes, AnImageWhoseRowsAreThereButTooLargeIsLowMemory)
+{
+    // 20000 x 20000 at 24 bits needs 1.2 GB; the buffer's size says the rows follow the headers
+    // (only the headers are read).
+    BmpSpec s;
+    s.width = 20000;
+    s.height = 20000;
+    const std::vector<uint8_t> f = MakeBmp(s);
+    ASSERT_EQ(f.size(), 54u);
+    const size_t rows = size_t(BmpRgbRowBytes(20000)) * 20000u;
+    BmpLayout layout;
+    EXPECT_EQ(BmpParse(f.data(), 54 + rows, &layout), BMP_NO_MEMORY);
+    EXPECT_EQ(BmpParse(f.data(), 54 + rows - 1, &layout), BMP_READ_ERROR);
 }
 
 TEST(BmpBytes, LongerInfoHeadersAreReadByTheirFirstFortyBytes)

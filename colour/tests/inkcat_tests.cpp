@@ -404,3 +404,54 @@ TEST_F(PaletteStoreTest, AUserInkFileThatCannotBeWrittenIsReportedAndKept)
     EXPECT_EQ(PaletteCount(c, COLOR_SOURCE_USERINKS), 6);
     EXPECT_TRUE(Boxes().empty());
 }
+
+TEST_F(PaletteStoreTest, AUserInkFileThatIsThereButCannotBeReadIsNeverReplacedThatSession)
+{
+    // Held open by another program, of another kind, cut short: reported, and neither the
+    // default inks nor the inks of that session replace the file, not even when the library
+    // stops; the next session reads it again and saves as usual.
+    Bytes shortFile = DefaultUserInks();
+    shortFile.resize(shortFile.size() - 4);
+    const Bytes otherKind = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0};
+    struct Case {
+        const char* what;
+        Bytes file;
+        bool held;
+        const char* shown;
+        int count;
+    } cases[] = {
+        {"held open", DefaultUserInks(), true, "Error Opening ", 0},
+        {"of another kind", otherKind, false, "Error Reading ", 0},
+        {"cut short", shortFile, false, "Error Reading ", 4},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteBytes(Data("userinks.cpl"), k.file);
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (k.held) {
+            holder = CreateFileA(Data("userinks.cpl").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        }
+        ColourContext* c = Context();
+        EXPECT_EQ(PaletteCount(c, COLOR_SOURCE_USERINKS), k.count);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{k.shown + Data("userinks.cpl") + " file."});
+        if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
+        ColorSpec teal = UserInk(0, 128, 128);
+        ASSERT_EQ(UserInkAdd(&teal, "Teal"), 1);
+        EXPECT_EQ(PaletteCount(c, COLOR_SOURCE_USERINKS), k.count + 1);
+        EXPECT_EQ(UserInksSave(), 0);
+        Destroy(c);
+        EXPECT_EQ(ReadBytes(Data("userinks.cpl")), k.file);
+        EXPECT_TRUE(Boxes().empty());
+    }
+
+    // Readable again: the next session saves.
+    WriteBytes(Data("userinks.cpl"), DefaultUserInks());
+    ColourContext* c = Context();
+    ColorSpec teal = UserInk(0, 128, 128);
+    ASSERT_EQ(UserInkAdd(&teal, "Teal"), 1);
+    Destroy(c);
+    EXPECT_EQ(ReadBytes(Data("userinks.cpl"))[2], 6);
+    EXPECT_TRUE(Boxes().empty());
+}

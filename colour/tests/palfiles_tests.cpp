@@ -243,6 +243,11 @@ TEST_F(PalFilesTest, ReadErrorsGiveTheirCodesAndNoImage)
     rle.coloursUsed = 1;
     std::vector<uint8_t> shortData = MakeBmp(good);
     shortData.resize(shortData.size() - 5);
+    BmpSpec huge;
+    huge.bits = 8;
+    huge.width = huge.height = 100000;
+    huge.table.assign(25, {1, 2, 3});
+    huge.coloursUsed = 25;
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -250,6 +255,7 @@ TEST_F(PalFilesTest, ReadErrorsGiveTheirCodesAndNoImage)
     };
     const Case cases[] = {{"RLE", MakeBmp(rle), BMP_INVALID},
                           {"short pixel data", shortData, BMP_READ_ERROR},
+                          {"100000 x 100000 declared in 154 bytes", MakeBmp(huge), BMP_READ_ERROR},
                           {"not a bitmap", {'G', 'I', 'F', '8'}, BMP_INVALID}};
     for (const Case& c : cases) {
         WriteBytes(Custom("bad.bmp"), c.bytes);
@@ -428,6 +434,37 @@ TEST_F(PalFilesTest, SavingWritesTheMixingAreaAs24Bits)
     MixingAreaSave(k, owner_.hwnd(), 1);
     EXPECT_EQ(MixingAreaSave(nullptr, owner_.hwnd(), 1), 0);
     EXPECT_EQ(g_asked.size(), 2u);
+    EXPECT_TRUE(TakeBoxes().empty());
+}
+
+TEST_F(PalFilesTest, ASaveTheUserAskedForSaysWhenItFailed)
+{
+    // Into a folder that is not there, and a write that comes up short: asked for, the failure is
+    // shown with its code; the save when the dialog closes stays silent.
+    ColourContext* c = ContextWithPaintArea(IMAGE_CMYK, 6, 5, "no such folder\\mix.bmp");
+    ImageFillValue(c->paintAreaImage, 0);
+    const std::string away = Custom("no such folder") + "\\asked.bmp";
+    g_answers.push_back({true, away, 1});
+    EXPECT_EQ(MixingAreaSave(c, owner_.hwnd(), 1), 0);
+    std::vector<Box> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error reading file " + away + ".");
+    EXPECT_EQ(boxes[0].caption, "Quendal Color Manager");
+    EXPECT_EQ(boxes[0].owner, owner_.hwnd());
+    EXPECT_EQ(MixingAreaSave(c, owner_.hwnd(), 0), 0);
+    EXPECT_TRUE(TakeBoxes().empty());
+
+    const std::string kept = Custom("kept.bmp");
+    WriteBytes(kept, {'o', 'l', 'd'});
+    BmpSetFileWriter(ShortWrite);
+    g_writesLeft = 1;
+    g_answers.push_back({true, kept, 1});
+    MixingAreaSave(c, owner_.hwnd(), 1);
+    boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error reading file " + kept + ".");
+    EXPECT_EQ(ReadBytes(kept), (std::vector<uint8_t>{'o', 'l', 'd'}));
+    EXPECT_FALSE(Exists(kept + ".tmp~"));
 }
 
 TEST_F(PalFilesTest, FileDialogSplitsThePathAndSetsItsFlags)

@@ -220,6 +220,32 @@ TEST_F(PaletteStoreTest, ACustomPaletteFileThatEndsEarlyKeepsTheEntriesItHolds)
     EXPECT_EQ(PaletteAppend(c, &e[0].color, "back"), 0);
 }
 
+TEST_F(PaletteStoreTest, ACustomPaletteFileOfAnotherKindIsAReadErrorAndAnEmptyOneANewPalette)
+{
+    struct Case {
+        const char* what;
+        Bytes file;
+        int result;
+        bool reported;
+    } cases[] = {
+        {"another magic", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0}, 0, true},
+        {"one byte", {0xCC}, 0, true},
+        {"an empty file", {}, 1, false},
+    };
+    ColourContext* c = Context();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WriteBytes(Custom("other.cpl"), k.file);
+        EXPECT_EQ(PaletteLoad(c, COLOR_SOURCE_USER, Custom("other.cpl").c_str()), k.result);
+        EXPECT_EQ(c->custom.loadResult, uint32_t(k.result));
+        EXPECT_EQ(PaletteCount(c, COLOR_SOURCE_USER), 0);
+        EXPECT_EQ(c->custom.paletteType, uint32_t(COLOR_SOURCE_USER));
+        EXPECT_EQ(BoxTexts(), k.reported ? std::vector<std::string>{"Error Reading " + Custom("other.cpl") + " file."}
+                                         : std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(Custom("other.cpl")), k.file);
+    }
+}
+
 TEST_F(PaletteStoreTest, ASaveThatWritesNothingFailsAndLeavesTheOldFile)
 {
     ColourContext* c = Context();

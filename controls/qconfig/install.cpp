@@ -101,7 +101,53 @@ bool ResolveFolder(const char* given, const char* configDir, const char* name, c
     return FullFolder(joined, out) && MakeFolder(out);
 }
 
+bool IsFile(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
+
+int QConfigShipData(const char* shippedData, const char* dataDir, char* message, size_t messageSize) {
+    Result r{message, messageSize};
+    if (message && messageSize) message[0] = '\0';
+    if (!shippedData || !shippedData[0]) return 1;
+    char from[kPathMax], to[kPathMax];
+    if (!FullFolder(shippedData, from)) return r.Fail("the folder name is too long: %s", shippedData);
+    if (!dataDir || !FullFolder(dataDir, to) || !MakeFolder(to)) return r.Fail("cannot create the folder %s", dataDir ? dataDir : "");
+    char pattern[kPathMax];
+    if (snprintf(pattern, sizeof pattern, "%s*", from) >= kPathMax) return r.Fail("the folder name is too long: %s", from);
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(pattern, &found);
+    if (find == INVALID_HANDLE_VALUE) return 1;  // nothing shipped
+    int ok = 1;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        char source[kPathMax], target[kPathMax];
+        if (snprintf(source, sizeof source, "%s%s", from, found.cFileName) >= kPathMax ||
+            snprintf(target, sizeof target, "%s%s", to, found.cFileName) >= kPathMax) {
+            ok = r.Fail("the file name is too long: %s", found.cFileName);
+            break;
+        }
+        if (GetFileAttributesA(target) != INVALID_FILE_ATTRIBUTES) continue;
+        // A copy cut short never takes the file's name: it is made under a temporary name first.
+        char temp[MAX_PATH];
+        if (!GetTempFileNameA(to, "qcd", 0, temp)) {
+            ok = r.Fail("cannot write in %s", to);
+            break;
+        }
+        if (!CopyFileA(source, temp, FALSE) || !MoveFileExA(temp, target, MOVEFILE_WRITE_THROUGH)) {
+            DeleteFileA(temp);
+            // Another installer may have put it there in the meantime.
+            if (!IsFile(target)) {
+                ok = r.Fail("cannot copy %s", source);
+                break;
+            }
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return ok;
+}
 
 int QConfigInstall(const QConfigOptions& options, char* message, size_t messageSize) {
     Result r{message, messageSize};
@@ -134,6 +180,14 @@ int QConfigInstall(const QConfigOptions& options, char* message, size_t messageS
         {"Debug", "3DLook", "1", false},
     };
     if (!UpdateIni(appIni, appKeys, sizeof appKeys / sizeof appKeys[0])) return r.Fail("cannot write %s", appIni);
+    // The shipped catalogues go where the configuration keeps its data (a folder it named before
+    // stays the one in use).
+    if (options.shippedData) {
+        char dataInUse[kPathMax];
+        if (IniReadPath("Config", "DataDir", dataDir, dataInUse, sizeof dataInUse, appIni) <= 0)
+            return r.Fail("cannot read %s", appIni);
+        if (!QConfigShipData(options.shippedData, dataInUse, message, messageSize)) return 0;
+    }
 
     char hostIni[kPathMax], userPalette[kPathMax];
     if (snprintf(hostIni, sizeof hostIni, "%svistrel.ini", hostDir) >= kPathMax ||

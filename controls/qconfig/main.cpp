@@ -1,6 +1,9 @@
 // qconfig: sets up and shows the suite configuration.
 //   qconfig install CONFIGDIR [--host DIR] [--programs DIR] [--data DIR] [--custom DIR] [--subkey KEY]
+//                             [--ship DIR]
 //   qconfig show
+// install also gives the data folder the catalogues it lacks from the shipped folder: --ship DIR,
+// by default "quendal-data" beside qconfig.exe (when there is one).
 #include <windows.h>
 
 #include <stdio.h>
@@ -21,7 +24,7 @@ int WINAPI PrintBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
 int Usage() {
     fprintf(stderr,
             "usage: qconfig install CONFIGDIR [--host DIR] [--programs DIR] [--data DIR] [--custom DIR]"
-            " [--subkey KEY]\n"
+            " [--subkey KEY] [--ship DIR]\n"
             "       qconfig show\n");
     return 1;
 }
@@ -35,6 +38,7 @@ int Install(int argc, char** argv) {
                             : strcmp(a, "--data") == 0     ? &options.dataDir
                             : strcmp(a, "--custom") == 0   ? &options.customDir
                             : strcmp(a, "--subkey") == 0   ? &options.subkey
+                            : strcmp(a, "--ship") == 0     ? &options.shippedData
                                                            : nullptr;
         if (slot) {
             if (++i >= argc) return Usage();
@@ -46,6 +50,17 @@ int Install(int argc, char** argv) {
         }
     }
     if (!options.configDir) return Usage();
+    char shipped[MAX_PATH];
+    if (!options.shippedData) {
+        DWORD n = GetModuleFileNameA(nullptr, shipped, MAX_PATH);
+        char* slash = n && n < MAX_PATH ? strrchr(shipped, '\\') : nullptr;
+        if (slash && size_t(slash - shipped) + sizeof "\\quendal-data" <= sizeof shipped) {
+            strcpy(slash, "\\quendal-data");
+            DWORD attributes = GetFileAttributesA(shipped);
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                options.shippedData = shipped;
+        }
+    }
     char message[512];
     if (!QConfigInstall(options, message, sizeof message)) {
         fprintf(stderr, "qconfig: %s\n", message);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "controls/ctlinit.h"
+#include "controls/gdicache.h"
 #include "controls/morebtn.h"
 #include "controls/slider.h"
 #include "window_support.h"
@@ -75,14 +76,23 @@ TEST(ControlsStart, ClassesRegisterInTheLibrarysOrder) {
 
 TEST(ControlsStart, FailedStartIsRepeatedWhole) {
     // A class of the same name already there makes the slider's registration fail; the classes
-    // before it stay registered, and the next start takes them as its own.
+    // before it stay registered, and the next start takes them as its own.  Each failed start
+    // lets go of its GDI cache, brushes and font.
     WNDCLASSA wc = {};
     wc.lpfnWndProc = OtherProc;
     wc.hInstance = ControlsResourceInstance();
     wc.lpszClassName = SLIDER_CLASS_NAME;
     ASSERT_TRUE(RegisterClassA(&wc));
-    EXPECT_EQ(ControlsInit(), 0);
-    EXPECT_EQ(ControlsUseCount(), 0);
+    const int caches = GdiCacheUseCount();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        EXPECT_EQ(ControlsInit(), 0);
+        EXPECT_EQ(ControlsUseCount(), 0);
+        EXPECT_EQ(GdiCacheUseCount(), caches) << attempt;
+        EXPECT_EQ(ControlsGdiCache(), nullptr);
+        EXPECT_EQ(GetDialogFont(), nullptr);
+        EXPECT_EQ(GetFaceBrush(), nullptr);
+        EXPECT_EQ(DialogFontUnits(nullptr), 0);
+    }
     EXPECT_TRUE(ClassRegistered(MOREBTN_CLASS_NAME));
     ASSERT_TRUE(UnregisterClassA(SLIDER_CLASS_NAME, ControlsResourceInstance()));
 

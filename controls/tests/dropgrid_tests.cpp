@@ -383,7 +383,7 @@ TEST_F(DropDownTest, TheClassesCarryRecordsThatMakeThem) {
         {MFC_RUNTIME_CLASS(WDropDnGrid), "WDropDnGrid", MFC_RUNTIME_CLASS(CWnd)},
         {MFC_RUNTIME_CLASS(WMruDropDn), "WMruDropDn", MFC_RUNTIME_CLASS(CWnd)},
         {MFC_RUNTIME_CLASS(WGridDropDn), "WGridDropDn", MFC_RUNTIME_CLASS(CWnd)},
-        {MFC_RUNTIME_CLASS(WMruCtrl), "WMruCtrl", MFC_RUNTIME_CLASS(WGridDropDn)},
+        {MFC_RUNTIME_CLASS(WMruCtrl), "WMruCtrl", MFC_RUNTIME_CLASS(WDropDnGrid)},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(c.cls->m_lpszClassName, c.name);
@@ -1375,12 +1375,15 @@ TEST_F(DropDownTest, TheStripFillsItsWidthWithRecentCellsThatAClickPicks) {
         SendMessageA(strip->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, PointParam(client.right - 3, 10));
         SendMessageA(strip->m_hWnd, WM_LBUTTONUP, 0, PointParam(client.right - 3, 10));
         PumpMessages();
-        EXPECT_EQ(Log().notes, (std::vector<Note>{{kStrip, 1, -1}, {kStrip, 5, -1}}))
-            << "the strip is no drop-down for the functions: they answer -1";
+        EXPECT_EQ(Log().notes, (std::vector<Note>{{kStrip, 1, 2}, {kStrip, 5, 2}}))
+            << "the strip is a drop-down for the functions: they answer its value";
         EXPECT_EQ(strip->m_value, 2);
         ASSERT_TRUE(Popup());
         EXPECT_EQ(Popup()->m_owner, strip);
         CloseAnyPopup();
+        EXPECT_EQ(GridDropDownSetSel(strip->m_hWnd, 4), 1);
+        EXPECT_EQ(strip->m_value, 4);
+        EXPECT_EQ(GridDropDownGetSel(strip->m_hWnd), 4);
         // Its face: a sunken frame around each recent cell.
         const Face f = PaintFace(strip->m_hWnd);
         const RECT cell = RecentStripCell(client, 16, 1);

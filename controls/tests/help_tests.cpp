@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/help.h"
+#include "platform/mfc/mfcapp.h"
 #include "window_support.h"
 
 namespace {
@@ -44,7 +45,6 @@ protected:
     void TearDown() override {
         DestroyWindow(dialog_);
         HelpSetViewer(nullptr);
-        AppSetHelpFile(nullptr);
     }
     static HINSTANCE Exe() { return GetModuleHandleA(nullptr); }
     // The four words a table handed to the viewer starts with.
@@ -146,8 +146,12 @@ TEST_F(HelpTest, TopicsGiveTheViewersAnswer) {
     }
 }
 
-TEST_F(HelpTest, HelpFilePathCopiesAtMostTheRoomGiven) {
-    AppSetHelpFile("C:\\Suite\\help.hlp");  // 17 characters
+TEST_F(HelpTest, HelpFilePathIsTheApplicationsAndCopiesAtMostTheRoomGiven) {
+    char out[8] = "xxxxxxx";
+    EXPECT_EQ(AppGetHelpFile(out, sizeof out), 0) << "no application object";
+    EXPECT_STREQ(out, "");
+    CWinApp app;
+    app.SetHelpFilePath("C:\\Suite\\help.hlp");  // 17 characters
     const struct {
         int capacity;
         int length;
@@ -172,8 +176,12 @@ TEST_F(HelpTest, HelpFilePathCopiesAtMostTheRoomGiven) {
         for (int i = used; i < 64; ++i) EXPECT_EQ(buffer[i], '#') << "after the room, byte " << i;
     }
     EXPECT_EQ(AppGetHelpFile(nullptr, 10), 0);
-    AppSetHelpFile(nullptr);
-    char out[8] = "xxxxxxx";
+    // The application's path as it is now.
+    app.SetHelpFilePath("D:\\x.hlp");
+    EXPECT_EQ(AppGetHelpFile(out, sizeof out), 7);
+    EXPECT_STREQ(out, "D:\\x.hl");
+    app.SetHelpFilePath(nullptr);
+    memcpy(out, "xxxxxxx", sizeof out);
     EXPECT_EQ(AppGetHelpFile(out, sizeof out), 0);
     EXPECT_STREQ(out, "");
 }

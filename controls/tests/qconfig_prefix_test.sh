@@ -41,6 +41,15 @@ grep -q 'UserPalette=..\\config\\custom\\velloran.cpl' "$drive_c/Suite/Host/vist
 for d in Config/programs Config/data Config/custom; do
     [ -d "$drive_c/Suite/$d" ] || fail "folder $d missing"
 done
+# The catalogues shipped beside qconfig.exe are copied into the data folder; a second install
+# leaves a file the data folder has alone.
+shipped="$(dirname "$qconfig")/quendal-data"
+[ -f "$shipped/pantone.hex" ] || fail "nothing shipped in $shipped"
+cmp -s "$shipped/pantone.hex" "$drive_c/Suite/Config/data/pantone.hex" || fail "pantone.hex not installed"
+printf 'mine' > "$drive_c/Suite/Config/data/pantone.hex"
+"$wine" "$qconfig" install 'C:\Suite\Config' --host 'C:\Suite\Host' >/dev/null || fail "second install failed"
+[ "$(cat "$drive_c/Suite/Config/data/pantone.hex")" = mine ] || fail "an installed file was replaced"
+ls "$drive_c/Suite/Config/data" | grep -qv '^pantone.hex$' && fail "a temporary file was left in the data folder"
 # Both registry views point at the folder (the server writes the registry out when it ends).
 wineserver -w
 grep -A2 -i 'Quendal\\\\Velloran\\\\7.0\]' "$prefix/system.reg" | grep -q '"ConfigDir"="C:\\\\Suite\\\\Config\\\\"' ||

@@ -127,6 +127,14 @@ void Dispatch(SDispatchRequest& request) {
         case CHostEvent::kContinue:
             if (r16) manager.GetRequestedAreas16(r16);
             if (r32) manager.GetRequestedAreas32(r32);
+            if (request.result != 0 && manager.GetEventType() == CHostEvent::kContinue) {
+                // A host calls no finish after an error from continue (a cancelled dialog among
+                // them): the run ends here, so the plug-in closes its dialog, keeps its settings
+                // and goes with the application and the manager.
+                manager.SetEventType(CHostEvent::kFinish);
+                manager.CallCApplEntry();
+                DeleteManager();
+            }
             break;
         case CHostEvent::kFinish: DeleteManager(); break;
     }

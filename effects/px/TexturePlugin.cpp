@@ -33,7 +33,6 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
       previewImage(nullptr),
       walk(nullptr),
       previewNav(nullptr),
-      previewPixels(nullptr),
       settingsMissing(0),
       settingsFile(app && app->GetPrefsFileName() ? app->GetPrefsFileName()
                                                   : reinterpret_cast<const unsigned char*>(CPluginAppl::gPrefsfilename),
@@ -121,14 +120,12 @@ unsigned char CTexturePlugin::OpenDialog(unsigned char missing, CPluginAppl::SPl
     CiRect fitted(0, 0, h, w);
     walk = new CConversionNavigator::CSubSampleParams(application->ProcessArea(), fitted,
                                                       C2iVector(kPreviewTile, kPreviewTile));
-    // The walk writes blue, green and red bytes in the image's own pixel order; alpha stays opaque.
-    previewPixels = new CMemBlock(static_cast<unsigned long>(w * h * 4), CMemPool::Data());
-    if (!walk || !previewPixels || !previewPixels->IsValid() || !previewPixels->Get()) return 0;
-    unsigned long* px = reinterpret_cast<unsigned long*>(previewPixels->Get());
-    for (long i = 0; i < w * h; ++i) px[i] = 0xFF000000UL;
-    previewNav = new CConversionNavigator(CConversionNavigator::kBGRA, previewPixels, static_cast<unsigned long>(w),
-                                          nullptr, static_cast<unsigned long>(w * 4));
-    if (!previewNav) return 0;
+    if (!walk) return 0;
+    // The walk writes straight into the image, whose pixels are 'argb' longs (held in memory by
+    // its own preview navigator while it lives); their alpha stays opaque.
+    previewNav = new CConversionNavigator(CConversionNavigator::kARGB, previewImage, previewImage->UnitsPerRow(),
+                                          nullptr, previewImage->BytesPerRow());
+    if (!previewNav || !previewNav->IsValid() || !previewNav->B_()) return 0;
     dialog->SyncMutationLevel();
     if (missing) dialog->MutateThumbnails();
     return 1;
@@ -152,8 +149,6 @@ void CTexturePlugin::CloseDialog() {
     walk = nullptr;
     delete previewNav;
     previewNav = nullptr;
-    delete previewPixels;
-    previewPixels = nullptr;
     if (dialog) {
         EnableHostWindow();
         delete dialog;
@@ -173,17 +168,6 @@ long CTexturePlugin::CollectPreview() {
     if (!CPDUtils::ShiftDown()) {
         long done = 100;
         if (e.inputImage && previewNav && walk) done = previewNav->SubSampleFrom(e.inputImage, *walk);
-        // The image takes the pixels written so far.
-        const CiRect all = previewImage->TotalArea();
-        {
-            CImage::CImNavigator to(previewImage, 1, &all);
-            const unsigned long* px = reinterpret_cast<const unsigned long*>(previewPixels->Get());
-            const long w = all.Width(), h = all.Height();
-            if (to.IsValid())
-                for (long y = 0; y < h; ++y)
-                    for (long x = 0; x < w; ++x)
-                        *to.AtAbs(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) = CImVector(px[y * w + x]);
-        }
         if (done < 100) {
             const CiRect next = walk->Tile();
             RequestImage(&next, nullptr, nullptr);
@@ -199,6 +183,7 @@ long CTexturePlugin::CollectPreview() {
     if (layer) layer->SetFrontModal(1);
     dialog->ForceUpdate();
     CPDUtils::SetCursorState(CPDUtils::kCursorForceArrow);
+    dialog->ShowPendingNotice();
     const CiRect origin(0, 0, 8, 8);
     RequestImage(&origin, nullptr, nullptr);
     return 1;

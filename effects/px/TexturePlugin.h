@@ -60,8 +60,7 @@ private:
     unsigned char collectingPreview;
     CPreviewImage* previewImage;                          // owned while the dialog is open
     CConversionNavigator::CSubSampleParams* walk;         // the selection fitted into the preview
-    CConversionNavigator* previewNav;                     // over previewPixels
-    CMemBlock* previewPixels;                             // the preview's pixels as the walk writes them
+    CConversionNavigator* previewNav;                     // 'argb' over the preview image's own pixels
     unsigned char settingsMissing;
     CPrefsFile settingsFile;
     CResourceFile gradientFile;  // the gradient presets "NUX3QX_RX.PRS"

@@ -42,7 +42,9 @@ enum : long {
     kImportTitleText = 11,
     kErrorCaptionText = 12,
     kOverwriteCaptionText = 13,
-    kOverwriteQuestionText = 14
+    kOverwriteQuestionText = 14,
+    kColourMutationOffCaption = 15,
+    kColourMutationOffText = 16
 };
 // Controls of the Preset Manager (10002) and the Add Preset dialog (10003).
 enum : int {

@@ -74,6 +74,18 @@ bool ReadItem(const std::string& folder, std::uint32_t type, std::int32_t id, st
     return found;
 }
 
+bool SetPreference(const std::string& folder, int which, bool on, std::string& error) {
+    const std::uint32_t gPrf = 0x67507266;  // 'gPrf'
+    std::vector<std::uint8_t> prefs;
+    if (!ReadItem(folder, gPrf, 1, prefs) || prefs.size() != 148 || which < 0 || which >= 37) {
+        error = "no preferences record of 148 bytes";
+        return false;
+    }
+    const std::int32_t v = on ? 1 : 0;
+    std::memcpy(prefs.data() + 4 * which, &v, 4);
+    return WriteItems(folder, {Item{gPrf, 1, prefs}}, error);
+}
+
 std::vector<Item> ItemsOf(CMultiEffectSet& set) {
     std::vector<Item> items;
     Item state{nxrec::kStateType, nxrec::kStateId, std::vector<std::uint8_t>(nxrec::kStateBytes)};

@@ -41,6 +41,11 @@ bool WriteItems(const std::string& folder, const std::vector<Item>& items, std::
 // One item of the folder's settings file; false when there is none.
 bool ReadItem(const std::string& folder, std::uint32_t type, std::int32_t id, std::vector<std::uint8_t>& bytes);
 
+// Sets or clears one long of the framework's preferences ('gPrf' 1 of the folder's settings file,
+// which the framework writes at its first start): 18 remembers NUX3QX_MX's settings, 29
+// NUX3QX_PX's texture. False with a reason when the record is not there or cannot be written.
+bool SetPreference(const std::string& folder, int which, bool on, std::string& error);
+
 // The state ('NX21' id 0) and the eight effect records of a set, as the plug-in stores them.
 std::vector<Item> ItemsOf(CMultiEffectSet& set);
 // One effect record, or the state, with the given longs at 0, 4, 8, ... (bytes beyond them 0).

@@ -382,9 +382,11 @@ TEST_F(Dispatch, AStartAfterASkippedFinishBeginsAfresh) {
     EXPECT_FALSE(t1.HasManager());
 }
 
-// A finish deletes the manager even after the framework reported an error (here a continue that
-// came without a start, so the framework knew no image type for the host's buffers).
-TEST_F(Dispatch, AFinishAfterAnErrorDeletesTheManager) {
+// An error at a continue (here a continue that came without a start, so the framework knew no
+// image type for the host's buffers) ends the run within that call, as a host calls no finish
+// after it: the plug-in and the manager are gone. A host that sends a finish anyway is answered 0
+// and nothing is left either.
+TEST_F(Dispatch, AnErrorAtAContinueEndsTheRunAtOnce) {
     LoadedModule t1(folder, "NUX3QX_T1.8bf");
     NxT1Probe* probe = t1.Probe();
     ASSERT_TRUE(probe);
@@ -397,9 +399,9 @@ TEST_F(Dispatch, AFinishAfterAnErrorDeletesTheManager) {
     host.rec.outData = out.bytes.data();
     host.rec.outRowBytes = out.rowBytes;
     EXPECT_EQ(host.Call(t1.Filter().entry, filterSelectorContinue), memFullErr);
-    EXPECT_TRUE(t1.HasManager());
-    // The run's error stays its result, up to the finish.
-    EXPECT_EQ(host.Call(t1.Filter().entry, filterSelectorFinish), memFullErr);
+    EXPECT_FALSE(t1.HasManager());
+    EXPECT_EQ(probe->creates, probe->destroys);
+    EXPECT_EQ(host.Call(t1.Filter().entry, filterSelectorFinish), 0);
     EXPECT_FALSE(t1.HasManager());
     EXPECT_EQ(probe->creates, probe->destroys);
 }

@@ -1,5 +1,6 @@
 // The effect modules in the host program: fhost lists them under their menu names and runs the
 // family's test module over image files in every mode, with the errors a host must be told.
+#include "mx_settings.h"
 #include "nx_host_support.h"
 #include "test_support.h"
 
@@ -7,7 +8,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace nxtest;
@@ -85,6 +90,45 @@ TEST(FhostRun, TheTestModuleInvertsTheAreaInEveryMode) {
     }
 }
 
+// A selection: the family's processes change the whole area they are handed and leave autoMask
+// set, so the host keeps the result to the selection, blending it over the mask's soft edge.
+TEST(FhostRun, TheHostKeepsTheFamilysResultToTheSelection) {
+    ModuleFolder folder("nxmask");
+    fhost::Image mask;
+    ASSERT_TRUE(fhost::MakeImage(150, 90, fhost::Mode::Grey, mask));
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 150; ++x) mask.row(y)[x] = uint8_t(std::max(0, std::min(255, (x - 40) * 4)));
+    std::string error;
+    const std::string maskFile = folder.Path("sel.png");
+    ASSERT_TRUE(fhost::SaveImageFile(maskFile, mask, error)) << error;
+    struct Case {
+        const char* mode;
+        fhost::Mode m;
+    } cases[] = {{"rgb", fhost::Mode::RGB}, {"cmyk", fhost::Mode::CMYK}};
+    for (const Case& c : cases) {
+        const fhost::Image input = fhost::GenerateSample(150, 90, c.m);
+        const std::string in = folder.Path(std::string("min-") + c.mode + ".pam");
+        const std::string out = folder.Path(std::string("mout-") + c.mode + ".pam");
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        auto r = Fhost("run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                       " --mode " + c.mode + " --mask " + Quote(maskFile));
+        ASSERT_EQ(r.exitCode, 0) << c.mode << ": " << r.output;
+        fhost::Image result;
+        ASSERT_TRUE(fhost::LoadImageFile(out, c.m, result, error)) << error;
+        ASSERT_EQ(result.pixels.size(), input.pixels.size());
+        int wrong = 0;
+        for (int y = 0; y < 90; ++y)
+            for (int x = 0; x < 150; ++x) {
+                const int a = mask.row(y)[x];
+                for (int p = 0; p < input.planes(); ++p) {
+                    const int v = input.row(y)[x * input.planes() + p];
+                    if (result.row(y)[x * input.planes() + p] != (v * (255 - a) + (255 - v) * a + 127) / 255) ++wrong;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << c.mode;
+    }
+}
+
 // Areas under 8 pixels in either direction are refused; a module the framework cannot find (here
 // the test module under a name outside the search pattern) reports the missing file, not a cancel.
 TEST(FhostRun, RefusesSmallAreasAndReportsAMissingModule) {
@@ -141,10 +185,11 @@ HWND WaitForDialog() {
 // fhost runs `module` with --dialog on `in`, writing `out`; `play` gets the dialog once it shows
 // (it must end it) and is not called when no dialog appears (that fails the test).
 fhost_test::ProcessResult RunDialog(const std::string& module, const std::string& in, const std::string& out,
-                                    const std::function<void(HWND)>& play) {
+                                    const std::function<void(HWND)>& play, const std::string& extra = "") {
     fhost_test::ProcessResult r;
     std::thread run([&] {
-        r = Fhost("run " + Quote(module) + " --in " + Quote(in) + " --out " + Quote(out) + " --mode rgb --dialog");
+        r = Fhost("run " + Quote(module) + " --in " + Quote(in) + " --out " + Quote(out) + " --mode rgb --dialog" +
+                  extra);
     });
     HWND dialog = WaitForDialog();
     EXPECT_NE(dialog, nullptr) << "no dialog from " << module;
@@ -153,62 +198,74 @@ fhost_test::ProcessResult RunDialog(const std::string& module, const std::string
     return r;
 }
 
-// The size of a file, 0 when there is none.
-unsigned long FileSize(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA a;
-    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? a.nFileSizeLow : 0UL;
+std::uint32_t Fcc(const char* s) {
+    return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
+           std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint8_t(s[3]);
 }
 
-// A dialog ended by a key: Escape cancels (exit 1, nothing stored), Return applies and stores.
+void SetPreference(const std::string& folder, int which, bool on) {
+    std::string error;
+    ASSERT_TRUE(mxtest::SetPreference(folder, which, on, error)) << error;
+}
+
+bool Stored(const std::string& folder, const char* type, std::int32_t id) {
+    std::vector<std::uint8_t> bytes;
+    return mxtest::ReadItem(folder, Fcc(type), id, bytes);
+}
+
+// A dialog ended by a key, with the family's preference for remembering the last settings on (as
+// it is by default) or off: Return applies and stores; Escape cancels (exit 1) and stores only
+// while the last settings are remembered.
 struct DialogKeyCase {
     const char* what;
     WPARAM key;
+    bool remember;
     int exitCode;
     bool stored;
 };
-const DialogKeyCase kEscapeOrReturn[] = {{"Escape", VK_ESCAPE, 1, false}, {"Return", VK_RETURN, 0, true}};
+const DialogKeyCase kDialogKeys[] = {{"Escape", VK_ESCAPE, true, 1, true},
+                                     {"Return", VK_RETURN, true, 0, true},
+                                     {"Escape, not remembering", VK_ESCAPE, false, 1, false},
+                                     {"Return, not remembering", VK_RETURN, false, 0, true}};
 
 }  // namespace
 
 // fhost with --dialog on NUX3QX_MX: the shaped multi-effect dialog opens at (200, 50) on the
-// entry point's effect; Escape cancels with 1 and stores nothing, Return applies the effect and
-// stores the settings beside the modules.
+// entry point's effect (Twirl, entry 7); Return applies the effect and stores the settings beside
+// the modules, Escape cancels with 1 and stores them too unless preference long 18 is cleared.
 TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
-    ModuleFolder folder("nxmxdialog");
-    const fhost::Image input = fhost::GenerateSample(200, 150, fhost::Mode::RGB);
-    const std::string in = folder.Path("in.pam");
-    std::string error;
-    ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
-    const std::string prefs = folder.Path("NUX3QXPref.nux");
-    // The framework keeps its own preferences in the same file: the effect settings show as the
-    // file growing by their nine items.
-    auto size = [&] { return FileSize(prefs); };
-    // A run without the dialog leaves the file as the framework keeps it.
-    const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
-                             Quote(folder.Path("plain.pam")) + " --mode rgb");
-    ASSERT_EQ(plain.exitCode, 0) << plain.output;
-    unsigned long before = size();
     int n = 0;
-    for (const DialogKeyCase& c : kEscapeOrReturn) {
-        const std::string out = folder.Path("mxout" + std::to_string(n++) + ".pam");
+    for (const DialogKeyCase& c : kDialogKeys) {
+        SCOPED_TRACE(c.what);
+        ModuleFolder folder("nxmxdialog" + std::to_string(n++));
+        const fhost::Image input = fhost::GenerateSample(200, 150, fhost::Mode::RGB);
+        const std::string in = folder.Path("in.pam"), out = folder.Path("mxout.pam");
+        std::string error;
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        // A run without the dialog makes the framework's preferences and stores no settings.
+        const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
+                                 Quote(folder.Path("plain.pam")) + " --mode rgb");
+        ASSERT_EQ(plain.exitCode, 0) << plain.output;
+        ASSERT_FALSE(Stored(folder.dir, "NX21", 0));
+        SetPreference(folder.dir, 18, c.remember);
         const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_MX.8bf"), in, out, [&](HWND dialog) {
             // It is shown at zero size first and then given its own.
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left == 0; ++i) Sleep(50);
-            EXPECT_EQ(w.right - w.left, 264) << c.what;
-            EXPECT_EQ(w.bottom - w.top, 225) << c.what;
-            EXPECT_EQ(w.left, 200) << c.what;
-            EXPECT_EQ(w.top, 50) << c.what;
+            EXPECT_EQ(w.right - w.left, 264);
+            EXPECT_EQ(w.bottom - w.top, 225);
+            EXPECT_EQ(w.left, 200);
+            EXPECT_EQ(w.top, 50);
             PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
         });
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
-        const unsigned long after = size();
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        std::vector<std::uint8_t> state;
+        EXPECT_EQ(mxtest::ReadItem(folder.dir, Fcc("NX21"), 0, state), c.stored);
         if (c.stored) {
-            EXPECT_GT(after, before + 9 * 12) << c.what;
-        } else {
-            EXPECT_EQ(after, before) << c.what;
+            ASSERT_EQ(state.size(), 16u);
+            EXPECT_EQ(state[3], 'k');  // the effect the dialog showed, 'kscp' (stored low byte first)
+            EXPECT_TRUE(Stored(folder.dir, "Kscp", static_cast<std::int32_t>(Fcc("NX21"))));
         }
-        before = after;
         if (c.exitCode != 0) continue;
         fhost::Image result;
         ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
@@ -217,40 +274,77 @@ TEST(FhostRun, TheMultiEffectDialogAppliesOrCancels) {
     }
 }
 
-// fhost with --dialog on NUX3QX_PX: the preview of the selection is collected, the 640 x 460
-// texture dialog opens; Escape cancels with 1 and stores nothing, Return renders the texture into
-// the image and stores it with the sixteen thumbnails beside the modules.
-TEST(FhostRun, TheTextureDialogRendersOrCancels) {
-    ModuleFolder folder("nxpxdialog");
-    const fhost::Image input = fhost::GenerateSample(300, 200, fhost::Mode::RGB);
+// Each of NUX3QX_MX's entry points through fhost --entry N --dialog: the dialog opens on the
+// entry's effect, Return applies it and stores it, and a run without the dialog (through the
+// registered entry point) repeats exactly that effect; ENTRYPOINT7, the registered one, gives
+// Twirl. The six others change the picture, each differently (Twirl at its defaults turns by 0
+// degrees).
+TEST(FhostRun, EveryEntryPointsEffectIsChosenInItsDialogAndRepeatedWithoutIt) {
+    ModuleFolder folder("nxmxentries");
+    const fhost::Image input = fhost::GenerateSample(160, 120, fhost::Mode::RGB);
     const std::string in = folder.Path("in.pam");
     std::string error;
     ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
-    const std::string prefs = folder.Path("NUX3QXPref.nux");
-    auto size = [&] { return FileSize(prefs); };
-    // The framework keeps its own preferences in the same file: a run without the dialog makes it.
-    const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " +
-                             Quote(folder.Path("plain.pam")) + " --mode rgb");
-    ASSERT_EQ(plain.exitCode, 0) << plain.output;
-    unsigned long before = size();
+    const char* effects[7] = {"pxfx", "edge", "nois", "gaus", "sctr", "drip", "kscp"};
+    std::vector<std::vector<std::uint8_t>> results;
+    for (int n = 1; n <= 7; ++n) {
+        SCOPED_TRACE(effects[n - 1]);
+        const std::string chosen = folder.Path("chosen" + std::to_string(n) + ".pam");
+        const std::string repeated = folder.Path("repeated" + std::to_string(n) + ".pam");
+        const fhost_test::ProcessResult r = RunDialog(
+            folder.Path("NUX3QX_MX.8bf"), in, chosen,
+            [](HWND dialog) { PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0); }, " --entry " + std::to_string(n));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<std::uint8_t> state;
+        ASSERT_TRUE(mxtest::ReadItem(folder.dir, Fcc("NX21"), 0, state));
+        ASSERT_EQ(state.size(), 16u);
+        std::uint32_t stored = 0;
+        std::memcpy(&stored, state.data(), 4);
+        EXPECT_EQ(stored, Fcc(effects[n - 1]));
+        const auto again = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
+                                 Quote(repeated) + " --mode rgb");
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        fhost::Image a, b;
+        ASSERT_TRUE(fhost::LoadImageFile(chosen, fhost::Mode::RGB, a, error)) << error;
+        ASSERT_TRUE(fhost::LoadImageFile(repeated, fhost::Mode::RGB, b, error)) << error;
+        EXPECT_TRUE(a.pixels == b.pixels) << "the run without the dialog repeats the chosen effect";
+        if (n == 7) continue;
+        EXPECT_FALSE(a.pixels == input.pixels);
+        for (const auto& earlier : results) EXPECT_FALSE(earlier == a.pixels);
+        results.push_back(a.pixels);
+    }
+}
+
+// fhost with --dialog on NUX3QX_PX: the preview of the selection is collected, the 640 x 460
+// texture dialog opens; Return renders the texture into the image and stores it with the sixteen
+// thumbnails beside the modules, Escape cancels with 1 and stores them too unless preference
+// long 29 is cleared.
+TEST(FhostRun, TheTextureDialogRendersOrCancels) {
     int n = 0;
-    for (const DialogKeyCase& c : kEscapeOrReturn) {
-        const std::string out = folder.Path("pxout" + std::to_string(n++) + ".pam");
+    for (const DialogKeyCase& c : kDialogKeys) {
+        SCOPED_TRACE(c.what);
+        ModuleFolder folder("nxpxdialog" + std::to_string(n++));
+        const fhost::Image input = fhost::GenerateSample(300, 200, fhost::Mode::RGB);
+        const std::string in = folder.Path("in.pam"), out = folder.Path("pxout.pam");
+        std::string error;
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_PX.8bf")) + " --in " + Quote(in) + " --out " +
+                                 Quote(folder.Path("plain.pam")) + " --mode rgb");
+        ASSERT_EQ(plain.exitCode, 0) << plain.output;
+        ASSERT_FALSE(Stored(folder.dir, "Txtr", 0));
+        SetPreference(folder.dir, 29, c.remember);
         const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_PX.8bf"), in, out, [&](HWND dialog) {
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
-            EXPECT_EQ(w.right - w.left, 640) << c.what;
-            EXPECT_EQ(w.bottom - w.top, 460) << c.what;
+            EXPECT_EQ(w.right - w.left, 640);
+            EXPECT_EQ(w.bottom - w.top, 460);
             PostMessageA(dialog, WM_KEYDOWN, c.key, 0);
         });
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.what << ": " << r.output;
-        const unsigned long after = size();
-        if (c.stored) {
-            EXPECT_GT(after, before + 17 * 168) << c.what << ": the texture and sixteen thumbnails";
-        } else {
-            EXPECT_EQ(after, before) << c.what;
-        }
-        before = after;
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        // The texture, and the thumbnails under their identities ('tx00' .. 'tx15').
+        EXPECT_EQ(Stored(folder.dir, "Txtr", 0), c.stored);
+        for (const char* t : {"tx00", "tx15"})
+            EXPECT_EQ(Stored(folder.dir, "Txtr", static_cast<std::int32_t>(Fcc(t))), c.stored) << t;
         if (c.exitCode != 0) continue;
         fhost::Image result;
         ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
@@ -265,9 +359,45 @@ TEST(FhostRun, TheTextureDialogRendersOrCancels) {
     }
 }
 
+namespace {
+
+// Answers the notice that colour mutation is off whenever it shows, counting it and keeping its
+// text, until stopped.
+struct NoticeWatch {
+    NoticeWatch() : thread([this] {
+        while (!stop) {
+            HWND box = FindWindowA("#32770", "Colour mutation is off");
+            if (box && IsWindowVisible(box)) {
+                char line[512] = "";
+                HWND child = nullptr;
+                while ((child = FindWindowExA(box, child, "Static", nullptr)) != nullptr) {
+                    GetWindowTextA(child, line, sizeof line);
+                    if (line[0]) text = line;
+                }
+                ++count;
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                for (int i = 0; i < 100 && IsWindow(box); ++i) Sleep(20);
+            }
+            Sleep(20);
+        }
+    }) {}
+    ~NoticeWatch() { Stop(); }
+    void Stop() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> count{0};
+    std::string text;
+    std::thread thread;
+};
+
+}  // namespace
+
 // A fresh install of NUX3QX_PX: the starter gradient presets beside the modules feed colour
 // mutation. "Mutate Colors Only" and a click on the first thumbnail make it the texture, which
-// Return renders in colour; without the starter file the thumbnails stay grey copies.
+// Return renders in colour; without the starter file the thumbnails stay grey copies, and the
+// user is told once that colour mutation is off and why.
 TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
     const int kMutateColoursX = 224, kMutateColoursY = 292;  // centres of the button and thumbnail 0
     const int kThumbnailX = 338, kThumbnailY = 103;
@@ -281,6 +411,7 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
         const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
         std::string error;
         ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        std::unique_ptr<NoticeWatch> notices(new NoticeWatch);
         const fhost_test::ProcessResult r = RunDialog(folder.Path("NUX3QX_PX.8bf"), in, out, [&](HWND dialog) {
             RECT w = {0, 0, 0, 0};
             for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left != 640; ++i) Sleep(50);
@@ -299,6 +430,13 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
             click(kThumbnailX, kThumbnailY);
             PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
         });
+        notices->Stop();
+        const std::string told = notices->text;
+        const int times = notices->count;
+        EXPECT_EQ(times, starter ? 0 : 1);
+        if (!starter) {
+            EXPECT_NE(told.find("NUX3QX_RX.PRS"), std::string::npos) << told;
+        }
         ASSERT_EQ(r.exitCode, 0) << r.output;
         fhost::Image result;
         ASSERT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;

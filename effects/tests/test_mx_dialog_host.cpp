@@ -595,3 +595,66 @@ TEST(MxDialogHost, PreviewModeAppliesTheEffectToTheScreenUnderTheHoleWhereverThe
         ClearAgainst(moved, face, picture, backdropAt, POINT{kDialogLeft + 30, kDialogTop + 20});
     EXPECT_LE(clearMoved.second, 8) << "of " << clearMoved.first << " clear pixels after the drag";
 }
+
+namespace {
+
+// The framework's windows of this program that exist, shown or not: dialogs and the application
+// window.
+int FrameworkWindows() {
+    int n = 0;
+    for (const char* name : {"NUX 3", "CWinAppl"}) {
+        HWND w = nullptr;
+        while ((w = FindWindowExA(nullptr, w, name, nullptr)) != nullptr) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid == GetCurrentProcessId()) ++n;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
+// Cancel with the last settings remembered (preference long 18, set by default) stores them as
+// the dialog left them: Noise (entry 3) with the apply mode the right arrow stepped to; with the
+// preference cleared nothing is stored. Either way the dialog and the framework's application are
+// gone when the cancelled continue returns, though the host calls no finish after it.
+TEST(MxDialogHost, CancelKeepsTheSettingsWhileRememberedAndLeavesNothingBehind) {
+    for (bool remember : {true, false}) {
+        SCOPED_TRACE(remember ? "remembered" : "not remembered");
+        ModuleFolder folder(remember ? "mxdlgkeep" : "mxdlgforget");
+        LoadedModule mx(folder, "NUX3QX_MX.8bf");
+        ASSERT_TRUE(mx.module);
+        const fhost::Image input = Doubled();
+        fhost::FilterInfo filter = EntryFilter(mx, 3);
+        {
+            // A run without the dialog makes the framework's preferences and stores nothing.
+            fhost::Image image = input;
+            ASSERT_EQ(0, fhost::RunFilter(*mx.module, filter, image, fhost::RunOptions()).result);
+        }
+        std::string error;
+        ASSERT_TRUE(SetPreference(folder.dir, 18, remember, error)) << error;
+        std::vector<std::uint8_t> state;
+        ASSERT_FALSE(ReadItem(folder.dir, nxrec::kStateType, nxrec::kStateId, state));
+        fhost::Image image = input;
+        const fhost::RunResult r = RunWithSteps(*mx.module, filter, image,
+                                                {Shown(), [](HWND dialog) {
+                                                     PostMessageA(dialog, WM_KEYDOWN, VK_RIGHT, 0);
+                                                     return true;
+                                                 },
+                                                 Shown()});
+        EXPECT_EQ(1, r.result);
+        EXPECT_EQ(0, FrameworkWindows());
+        EXPECT_TRUE(image.pixels == input.pixels);
+        ASSERT_EQ(remember, ReadItem(folder.dir, nxrec::kStateType, nxrec::kStateId, state));
+        if (!remember) continue;
+        nxrec::SEffectState s = {};
+        ASSERT_TRUE(nxrec::ReadEffectState(state.data(), state.size(), s));
+        EXPECT_EQ(Fcc("nois"), s.effect);
+        EXPECT_EQ(Fcc("prcd"), s.applyMode);
+        // A run without the dialog now applies what was kept: Noise with that apply mode.
+        fhost::Image kept = input;
+        EXPECT_EQ(0, fhost::RunFilter(*mx.module, filter, kept, fhost::RunOptions()).result);
+        EXPECT_FALSE(kept.pixels == input.pixels);
+    }
+}

@@ -27,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (brush.width) {
         Check(headed && header.bitCount == 8 && header.compression == 0);
         Check(brush.width >= 1 && brush.width <= bmp::kMaxSide && brush.height >= 1 && brush.height <= bmp::kMaxSide);
-        Check(brush.pixels.size() == bmp::RowBytes(brush.width, 8) * uint64_t(brush.height));
+        // Pixels only for a whole brush, and never more than the file holds.
+        if (brushResult == 0) Check(brush.pixels.size() == bmp::RowBytes(brush.width, 8) * uint64_t(brush.height));
+        else Check(brush.pixels.empty());
+        Check(brush.pixels.size() <= size);
     } else {
         Check(brushResult == -1 && brush.pixels.empty());
     }

@@ -1,6 +1,7 @@
-// The colour library's data files where the located suite configuration keeps them: a Hexachrome
-// catalogue "pantone.hex" of 2023 made-up inks (no real catalogue ships with the suite; without one
-// the library says so at every start) and an empty custom palette.
+// The colour library's data files where the located suite configuration keeps them, for test
+// programs that set up a configuration of their own without the suite's installers: a Hexachrome
+// catalogue "pantone.hex" of 2023 made-up inks (without one the library says so at every start)
+// and an empty custom palette.
 #ifndef FILTERS_TESTS_COLOUR_DATA_H
 #define FILTERS_TESTS_COLOUR_DATA_H
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "colour/clrcontext.h"
 #include "colour/clrui.h"
 #include "controls/config.h"
 #include "controls/ctlinit.h"
@@ -12,7 +13,6 @@
 #include "controls/imageview.h"
 #include "filters/cwinapp.h"
 #include "filters/driver.h"
-#include "filters/pending.h"
 #include "test_env.h"
 
 namespace {

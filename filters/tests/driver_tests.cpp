@@ -2,13 +2,21 @@
 // channel, the dialog's cancel, and the failures' cleanup.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
 
+#include <string>
+
+#include "controls/help.h"
 #include "filters/bevel.h"
+#include "filters/bvldlg.h"
 #include "filters/driver.h"
 #include "filters/fltdlg.h"
+#include "filters/ornvdlg.h"
 #include "filters/paramblk.h"
+#include "filters/pigdlg.h"
 #include "filters/presets.h"
+#include "platform/mfc/mfcapp.h"
 #include "test_env.h"
 #include "test_host.h"
 
@@ -190,30 +198,70 @@ TEST_F(Driver, RowsPerBandOfTheDriverAndOfTheBevelEngine) {
     }
 }
 
-TEST_F(Driver, AboutCallsHelpWithTheModulesHelpPath) {
+TEST_F(Driver, AboutShowsHelpOnlyWhenTheHelpFileIsThere) {
     struct Case {
         int32_t type;
         long long context;
+        const char* name;
     };
-    g_filterModule.helpPath[0] = '\0';  // as when the module has just loaded
-    for (const Case& c : {Case{kFilterGlass, 5001}, Case{kFilterVardane, 5002}, Case{kFilterPigmora, 5000},
-                          Case{kFilterOrnavel, 5004}, Case{12, -1}}) {
-        HelpCalls().clear();
+    const Case cases[] = {{kFilterGlass, 5001, "Glass"},     {kFilterVardane, 5002, "Vardane"},
+                          {kFilterPigmora, 5000, "Pigmora"}, {kFilterOrnavel, 5004, "Ornavel"},
+                          {12, -1, "QORVA62"}};
+    auto about = [](int32_t type) {
         PlatformData platform = {0};
-        AboutRecord about = {};
-        about.platformData = &platform;
+        AboutRecord record = {};
+        record.platformData = &platform;
         intptr_t data = 0;
-        EXPECT_EQ(FilterDriver(filterSelectorAbout, &about, &data, c.type), 0);
-        ASSERT_EQ(HelpCalls().size(), 1u);
-        EXPECT_EQ(HelpCalls()[0].file, "");
+        return FilterDriver(filterSelectorAbout, &record, &data, type);
+    };
+    // No help file named (as when the module has just loaded, before any setup), or one that is
+    // not installed: no help viewer (it would wait in a box of its own for the file it cannot
+    // find); the about box names the filter and says there is no help, and the call answers.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string installed = std::string(temp) + "q62help-" + std::to_string(GetCurrentProcessId()) + ".hlp";
+    const std::string missing = installed + ".none";
+    for (const std::string& help : {std::string(), missing, std::string(temp)})
+        for (const Case& c : cases) {
+            snprintf(g_filterModule.helpPath, sizeof g_filterModule.helpPath, "%s", help.c_str());
+            HelpCalls().clear();
+            ShownBoxes().clear();
+            EXPECT_EQ(about(c.type), 0);
+            EXPECT_TRUE(HelpCalls().empty()) << c.name << " with '" << help << "'";
+            ASSERT_EQ(ShownBoxes().size(), 1u) << c.name;
+            EXPECT_EQ(ShownBoxes()[0].caption, std::string("About ") + c.name);
+            EXPECT_EQ(ShownBoxes()[0].text, std::string(c.name) +
+                                                " is one of the four QORVA62 filters: Glass, Vardane, Pigmora and "
+                                                "Ornavel.\r\n\r\nNo help file is installed, so there is no help to show.");
+            EXPECT_EQ(ShownBoxes()[0].type, unsigned(MB_OK | MB_ICONINFORMATION));
+        }
+    // With the help file there: help on the filter's topic, and no box.
+    HANDLE file = CreateFileA(installed.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    snprintf(g_filterModule.helpPath, sizeof g_filterModule.helpPath, "%s", installed.c_str());
+    for (const Case& c : cases) {
+        HelpCalls().clear();
+        ShownBoxes().clear();
+        EXPECT_EQ(about(c.type), 0);
+        EXPECT_TRUE(ShownBoxes().empty()) << c.name;
+        ASSERT_EQ(HelpCalls().size(), 1u) << c.name;
+        EXPECT_EQ(HelpCalls()[0].file, installed);
         EXPECT_EQ(HelpCalls()[0].command, unsigned(HELP_CONTEXT));
         EXPECT_EQ(HelpCalls()[0].data, c.context);
     }
-    // After a setup the host's help file is the module's.
+    DeleteFileA(installed.c_str());
+    // After a setup the host's help file is the module's and its application object's, which the
+    // colour dialogs ask for.
+    CWinApp app;
     TestHost host(20, 20, 3);
     host.FillMaskEllipse(10, 10, 5, 5);
     ASSERT_EQ(host.Run(kFilterGlass), 0);
     EXPECT_STREQ(g_filterModule.helpPath, "C:\\Host\\VISTREL.HLP");
+    EXPECT_STREQ(app.HelpFilePath(), "C:\\Host\\VISTREL.HLP");
+    char help[64] = "";
+    EXPECT_EQ(AppGetHelpFile(help, sizeof help), 19);
+    EXPECT_STREQ(help, "C:\\Host\\VISTREL.HLP");
 }
 
 TEST_F(Driver, SetupRefusesWhatItCannotRun) {
@@ -292,12 +340,35 @@ TEST_F(Driver, TheDialogsEditsStayOnlyWithOk) {
     EXPECT_EQ(host.Bevel()->width, 77);
     EXPECT_EQ(host.Call(filterSelectorFinish, kFilterGlass), 0);
 
-    // Without a dialog procedure (Pigmora's is not built yet) the dialog answers as cancelled.
-    FilterSetDialogRunner(nullptr);
-    TestHost fresh(30, 20, 3);
-    fresh.FillMaskEllipse(15, 10, 8, 6);
-    EXPECT_EQ(fresh.Call(filterSelectorParameters, kFilterPigmora), 1);
-    EXPECT_EQ(fresh.rec.parameters, nullptr);
+}
+
+// Each filter's dialog is its own procedure over its own template; a type without a dialog has
+// neither and answers as cancelled.
+TEST_F(Driver, EachFilterOpensItsOwnDialog) {
+    struct Case {
+        int32_t type;
+        DLGPROC procedure;
+        int32_t dialog;
+    };
+    for (const Case& c : {Case{kFilterGlass, BevelDialogProc, 26465}, Case{kFilterVardane, BevelDialogProc, 26466},
+                          Case{kFilterPigmora, PigmoraDialogProc, 26455}, Case{kFilterOrnavel, OrnavelDialogProc, 26460},
+                          Case{12, nullptr, 0}}) {
+        EXPECT_EQ(FilterDialogProc(c.type), c.procedure) << c.type;
+        EXPECT_EQ(FilterDialogId(c.type), c.dialog) << c.type;
+    }
+    // Pigmora's parameters selector runs its dialog over the block it made: OK keeps the block,
+    // anything else frees it with the run.
+    for (INT_PTR answer : {INT_PTR(IDOK), INT_PTR(IDCANCEL)}) {
+        g_dialogAnswer = answer;
+        g_dialogs = 0;
+        TestHost host(30, 20, 3);
+        EXPECT_EQ(host.Call(filterSelectorParameters, kFilterPigmora), answer == IDOK ? 0 : 1);
+        EXPECT_EQ(g_dialogs, 1);
+        EXPECT_EQ(host.rec.parameters != nullptr, answer == IDOK);
+        if (answer == IDOK) {
+            EXPECT_EQ(host.Call(filterSelectorFinish, kFilterPigmora), 0);
+        }
+    }
 }
 
 TEST_F(Driver, FinishMarksTheEndAndFreesTheRecord) {

@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/config.h"
@@ -19,8 +21,8 @@
 #include "gfx/core/image.h"
 #include "host.h"
 #include "maker_host.h"
+#include "files.h"
 #include "test_support.h"
-#include "filters/tests/colour_data.h"
 
 using namespace fhost;
 using fhost_test::BinPath;
@@ -39,7 +41,6 @@ public:
     void SetUp() override {
         std::string error;
         ASSERT_TRUE(EnsureMakerConfiguration(fhost_test::TempDir("q62config"), error)) << error;
-        ASSERT_TRUE(InstallTestColourData(error)) << error;
     }
 };
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ConfigurationEnvironment);
@@ -49,6 +50,64 @@ std::unique_ptr<PluginModule> LoadQorva(MakerHost&) {
     auto m = PluginModule::Load(BinPath("QORVA62.8bf"), error);
     EXPECT_TRUE(m) << error;
     return m;
+}
+
+// The graphics engine's kernel-table choice for the module and every fhost started from here on,
+// while it lives: the engine reads QORVA62_KERNEL_TABLES from the process environment at each
+// start ("generic" or "p6"; the processor decides otherwise).  The golden pictures are checked
+// under both choices, the module loaded afresh under each.
+const char* const kTableChoices[] = {"generic", "p6"};
+
+class TablesInEnvironment {
+public:
+    explicit TablesInEnvironment(const char* choice) {
+        char old[32] = "";
+        const DWORD n = GetEnvironmentVariableA("QORVA62_KERNEL_TABLES", old, sizeof old);
+        hadOld_ = n > 0 && n < sizeof old;
+        if (hadOld_) old_ = old;
+        SetEnvironmentVariableA("QORVA62_KERNEL_TABLES", choice);
+    }
+    ~TablesInEnvironment() { SetEnvironmentVariableA("QORVA62_KERNEL_TABLES", hadOld_ ? old_.c_str() : nullptr); }
+    TablesInEnvironment(const TablesInEnvironment&) = delete;
+    TablesInEnvironment& operator=(const TablesInEnvironment&) = delete;
+
+private:
+    bool hadOld_ = false;
+    std::string old_;
+};
+
+// The recorded picture of a table choice: golden\<file>, or golden\p6\<file> where the Pentium
+// Pro tables paint a picture of their own.
+std::string GoldenPath(const std::string& file, const std::string& choice) {
+    const std::string own = DataPath("golden\\" + choice + "\\" + file);
+    if (choice != "generic" && GetFileAttributesA(own.c_str()) != INVALID_FILE_ATTRIBUTES) return own;
+    return DataPath("golden\\" + file);
+}
+
+// Compares a result with its recording (and keeps it beside the test as actual-<choice>-<file>
+// when they differ), or with QORVA62_GOLDEN_OUT set records it there instead: the generic
+// tables' picture as <folder>\<file>, the Pentium Pro tables' as <folder>\p6\<file> only where it
+// differs from the generic one.  `generic` holds the generic pictures recorded so far.
+void CheckGolden(const std::string& file, const std::string& choice, const Image& out,
+                 std::map<std::string, std::vector<uint8_t>>& generic) {
+    std::string error;
+    if (choice == "generic") generic[file] = out.pixels;
+    if (const char* update = std::getenv("QORVA62_GOLDEN_OUT")) {
+        if (choice == "generic") {
+            EXPECT_TRUE(SaveImageFile(std::string(update) + "\\" + file, out, error)) << error;
+        } else if (generic.count(file) && generic[file] != out.pixels) {
+            CreateDirectoryA((std::string(update) + "\\" + choice).c_str(), nullptr);
+            EXPECT_TRUE(SaveImageFile(std::string(update) + "\\" + choice + "\\" + file, out, error)) << error;
+        }
+        return;
+    }
+    Image golden;
+    ASSERT_TRUE(LoadImageFile(GoldenPath(file, choice), Mode::RGB, golden, error)) << error;
+    ASSERT_EQ(golden.pixels.size(), out.pixels.size()) << file << " (" << choice << ")";
+    size_t differ = 0;
+    for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
+    EXPECT_EQ(differ, 0u) << file << " (" << choice << "): " << differ << " bytes differ";
+    if (differ) SaveImageFile(BinPath("actual-" + choice + "-" + file), out, error);
 }
 
 // The selection of the golden pictures: an ellipse inside the photo.
@@ -211,57 +270,52 @@ TEST(Qorva62Module, LoadsUnloadsAndLoadsAgain) {
 }
 
 TEST(Qorva62Module, GoldenPicturesAndWhatEachFilterLeavesAlone) {
-    MakerHost maker(true);
-    auto m = LoadQorva(maker);
-    ASSERT_TRUE(m);
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
     const Image mask = EllipseMask(photo.width, photo.height);
     const std::vector<double> edge = EdgeDistance(mask);
-    const char* update = std::getenv("QORVA62_GOLDEN_OUT");  // a folder to write new goldens into
+    std::map<std::string, std::vector<uint8_t>> generic;
 
-    for (const Golden& g : kGoldens) {
-        Image out;
-        ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, out, true)) << g.file;
-        if (update) {
-            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + g.file, out, error)) << error;
-            continue;
-        }
-        Image golden;
-        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + g.file), Mode::RGB, golden, error)) << error;
-        size_t differ = 0;
-        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
-        EXPECT_EQ(differ, 0u) << g.file << ": " << differ << " bytes differ";
-        if (differ) SaveImageFile(BinPath(std::string("actual-") + g.file), out, error);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        MakerHost maker(true);
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m);
+        for (const Golden& g : kGoldens) {
+            SCOPED_TRACE(choice);
+            Image out;
+            ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, out, true)) << g.file;
+            CheckGolden(g.file, choice, out, generic);
 
-        // Without advanceState the host's continue loop delivers the bands: the same picture.
-        Image looped;
-        ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, looped, false)) << g.file;
-        EXPECT_TRUE(looped.pixels == out.pixels) << g.file;
+            // Without advanceState the host's continue loop delivers the bands: the same picture.
+            Image looped;
+            ASSERT_TRUE(RunGolden(*m, maker, g, photo, mask, looped, false)) << g.file;
+            EXPECT_TRUE(looped.pixels == out.pixels) << g.file;
 
-        // Invariants: Vardane keeps the plateau (inside the selection, beyond the blur's reach);
-        // Glass keeps the pixels beyond the bevel (outside, farther than the bevel and the blur).
-        bool vardane = std::string(g.filter) == "Vardane";
-        int width = std::atoi(g.values);
-        size_t checked = 0, changed = 0;
-        for (int y = 0; y < photo.height; ++y)
-            for (int x = 0; x < photo.width; ++x) {
-                double d = edge[size_t(y) * photo.width + x];
-                bool inside = mask.row(y)[x] != 0;
-                bool kept = vardane ? inside && d > g.reach + 2 : !inside && d > width + g.reach + 2;
-                if (!kept) continue;
-                for (int k = 0; k < 3; ++k) {
-                    int a = out.row(y)[3 * x + k], b = photo.row(y)[3 * x + k];
-                    ++checked;
-                    // A Gaussian never quite reaches 0: its last entry tints by at most one level.
-                    if (std::abs(a - b) > (g.gaussian && !vardane ? 1 : 0)) ++changed;
+            // Invariants: Vardane keeps the plateau (inside the selection, beyond the blur's reach);
+            // Glass keeps the pixels beyond the bevel (outside, farther than the bevel and the blur).
+            bool vardane = std::string(g.filter) == "Vardane";
+            int width = std::atoi(g.values);
+            size_t checked = 0, changed = 0;
+            for (int y = 0; y < photo.height; ++y)
+                for (int x = 0; x < photo.width; ++x) {
+                    double d = edge[size_t(y) * photo.width + x];
+                    bool inside = mask.row(y)[x] != 0;
+                    bool kept = vardane ? inside && d > g.reach + 2 : !inside && d > width + g.reach + 2;
+                    if (!kept) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        int a = out.row(y)[3 * x + k], b = photo.row(y)[3 * x + k];
+                        ++checked;
+                        // A Gaussian never quite reaches 0: its last entry tints by at most one level.
+                        if (std::abs(a - b) > (g.gaussian && !vardane ? 1 : 0)) ++changed;
+                    }
                 }
-            }
-        EXPECT_GT(checked, 300u) << g.file;
-        EXPECT_EQ(changed, 0u) << g.file;
-        // And the filter did change the picture.
-        EXPECT_FALSE(out.pixels == photo.pixels) << g.file;
+            EXPECT_GT(checked, 300u) << g.file;
+            EXPECT_EQ(changed, 0u) << g.file;
+            // And the filter did change the picture.
+            EXPECT_FALSE(out.pixels == photo.pixels) << g.file;
+        }
     }
 }
 
@@ -361,7 +415,8 @@ TEST(Qorva62Module, InstallsAConfigurationWhenThereIsNone) {
     EXPECT_NE(GetFileAttributesA((folder + "\\Tiles").c_str()), INVALID_FILE_ATTRIBUTES);
     // The user's custom palette starts empty: the colour library opens it with every context.
     EXPECT_NE(GetFileAttributesA((folder + "\\custom\\velloran.cpl").c_str()), INVALID_FILE_ATTRIBUTES);
-    ASSERT_TRUE(InstallTestColourData(error)) << error;
+    // The catalogue the colour library reads at start, shipped beside fhost.exe.
+    EXPECT_NE(GetFileAttributesA((folder + "\\data\\pantone.hex").c_str()), INVALID_FILE_ATTRIBUTES);
 
     // Found again: nothing more to do but put back what went missing; the user's styles stay.
     WritePrivateProfileStringA("PresetList", "Current", "Mine", (folder + "\\pigmora.ini").c_str());
@@ -393,14 +448,33 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
                              "2\tFancy\tPigmora...\tENTRYPOINT3", "3\tFancy\tOrnavel...\tENTRYPOINT4"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 
-    // Glass from its built-in "Defaults": the golden picture.
-    r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
-                         " --out " + Quote(dir + "\\glass.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Image out, golden;
-    ASSERT_TRUE(LoadImageFile(dir + "\\glass.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\glass-defaults.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
+    // Glass and Vardane from their built-in "Defaults": the golden pictures, under each kernel-table
+    // choice. Both are registered as changing pixels outside the selection: the host keeps what they
+    // write there (the rim beyond the mask's edge), unmasked.
+    Image original;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, original, error)) << error;
+    auto changedOutside = [&](const Image& img) {
+        size_t n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x)
+                n += mask.row(y)[x] == 0 && std::memcmp(img.row(y) + 3 * x, original.row(y) + 3 * x, 3) != 0;
+        return n;
+    };
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        const std::pair<const char*, const char*> filters[] = {{"Glass", "glass-defaults.png"},
+                                                                {"Vardane", "vardane-defaults.png"}};
+        for (const auto& [filter, golden] : filters) {
+            r = RunProcess(Fhost("run " + module + " --filter " + filter + " --in " + photo + " --mask " +
+                                 Quote(dir + "\\sel.png") + " --out " + Quote(dir + "\\bevel.png") + " --fresh"));
+            ASSERT_EQ(r.exitCode, 0) << filter << " " << choice << "\n" << r.output;
+            Image out, expected;
+            ASSERT_TRUE(LoadImageFile(dir + "\\bevel.png", Mode::RGB, out, error)) << error;
+            ASSERT_TRUE(LoadImageFile(GoldenPath(golden, choice), Mode::RGB, expected, error)) << error;
+            EXPECT_TRUE(out.pixels == expected.pixels) << filter << " " << choice;
+            EXPECT_GT(changedOutside(out), 100u) << filter << " " << choice;
+        }
+    }
 
     struct Case {
         const char* what;
@@ -457,47 +531,45 @@ bool RunPigmora(PluginModule& m, MakerHost& maker, const Image& photo, Image& ou
 }
 
 TEST(Qorva62Module, PigmoraGoldenPicturesOfTwoStyles) {
-    MakerHost maker(true);
-    auto m = LoadQorva(maker);
-    ASSERT_TRUE(m);
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
-    const char* update = std::getenv("QORVA62_GOLDEN_OUT");
+    std::map<std::string, std::vector<uint8_t>> generic;
     struct Style {
         const char* name;
         const char* file;
     };
-    for (const Style& s : {Style{"Default", "pigmora-default.png"}, Style{"Impasto", "pigmora-impasto.png"}}) {
-        CurrentStyle current(s.name);
-        Image out, again;
-        ASSERT_TRUE(RunPigmora(*m, maker, photo, out)) << s.name;
-        EXPECT_FALSE(out.pixels == photo.pixels) << s.name;
-        // A fixed seed paints the same picture every run.
-        ASSERT_TRUE(RunPigmora(*m, maker, photo, again)) << s.name;
-        EXPECT_TRUE(again.pixels == out.pixels) << s.name;
-        if (update) {
-            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + s.file, out, error)) << error;
-            continue;
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        MakerHost maker(true);
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m);
+        for (const Style& s : {Style{"Default", "pigmora-default.png"}, Style{"Impasto", "pigmora-impasto.png"}}) {
+            SCOPED_TRACE(choice);
+            CurrentStyle current(s.name);
+            Image out, again;
+            ASSERT_TRUE(RunPigmora(*m, maker, photo, out)) << s.name;
+            EXPECT_FALSE(out.pixels == photo.pixels) << s.name;
+            // A fixed seed paints the same picture every run.
+            ASSERT_TRUE(RunPigmora(*m, maker, photo, again)) << s.name;
+            EXPECT_TRUE(again.pixels == out.pixels) << s.name;
+            CheckGolden(s.file, choice, out, generic);
         }
-        Image golden;
-        ASSERT_TRUE(LoadImageFile(DataPath(std::string("golden\\") + s.file), Mode::RGB, golden, error)) << error;
-        size_t differ = 0;
-        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
-        EXPECT_EQ(differ, 0u) << s.file << ": " << differ << " bytes differ";
-        if (differ) SaveImageFile(BinPath(std::string("actual-") + s.file), out, error);
     }
 }
 
 TEST(Qorva62Cli, PigmoraPaintsWithTheCurrentStyle) {
     std::string dir = fhost_test::TempDir("q62pigmora"), error;
     const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
-    auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\p.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Image out, golden;
-    ASSERT_TRUE(LoadImageFile(dir + "\\p.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\p.png")));
+        ASSERT_EQ(r.exitCode, 0) << choice << "\n" << r.output;
+        Image out, golden;
+        ASSERT_TRUE(LoadImageFile(dir + "\\p.png", Mode::RGB, out, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath("pigmora-default.png", choice), Mode::RGB, golden, error)) << error;
+        EXPECT_TRUE(out.pixels == golden.pixels) << choice;
+    }
 }
 
 // Ornavel through the maker's program: a first run makes the block with the defaults, then the
@@ -527,36 +599,31 @@ std::string GoldenName(const OrnavelGolden& g) {
 }
 
 TEST(Qorva62Module, OrnavelGoldenPicturesOfEveryType) {
-    MakerHost maker(true);
-    auto m = LoadQorva(maker);
-    ASSERT_TRUE(m);
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
-    const char* update = std::getenv("QORVA62_GOLDEN_OUT");
     std::vector<OrnavelGolden> goldens;
     for (int type = 1; type <= 17; ++type) goldens.push_back({type, 0});
     for (int type : {1, 2, 3, 4, 5, 6, 8, 9, 11, 12, 13, 15, 16}) goldens.push_back({type, 50});
-    for (const OrnavelGolden& g : goldens) {
-        const std::string file = GoldenName(g);
-        Image out = photo;
-        ASSERT_TRUE(RunOrnavel(*m, maker, out, [&](OrnavelParams& b) {
-            b.symmetryType = uint32_t(g.type);
-            b.featherPercent = uint32_t(g.feather);
-        })) << file;
-        EXPECT_FALSE(out.pixels == photo.pixels) << file;
-        if (update) {
-            ASSERT_TRUE(SaveImageFile(std::string(update) + "\\" + file, out, error)) << error;
-            continue;
+    std::map<std::string, std::vector<uint8_t>> generic;
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        MakerHost maker(true);
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m);
+        for (const OrnavelGolden& g : goldens) {
+            SCOPED_TRACE(choice);
+            const std::string file = GoldenName(g);
+            Image out = photo;
+            ASSERT_TRUE(RunOrnavel(*m, maker, out, [&](OrnavelParams& b) {
+                b.symmetryType = uint32_t(g.type);
+                b.featherPercent = uint32_t(g.feather);
+            })) << file;
+            EXPECT_FALSE(out.pixels == photo.pixels) << file;
+            CheckGolden(file, choice, out, generic);
         }
-        Image golden;
-        ASSERT_TRUE(LoadImageFile(DataPath("golden\\" + file), Mode::RGB, golden, error)) << error;
-        size_t differ = 0;
-        for (size_t i = 0; i < out.pixels.size(); ++i) differ += out.pixels[i] != golden.pixels[i];
-        EXPECT_EQ(differ, 0u) << file << ": " << differ << " bytes differ";
-        if (differ) SaveImageFile(BinPath("actual-" + file), out, error);
+        EXPECT_TRUE(maker.messages().empty());
     }
-    EXPECT_TRUE(maker.messages().empty());
 }
 
 // A 24-bit BMP of an image's part (x, y, w, h).
@@ -615,16 +682,19 @@ TEST(Qorva62Module, OrnavelSourceFilesInCmykAsInRgb) {
 TEST(Qorva62Cli, OrnavelTilesThePhoto) {
     std::string dir = fhost_test::TempDir("q62ornavelcli"), error;
     const std::string photo = Quote(DataPath("photo.png")), module = Quote(BinPath("QORVA62.8bf"));
-    auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
-    ASSERT_EQ(r.exitCode, 0) << r.output;
-    Image out, golden;
-    ASSERT_TRUE(LoadImageFile(dir + "\\o.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\ornavel-type08.png"), Mode::RGB, golden, error)) << error;
-    EXPECT_TRUE(out.pixels == golden.pixels);
+    for (const char* choice : kTableChoices) {
+        TablesInEnvironment tables(choice);
+        auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
+        ASSERT_EQ(r.exitCode, 0) << choice << "\n" << r.output;
+        Image out, golden;
+        ASSERT_TRUE(LoadImageFile(dir + "\\o.png", Mode::RGB, out, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath("ornavel-type08.png", choice), Mode::RGB, golden, error)) << error;
+        EXPECT_TRUE(out.pixels == golden.pixels) << choice;
+    }
     // Grey and CMYK images too.
     for (const char* mode : {"grey", "cmyk"}) {
-        r = RunProcess(Fhost("run " + module + " --filter Ornavel --mode " + mode + " --in " + photo + " --out " +
-                             Quote(dir + "\\" + mode + ".pam")));
+        auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --mode " + mode + " --in " + photo + " --out " +
+                                  Quote(dir + "\\" + mode + ".pam")));
         EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.output;
     }
 }
@@ -672,6 +742,8 @@ int RunWithDialog(const std::string& args, const char* caption, const std::funct
 // fhost's --dialog: the Vardane dialog opens over the host's style file; OK runs the filter with
 // the dialog's values (the built-in "Defaults" on a first opening), Cancel leaves no picture.
 TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62dlg"), error;
     Image mask = EllipseMask(128, 96);
     ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
@@ -696,7 +768,7 @@ TEST(Qorva62Cli, TheDialogsOkRunsAndCancelExitsWithNothing) {
               0);
     Image out, golden;
     ASSERT_TRUE(LoadImageFile(dir + "\\ok.png", Mode::RGB, out, error)) << error;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\vardane-defaults.png"), Mode::RGB, golden, error)) << error;
+    ASSERT_TRUE(LoadImageFile(GoldenPath("vardane-defaults.png", "generic"), Mode::RGB, golden, error)) << error;
     EXPECT_TRUE(out.pixels == golden.pixels);
     GetPrivateProfileStringA("Vardane", "Last Used", "", value, sizeof value, styles.c_str());
     EXPECT_STREQ(value, "20, 30, 3, 0, 60, 30, 135, 45");
@@ -744,18 +816,21 @@ void TypeIntoSlider(HWND dialog, int id, const char* value) {
 
 }  // namespace
 
-// fhost's --dialog with Pigmora, end to end (QORVA62 keeps its block in memory of its own, so each
-// fhost run starts from the current style): a density typed in and OK paints with that density;
-// OK after a preview, nothing edited, paints exactly the style's picture; a density typed in and
-// cancelled exits 1 without a picture and leaves nothing behind, so a run without the dialog
-// still paints the style's picture.
+// fhost's --dialog with Pigmora, end to end: a density typed in and OK paints with that density,
+// and the next run without the dialog repeats it (fhost keeps the block in the ".params" file
+// beside the output); a density typed in and cancelled exits 1 without a picture and keeps nothing,
+// so the run after it still repeats the confirmed one; with --fresh the dialog starts from the
+// current style again, and OK after a preview, nothing edited, paints exactly the style's picture.
 TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
     std::string dir = fhost_test::TempDir("q62pigedit"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
     const std::string args = "run " + module + " --filter Pigmora --dialog --in " + photo + " --out ";
+    const std::string plainArgs = "run " + module + " --filter Pigmora --in " + photo + " --out ";
     const int kDensity = 341;
     Image golden, edited, previewed, plain;
-    ASSERT_TRUE(LoadImageFile(DataPath("golden\\pigmora-default.png"), Mode::RGB, golden, error)) << error;
+    ASSERT_TRUE(LoadImageFile(GoldenPath("pigmora-default.png", "generic"), Mode::RGB, golden, error)) << error;
 
     EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\edited.png"), "Paint Pigmora",
                             [&](HWND d) {
@@ -765,15 +840,10 @@ TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
               0);
     ASSERT_TRUE(LoadImageFile(dir + "\\edited.png", Mode::RGB, edited, error)) << error;
     EXPECT_FALSE(edited.pixels == golden.pixels) << "the style's density of 50 painted";
-
-    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\previewed.png"), "Paint Pigmora",
-                            [&](HWND d) {
-                                SendMessageA(d, WM_COMMAND, 195, 0);  // the preview runs the engine first
-                                PostMessageA(d, WM_COMMAND, IDOK, 0);
-                            }),
-              0);
-    ASSERT_TRUE(LoadImageFile(dir + "\\previewed.png", Mode::RGB, previewed, error)) << error;
-    EXPECT_TRUE(previewed.pixels == golden.pixels) << "the preview changed the run after it";
+    auto r = RunProcess(Fhost(plainArgs + Quote(dir + "\\plain.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_TRUE(LoadImageFile(dir + "\\plain.png", Mode::RGB, plain, error)) << error;
+    EXPECT_TRUE(plain.pixels == edited.pixels) << "the confirmed density was not repeated";
 
     EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\cancel.png"), "Paint Pigmora",
                             [&](HWND d) {
@@ -782,8 +852,364 @@ TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
                             }),
               1);
     EXPECT_EQ(GetFileAttributesA((dir + "\\cancel.png").c_str()), INVALID_FILE_ATTRIBUTES);
-    auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(dir + "\\plain.png")));
+    r = RunProcess(Fhost(plainArgs + Quote(dir + "\\plain2.png")));
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    ASSERT_TRUE(LoadImageFile(dir + "\\plain.png", Mode::RGB, plain, error)) << error;
-    EXPECT_TRUE(plain.pixels == golden.pixels) << "the cancelled density was kept";
+    ASSERT_TRUE(LoadImageFile(dir + "\\plain2.png", Mode::RGB, plain, error)) << error;
+    EXPECT_TRUE(plain.pixels == edited.pixels) << "the cancelled density was kept";
+
+    EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\previewed.png") + " --fresh", "Paint Pigmora",
+                            [&](HWND d) {
+                                SendMessageA(d, WM_COMMAND, 195, 0);  // the preview runs the engine first
+                                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                            }),
+              0);
+    ASSERT_TRUE(LoadImageFile(dir + "\\previewed.png", Mode::RGB, previewed, error)) << error;
+    EXPECT_TRUE(previewed.pixels == golden.pixels) << "the preview changed the run after it";
+}
+
+namespace {
+
+// Runs a command line for at most `limit` milliseconds: its output and exit code, or timedOut
+// (the process is ended then).
+struct LimitedRun {
+    bool timedOut = false;
+    int exitCode = -1;
+    std::string output;
+};
+LimitedRun RunWithin(const std::string& commandLine, DWORD limit) {
+    LimitedRun result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readPipe, writePipe;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
+    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writePipe;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string cmd = commandLine;
+    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+        CloseHandle(readPipe);
+        CloseHandle(writePipe);
+        return result;
+    }
+    CloseHandle(writePipe);
+    char buf[4096];
+    auto drain = [&] {
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available &&
+               ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
+            result.output.append(buf, got);
+    };
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
+        drain();
+        if (GetTickCount() - start > limit) {
+            result.timedOut = true;
+            TerminateProcess(pi.hProcess, 3);
+            WaitForSingleObject(pi.hProcess, 10000);
+            break;
+        }
+    }
+    drain();
+    CloseHandle(readPipe);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exitCode = int(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return result;
+}
+
+std::vector<unsigned char> FileBytes(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    std::string error;
+    ReadFileBytes(path, bytes, 64u << 20, error);
+    return bytes;
+}
+
+bool WriteText(const std::string& path, const std::string& text) {
+    std::string error;
+    return WriteFileAtomically(path, text.data(), text.size(), error);
+}
+
+const char kConfigKey[] = "SOFTWARE\\Quendal\\Velloran\\7.0";
+
+// The registry's configuration folder in both views, put back as it was when the object goes.
+class SavedConfiguration {
+public:
+    SavedConfiguration() {
+        for (int i = 0; i < 2; ++i) {
+            char value[MAX_PATH] = "";
+            DWORD size = sizeof value - 1, type = 0;
+            HKEY h;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, KEY_QUERY_VALUE | Access(i), &h) != ERROR_SUCCESS)
+                continue;
+            saved_[i] = RegQueryValueExA(h, "ConfigDir", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+                            ERROR_SUCCESS &&
+                        type == REG_SZ;
+            RegCloseKey(h);
+            if (saved_[i]) value_[i] = value;
+        }
+    }
+    ~SavedConfiguration() {
+        for (int i = 0; i < 2; ++i) {
+            HKEY h;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, nullptr, 0, KEY_SET_VALUE | Access(i), nullptr, &h,
+                                nullptr) != ERROR_SUCCESS)
+                continue;
+            if (saved_[i]) RegSetValueExA(h, "ConfigDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(value_[i].c_str()),
+                                          DWORD(value_[i].size() + 1));
+            else RegDeleteValueA(h, "ConfigDir");
+            RegCloseKey(h);
+        }
+        ConfigClose();
+    }
+    // As on a machine where nothing is set up yet.
+    static void Forget() {
+        for (int i = 0; i < 2; ++i) {
+            HKEY h;
+            if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kConfigKey, 0, KEY_SET_VALUE | Access(i), &h) == ERROR_SUCCESS) {
+                RegDeleteValueA(h, "ConfigDir");
+                RegCloseKey(h);
+            }
+        }
+        ConfigClose();
+    }
+
+private:
+    static REGSAM Access(int i) { return i ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+    bool saved_[2] = {false, false};
+    std::string value_[2];
+};
+
+// The visible top-level windows of a process, and the text of a message box's static 0xFFFF.
+struct Shown {
+    HWND window;
+    std::string caption, text;
+};
+std::vector<Shown> VisibleWindowsOf(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        std::vector<Shown> found;
+    } search{pid, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(p);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != s->pid || !IsWindowVisible(w)) return TRUE;
+            char caption[256] = "", text[1024] = "";
+            GetWindowTextA(w, caption, sizeof caption);
+            if (HWND t = GetDlgItem(w, 0xFFFF)) GetWindowTextA(t, text, sizeof text);
+            s->found.push_back({w, caption, text});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Starts fhost with the arguments and notes the first window it shows. Message boxes shown before
+// the dialog are answered (and listed); the dialog is cancelled. The first window's caption, or
+// "" when none showed within the time.
+std::string FirstWindowOfRun(const std::string& args, const std::string& dialogCaption, std::vector<std::string>* boxes) {
+    std::string line = Fhost(args);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
+    std::string first;
+    for (int i = 0; i < 1200; ++i) {
+        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+        bool dialog = false;
+        for (const Shown& s : VisibleWindowsOf(pi.dwProcessId)) {
+            if (first.empty()) first = s.caption;
+            if (s.caption == dialogCaption) {
+                dialog = true;
+                PostMessageA(s.window, WM_COMMAND, IDCANCEL, 0);
+            } else {
+                boxes->push_back(s.caption + ": " + s.text);
+                PostMessageA(s.window, WM_COMMAND, IDOK, 0);
+            }
+        }
+        if (dialog) break;
+    }
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 3);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return first;
+}
+
+}  // namespace
+
+// A fresh install (no configuration anywhere): the maker's program sets one up with the suite's
+// catalogues, and each filter's dialog is the first window a user sees, with no box before it.
+TEST(Qorva62Cli, AFreshInstallOpensEachDialogFirst) {
+    SavedConfiguration saved;
+    SavedConfiguration::Forget();
+    std::string error, folder = fhost_test::TempDir("q62fresh");
+    bool installed = false;
+    ASSERT_TRUE(EnsureMakerConfiguration(folder, error, &installed)) << error;
+    ASSERT_TRUE(installed);
+    // The six-ink catalogue the colour library reads at start, as shipped beside fhost.exe.
+    const std::vector<unsigned char> shipped = FileBytes(BinPath("quendal-data\\pantone.hex"));
+    ASSERT_GT(shipped.size(), 4u + 2023u * 41u);
+    EXPECT_EQ(shipped[0] | shipped[1] << 8, 0xDDCC);
+    EXPECT_EQ(shipped[2] | shipped[3] << 8, 2023);
+    EXPECT_TRUE(FileBytes(folder + "\\data\\pantone.hex") == shipped);
+
+    const std::string dir = fhost_test::TempDir("q62freshrun");
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string common = "run " + Quote(BinPath("QORVA62.8bf")) + " --dialog --in " + Quote(DataPath("photo.png"));
+    struct Case {
+        const char* filter;
+        const char* caption;
+        bool mask;
+    };
+    for (const Case& c : {Case{"Glass", "Glass", true}, Case{"Vardane", "Vardane", true},
+                          Case{"Pigmora", "Paint Pigmora", false}, Case{"Ornavel", "Ornavel", false}}) {
+        std::vector<std::string> boxes;
+        const std::string first = FirstWindowOfRun(common + " --filter " + c.filter +
+                                                       (c.mask ? " --mask " + Quote(dir + "\\sel.png") : "") +
+                                                       " --out " + Quote(dir + "\\" + c.filter + ".png"),
+                                                   c.caption, &boxes);
+        EXPECT_EQ(first, c.caption) << c.filter;
+        for (const std::string& b : boxes) ADD_FAILURE() << c.filter << " showed first: " << b;
+    }
+    // A damaged catalogue is still reported, as the colour library reports it (a missing one is
+    // put back by the installer before the module loads), and left as it is.
+    ASSERT_TRUE(WriteText(folder + "\\data\\pantone.hex", "not a catalogue"));
+    std::vector<std::string> boxes;
+    FirstWindowOfRun(common + " --filter Pigmora --out " + Quote(dir + "\\again.png"), "Paint Pigmora", &boxes);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes[0].find("pantone.hex"), std::string::npos) << boxes[0];
+    const std::vector<unsigned char> left = FileBytes(folder + "\\data\\pantone.hex");
+    EXPECT_EQ(std::string(left.begin(), left.end()), "not a catalogue");
+}
+
+// --about answers for every filter, with no help file installed: the about box says so (answered on
+// the terminal), where a help viewer looking for the file would wait for the user.
+TEST(Qorva62Cli, AboutAnswersWithoutAHelpFile) {
+    for (const char* filter : {"Glass", "Vardane", "Pigmora", "Ornavel"}) {
+        const LimitedRun r = RunWithin(Fhost("run " + Quote(BinPath("QORVA62.8bf")) + " --filter " + filter + " --about"), 60000);
+        EXPECT_FALSE(r.timedOut) << filter << " did not answer\n" << r.output;
+        EXPECT_EQ(r.exitCode, 0) << filter << "\n" << r.output;
+        EXPECT_NE(r.output.find(std::string("fhost: the filter says: ") + filter + " is one of the four QORVA62 filters"),
+                  std::string::npos)
+            << r.output;
+        EXPECT_NE(r.output.find("there is no help to show"), std::string::npos) << r.output;
+    }
+}
+
+// Settings confirmed in a dialog are what the next run without the dialog repeats (kept in the
+// ".params" file beside the output); --fresh starts from the defaults again.
+TEST(Qorva62Cli, DialogSettingsRepeatWithoutTheDialog) {
+    // Compared with the generic tables' recordings: fhost and the module pinned to them.
+    TablesInEnvironment tables("generic");
+    std::string dir = fhost_test::TempDir("q62repeat"), error;
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    const std::string styles = HostFolder() + "PLGPARAM.INI";
+    DeleteFileA(styles.c_str());
+    struct Case {
+        const char* filter;
+        const char* caption;
+        const char* extra;
+        const char* golden;  // the defaults' picture
+        int list;            // the list to choose from, and its entry
+        int entry;
+    };
+    const std::string withMask = " --mask " + Quote(dir + "\\sel.png");
+    for (const Case& c : {Case{"Vardane", "Vardane", withMask.c_str(), "vardane-defaults.png", 219, 5},
+                          Case{"Ornavel", "Ornavel", "", "ornavel-type08.png", 340, 1}}) {
+        const std::string args = "run " + module + " --filter " + c.filter + " --in " + photo + c.extra + " --out ";
+        // The dialog: another style (Vardane's "Wet") or blend mode (Ornavel's Darken), then OK.
+        const int list = c.list, entry = c.entry;
+        int entries = 0;
+        EXPECT_EQ(RunWithDialog(args + Quote(dir + "\\dialog.png") + " --dialog", c.caption,
+                                [list, entry, &entries](HWND d) {
+                                    HWND combo = GetDlgItem(d, list);
+                                    entries = int(SendMessageA(combo, CB_GETCOUNT, 0, 0));
+                                    SendMessageA(combo, CB_SETCURSEL, WPARAM(entry), 0);
+                                    SendMessageA(d, WM_COMMAND, MAKEWPARAM(list, CBN_SELCHANGE), LPARAM(combo));
+                                    PostMessageA(d, WM_COMMAND, IDOK, 0);
+                                }),
+                  0)
+            << c.filter;
+        EXPECT_GT(entries, entry) << c.filter << ": the list to choose from is not there";
+        Image dialog, repeated, fresh, defaults;
+        ASSERT_TRUE(LoadImageFile(dir + "\\dialog.png", Mode::RGB, dialog, error)) << error;
+        ASSERT_TRUE(LoadImageFile(GoldenPath(c.golden, "generic"), Mode::RGB, defaults, error)) << error;
+        EXPECT_FALSE(dialog.pixels == defaults.pixels) << c.filter << ": the choice made no difference";
+        auto r = RunProcess(Fhost(args + Quote(dir + "\\repeated.png")));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(LoadImageFile(dir + "\\repeated.png", Mode::RGB, repeated, error)) << error;
+        EXPECT_TRUE(repeated.pixels == dialog.pixels) << c.filter << ": the dialog's settings were not repeated";
+        r = RunProcess(Fhost(args + Quote(dir + "\\fresh.png") + " --fresh"));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_TRUE(LoadImageFile(dir + "\\fresh.png", Mode::RGB, fresh, error)) << error;
+        EXPECT_TRUE(fresh.pixels == defaults.pixels) << c.filter;
+    }
+    DeleteFileA(styles.c_str());
+}
+
+// A ".params" file that holds no block, or a block the filter does not take, is reported and left
+// as it is; the run goes on from the defaults.
+TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
+    std::string dir = fhost_test::TempDir("q62badparams"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    // Glass's block (index 0) from a first run, put where Ornavel's (index 3) is kept.
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    auto r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                              " --out " + Quote(dir + "\\glass.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<unsigned char> glass = FileBytes(dir + "\\fhost-QORVA62-0.params");
+    ASSERT_GE(glass.size(), 8u);
+    const std::string ornavelParams = dir + "\\fhost-QORVA62-3.params";
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    };
+    for (const Case& c : {Case{"three bytes", "abc", "holds no parameter block"},
+                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "did not take the settings"}}) {
+        ASSERT_TRUE(WriteText(ornavelParams, c.bytes));
+        r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        const std::vector<unsigned char> after = FileBytes(ornavelParams);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes) << c.what << ": the file was changed";
+    }
+}
+
+// Pigmora says why it cannot paint and answers an error: its current style is unknown, or the
+// style's brush file is missing.
+TEST(Qorva62Cli, PigmoraSaysWhyItCannotPaint) {
+    std::string dir = fhost_test::TempDir("q62pigfail"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    const std::string ini = HostFolder() + "pigmora.ini";
+    WritePrivateProfileStringA("Broken", "BrushName", "missing-brush.bmp", ini.c_str());
+    WritePrivateProfileStringA("Broken", "BrushParms", "345,50,7,50,50", ini.c_str());
+    WritePrivateProfileStringA("Broken", "SizeParms", "1142,60,60,10", ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    struct Case {
+        const char* style;
+        std::string says;
+    };
+    int n = 0;
+    for (const Case& c : {Case{"NoSuchStyle", "fhost: the filter says: Pigmora cannot paint with the style \"NoSuchStyle\""},
+                          Case{"Broken", "fhost: the filter says: Error opening the brush file "}}) {
+        CurrentStyle current(c.style);
+        const std::string out = dir + "\\p" + std::to_string(n++) + ".png";
+        auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(out)));
+        EXPECT_EQ(r.exitCode, 1) << c.style << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.style << "\n" << r.output;
+        EXPECT_NE(r.output.find("already told the user why"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.style;
+    }
+    WritePrivateProfileStringA("Broken", nullptr, nullptr, ini.c_str());
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
 }

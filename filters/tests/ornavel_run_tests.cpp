@@ -1,7 +1,8 @@
 // Ornavel's runs through the driver over a host of the tests: what prepare and start refuse, every
 // symmetry type, feathered seams, offsets, blend modes and opacity against a reference that builds
-// the tile from the host's pixels and places it pixel by pixel; source files; progress, stops and
-// what a run leaves behind; the tile built for saving and the dialog's preview renderer.
+// the tile from the host's pixels by the tiling rules (not the module's tile code) and places it
+// pixel by pixel; source files; progress, stops and what a run leaves behind; the tile built for
+// saving and the dialog's preview renderer.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,12 +10,14 @@
 #include <string.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "bmp_builder.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"
+#include "filters/fltdlg.h"
 #include "filters/ornavel.h"
 #include "filters/ornavelrun.h"
 #include "filters/symmetry.h"
@@ -22,6 +25,7 @@
 #include "filters/tileengine.h"
 #include "filters/tilefile.h"
 #include "gfx/core/image.h"
+#include "ornavel_reference.h"
 #include "ornavel_support.h"
 #include "platform/heap/qheap.h"
 #include "test_env.h"
@@ -78,6 +82,10 @@ struct Host {
 };
 
 // The tile the run must build from the filter area with the block's settings, and where it lies.
+// The pattern gives the cell's place and measures and the feather margins; the tile itself comes
+// from the references written from the tiling rules (ornavel_reference.h), and the
+// seams of rectangle and square cells from their partner tables. Polygon cells' seams are the
+// module's own blend (their feather masks are drawn by the engine; polyseam_tests checks them).
 struct Expected {
     Picture tile;
     int ox = 0, oy = 0, shift = 0;
@@ -93,20 +101,38 @@ Expected ExpectedTile(const Picture& area, const OrnavelParams& b) {
                                       int(std::min(b.featherPercent, 100u)));
     const int type = p->Type();
     if (type == 7 || type == 10 || type == 14 || type == 17) p->feather = 0;
-    Expected e;
-    const int16_t kind = int16_t(area.bytes);
+    ShortRect r;
+    p->GetSourceRect(&r);
+    const Picture src = Crop(area, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    Picture cell = src;
     if (p->feather) {
-        ShortRect r;
-        p->GetSourceRect(&r);
-        const Picture src = Crop(area, r.left, r.top, r.right - r.left, r.bottom - r.top);
-        Picture cell = Crop(src, p->featherMargins.left, p->featherMargins.top, p->extentWidth, p->extentHeight);
-        p->BlendCellEdges(src.pixels.data(), src.Stride(), kind, 0, cell.pixels.data(), cell.Stride(), kind);
-        e.tile = Picture(p->tileWidth, p->tileHeight, area.bytes);
-        p->BuildTile(cell.pixels.data(), cell.Stride(), kind, kProgressNone, e.tile.pixels.data(), e.tile.Stride(),
-                     kind);
-    } else {
-        e.tile = BuildFrom(area, kind);
+        const int f = p->featherMargins.left;
+        cell = Crop(src, f, p->featherMargins.top, p->extentWidth, p->extentHeight);
+        const bool rectangle = type == 3 || type == 4 || type == 5 || type == 6 || type == 8 || type == 12;
+        if (rectangle) {
+            EXPECT_EQ(p->featherMargins.top, f);
+            EXPECT_EQ(src.width, p->extentWidth + 2 * f);
+            cell = ReferenceRectSeams(type, src, f, p->extentWidth, p->extentHeight);
+        } else {
+            const int16_t kind = int16_t(area.bytes);
+            p->BlendCellEdges(src.pixels.data(), src.Stride(), kind, 0, cell.pixels.data(), cell.Stride(), kind);
+        }
     }
+    Expected e;
+    if (type >= 13) {
+        bool covered = false;
+        e.tile = ReferenceHexTile(*p, cell, &covered);
+        EXPECT_TRUE(covered) << type;
+    } else if (const auto* q = dynamic_cast<const ParallelogramCell*>(p)) {
+        e.tile = ReferenceCopyTile(type, cell, q->cellWidth, q->cellHeight, q->cellShear);
+    } else if (const auto* q = dynamic_cast<const RectangleCell*>(p)) {
+        e.tile = ReferenceCopyTile(type, cell, q->cellWidth, q->cellHeight, 0);
+    } else {
+        const int s = dynamic_cast<const SizedCell*>(p)->cellSize;
+        e.tile = ReferenceCopyTile(type, cell, s, s, 0);
+    }
+    EXPECT_EQ(e.tile.width, p->tileWidth) << type;
+    EXPECT_EQ(e.tile.height, p->tileHeight) << type;
     e.ox = p->cellX + Wrap(int(area.width * b.offsetFractions[0]), p->tileWidth);
     e.oy = p->cellY + Wrap(int(area.height * b.offsetFractions[1]), p->tileHeight);
     e.shift = p->rowShift;
@@ -160,6 +186,62 @@ TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
         EXPECT_EQ(host.rec.parameters, nullptr);  // the first run's block goes with it
         EXPECT_EQ(host.data, 0);
     }
+}
+
+// Values no run can use are refused when the block is read, with their own message: NaN or
+// infinite fractions, an aspect or scale that is no number, a symmetry type outside 1 to 17, a
+// source path that runs past its field. (A NaN fraction used to pass every size test as false
+// and end in "Image is too small.")
+TEST_F(OrnavelRun, DamagedValuesAreRefusedAsTheBlockIsRead) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        void (*damage)(OrnavelParams*, double, double);
+    };
+    const Case cases[] = {
+        {"NaN area fractions", [](OrnavelParams* b, double n, double) { b->areaFractions[0] = b->areaFractions[2] = n; }},
+        {"a NaN shear", [](OrnavelParams* b, double n, double) { b->areaFractions[4] = n; }},
+        {"an infinite right edge", [](OrnavelParams* b, double, double i) { b->areaFractions[3] = i; }},
+        {"a NaN offset", [](OrnavelParams* b, double n, double) { b->offsetFractions[1] = n; }},
+        {"a NaN aspect", [](OrnavelParams* b, double n, double) { b->aspect = n; }},
+        {"an infinite preview scale", [](OrnavelParams* b, double, double i) { b->previewScale[0] = -i; }},
+        {"symmetry type 0", [](OrnavelParams* b, double, double) { b->symmetryType = 0; }},
+        {"symmetry type 18", [](OrnavelParams* b, double, double) { b->symmetryType = 18; }},
+        {"a source path without its end",
+         [](OrnavelParams* b, double, double) { memset(b->sourcePath, 'a', sizeof b->sourcePath); }},
+    };
+    for (const Case& c : cases) {
+        Host h(96, 83, 3);
+        c.damage(h.Block(), nan, inf);
+        ShownBoxes().clear();
+        g_beeps = 0;
+        EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultBlockReported) << c.what;
+        ASSERT_EQ(ShownBoxes().size(), 1u) << c.what;
+        EXPECT_EQ(ShownBoxes()[0].text,
+                  "The stored Ornavel settings are damaged and cannot be used.\r\nChoose new ones in Ornavel's dialog.")
+            << c.what;
+        EXPECT_EQ(ShownBoxes()[0].caption, "Ornavel - Error");
+        EXPECT_EQ(g_beeps, 1);
+        EXPECT_TRUE(PictureOf(h.host).pixels == h.before.pixels) << c.what;
+        EXPECT_EQ(h.host.data, 0);
+    }
+}
+
+// The dialog is where new values are chosen: damaged values give way to the defaults there.
+TEST_F(OrnavelRun, TheDialogStartsDamagedValuesAnew) {
+    FilterSetDialogRunner([](HINSTANCE, int32_t, HWND, DLGPROC, FilterDialogContext* context) -> INT_PTR {
+        const auto* b = reinterpret_cast<const OrnavelParams*>(context->params);
+        EXPECT_TRUE(OrnavelParamsUsable(b));
+        EXPECT_EQ(b->symmetryType, uint32_t(kSymmetryDefaultType));
+        return IDOK;
+    });
+    Host h(96, 83, 3);
+    h.Block()->areaFractions[1] = std::numeric_limits<double>::quiet_NaN();
+    ShownBoxes().clear();
+    EXPECT_EQ(h.host.Run(kFilterOrnavel, true), 0);
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_TRUE(OrnavelParamsUsable(h.Block()));
+    FilterSetDialogRunner(nullptr);
 }
 
 TEST_F(OrnavelRun, BudgetAndImageModesAtStart) {
@@ -346,7 +428,9 @@ TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
     for (uint32_t type : {0u, 18u, 0xFFFFFFFFu}) {
         Host h(80, 60, 3);
         h.Block()->symmetryType = type;
-        EXPECT_EQ(h.host.Run(kFilterOrnavel), filterBadParameters) << type;
+        ShownBoxes().clear();
+        EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultBlockReported) << type;
+        EXPECT_EQ(ShownBoxes().size(), 1u) << type;  // the user is told why
         EXPECT_EQ(h.host.image, h.before.pixels);
     }
 }

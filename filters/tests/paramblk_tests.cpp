@@ -1,9 +1,14 @@
 // Parameter handles and blocks, and the style texts the defaults come from.
 #include <gtest/gtest.h>
 
+#include <windows.h>
 #include <string.h>
 
+#include <vector>
+
+#include "filters/ornavel.h"
 #include "filters/paramblk.h"
+#include "filters/pigparams.h"
 #include "filters/presets.h"
 
 namespace {
@@ -73,6 +78,78 @@ TEST(ParamHandle, EngineHoldsEveryFieldToItsRange) {
         p.*c.field = c.in;
         EXPECT_EQ(BevelParamsSanitised(p).*c.field, c.out) << c.what;
     }
+}
+
+namespace {
+
+// A handle as the maker's paint program rebuilds it from a block it kept: the record and the block
+// in locked movable global memory, as the module makes them.
+struct KeptBlock {
+    ParamHandle* handle = nullptr;
+    explicit KeptBlock(const void* bytes, size_t size, uint32_t tag = kParamHandleTag) {
+        const UINT flags = GMEM_MOVEABLE | GMEM_ZEROINIT;
+        void* block = GlobalLock(GlobalAlloc(flags, size));
+        memcpy(block, bytes, size);
+        handle = static_cast<ParamHandle*>(GlobalLock(GlobalAlloc(flags, sizeof(ParamHandle))));
+        handle->block = static_cast<FilterParams*>(block);
+        handle->tag = tag;
+    }
+    ~KeptBlock() {
+        for (void* p : {static_cast<void*>(handle->block), static_cast<void*>(handle)}) {
+            HGLOBAL h = GlobalHandle(p);
+            GlobalUnlock(h);
+            GlobalFree(h);
+        }
+    }
+};
+
+}  // namespace
+
+// The host may hand back a handle it rebuilt from a block it kept between sessions: taken when it
+// has the form of the module's own, refused (never read further) otherwise.
+TEST(ParamHandle, AHandleTheHostRebuiltIsTakenWhenItHasTheModulesForm) {
+    BevelParams glass = {};
+    glass.head = {kFilterGlass, kParamBevel};
+    glass.width = 33;
+    PigmoraParams pigmora = {};
+    pigmora.head = {kFilterPigmora, kParamPigmora};
+    OrnavelParams ornavel = {};
+    ornavel.head = {kFilterOrnavel, kParamOrnavel};
+    ornavel.symmetryType = 8;
+    {
+        KeptBlock kept(&glass, sizeof glass);
+        EXPECT_TRUE(ParamHandleIsLive(kept.handle));
+        FilterRecord record = {};
+        record.parameters = reinterpret_cast<Handle>(kept.handle);
+        ASSERT_NE(GetFilterParams(&record), nullptr);
+        EXPECT_EQ(reinterpret_cast<BevelParams*>(GetFilterParams(&record))->width, 33);
+    }
+    EXPECT_TRUE(ParamHandleIsLive(KeptBlock(&pigmora, sizeof pigmora).handle));
+    EXPECT_TRUE(ParamHandleIsLive(KeptBlock(&ornavel, sizeof ornavel).handle));
+
+    // Refused: another tag; a block smaller than its kind; a kind and type that do not go
+    // together; a text running past its field; memory that is not a global block.
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&glass, sizeof glass, 0x12345678).handle));
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&glass, sizeof glass - 2).handle));
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&ornavel, sizeof ornavel - 8).handle));
+    BevelParams wrong = glass;
+    wrong.head.filterType = kFilterPigmora;
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&wrong, sizeof wrong).handle));
+    wrong.head = {kFilterGlass, 9};
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&wrong, sizeof wrong).handle));
+    PigmoraParams unended = pigmora;
+    memset(unended.brushPath, 'b', sizeof unended.brushPath);
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&unended, sizeof unended).handle));
+    OrnavelParams pathless = ornavel;
+    memset(pathless.sourcePath, 'p', sizeof pathless.sourcePath);
+    EXPECT_FALSE(ParamHandleIsLive(KeptBlock(&pathless, sizeof pathless).handle));
+    struct {
+        FilterParams* block;
+        uint32_t tag;
+    } onStack = {&glass.head, kParamHandleTag};
+    EXPECT_FALSE(ParamHandleIsLive(&onStack));
+    std::vector<uint8_t> heap(64, 0);
+    EXPECT_FALSE(ParamHandleIsLive(heap.data() + 8));
 }
 
 TEST(Presets, ValuesAreReadInTheFiltersOrder) {

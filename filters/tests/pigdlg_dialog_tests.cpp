@@ -17,6 +17,7 @@
 
 #include "bmp_builder.h"
 #include "dialog_driver.h"
+#include "colour/clrcontext.h"
 #include "colour/clrdrop.h"
 #include "controls/ctlinit.h"
 #include "controls/dropgrid.h"
@@ -26,7 +27,6 @@
 #include "controls/slider.h"
 #include "filters/driver.h"
 #include "filters/fltdlg.h"
-#include "filters/pending.h"
 #include "filters/pigdlg.h"
 #include "filters/pigmora.h"
 #include "filters/pigparams.h"

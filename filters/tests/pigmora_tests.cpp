@@ -14,10 +14,14 @@
 #include <vector>
 
 #include "bmp_builder.h"
+#include "controls/msgbox.h"
 #include "filters/driver.h"
+#include "filters/fltdlg.h"
+#include "filters/pigdlg.h"
 #include "filters/pigengine.h"
 #include "filters/pigmora.h"
 #include "filters/pigparams.h"
+#include "test_env.h"
 #include "test_host.h"
 
 namespace {
@@ -68,9 +72,10 @@ PigmoraParams Style(const std::string& brush) {
     return p;
 }
 
+// The block a host keeps from an earlier run, holding the values.
 PigmoraParams* UsePigmora(TestHost& host, const PigmoraParams& values) {
     if (!PigmoraParamsOf(&host.rec)) {
-        EXPECT_EQ(FilterEnsureBlock(&host.rec, kFilterPigmora), 0);
+        EXPECT_EQ(PigmoraParamsCreate(&host.rec, nullptr, kFilterPigmora), 1);
     }
     PigmoraParams* p = PigmoraParamsOf(&host.rec);
     *p = values;
@@ -801,12 +806,149 @@ TEST_F(PigmoraRun, DensityOutsideItsRangeIsHeld) {
     }
 }
 
-TEST_F(PigmoraRun, TheParametersSelectorMakesTheBlockAndTheMissingDialogCancels) {
-    TestHost host(30, 20, 3);
-    EXPECT_EQ(host.Call(filterSelectorParameters, kFilterPigmora), 1);
-    EXPECT_EQ(host.data, 0);
-    EXPECT_EQ(host.rec.parameters, nullptr);  // the block this run made went with it
-    EXPECT_GT(host.fetches, 0);
+// The parameters selector makes the block and runs Pigmora's own dialog over it (template 26455,
+// its procedure): a cancelled dialog takes the block it made with it; OK leaves it to the host.
+DLGPROC g_pigmoraProcedure = nullptr;
+int32_t g_pigmoraTemplate = 0;
+INT_PTR g_pigmoraAnswer = IDCANCEL;
+INT_PTR RecordPigmoraDialog(HINSTANCE, int32_t templateId, HWND, DLGPROC procedure, FilterDialogContext* context) {
+    g_pigmoraProcedure = procedure;
+    g_pigmoraTemplate = templateId;
+    EXPECT_EQ(context->params, GetFilterParams(context->record));
+    return g_pigmoraAnswer;
+}
+
+TEST_F(PigmoraRun, TheParametersSelectorMakesTheBlockAndRunsItsDialog) {
+    FilterSetDialogRunner(RecordPigmoraDialog);
+    for (INT_PTR answer : {INT_PTR(IDCANCEL), INT_PTR(IDOK)}) {
+        g_pigmoraProcedure = nullptr;
+        g_pigmoraTemplate = 0;
+        g_pigmoraAnswer = answer;
+        TestHost host(30, 20, 3);
+        EXPECT_EQ(host.Call(filterSelectorParameters, kFilterPigmora), answer == IDOK ? 0 : 1);
+        EXPECT_EQ(g_pigmoraProcedure, PigmoraDialogProc);
+        EXPECT_EQ(g_pigmoraTemplate, 26455);
+        EXPECT_GT(host.fetches, 0);
+        if (answer == IDOK) {
+            ASSERT_NE(PigmoraParamsOf(&host.rec), nullptr);
+            EXPECT_NE(host.data, 0);
+            EXPECT_EQ(host.Call(filterSelectorFinish, kFilterPigmora), 0);
+        } else {
+            EXPECT_EQ(host.data, 0);
+            EXPECT_EQ(host.rec.parameters, nullptr);  // the block this run made went with it
+        }
+    }
+    FilterSetDialogRunner(nullptr);
+}
+
+// A run that has nothing to paint with says why and answers an error, leaving the picture and
+// the host's block as they were: a brush path that is empty, a file that is missing, one that is
+// no 8-bit grey brush, one cut short, or one whose header claims 32767 x 32767 in a few hundred
+// bytes (refused before anything is allocated for it).
+TEST_F(PigmoraRun, ABrushThatCannotBeLoadedIsReported) {
+    const std::string folder = BrushFolder();
+    BmpSpec rgb = BrushSpec(3, 3, std::vector<uint8_t>(9, 200));
+    rgb.bits = 24;
+    BmpSpec cut = BrushSpec(8, 8, std::vector<uint8_t>(64, 200));
+    cut.rows.resize(20);
+    BmpSpec huge = BrushSpec(8, 8, std::vector<uint8_t>(64, 200));
+    huge.width = huge.height = 32767;
+    ASSERT_TRUE(WriteBytes(folder + "rgb.bmp", BuildBmp(rgb)));
+    ASSERT_TRUE(WriteBytes(folder + "cut.bmp", BuildBmp(cut)));
+    ASSERT_TRUE(WriteBytes(folder + "huge.bmp", BuildBmp(huge)));
+    struct Case {
+        std::string brush, text;
+    };
+    const Case cases[] = {
+        {"", "The style \"Test\" names no brush for Pigmora to paint with."},
+        {folder + "none.bmp", "Error opening the brush file " + folder + "none.bmp."},
+        {folder + "rgb.bmp", folder + "rgb.bmp is not a brush Pigmora can paint with.\r\nBrushes are non-compressed "
+                                      "8-bit grey BMP files that hold all their rows."},
+        {folder + "cut.bmp", folder + "cut.bmp is not a brush Pigmora can paint with.\r\nBrushes are non-compressed "
+                                      "8-bit grey BMP files that hold all their rows."},
+        {folder + "huge.bmp", folder + "huge.bmp is not a brush Pigmora can paint with.\r\nBrushes are "
+                                       "non-compressed 8-bit grey BMP files that hold all their rows."},
+    };
+    for (const Case& c : cases) {
+        TestHost host(40, 30, 3);
+        Picture(host);
+        const std::vector<uint8_t> before = host.image;
+        UsePigmora(host, Style(c.brush));
+        ShownBoxes().clear();
+        const DWORD started = GetTickCount();
+        EXPECT_EQ(host.Run(kFilterPigmora), kResultBrushReported) << c.brush;
+        EXPECT_LT(GetTickCount() - started, 2000u) << c.brush;
+        ASSERT_EQ(ShownBoxes().size(), 1u) << c.brush;
+        EXPECT_EQ(ShownBoxes()[0].text, c.text);
+        EXPECT_EQ(ShownBoxes()[0].caption, "Pigmora - Error");
+        EXPECT_EQ(ShownBoxes()[0].type, unsigned(MB_OK | MB_ICONSTOP));
+        EXPECT_EQ(host.image, before) << c.brush;
+        EXPECT_NE(PigmoraParamsOf(&host.rec), nullptr) << "the host's block stays";
+        EXPECT_EQ(host.data, 0);
+    }
+    // The same brush, whole, paints.
+    TestHost host(40, 30, 3);
+    Picture(host);
+    const std::vector<uint8_t> before = host.image;
+    UsePigmora(host, Style(SolidBrush(8, 8)));
+    ShownBoxes().clear();
+    EXPECT_EQ(host.Run(kFilterPigmora), 0);
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_NE(host.image, before);
+}
+
+// A run without a block of the host's makes one from the style file's current style; when that
+// style cannot be loaded (none named, a name longer than a block holds, a name the file has no
+// section for) the run says why and answers an error instead of painting nothing.
+TEST_F(PigmoraRun, AStyleThatCannotBeLoadedIsReported) {
+    UseTestConfiguration();
+    const std::string ini = TestConfigFolder() + "pigmora.ini";
+    const std::string brush = SolidBrush(6, 6);
+    auto write = [&](const std::string& text) {
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+        ASSERT_TRUE(WriteBytes(ini, std::vector<uint8_t>(text.begin(), text.end())));
+        PigmoraIniPathReset();
+    };
+    const std::string style = "[Mine]\r\nBrushName=" + brush + "\r\nBrushParms=346,40,7,0,0\r\n"
+                              "SizeParms=1142,100,100,0\r\nTransParms=1142,0,0,0\r\n";
+    const std::string longName(45, 'L');
+    struct Case {
+        std::string file, text;
+    };
+    const Case cases[] = {
+        {"", "Pigmora has no style to paint with: " + ini + " names no current style."},
+        {"[PresetList]\r\nCurrent=\r\n" + style, "Pigmora has no style to paint with: " + ini + " names no current style."},
+        {"[PresetList]\r\nCurrent=" + longName + "\r\n[" + longName + "]\r\nBrushName=" + brush + "\r\n",
+         "Pigmora cannot paint with the current style of " + ini + ": its name is longer than 39 characters."},
+        {"[PresetList]\r\nCurrent=Other\r\n" + style,
+         "Pigmora cannot paint with the style \"Other\": " + ini + " holds no such style."},
+    };
+    for (const Case& c : cases) {
+        write(c.file);
+        TestHost host(40, 30, 3);
+        Picture(host);
+        const std::vector<uint8_t> before = host.image;
+        ShownBoxes().clear();
+        EXPECT_EQ(host.Run(kFilterPigmora), kResultStyleReported) << c.file;
+        ASSERT_EQ(ShownBoxes().size(), 1u) << c.file;
+        EXPECT_EQ(ShownBoxes()[0].text, c.text);
+        EXPECT_EQ(ShownBoxes()[0].caption, "Pigmora - Error");
+        EXPECT_EQ(host.image, before);
+        EXPECT_EQ(host.rec.parameters, nullptr) << "no block is left";
+        EXPECT_EQ(host.data, 0);
+    }
+    // A current style with its section: the run paints with it.
+    write("[PresetList]\r\nCurrent=Mine\r\n" + style);
+    TestHost host(40, 30, 3);
+    Picture(host);
+    const std::vector<uint8_t> before = host.image;
+    ShownBoxes().clear();
+    EXPECT_EQ(host.Run(kFilterPigmora), 0);
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_NE(host.image, before);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
+    DeleteFileA(ini.c_str());
+    PigmoraIniPathReset();
 }
 
 }  // namespace

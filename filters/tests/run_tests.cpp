@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <string>
+
 #include "filters/bevel.h"
 #include "filters/driver.h"
 #include "test_host.h"
@@ -230,3 +232,45 @@ TEST(BevelRun, PreviewRunMovesThroughMemoryImagesWithoutAdvanceState) {
 }
 
 }  // namespace
+
+// The side of a square selection that faces the light is the bright one, wherever the Direction
+// dial points: 0 the right, 90 the top, 180 the left, 270 the bottom of the picture.
+TEST(BevelRun, TheLitSideIsWhereTheDialPoints) {
+    struct Side {
+        int direction;
+        int dx, dy;  // the lit side's outward direction in the picture (y downwards)
+    };
+    for (int32_t type : {int32_t(kFilterVardane), int32_t(kFilterGlass)})
+        for (const Side& s : {Side{0, 1, 0}, Side{90, 0, -1}, Side{180, -1, 0}, Side{270, 0, 1}, Side{45, 1, -1}}) {
+            TestHost host(90, 90, 3);
+            for (uint8_t& v : host.image) v = 128;
+            host.mask.assign(size_t(90) * 90, 0);
+            for (int y = 25; y < 65; ++y)
+                for (int x = 25; x < 65; ++x) host.mask[size_t(y) * 90 + x] = 255;
+            host.rec.haveMask = 1;
+            // Width 12, no blur, Gaussian, brightness 100, sharpness 0, light 30 degrees high.
+            const std::string values = type == kFilterGlass
+                                           ? "12, 0, 2, 0, 0, 0, 100, 0, " + std::to_string(s.direction) + ", 30"
+                                           : "12, 30, 0, 0, 100, 0, " + std::to_string(s.direction) + ", 30";
+            host.UseBevel(type, BevelValues(type, values.c_str()));
+            ASSERT_EQ(host.Run(type), 0);
+            // Mean of a strip of the rim along one edge of the square (the middle of the edge).
+            auto rim = [&](int ex, int ey) {
+                long sum = 0;
+                int n = 0;
+                for (int t = 35; t < 55; ++t)
+                    for (int d = -8; d <= 8; ++d) {
+                        const int x = ex ? 45 + ex * 20 + d : t, y = ey ? 45 + ey * 20 + d : t;
+                        for (int k = 0; k < 3; ++k, ++n) sum += host.At(x, y, k);
+                    }
+                return double(sum) / n;
+            };
+            const double lit = rim(s.dx != 0 ? s.dx : 0, s.dx != 0 ? 0 : s.dy);
+            const double dark = rim(s.dx != 0 ? -s.dx : 0, s.dx != 0 ? 0 : -s.dy);
+            EXPECT_GT(lit, dark + 10) << (type == kFilterGlass ? "Glass" : "Vardane") << " direction " << s.direction;
+            if (s.dx && s.dy) {
+                // Between two sides the light falls on both: the top and the right here.
+                EXPECT_GT(rim(0, s.dy), rim(0, -s.dy) + 10) << s.direction;
+            }
+        }
+}

@@ -80,11 +80,32 @@ TEST(Lighting, LightVectorPointsAtTheLight) {
     };
     for (const Case& c : {Case{45, 135}, Case{50, 135}, Case{30, 0}, Case{60, 270}, Case{90, 45}, Case{0, 90}}) {
         LightVec v;
-        LightVector(c.angle, -c.direction, &v);
+        LightVector(c.angle, c.direction, &v);
         double a = c.angle * kPi / 180, d = c.direction * kPi / 180;
         EXPECT_NEAR(v.x / 65536.0, std::cos(a) * std::cos(d), 2e-3) << c.angle << "/" << c.direction;
-        EXPECT_NEAR(v.y / 65536.0, std::cos(a) * std::sin(d), 2e-3) << c.angle << "/" << c.direction;
+        EXPECT_NEAR(v.y / 65536.0, -std::cos(a) * std::sin(d), 2e-3) << c.angle << "/" << c.direction;
         EXPECT_NEAR(v.z / 65536.0, std::sin(a), 2e-3) << c.angle << "/" << c.direction;
+    }
+}
+
+// The filters' light comes from where the dial points: its y grows down the picture, so a dial at
+// 90 (up) gives a light with y < 0, and the settings' direction is not mirrored.
+TEST(Lighting, TheFiltersLightFollowsTheDial) {
+    struct Case {
+        int direction;
+        int sx, sy;  // signs of x and y (y downwards)
+    };
+    for (const Case& c : {Case{0, 1, 0}, Case{90, 0, -1}, Case{135, -1, -1}, Case{180, -1, 0}, Case{270, 0, 1},
+                          Case{315, 1, 1}}) {
+        BevelParams p = {};
+        p.angle = 30;
+        p.direction = int16_t(c.direction);
+        LightVec v;
+        BevelLight(p, &v);
+        auto sign = [](Fix f) { return f > 100 ? 1 : f < -100 ? -1 : 0; };
+        EXPECT_EQ(sign(v.x), c.sx) << c.direction;
+        EXPECT_EQ(sign(v.y), c.sy) << c.direction;
+        EXPECT_GT(v.z, 0) << c.direction;
     }
 }
 

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "filters/fixedpt.h"
 #include "filters/symmetry.h"
+#include "ornavel_reference.h"
 #include "ornavel_support.h"
 
 namespace {
@@ -276,6 +278,36 @@ double WorstDifference(int type, int size, const Picture& picture, int16_t kind,
     return worst;
 }
 
+// Every type, several sizes, grey and colour: the build is the 16.16 arithmetic of the rules, bit
+// for bit (ornavel_reference.h).
+TEST(HexTile, EveryTypeIsTheFixedPointArithmeticExactly) {
+    const Picture grey = SmoothPicture(256, 256, 1), rgb = SmoothPicture(256, 256, 3);
+    const Picture noise = RandomPicture(256, 256, 3, 77);
+    for (int type = 13; type <= 17; ++type)
+        for (int size : {12, 20, 37, 60, 100}) {
+            for (const Picture* pic : {&grey, &rgb, &noise}) {
+                SymmetryPattern* p = SetUpPattern(type, pic->width, pic->height,
+                                                  CellSelection{30, 20, 30.0 + 2 * size, 20.0 + 2 * size, 0});
+                auto* sized = dynamic_cast<SizedCell*>(p);
+                sized->cellSize = size;
+                p->ComputeTileSize();
+                p->ComputeCellExtent();
+                const Picture tile = BuildFrom(*pic, int16_t(pic->bytes));
+                ShortRect r;
+                p->GetSourceRect(&r);
+                const Picture area = Crop(*pic, r.left, r.top, r.right - r.left, r.bottom - r.top);
+                bool covered = false;
+                const Picture want = ReferenceHexTile(*p, area, &covered);
+                EXPECT_TRUE(covered) << "type " << type << " size " << size;
+                size_t differ = 0;
+                for (size_t i = 0; i < tile.pixels.size(); ++i) differ += tile.pixels[i] != want.pixels[i];
+                EXPECT_EQ(differ, 0u) << "type " << type << " size " << size << " bytes " << pic->bytes;
+            }
+        }
+}
+
+// The same tiles against the geometry in exact trigonometry (doubles): the 16.16 constants and the
+// stepped positions keep every value within two levels of it.
 TEST(HexTile, EveryTypeStaysCloseToTheReference) {
     const Picture grey = SmoothPicture(256, 256, 1), rgb = SmoothPicture(256, 256, 3);
     for (int type = 13; type <= 17; ++type)

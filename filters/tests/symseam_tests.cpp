@@ -11,6 +11,7 @@
 
 #include "filters/ornavel.h"
 #include "filters/symmetry.h"
+#include "ornavel_reference.h"
 #include "ornavel_support.h"
 
 namespace {
@@ -43,115 +44,6 @@ Picture Blend(const Picture& area, int f, int w, int h, int16_t kind) {
     return out;
 }
 
-struct RC {
-    int r, c;
-};
-using PartnerFn = std::function<RC(int r, int c, int H, int W)>;
-
-// The partner tables as written for each type.
-struct Partners {
-    PartnerFn top, bottom, left, right;   // at distance i from the edge, given as (r, c)
-    PartnerFn tl, tr, bl, br;
-};
-
-Partners PartnersOf(int type) {
-    // Band partners in terms of i, the distance from the edge.
-    auto topI = [](int r) { return r; };
-    auto bottomI = [](int r, int H) { return H - 1 - r; };
-    switch (type) {
-    case 3:
-        return {[=](int r, int c, int H, int) { return RC{H + topI(r), c}; },
-                [=](int r, int c, int H, int) { return RC{-1 - bottomI(r, H), c}; },
-                [](int r, int c, int, int) { return RC{r, -1 - c}; },
-                [](int r, int c, int, int W) { return RC{r, W + (W - 1 - c)}; },
-                [](int r, int c, int H, int) { return RC{r + H, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{r + H, 2 * W - 1 - c}; },
-                [](int r, int c, int H, int) { return RC{r - H, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{r - H, 2 * W - 1 - c}; }};
-    case 4:
-        return {[=](int r, int c, int H, int) { return RC{H + topI(r), c}; },
-                [=](int r, int c, int H, int) { return RC{-1 - bottomI(r, H), c}; },
-                [](int r, int c, int H, int) { return RC{H - 1 - r, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{H - 1 - r, W + (W - 1 - c)}; },
-                [](int r, int c, int, int) { return RC{-1 - r, -1 - c}; },
-                [](int r, int c, int, int W) { return RC{-1 - r, 2 * W - 1 - c}; },
-                [](int r, int c, int H, int) { return RC{2 * H - 1 - r, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{2 * H - 1 - r, 2 * W - 1 - c}; }};
-    case 5:
-        return {[=](int r, int c, int H, int) { return RC{H + topI(r), c}; },
-                [=](int r, int c, int H, int) { return RC{-1 - bottomI(r, H), c}; },
-                [](int r, int c, int H, int W) { return RC{H - 1 - r, W + c}; },
-                [](int r, int c, int H, int W) { return RC{H - 1 - r, -1 - (W - 1 - c)}; },
-                [](int r, int c, int, int W) { return RC{-1 - r, W + c}; },
-                [](int r, int c, int, int W) { return RC{-1 - r, c - W}; },
-                [](int r, int c, int H, int W) { return RC{2 * H - 1 - r, W + c}; },
-                [](int r, int c, int H, int W) { return RC{2 * H - 1 - r, c - W}; }};
-    case 6:
-        return {[=](int r, int c, int H, int W) { return RC{H + topI(r), W - 1 - c}; },
-                [=](int r, int c, int H, int W) { return RC{-1 - bottomI(r, H), W - 1 - c}; },
-                [](int r, int c, int H, int W) { return RC{H - 1 - r, W + c}; },
-                [](int r, int c, int H, int W) { return RC{H - 1 - r, -1 - (W - 1 - c)}; },
-                [](int r, int c, int, int) { return RC{-1 - r, -1 - c}; },
-                [](int r, int c, int, int W) { return RC{-1 - r, 2 * W - 1 - c}; },
-                [](int r, int c, int H, int) { return RC{2 * H - 1 - r, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{2 * H - 1 - r, 2 * W - 1 - c}; }};
-    case 8:
-        return {[=](int r, int c, int, int) { return RC{c, -1 - topI(r)}; },
-                [=](int r, int c, int H, int W) { return RC{c, W + bottomI(r, H)}; },
-                [](int r, int c, int, int) { return RC{-1 - c, r}; },
-                [](int r, int c, int, int W) { return RC{W + (W - 1 - c), r}; },
-                [](int r, int c, int, int) { return RC{-1 - r, -1 - c}; },
-                [](int r, int c, int, int W) { return RC{-1 - r, 2 * W - 1 - c}; },
-                [](int r, int c, int H, int) { return RC{2 * H - 1 - r, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{2 * H - 1 - r, 2 * W - 1 - c}; }};
-    default:  // 12
-        return {[=](int r, int c, int H, int) { return RC{H + topI(r), c}; },
-                [=](int r, int c, int H, int) { return RC{-1 - bottomI(r, H), c}; },
-                [](int r, int c, int, int) { return RC{r, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{H - 1 - r, W + (W - 1 - c)}; },
-                [](int r, int c, int H, int) { return RC{r + H, -1 - c}; },
-                [](int r, int c, int, int W) { return RC{-1 - r, 2 * W - 1 - c}; },
-                [](int r, int c, int H, int) { return RC{r - H, -1 - c}; },
-                [](int r, int c, int H, int W) { return RC{2 * H - 1 - r, 2 * W - 1 - c}; }};
-    }
-}
-
-// The blend of one cell written pixel by pixel from the rules.
-Picture Reference(int type, const Picture& area, int f, int W, int H) {
-    const Partners t = PartnersOf(type);
-    Picture out = CellCopy(area, f, W, H);
-    auto C = [&](RC p) { return area.At(p.c + f, p.r + f); };
-    const int64_t R = 65536 / (2 * f + 1), E = 65536 / (2 * f);
-    for (int r = 0; r < H; ++r)
-        for (int c = 0; c < W; ++c) {
-            const bool top = r < f, bottom = r >= H - f, left = c < f, right = c >= W - f;
-            if (!top && !bottom && !left && !right) continue;
-            uint8_t* o = out.At(c, r);
-            for (int k = 0; k < area.bytes; ++k) {
-                const int own = C({r, c})[k];
-                int64_t sum;
-                if ((top || bottom) && (left || right)) {
-                    const int a = left ? c : W - 1 - c, b = top ? r : H - 1 - r;
-                    const int64_t U = f - 1 - a, V = f - 1 - b;
-                    const int64_t x1 = E * (2 * f - U), x2 = E * U, y1 = E * (2 * f - V), y2 = E * V;
-                    const RC h = left ? t.left(r, c, H, W) : t.right(r, c, H, W);
-                    const RC v = top ? t.top(r, c, H, W) : t.bottom(r, c, H, W);
-                    const RC d = top ? (left ? t.tl(r, c, H, W) : t.tr(r, c, H, W))
-                                     : (left ? t.bl(r, c, H, W) : t.br(r, c, H, W));
-                    sum = ((x1 * y1) >> 16) * own + ((x2 * y1) >> 16) * C(h)[k] + ((x1 * y2) >> 16) * C(v)[k] +
-                          ((x2 * y2) >> 16) * C(d)[k];
-                } else {
-                    const int i = top ? r : bottom ? H - 1 - r : left ? c : W - 1 - c;
-                    const RC p = top ? t.top(r, c, H, W) : bottom ? t.bottom(r, c, H, W)
-                                                       : left ? t.left(r, c, H, W) : t.right(r, c, H, W);
-                    sum = (f + i + 1) * R * own + (f - i) * R * C(p)[k];
-                }
-                o[k] = uint8_t(sum >> 16);
-            }
-        }
-    return out;
-}
-
 TEST(RectangleSeams, EveryTypeAgainstItsPartnerTable) {
     struct Case {
         int type, w, h;
@@ -166,7 +58,7 @@ TEST(RectangleSeams, EveryTypeAgainstItsPartnerTable) {
                 // An exact buffer: a read beyond the feather margins stops the sanitized build.
                 const Picture area = RandomPicture(c.w + 2 * f, c.h + 2 * f, bytes, uint32_t(c.type * 31 + f));
                 const Picture got = Blend(area, f, c.w, c.h, int16_t(bytes));
-                const Picture want = Reference(c.type, area, f, c.w, c.h);
+                const Picture want = ReferenceRectSeams(c.type, area, f, c.w, c.h);
                 EXPECT_TRUE(got.pixels == want.pixels);
             }
 }

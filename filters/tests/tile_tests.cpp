@@ -92,7 +92,14 @@ TEST(BrushFile, WhatIsReadAndWhatIsRefused) {
     {
         BmpSpec s = brush();
         s.rows.resize(s.rows.size() - 6);
-        cases.push_back({"rows cut short: size kept, zeros after", s, -1, 4, 3});
+        cases.push_back({"rows cut short: size kept, no pixels", s, -1, 4, 3});
+    }
+    {
+        // A header that claims far more rows than the file holds (a gigabyte in a few hundred
+        // bytes): refused before the rows are allocated.
+        BmpSpec s = brush();
+        s.width = s.height = 32767;
+        cases.push_back({"32767 x 32767 declared in a small file", s, -1, 32767, 32767});
     }
     for (const Case& c : cases) {
         const std::vector<uint8_t> bytes = BuildBmp(c.spec);
@@ -100,11 +107,9 @@ TEST(BrushFile, WhatIsReadAndWhatIsRefused) {
         EXPECT_EQ(bmp::ReadBrush(bytes.data(), bytes.size(), &b), c.result) << c.what;
         EXPECT_EQ(b.width, c.width) << c.what;
         EXPECT_EQ(b.height, c.height) << c.what;
-        if (c.width) {
+        if (c.result == 0) {
             ASSERT_EQ(b.pixels.size(), 12u) << c.what;
-            std::vector<uint8_t> expected = c.spec.rows;
-            expected.resize(12, 0);
-            EXPECT_EQ(b.pixels, expected) << c.what;
+            EXPECT_EQ(b.pixels, c.spec.rows) << c.what;
         } else {
             EXPECT_TRUE(b.pixels.empty()) << c.what;
         }
@@ -289,6 +294,14 @@ TEST(TileSource, RefusalsAndTheirCodes) {
         s.rows.resize(5);
         add("rows cut short", s, bmp::kTileReadError);
     }
+    for (int bits : {1, 8, 24}) {
+        // A small file whose header claims 32767 x 32767: refused before any row is allocated.
+        BmpSpec s = good();
+        s.width = s.height = 32767;
+        s.bits = bits;
+        if (bits == 24) s.palette.clear(), s.coloursUsed = 0;
+        add("32767 x 32767 declared in a small file", s, bmp::kTileReadError);
+    }
     {
         std::vector<uint8_t> bytes = BuildBmp(good());
         bytes.resize(54 + 6);
@@ -359,7 +372,7 @@ protected:
     std::string folder_;
 };
 
-TEST_F(TileFiles, BrushLoadFillsWhatItReached) {
+TEST_F(TileFiles, BrushLoadReadsWholeBrushesOnly) {
     const std::vector<uint8_t> coverage = {1, 2, 3, 4, 5, 6};
     const std::string path = folder_ + "brush.bmp";
     ASSERT_TRUE(WriteBytes(path, BuildBmp(BrushSpec(3, 2, coverage))));
@@ -371,6 +384,21 @@ TEST_F(TileFiles, BrushLoadFillsWhatItReached) {
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + 8), (std::vector<uint8_t>{4, 5, 6, 0, 1, 2, 3, 0}));
     free(pixels);
+
+    // Rows cut short, or a header claiming 32767 x 32767 in a few hundred bytes: the size is
+    // read, no pixels are made.
+    for (int side : {0, 32767}) {
+        BmpSpec shortBrush = BrushSpec(3, 2, coverage);
+        if (side) shortBrush.width = shortBrush.height = side;
+        else shortBrush.rows.resize(5);
+        ASSERT_TRUE(WriteBytes(path, BuildBmp(shortBrush)));
+        pixels = nullptr;
+        w = h = -1;
+        EXPECT_EQ(BrushLoad(path.c_str(), &pixels, &w, &h), -1) << side;
+        EXPECT_EQ(pixels, nullptr) << side;
+        EXPECT_EQ(w, side ? side : 3);
+        EXPECT_EQ(h, side ? side : 2);
+    }
 
     // Missing, or refused before its palette: nothing is stored.
     pixels = nullptr;

@@ -93,7 +93,7 @@ void PluginApplEntry(CHostEvent* event) {
             }
             gPluginAppl = new CPluginAppl(context, event, sizes.size[0], sizes.size[1]);
             if (!gPluginAppl || !gPluginAppl->IsValid()) {
-                event->result = -108;
+                event->result = gPluginAppl && gPluginAppl->noDisplay ? CPluginAppl::kNoDisplayResult : -108;
                 return;
             }
             const short started = gPluginAppl->CallPlugin(event->family);
@@ -145,12 +145,18 @@ unsigned char CPluginAppl::CCFQueue::Add(unsigned long code, std::intptr_t id, P
 CPluginAppl::CPluginAppl(const CAppContext& context, CHostEvent* event, unsigned long objectsPoolSize,
                          unsigned long dataPoolSize)
     : CWinAppl(context.GetContext(), event ? event->hostWindow : nullptr, 0, objectsPoolSize, dataPoolSize, 0, 16,
-               0, 16, 32, 32),
+               0, 16, 32, 32, 0),
       constructed(0), pointerWatch(0), hostEvent(event), target(0), registry(), returnToHost(0), uicf(nullptr),
       uicfUnsorted(0), suspended(0), savedMessage(), queue(), appContext(context), lastPointer(-1, -1),
       lastPointerCheck(0), denyMenuMouseDowns(0), globalPrefs(&gGlobalprefs), prefsFileName(gPrefsfilename),
-      fileCreator(gNUXFileCreator) {
+      fileCreator(gNUXFileCreator), noDisplay(0) {
     if (!CAppl::IsValid()) return;
+    // The application window stands behind the dialogs and owns them: a run that shows a dialog
+    // makes it now, a run without one never does (and so needs no display).
+    if (hostEvent && hostEvent->interfaceFlag && !OpenAppWindow()) {
+        noDisplay = 1;
+        return;
+    }
     pointerWatch = 1;
     ReadGlobalPrefs();
 
@@ -179,7 +185,7 @@ CPluginAppl::CPluginAppl(const CPluginAppl& o)
       registry(o.registry), returnToHost(o.returnToHost), uicf(nullptr), uicfUnsorted(0), suspended(o.suspended),
       savedMessage(o.savedMessage), queue(o.queue), appContext(o.appContext), lastPointer(o.lastPointer),
       lastPointerCheck(o.lastPointerCheck), denyMenuMouseDowns(o.denyMenuMouseDowns), globalPrefs(o.globalPrefs),
-      prefsFileName(o.prefsFileName), fileCreator(o.fileCreator) {}
+      prefsFileName(o.prefsFileName), fileCreator(o.fileCreator), noDisplay(o.noDisplay) {}
 
 CPluginAppl& CPluginAppl::operator=(const CPluginAppl& o) {
     if (this != &o) {
@@ -197,6 +203,7 @@ CPluginAppl& CPluginAppl::operator=(const CPluginAppl& o) {
         globalPrefs = o.globalPrefs;
         prefsFileName = o.prefsFileName;
         fileCreator = o.fileCreator;
+        noDisplay = o.noDisplay;
     }
     return *this;
 }
@@ -221,6 +228,9 @@ void CPluginAppl::StopInterfaceClasses() {
 
 CPluginAppl::~CPluginAppl() {
     if (!constructed) return;
+    // Help opened from a dialog belongs to this run and ends with it (quitting help that is not
+    // open does nothing).
+    WinHelpDialog(0);
     constructed = 0;
     Unregister();
 }

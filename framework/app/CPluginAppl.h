@@ -23,6 +23,10 @@ public:
         kTracking = 0xFF000003UL,
         kEndTrack = 0xFF000004UL
     };
+    // The result of a run that wants a dialog where no window can be made (no display): the
+    // interface's "the host lacks what the plug-in needs".
+    static const short kNoDisplayResult = -30900;
+
     // Messages a plug-in module's PluginEntry receives.
     enum EPluginMsg : unsigned long {
         kPluginCreate = 0xFF000000UL,
@@ -276,6 +280,7 @@ protected:
     SGlobalPrefs* globalPrefs;
     char* prefsFileName;
     char* fileCreator;
+    unsigned char noDisplay;  // the run wants a dialog and the application window could not be made
 
 private:
     friend void PluginApplEntry(CHostEvent* event);

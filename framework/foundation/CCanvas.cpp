@@ -34,11 +34,17 @@ unsigned char CCanvas::Register(void* instance, void* parentWindow) {
 void CCanvas::Unregister() {
     UnregisterClassA(kCanvasWindowClass, classinstance);
     classinstance = nullptr;
+    classparent = nullptr;
 }
+
+void CCanvas::SetParentWindow(void* parentWindow) { classparent = static_cast<HWND>(parentWindow); }
 
 CCanvas::CCanvas(CAppl* application, const CiRect& dest, unsigned char visible, long, long priority)
     : application(application), destination(dest), local(0, 0, dest.bottom - dest.top, dest.right - dest.left),
       window(nullptr), drawingDest(nullptr), valid(0) {
+    // Canvases are owned by the application window, which an application that showed nothing so
+    // far has not made yet.
+    if (application) static_cast<CWinAppl*>(application)->OpenAppWindow();
     window = CreateWindowExA(0, kCanvasWindowClass, "NUX 3", WS_POPUP | (visible == 1 ? WS_VISIBLE : 0), dest.left,
                              dest.top, dest.right - dest.left, dest.bottom - dest.top, classparent, nullptr,
                              classinstance, application);

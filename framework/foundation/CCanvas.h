@@ -12,6 +12,8 @@ class VX_API CCanvas : public CBaseObject {
 public:
     static unsigned char Register(void* instance, void* parentWindow);
     static void Unregister();
+    // The window that owns canvases made from now on (the application window once it is made).
+    static void SetParentWindow(void* parentWindow);
 
     CCanvas(CAppl* application, const CiRect& destination, unsigned char visible, long unused, long priority);
     // A copy is an empty canvas without a window; assignment does nothing.

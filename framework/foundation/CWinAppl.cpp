@@ -77,11 +77,12 @@ void CWinAppl::SetPDDResult(const CReceiverData* data, LRESULT value) {
 CWinAppl::CWinAppl(void* instance, void* parentWindow, unsigned char visible, unsigned long objectsBudget,
                    unsigned long dataBudget, unsigned long mrcfExpansion, unsigned long mrcfInitial,
                    unsigned long hcfExpansion, unsigned long hcfInitial, unsigned long rcfExpansion,
-                   unsigned long rcfInitial)
+                   unsigned long rcfInitial, unsigned char windowAtStart)
     : CAppl(objectsBudget, dataBudget, mrcfExpansion, mrcfInitial, hcfExpansion, hcfInitial, rcfExpansion,
             rcfInitial),
       instance(static_cast<HINSTANCE>(instance)), appWindow(nullptr), parentWindow(static_cast<HWND>(parentWindow)),
-      visible(visible), pointerHidden(0), pointerBusy(0), waitingForClick(0), active(1) {
+      visible(visible), pointerHidden(0), pointerBusy(0), waitingForClick(0), active(1),
+      windowAtStart(windowAtStart ? 1 : 0) {
     if (!CAppl::IsValid()) return;
     if (!Initialize()) {
         Fatality_(const_cast<char*>("CWinAppl: platform specific initialization failed."));
@@ -92,7 +93,7 @@ CWinAppl::CWinAppl(void* instance, void* parentWindow, unsigned char visible, un
 CWinAppl::CWinAppl(const CWinAppl& o)
     : CAppl(o), instance(o.instance), appWindow(o.appWindow), parentWindow(o.parentWindow), visible(o.visible),
       pointerHidden(o.pointerHidden), pointerBusy(o.pointerBusy), waitingForClick(o.waitingForClick),
-      active(o.active) {}
+      active(o.active), windowAtStart(o.windowAtStart) {}
 
 CWinAppl& CWinAppl::operator=(const CWinAppl& o) {
     if (this != &o) {
@@ -104,12 +105,16 @@ CWinAppl& CWinAppl::operator=(const CWinAppl& o) {
         pointerBusy = o.pointerBusy;
         waitingForClick = o.waitingForClick;
         active = o.active;
+        windowAtStart = o.windowAtStart;
     }
     return *this;
 }
 
+// The window classes were registered when the core is valid (a failed start gives them back).
 CWinAppl::~CWinAppl() {
-    if (CAppl::IsValid() && appWindow) DestroyAppWindow();
+    if (!CAppl::IsValid()) return;
+    DestroyAppWindow();
+    UnregisterClasses();
 }
 
 HINSTANCE CWinAppl::AppInstance() const { return instance; }
@@ -119,12 +124,17 @@ WNDPROC CWinAppl::AppWindowProc() { return CWinApplWndProc; }
 
 void CWinAppl::DestroyAppWindow() {
     HWND w = appWindow;
-    if (IsWindow(w)) DestroyWindow(w);
+    if (w && IsWindow(w)) DestroyWindow(w);
     appWindow = nullptr;
+    CCanvas::SetParentWindow(nullptr);
+}
+
+void CWinAppl::UnregisterClasses() {
     CCanvas::Unregister();
     UnregisterClassA(kCWinApplWindowClass, instance);
 }
 
+// The classes of the application window and of the canvases; the window itself now or later.
 unsigned char CWinAppl::Initialize() {
     WNDCLASSA wc = {};
     wc.style = CS_BYTEALIGNCLIENT;
@@ -134,28 +144,33 @@ unsigned char CWinAppl::Initialize() {
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.lpszClassName = kCWinApplWindowClass;
     if (!RegisterClassA(&wc)) return 0;
-
-    const int width = static_cast<short>(GetSystemMetrics(SM_CXSCREEN));
-    const int height = static_cast<short>(GetSystemMetrics(SM_CYSCREEN));
-    HWND w = CreateWindowExA(0, kCWinApplWindowClass, kCWinApplWindowName, WS_POPUP | (visible ? WS_VISIBLE : 0),
-                             0, 0, width, height, parentWindow, nullptr, instance, static_cast<CAppl*>(this));
-    if (!w) {
-        appWindow = nullptr;
+    if (!CCanvas::Register(instance, nullptr)) {
         UnregisterClassA(kCWinApplWindowClass, instance);
         return 0;
     }
-    appWindow = w;
-    if (!CCanvas::Register(instance, appWindow)) {
-        DestroyWindow(w);
-        appWindow = nullptr;
-        UnregisterClassA(kCWinApplWindowClass, instance);
+    if (windowAtStart && !MakeAppWindow()) {
+        UnregisterClasses();
         return 0;
     }
     return 1;
 }
 
+HWND CWinAppl::MakeAppWindow() {
+    if (appWindow) return appWindow;
+    const int width = static_cast<short>(GetSystemMetrics(SM_CXSCREEN));
+    const int height = static_cast<short>(GetSystemMetrics(SM_CYSCREEN));
+    HWND w = CreateWindowExA(0, kCWinApplWindowClass, kCWinApplWindowName, WS_POPUP | (visible ? WS_VISIBLE : 0),
+                             0, 0, width, height, parentWindow, nullptr, instance, static_cast<CAppl*>(this));
+    appWindow = w;
+    // Canvases are owned by the application window.
+    if (w) CCanvas::SetParentWindow(w);
+    return w;
+}
+
+HWND CWinAppl::OpenAppWindow() { return CAppl::IsValid() ? MakeAppWindow() : nullptr; }
+
 unsigned char CWinAppl::Terminate() {
-    if (appWindow) DestroyAppWindow();
+    DestroyAppWindow();
     return 1;
 }
 
@@ -399,6 +414,6 @@ void CWinAppl::FlushQueue() {
 
 CiRect CWinAppl::VexilDesktop() {
     RECT r = {0, 0, 0, 0};
-    if (appWindow) GetClientRect(appWindow, &r);
+    if (OpenAppWindow()) GetClientRect(appWindow, &r);
     return CiRect(r);
 }

@@ -1,5 +1,5 @@
 // CWinAppl: the Windows layer of the application core. It registers the window class "CWinAppl",
-// creates the full-screen popup application window, pumps one pending message per heartbeat and
+// creates the full-screen popup application window (at once, or when first needed), pumps one pending message per heartbeat and
 // runs the window procedure shared by the application window and every canvas window: each
 // message is wrapped in a CPlatformData and a CReceiverData, offered to the application's own
 // handlers when it is for the application window, and otherwise sent through the Receivers.
@@ -34,10 +34,13 @@ public:
     static void SetKeyStateProc(KeyStateProcPtr proc);
     static void SetButtonsSwappedProc(ButtonsSwappedProcPtr proc);
 
+    // windowAtStart 0 registers the window classes only: the application window is made by
+    // OpenAppWindow when it is first needed, so that an application that shows nothing needs no
+    // display.
     CWinAppl(void* instance, void* parentWindow, unsigned char visible, unsigned long objectsBudget,
              unsigned long dataBudget, unsigned long mrcfExpansion, unsigned long mrcfInitial,
              unsigned long hcfExpansion, unsigned long hcfInitial, unsigned long rcfExpansion,
-             unsigned long rcfInitial);
+             unsigned long rcfInitial, unsigned char windowAtStart = 1);
     CWinAppl(const CWinAppl& other);
     CWinAppl& operator=(const CWinAppl& other);
     ~CWinAppl() override;
@@ -45,6 +48,9 @@ public:
     HINSTANCE AppInstance() const;
     HWND AppWindow() const;
     void SetAppWindow(HWND window);
+    // The application window, made now when it is not there yet; null when the system cannot make
+    // a window (no display) or the application is not valid.
+    HWND OpenAppWindow();
     static WNDPROC AppWindowProc();
 
 protected:
@@ -129,11 +135,14 @@ protected:
     unsigned char pointerBusy;
     unsigned char waitingForClick;
     unsigned char active;
+    unsigned char windowAtStart;
 
 private:
     friend class CCanvas;
     long Offer(CReceiverData& data);
     void DestroyAppWindow();
+    void UnregisterClasses();
+    HWND MakeAppWindow();
 };
 VX_LAYOUT32(CWinAppl, 64);
 VX_LAYOUT32(CWinAppl::CPlatformData, 24);

@@ -80,10 +80,25 @@ unsigned char Three(CImage* dst, CImage* ia, CImage* ib, Rule rule) {
 
 // --- construction ------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a width x height image has rows, and a block, whose byte counts fit in 32 bits. Row bytes
+// are counted in 64 bits: 4 x width taken in 32 would wrap (a width of 2^30 + 1 gives 4), and a
+// block sized from the wrapped count would be written far past its end.
+bool Fits(unsigned long width, unsigned long height) {
+    const unsigned long long row = 4ULL * width;
+    return row <= 0xFFFFFFFFULL && row * height <= 0xFFFFFFFFULL;
+}
+
+}  // namespace
+
+// An image that does not fit is refused: it is made without an environment, so it stays invalid,
+// and with an empty geometry, so that nothing sized from it reaches past its (empty) block.
 CImage::CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority)
-    : CSpoolGrid(env, 4, width, height, 4 * width, priority),
+    : CSpoolGrid(Fits(width, height) ? env : nullptr, 4, Fits(width, height) ? width : 0,
+                 Fits(width, height) ? height : 0, Fits(width, height) ? 4 * width : 0, priority),
       origin_(0, 0),
-      active_(0, 0, static_cast<long>(height), static_cast<long>(width)) {}
+      active_(0, 0, static_cast<long>(rows), static_cast<long>(upr)) {}
 
 CImage::CImage(const CImage& o) : CSpoolGrid(o), origin_(o.origin_), active_(o.active_) {}
 

@@ -54,6 +54,8 @@ public:
     // Spool priority of the copy Resample makes to keep a shrunk source intact.
     static const long kResampleTempPriority = 0x3FFFFFEF;
 
+    // An image whose row bytes (4 x width) or whole block do not fit in 32 bits is refused: it
+    // stays invalid, with an empty geometry.
     CImage(CSpoolEnv* env, unsigned long width, unsigned long height, long priority = 0);
     // The copy gets a block of its own (the grid's copy) with the same geometry, origin and area.
     CImage(const CImage& o);

@@ -124,6 +124,9 @@ unsigned char CImage::BlitRect(CPlatformData& data, void* dc, const CiRect& sour
     // between its filling and GDI's copy; a stretched one needs the whole picture in one call.
     const bool unscaled = static_cast<long long>(d.right) - d.left == w && static_cast<long long>(d.bottom) - d.top == h;
     const unsigned long bandRows = unscaled ? (kBandPixels / w > 0 ? (kBandPixels / w < h ? kBandPixels / w : h) : 1) : h;
+    // A decision: a buffer that cannot be had or a device context that GDI refuses draws nothing,
+    // and Blit answers 0 for it as for a block that cannot be held, so that a caller never takes
+    // a picture that is not on the screen for drawn.  Nothing to draw (an empty area) is 1.
     const std::uint64_t bytes = static_cast<std::uint64_t>(w) * bandRows * 4;
     if (bytes > static_cast<std::uint64_t>(static_cast<SIZE_T>(-1))) return 0;
     HGLOBAL buffer = GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(bytes));

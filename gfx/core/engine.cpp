@@ -5,7 +5,12 @@
 #include "qheap.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -73,6 +78,35 @@ void ClassifyProcessor(const GfxCpuIdInfo& info, int32_t* cpuClass, uint32_t* fe
     *features = f ? f : GFX_CPUF_NONE;
 }
 
+// The diagnostic override of the table choice (QORVA62_KERNEL_TABLES): "generic" answers as a
+// processor of another vendor, "p6" as an Intel family-6 processor with every feature the engine
+// reads.  Read from the process environment (on Windows its block, which a parent process and
+// Wine pass on), so that a test or a user can compare both choices on one machine.
+bool TablesFromEnvironment(int32_t* cpuClass, uint32_t* features)
+{
+    char value[16] = "";
+#ifdef _WIN32
+    const DWORD n = GetEnvironmentVariableA(GFX_KERNEL_TABLES_VARIABLE, value, sizeof value);
+    if (n == 0 || n >= sizeof value) return false;
+#else
+    const char* v = std::getenv(GFX_KERNEL_TABLES_VARIABLE);
+    if (!v || std::strlen(v) >= sizeof value) return false;
+    std::strcpy(value, v);
+#endif
+    switch (GfxKernelTablesFromText(value)) {
+    case GFX_TABLES_GENERIC:
+        *cpuClass = GFX_CPU_586;
+        *features = GFX_CPUF_NONE;
+        return true;
+    case GFX_TABLES_P6:
+        *cpuClass = GFX_CPU_686;
+        *features = GFX_CPUF_MASK;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CoverageTablesPresent()
 {
     return g_engine.coverageTable1 != nullptr && g_engine.coverageTable2 != nullptr;
@@ -124,6 +158,14 @@ void GfxForceCpuClass(int cpuClass, uint32_t features)
     }
 }
 
+int GfxKernelTablesFromText(const char* text)
+{
+    if (!text) return GFX_TABLES_PROCESSOR;
+    if (std::strcmp(text, "generic") == 0) return GFX_TABLES_GENERIC;
+    if (std::strcmp(text, "p6") == 0) return GFX_TABLES_P6;
+    return GFX_TABLES_PROCESSOR;
+}
+
 void GfxDetectProcessor(void)
 {
     g_engine.cpuClass = 0;
@@ -131,6 +173,14 @@ void GfxDetectProcessor(void)
     if (g_forcedClass) {
         g_engine.cpuClass = g_forcedClass;
         g_engine.cpuFeatures = g_forcedFeatures;
+        return;
+    }
+    // The environment stands in for the real processor only: an injected probe is the test's.
+    int32_t envClass = 0;
+    uint32_t envFeatures = 0;
+    if (!g_probe && TablesFromEnvironment(&envClass, &envFeatures)) {
+        g_engine.cpuClass = envClass;
+        g_engine.cpuFeatures = envFeatures;
         return;
     }
     GfxCpuIdInfo info;

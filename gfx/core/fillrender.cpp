@@ -778,19 +778,54 @@ int FillThroughMasks(GfxContext* gc, GfxImage* dst, RunMask* runMask, GfxImage* 
                      const GfxRect* area)
 {
     if (!gc || !dst || !at || !area || (!runMask && !maskImage)) return 0;
-    int width = dst->width, height = dst->height;
+    // The masks' common size is the shape's box: the style is laid over all of it, so a fountain
+    // or a texture sits on the shape the same wherever the shape stands.  Only the part that lies
+    // on the destination is painted and merged: the temporary image holds that part alone, with
+    // the box's corner (the masks' (0, 0)) at `at` moved into its coordinates, which is left of or
+    // below its own corner when the shape hangs off the destination's left or bottom edge.
+    int64_t boxWidth = INT32_MAX, boxHeight = INT32_MAX;
     if (maskImage) {
-        width = std::min(width, maskImage->width);
-        height = std::min(height, maskImage->height);
+        boxWidth = std::min<int64_t>(boxWidth, maskImage->width);
+        boxHeight = std::min<int64_t>(boxHeight, maskImage->height);
     }
     if (runMask) {
-        width = std::min(width, runMask->width);
-        height = std::min(height, runMask->height);
+        boxWidth = std::min<int64_t>(boxWidth, runMask->width);
+        boxHeight = std::min<int64_t>(boxHeight, runMask->height);
     }
-    if (width < 1 || height < 1) return 0;
-    GfxImage* temp = ImageAllocLike(dst, width, height);
+    const int64_t w = std::min<int64_t>(boxWidth, static_cast<int64_t>(area->right) - area->left + 1);
+    const int64_t h = std::min<int64_t>(boxHeight, static_cast<int64_t>(area->top) - area->bottom + 1);
+    if (w < 1 || h < 1) return 0;
+    const int64_t left = std::max<int64_t>(at->x, 0), bottom = std::max<int64_t>(at->y, 0);
+    const int64_t right = std::min<int64_t>(at->x + w - 1, static_cast<int64_t>(dst->width) - 1);
+    const int64_t top = std::min<int64_t>(at->y + h - 1, static_cast<int64_t>(dst->height) - 1);
+    if (right < left || top < bottom) return 0;
+    const int partWidth = static_cast<int>(right - left + 1), partHeight = static_cast<int>(top - bottom + 1);
+    // The box's corner in the temporary image: 0 or negative, and no further out than the box is
+    // wide or high, so every edge below fits 32 bits.
+    const int ox = static_cast<int>(at->x - left), oy = static_cast<int>(at->y - bottom);
+    GfxImage* temp = ImageAllocLike(dst, partWidth, partHeight);
     if (!temp) return 0;
-    const int result = FillAndMerge(gc, dst, temp, at, area, runMask, maskImage);
+    int result;
+    {
+        ContextOverride plain(gc, 255, MergeNormal);
+        result = FillArea(gc, temp, ox, oy, static_cast<int>(boxWidth), static_cast<int>(boxHeight));
+    }
+    if (result) {
+        if (runMask) {
+            ImageSetRunMask(temp, runMask);
+            temp->runMaskRect = {ox, oy + runMask->height - 1, ox + runMask->width - 1, oy};
+        }
+        if (maskImage) {
+            const GfxRect place = {ox, oy + maskImage->height - 1, ox + maskImage->width - 1, oy};
+            ImageSetMask(nullptr, nullptr, temp, maskImage, &place);
+        }
+        const uint32_t flags = (static_cast<uint32_t>(GcGetMergeMode(gc)) & MERGE_MODE_MASK) |
+                               MERGE_USE_SRC_RUNMASK | MERGE_USE_SRC_MASK;
+        result = MergeImage(gc, dst, static_cast<int>(left), static_cast<int>(bottom), partWidth, partHeight, nullptr,
+                            temp, 0, 0, partWidth, partHeight, nullptr, flags);
+        ImageSetRunMask(temp, nullptr);
+        ImageSetMask(nullptr, nullptr, temp, nullptr, nullptr);
+    }
     ImageFreeLike(temp);
     return result;
 }

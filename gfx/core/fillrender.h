@@ -40,12 +40,14 @@ GfxContext* FillMaskContext(GfxContext* gc);
 int FillFountain(GfxContext* gc, GfxImage* image, const GfxRect* fill, const GfxRect* clip);
 
 /* Fills through masks: the context's fill style painted into a temporary
-   image of the destination's kind, then merged onto the destination at
-   `at` (the temporary image's bottom-left pixel) with the context's mode
-   and opacity, only where the masks let it through.  `area` gives the size
-   of the part to merge.  FillThroughBitMask takes a 1-bit image as the
-   mask; FillThroughMasks a run mask and/or an 8-bit mask image, which the
-   caller keeps. */
+   image of the destination's kind, then merged onto the destination with
+   the masks' bottom-left pixel at `at`, with the context's mode and
+   opacity, only where the masks let it through.  `area` gives the size of
+   the part to merge.  FillThroughBitMask takes a 1-bit image as the mask;
+   FillThroughMasks a run mask and/or an 8-bit mask image, which the caller
+   keeps: it lays the style over the masks' common size wherever they lie
+   (also off the destination's edges) and paints only the part on the
+   destination.  0 when nothing of the masks lies on the destination. */
 int FillThroughBitMask(GfxContext* gc, GfxImage* dst, GfxImage* bitMask, const GfxPoint* at, const GfxRect* area);
 int FillThroughMasks(GfxContext* gc, GfxImage* dst, RunMask* runMask, GfxImage* maskImage, const GfxPoint* at,
                      const GfxRect* area);

@@ -81,6 +81,17 @@ void GfxSetCpuProbe(GfxCpuProbeFn probe);
    the override).  Applies at once and to every later EngineInit. */
 void GfxForceCpuClass(int cpuClass, uint32_t features);
 
+/* Diagnostic override of the processor's choice, for comparing both kernel tables on one
+   machine.  When the environment variable below holds "generic", detection with the real probe
+   answers as a processor of another vendor does (class 586, no feature information: the generic
+   tables); "p6" answers as an Intel family-6 processor does (class 686 with every feature bit the
+   engine reads: the Pentium Pro tables, MMX costing in the tile codecs).  Unset or any other
+   value: the processor decides.  Read at every detection (EngineInit); GfxForceCpuClass and an
+   injected probe take precedence. */
+#define GFX_KERNEL_TABLES_VARIABLE "QORVA62_KERNEL_TABLES"
+enum { GFX_TABLES_PROCESSOR = 0, GFX_TABLES_GENERIC = 1, GFX_TABLES_P6 = 2 };
+int GfxKernelTablesFromText(const char* text);   /* one of the three; null: the processor */
+
 /* Runs detection now (as EngineInit does) and stores the result. */
 void GfxDetectProcessor(void);
 

@@ -357,8 +357,10 @@ int MergeImage(GfxContext* gc, GfxImage* dst, int x, int y, int w, int h, const 
             m->ignoreSource = 1;
         }
     }
-    // Strip images only: the tile-sharing and solid-tile paths would render
-    // exactly as the plain path does.
+    // Strip and tiled images alike take the plain or the scaled path: the
+    // tile-sharing and solid-tile paths would give the same pixels.  Source
+    // tiles are locked with TileLockRead, which gives a solid tile's pixels,
+    // so no row operation needs to read a solid colour instead.
     m->solidSourceOK = 0;
     int result = m->scaled ? ScaledPath(gc, m, &ops, srcArea, dstArea, k) : PlainPath(gc, m, &ops, srcArea, dstArea, k);
     QHeapFree(m);

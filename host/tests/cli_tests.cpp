@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 using namespace fhost;
 using fhost_test::BinPath;
@@ -49,6 +52,33 @@ TEST(Cli, RunsAFilterOnAFileAndKeepsItsParameters) {
     for (size_t i = 0; i < out.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], 255 - sample.pixels[i]);
 }
 
+// Raw files (PPM, PGM, PAM) are read through a mapping of the file, which then stands for the
+// pixels before the run: inData shows them even where outData has changed them (the filter writes
+// each row into the next one down, reading the row above across its bands), also when the result
+// replaces the very file that was read.
+TEST(Cli, RawFilesShowThePixelsBeforeTheRunAndCanBeRewrittenInPlace) {
+    std::string dir = fhost_test::TempDir("cliraw"), error;
+    struct Case { const char* file; Mode mode; };
+    const Case cases[] = {{"pic.ppm", Mode::RGB}, {"pic.pgm", Mode::Grey}, {"pic.pam", Mode::RGB}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Image in = GenerateSample(23, 150, c.mode);
+        const std::string path = dir + "\\" + c.file;
+        ASSERT_TRUE(SaveImageFile(path, in, error)) << error;
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", "shift");
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(path) + " --out " + Quote(path)));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        Image out;
+        ASSERT_TRUE(LoadImageFileAsIs(path, out, error)) << error;
+        ASSERT_EQ(out.mode, c.mode);
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        EXPECT_EQ(std::memcmp(out.row(0), in.row(0), in.rowBytes()), 0);
+        for (int y = 1; y < in.height; ++y)
+            ASSERT_EQ(std::memcmp(out.row(y), in.row(y - 1), in.rowBytes()), 0) << "row " << y;
+    }
+}
+
 TEST(Cli, BenchPrintsOneTimingLine) {
     auto r = RunProcess(Fhost("bench " + Quote(BinPath("TestInvert.8bf")) + " --size 300x200 --repeat 3"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -78,6 +108,10 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         {"run " + mod + " --bogus", 2, "unknown option"},
         {"bench " + mod + " --threads 0", 2, "--threads needs a count from 1 to 64"},
         {"bench " + mod + " --threads 65", 2, "--threads needs a count from 1 to 64"},
+        {"run " + mod + " --entry 4 --out " + Quote(dir + "\\o.png"), 2, "has no export ENTRYPOINT4"},
+        {"run " + mod + " --entry 0 --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
+        {"run " + mod + " --entry 2x --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
+        {"run " + mod + " --entry 2 --filter 0 --out " + Quote(dir + "\\o.png"), 2, "either with --filter or with --entry"},
         {"run " + mod, 2, "needs --out"},
     };
     for (const Case& c : cases) {
@@ -92,19 +126,54 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
 
 TEST(Cli, AFilterErrorIsExplainedAndGivesStatusOne) {
     std::string dir = fhost_test::TempDir("clierr");
-    SetEnvironmentVariableA("FHOST_TESTPLUGIN", "result=-30101@3");
-    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --out " + Quote(dir + "\\o.png")));
-    SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
-    EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("does not work in this image mode (-30101)"), std::string::npos) << r.output;
-    EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    const struct {
+        const char* steer;
+        const char* says;
+    } cases[] = {{"result=-30101@3", "does not work in this image mode (-30101)"},
+                 {"result=-30900@3", "such as a display for its dialog (-30900)"}};
+    for (const auto& c : cases) {
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", c.steer);
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --out " + Quote(dir + "\\o.png")));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        EXPECT_EQ(r.exitCode, 1) << c.steer;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("out of memory"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+// --entry N calls the export ENTRYPOINTN: one the registration does not list (TestInvert registers
+// its PiPL entry only) runs in any mode and keeps its parameters under its number; one it lists is
+// that filter, with its modes and its parameters file.
+TEST(Cli, EntryCallsTheNumberedExport) {
+    std::string dir = fhost_test::TempDir("clientry"), error;
+    const Image in = GenerateSample(30, 20, Mode::RGB);
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.png", in, error));
+    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --entry 2 --in " + Quote(dir + "\\in.png") +
+                              " --out " + Quote(dir + "\\out.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Image out;
+    ASSERT_TRUE(LoadImageFile(dir + "\\out.png", Mode::RGB, out, error)) << error;
+    for (size_t i = 0; i < in.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], 255 - in.pixels[i]);
+    EXPECT_NE(GetFileAttributesA((dir + "\\fhost-TestInvert-entry2.params").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    // ENTRYPOINT2 of TestInvertNumbered is its listed "Invert RGB Only...".
+    r = RunProcess(Fhost("run " + Quote(BinPath("TestInvertNumbered.8bf")) + " --entry 2 --mode grey --out " +
+                         Quote(dir + "\\g.png")));
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_NE(r.output.find("'Invert RGB Only...'"), std::string::npos) << r.output;
+    r = RunProcess(Fhost("run " + Quote(BinPath("TestInvertNumbered.8bf")) + " --entry 2 --in " +
+                         Quote(dir + "\\in.png") + " --out " + Quote(dir + "\\n.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(GetFileAttributesA((dir + "\\fhost-TestInvertNumbered-1.params").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Cli, HelpDocumentsEveryCommand) {
     auto r = RunProcess(Fhost("--help"));
     EXPECT_EQ(r.exitCode, 0);
     for (const char* word : {"fhost list MODULE", "fhost run MODULE", "fhost bench MODULE", "--mask", "--mode",
-                             "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat", "--threads"})
+                             "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat", "--threads",
+                             "--entry"})
         EXPECT_NE(r.output.find(word), std::string::npos) << word;
 }
 
@@ -144,6 +213,88 @@ TEST(Cli, CmykRunsGiveKnownInks) {
         ASSERT_EQ(out.mode, Mode::CMYK);
         ASSERT_EQ(out.pixels.size(), in.pixels.size());
         for (size_t i = 0; i < in.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], c.expect(i, in.pixels[i])) << i;
+    }
+}
+
+// A selection through `fhost run --mask`, as a paint program applies it: a filter that leaves
+// autoMask set changes nothing outside the selection (nor outside --rect) and is blended over the
+// mask's soft edge; one that applies the mask itself (clearing autoMask) is blended once, not twice.
+// PNG and PGM masks, every mode, the pixels exact in PAM files.
+TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
+    std::string dir = fhost_test::TempDir("climask"), error;
+    const int w = 48, h = 36;
+    Image mask;
+    ASSERT_TRUE(MakeImage(w, h, Mode::Grey, mask));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {  // an ellipse with an edge 6 pixels soft
+            const double dx = (x - 24) / 18.0, dy = (y - 18) / 12.0, d = (1.0 - std::sqrt(dx * dx + dy * dy)) * 12.0 / 6.0;
+            mask.row(y)[x] = uint8_t(std::lround(255 * std::max(0.0, std::min(1.0, d))));
+        }
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.pgm", mask, error)) << error;
+    struct Case { Mode mode; const char* steer; const char* maskFile; bool rect; };
+    const Case cases[] = {
+        {Mode::Grey, "automask", "sel.png", false},
+        {Mode::RGB, "automask", "sel.pgm", false},
+        {Mode::CMYK, "automask", "sel.png", false},
+        {Mode::RGB, "automask", "sel.png", true},
+        {Mode::RGB, "", "sel.png", false},  // the filter masks by itself
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(ModeName(c.mode)) + " '" + c.steer + "' " + c.maskFile + (c.rect ? " --rect" : ""));
+        const Image in = GenerateSample(w, h, c.mode);
+        ASSERT_TRUE(SaveImageFile(dir + "\\in.pam", in, error)) << error;
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", c.steer);
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(dir + "\\in.pam") +
+                                  " --mask " + Quote(dir + "\\" + c.maskFile) + " --out " + Quote(dir + "\\out.pam") +
+                                  (c.rect ? " --rect 10,4,30,40" : "")));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        Image out;
+        ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.pam", out, error)) << error;
+        ASSERT_EQ(out.mode, c.mode);
+        const int planes = in.planes();
+        size_t blended = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int m = (c.rect && (x < 10 || x >= 30 || y < 4)) ? 0 : mask.row(y)[x];
+                blended += m > 0 && m < 255;
+                for (int p = 0; p < planes; ++p) {
+                    const int was = in.row(y)[x * planes + p];
+                    const int want = (was * (255 - m) + (255 - was) * m + 127) / 255;
+                    ASSERT_EQ(out.row(y)[x * planes + p], want) << x << "," << y << " plane " << p << " mask " << m;
+                }
+            }
+        EXPECT_GT(blended, 50u) << "the edge is soft";
+    }
+}
+
+// PNG and BMP need nothing registered in the prefix: in a Wine whose imaging component cannot be
+// created (the test entry host_tests_without_imaging_component disables its library, as good as a
+// prefix whose registration is missing), fhost still reads and writes both, pixels and resolution.
+TEST(Cli, PngAndBmpNeedNoImagingComponent) {
+    char flag[8] = "";
+    if (!GetEnvironmentVariableA("FHOST_TEST_NO_IMAGING_COMPONENT", flag, sizeof flag))
+        GTEST_SKIP() << "runs as the test host_tests_without_imaging_component";
+    const auto probe = RunProcess("\"" + BinPath("wic_probe.exe") + "\"");
+    ASSERT_EQ(probe.exitCode, 1) << "the imaging component can still be created: " << probe.output;
+
+    std::string dir = fhost_test::TempDir("nowic"), error;
+    Image in = GenerateSample(61, 47, Mode::RGB);
+    in.hres = in.vres = 150;
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.png", in, error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.bmp", in, error)) << error;
+    for (const char* ext : {"png", "bmp"}) {
+        SCOPED_TRACE(ext);
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(dir + "\\in." + ext) +
+                                  " --out " + Quote(dir + "\\out." + ext)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        Image out;
+        ASSERT_TRUE(LoadImageFile(dir + "\\out." + ext, Mode::RGB, out, error)) << error;
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        for (size_t k = 0; k < in.pixels.size(); ++k) ASSERT_EQ(out.pixels[k], 255 - in.pixels[k]) << k;
+        EXPECT_NEAR(out.hres, 150.0, 0.1);
+        EXPECT_NEAR(out.vres, 150.0, 0.1);
     }
 }
 

@@ -139,6 +139,43 @@ TEST(Image, ReadsPalette16BitAlphaGreyTgaGifAndJpegFiles) {
     }
 }
 
+// PNG layouts: every row filter, data over several IDAT chunks, Adam7 interlacing, grey in 1, 2 and
+// 4 bits, 2-bit palette indices (one past the palette: black); and a damaged checksum.
+TEST(Image, ReadsEveryPngLayoutAndRefusesABadChecksum) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("pnglayouts"), error;
+    struct Case {
+        const char* name;
+        const uint8_t* data;
+        size_t size;
+        int width, height;
+        Mode mode;
+        std::vector<uint8_t> pixels;
+    };
+    const Case cases[] = {
+        {"kFiltersPng", kFiltersPng, sizeof kFiltersPng, 6, 5, Mode::RGB, {165, 77, 202, 24, 37, 48, 187, 29, 109, 19, 44, 222, 214, 35, 123, 46, 217, 30, 63, 114, 31, 203, 25, 113, 23, 68, 148, 214, 73, 60, 157, 92, 52, 96, 190, 49, 32, 30, 105, 254, 218, 160, 238, 232, 185, 153, 127, 92, 124, 41, 153, 253, 175, 229, 147, 37, 60, 214, 84, 175, 77, 250, 215, 20, 39, 160, 174, 179, 254, 233, 35, 47, 138, 242, 33, 31, 158, 228, 145, 197, 177, 11, 236, 181, 86, 59, 252, 30, 111, 147}},
+        {"kInterlacedPng", kInterlacedPng, sizeof kInterlacedPng, 9, 7, Mode::RGB, {66, 126, 203, 200, 254, 41, 85, 229, 205, 142, 70, 220, 142, 212, 183, 194, 118, 77, 42, 90, 77, 118, 119, 6, 248, 93, 134, 144, 2, 74, 214, 189, 163, 64, 27, 233, 200, 203, 204, 201, 53, 246, 205, 31, 97, 34, 106, 225, 83, 56, 174, 26, 52, 0, 77, 51, 186, 13, 36, 106, 192, 76, 129, 177, 186, 242, 62, 59, 249, 238, 245, 247, 159, 43, 73, 52, 175, 135, 245, 82, 11, 105, 185, 75, 13, 152, 46, 133, 187, 85, 182, 114, 168, 114, 99, 122, 205, 116, 102, 252, 182, 14, 14, 143, 241, 132, 99, 176, 228, 178, 186, 41, 112, 52, 116, 240, 100, 172, 104, 247, 0, 245, 176, 43, 61, 198, 102, 244, 91, 222, 170, 44, 202, 237, 205, 43, 81, 87, 65, 14, 77, 238, 74, 242, 179, 79, 67, 10, 7, 52, 71, 222, 99, 108, 14, 128, 108, 149, 123, 166, 132, 214, 67, 31, 181, 234, 215, 66, 77, 9, 225, 93, 2, 76, 88, 72, 242, 61, 31, 166, 247, 54, 29, 127, 97, 141, 21, 50, 231}},
+        {"kGrey1Png", kGrey1Png, sizeof kGrey1Png, 5, 2, Mode::Grey, {0, 0, 255, 255, 0, 255, 255, 255, 0, 255}},
+        {"kGrey2Png", kGrey2Png, sizeof kGrey2Png, 5, 2, Mode::Grey, {85, 255, 85, 255, 0, 255, 255, 170, 0, 85}},
+        {"kGrey4Png", kGrey4Png, sizeof kGrey4Png, 5, 2, Mode::Grey, {221, 34, 102, 153, 51, 68, 187, 68, 136, 68}},
+        {"kPalette2Png", kPalette2Png, sizeof kPalette2Png, 7, 3, Mode::RGB, {0, 0, 0, 5, 200, 30, 250, 10, 20, 0, 0, 0, 0, 0, 0, 5, 200, 30, 5, 200, 30, 5, 200, 30, 0, 0, 0, 0, 0, 0, 40, 50, 240, 0, 0, 0, 5, 200, 30, 40, 50, 240, 40, 50, 240, 250, 10, 20, 40, 50, 240, 250, 10, 20, 40, 50, 240, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img;
+        ASSERT_TRUE(LoadImageFileAsIs(WriteBytes(dir, "layout.png", c.data, c.size), img, error)) << error;
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        EXPECT_EQ(img.mode, c.mode);
+        EXPECT_EQ(img.pixels, c.pixels);
+    }
+    std::vector<uint8_t> bad(kFiltersPng, kFiltersPng + sizeof kFiltersPng);
+    bad[95] ^= 0x10;  // the first IDAT chunk's CRC
+    Image img;
+    EXPECT_FALSE(LoadImageFile(WriteBytes(dir, "crc.png", bad.data(), bad.size()), Mode::RGB, img, error));
+    EXPECT_NE(error.find("damaged image (bad checksum in the image data)"), std::string::npos) << error;
+}
+
 // Read as the file holds it: grey files stay grey, colour stays colour, CMYK PAM stays CMYK; a file
 // read into another mode is converted by the documented formulas.
 TEST(Image, ReadsInTheFilesOwnModeOrConvertsOnTheWay) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace fhost;
@@ -31,6 +32,19 @@ Image Inverted(const Image& in) {
     return out;
 }
 
+// A soft selection: fully selected on the left, a ramp through every partial value, nothing on the
+// right, and two rows not selected at all.
+Image SoftMask(int width, int height) {
+    Image mask;
+    MakeImage(width, height, Mode::Grey, mask);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            mask.row(y)[x] = y == 5 || y == 6 ? 0 : uint8_t(std::max(0, std::min(255, 255 - (x - 8) * 11)));
+    return mask;
+}
+
+uint8_t Blend(uint8_t was, uint8_t now, uint8_t m) { return uint8_t((was * (255 - m) + now * m + 127) / 255); }
+
 }  // namespace
 
 TEST(Module, ListsFiltersFromPiplAndFromNumberedRecords) {
@@ -54,6 +68,11 @@ TEST(Module, ListsFiltersFromPiplAndFromNumberedRecords) {
     EXPECT_EQ(numbered->filters()[1].imageModes, 0x0008u);
     EXPECT_EQ(numbered->filters()[2].name, "Invert Lab Only...");
     EXPECT_EQ(numbered->filters()[2].imageModes, 0x0200u);
+    // FILTEROUTSIDE: only the entry that carries it changes pixels outside the selection.
+    EXPECT_FALSE(numbered->filters()[0].writesOutside);
+    EXPECT_TRUE(numbered->filters()[1].writesOutside);
+    EXPECT_FALSE(numbered->filters()[2].writesOutside);
+    EXPECT_FALSE(f.writesOutside);
     EXPECT_EQ(numbered->Find("1"), &numbered->filters()[1]);
     EXPECT_EQ(numbered->Find("Invert RGB Only"), &numbered->filters()[1]);
     EXPECT_EQ(numbered->Find("Nothing"), nullptr);
@@ -122,6 +141,51 @@ TEST(Run, MaskAndRectangleLimitTheChange) {
                 bool inside = x >= 5 && x < 35 && y >= 3 && y < 25 && x < 20;
                 ASSERT_EQ(after, inside ? 255 - before : before) << x << "," << y;
             }
+}
+
+// A filter that leaves autoMask set has its result kept to the selection by the host: unchanged
+// outside the filter rectangle and blended by the mask inside it, in every mode. A filter that
+// applies the mask itself (and clears autoMask) is not masked again; one registered as changing
+// pixels outside the selection keeps what it wrote.
+TEST(Run, TheResultIsKeptToTheSelection) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    FilterInfo& f = m->filters()[0];
+    struct Case { const char* steer; bool writesOutside; bool blended; };
+    const Case cases[] = {
+        {"automask", false, true},   // the host blends
+        {"", false, true},           // the filter blends and clears autoMask: blended once
+        {"automask", true, false},   // registered as writing outside: the whole rectangle inverted
+    };
+    for (Mode mode : {Mode::Grey, Mode::RGB, Mode::CMYK}) {
+        for (const Case& c : cases) {
+            for (bool advance : {true, false}) {
+                SCOPED_TRACE(std::string(ModeName(mode)) + " '" + c.steer + "'" + (c.writesOutside ? " outside" : "") +
+                             (advance ? " advanceState" : " host loop"));
+                SteeringGuard steer(c.steer);
+                Image img = GenerateSample(40, 30, mode);
+                const Image original = img, mask = SoftMask(40, 30);
+                RunOptions opt;
+                opt.mask = &mask;
+                opt.advanceState = advance;
+                opt.haveRect = true;
+                opt.rect[0] = 5; opt.rect[1] = 3; opt.rect[2] = 35; opt.rect[3] = 25;
+                f.writesOutside = c.writesOutside;
+                RunResult r = RunFilter(*m, f, img, opt);
+                f.writesOutside = false;
+                ASSERT_EQ(r.result, 0) << r.hostError;
+                const int planes = img.planes();
+                for (int y = 0; y < 30; ++y)
+                    for (int x = 0; x < 40; ++x)
+                        for (int p = 0; p < planes; ++p) {
+                            const uint8_t was = original.row(y)[x * planes + p], now = uint8_t(255 - was);
+                            const bool inRect = x >= 5 && x < 35 && y >= 3 && y < 25;
+                            const uint8_t want = !inRect ? was : c.blended ? Blend(was, now, mask.row(y)[x]) : now;
+                            ASSERT_EQ(img.row(y)[x * planes + p], want) << x << "," << y << " plane " << p;
+                        }
+            }
+        }
+    }
 }
 
 TEST(Run, ResultCodesOfEverySelectorReachTheCaller) {

@@ -401,12 +401,12 @@ void CMultiEffectDialog::SetWildcardOption(long k) {
     RenderPreview(1);
 }
 
-void CMultiEffectDialog::StepApplyMode(long by) {
+void CMultiEffectDialog::StepApplyMode(long by, unsigned char moveStepper) {
     unsigned long index = 0;
     const long mode = StepEntry(chopPopup, by, &index);
     if (!mode) return;
     applyMode = static_cast<unsigned long>(mode);
-    chopDial->SetState(chopDial->State() + by);
+    if (moveStepper) chopDial->SetState(chopDial->State() + by);
     Send(Cmd("aply"), mode);
     ShowPopupStatus(chopPopup);
 }
@@ -549,7 +549,7 @@ long CMultiEffectDialog::HandleUICFTracking(const CReceiverData*, const CUIData*
     const unsigned long id = ui->identity;
     if (ui->type == vx::FourCC("armb")) {
         if (id == FC("chop")) {
-            StepApplyMode(CPDUtils::ShiftDown() ? -1 : 1);
+            StepApplyMode(CPDUtils::ShiftDown() ? -1 : 1, 0);
         } else if (id == FC("comp")) {
             Send(Cmd("comp"), static_cast<long>(255 - v * 0.255));
             mix = current->GetNavUser() ? current->GetNavUser()->comp : mix;
@@ -646,15 +646,26 @@ long CMultiEffectDialog::HandleKeyDown(const CReceiverData* data) {
         return 1;
     case VK_LEFT:
     case VK_RIGHT:
-        StepApplyMode(data->keyCode == VK_LEFT ? -1 : 1);
+        StepApplyMode(data->keyCode == VK_LEFT ? -1 : 1, 1);
         RenderPreview(1);
         return 1;
     default: return 0;
     }
 }
 
+// The status line is cleared and drawn within its own rectangle: a text longer than the line
+// (which the item draws word-wrapped and unclipped) would otherwise leave its ends on the face,
+// where the next, shorter text does not reach.
 void CMultiEffectDialog::UpdateStatusItem(char* text) {
-    if (statusLine) statusLine->SetString(reinterpret_cast<const unsigned char*>(text ? text : ""), Visible());
+    if (!statusLine) return;
+    HDC dc = static_cast<HDC>(drawingDest);
+    const int saved = dc ? SaveDC(dc) : 0;
+    if (saved) {
+        const CiRect& r = statusLine->Location();
+        IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    }
+    statusLine->SetString(reinterpret_cast<const unsigned char*>(text ? text : ""), Visible());
+    if (saved) RestoreDC(dc, saved);
 }
 
 long CMultiEffectDialog::HandleMouseMove(const CReceiverData* data) {

@@ -58,8 +58,9 @@ public:
     // Whether a press at a dialog point may drag the window: Option up, inside a drag area, over
     // the face (its alpha at least 10 one pixel up and left).
     unsigned char MayDragAt(const C2iVector& point) const;
-    // Steps the apply mode by one entry of menu 2102 (wrapping) and sends it.
-    void StepApplyMode(long by);
+    // Steps the apply mode by one entry of menu 2102 (wrapping) and sends it; moveStepper also
+    // turns the 'chop' stepper's picture (a click on the stepper has turned it already).
+    void StepApplyMode(long by, unsigned char moveStepper);
     void Reset();
     // The Alt key as the keyboard hook reports it (virtual key, key data), while no other
     // program is in front: a press with the context bit (29) hides a shown dialog, a release

@@ -7,6 +7,7 @@
 #include "presets_gradients.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -65,7 +66,7 @@ CTextureDialog::CTextureDialog(const CDialogInit& init)
       ready(0), preview(nullptr), firstThumbnail(nullptr), firstThumbnailIndex(0), gradientList(nullptr),
       rotationDial(nullptr), thumbnailImage(nullptr), optionsPopup(nullptr), presetsPopup(nullptr),
       gradientPopup(nullptr), statusText(nullptr), title(nullptr), lastMouseItem(nullptr), firstLevelButton(nullptr),
-      currentLevelButton(nullptr), level(1), presetIndex(1), statusShown(0), ended(kNotEnded) {
+      currentLevelButton(nullptr), level(1), presetIndex(1), statusShown(0), ended(kNotEnded), colourNotice(kNoNotice) {
     if (!dialogValid || !PrepareDialog()) return;
     preview = static_cast<CTexturePreviewItem*>(GetDialogItem(vx::FourCC("txrP"), vx::FourCC("txrM")));
     firstThumbnail = static_cast<CTextureThumbItem*>(GetDialogItem(kTxtr, vx::FourCC("tx00")));
@@ -211,27 +212,63 @@ void CTextureDialog::CopyIntoThumbnails(CTextureProcess* source, CTextureThumbIt
     }
 }
 
+unsigned char CTextureDialog::OpenGradients(CResourceFile& file) {
+    if (file.IsValid() && file.Open(CFile::kRead) == 0) return 1;
+    TellColourMutationOff();
+    return 0;
+}
+
+void CTextureDialog::TellColourMutationOff() {
+    if (colourNotice == kNoticeGiven) return;
+    if (!Visible()) {
+        colourNotice = kNoticePending;
+        return;
+    }
+    colourNotice = kNoticeGiven;
+    char caption[128], text[256];
+    if (!nxpresets::LoadFrameworkText(nxpresets::kColourMutationOffCaption, caption, sizeof caption))
+        std::strcpy(caption, "NUX3QX_RX.PRS");
+    if (!nxpresets::LoadFrameworkText(nxpresets::kColourMutationOffText, text, sizeof text)) text[0] = 0;
+    const FSSpec spec = PresetSpec(PluginAppl(), kGradientFile);
+    const std::string message = std::string(text) + "\n\n" + spec.name;
+    nxpresets::PresetUISeams().messageBox(static_cast<HWND>(DestWindow()), message.c_str(), caption,
+                                          MB_OK | MB_ICONINFORMATION);
+}
+
+void CTextureDialog::ShowPendingNotice() {
+    if (colourNotice == kNoticePending) {
+        colourNotice = kNoNotice;
+        TellColourMutationOff();
+    }
+}
+
 void CTextureDialog::MutateThumbnails() {
     if (!ready) return;
     if (rotationDial) rotationDial->DrawAtRest();
+    // Only the new colours come from the gradient presets: the shapes mutate without them.
     CResourceFile gradients(PresetSpec(PluginAppl(), kGradientFile), CMemPool::Data());
-    if (!gradients.IsValid() || gradients.Open(CFile::kRead) != 0) return;
+    bool wantsColours = false;
+    for (long i = 0; i < kThumbnails; ++i) {
+        CTextureThumbItem* t = Thumbnail(i);
+        if (t && !t->IsLocked() && (t->Process().GetUserParams().mutateFlags & kColourMutation)) wantsColours = true;
+    }
+    const bool haveGradients = wantsColours && OpenGradients(gradients);
     for (long i = 0; i < kThumbnails; ++i) {
         CTextureThumbItem* t = Thumbnail(i);
         if (!t || t->IsLocked()) continue;
         CTextureProcess& p = t->Process();
-        if (p.GetUserParams().mutateFlags & kColourMutation)
+        if (haveGradients && (p.GetUserParams().mutateFlags & kColourMutation))
             p.LoadRandomGradient(gradients, static_cast<long>(CTextureProcess::kGradientPresetType));
         p.SetParameter(Cmd(CTextureProcess::kMutate), 0, level, 0, 0);
         t->RestartRendering(1);
     }
-    gradients.Close();
+    if (haveGradients) gradients.Close();
 }
 
 void CTextureDialog::MutateThumbnailColors() {
     if (!ready) return;
     CResourceFile gradients(PresetSpec(PluginAppl(), kGradientFile), CMemPool::Data());
-    if (!gradients.IsValid() || gradients.Open(CFile::kRead) != 0) return;
+    if (!OpenGradients(gradients)) return;
     for (long i = 0; i < kThumbnails; ++i) {
         CTextureThumbItem* t = Thumbnail(i);
         if (!t || t->IsLocked()) continue;

@@ -51,8 +51,13 @@ public:
     void Drag(const CReceiverData* data) override;
 
     void SyncMutationLevel();
+    // Mutation: shapes always; colours only with the gradient presets, whose absence the user is
+    // told once (when the dialog is shown, if it is not yet).
     void MutateThumbnails();
     void MutateThumbnailColors();
+    // The notice that waited for the dialog to be shown, if any.
+    void ShowPendingNotice();
+    unsigned char ColourMutationOffTold() const { return colourNotice == kNoticeGiven ? 1 : 0; }
     void AdoptThumbnail(unsigned long identity);
     unsigned char MakeThumbnailImage(CSpoolEnv* env);
     unsigned char LoadThumbnails(CResourceFile* file);
@@ -114,6 +119,9 @@ protected:
     // Every unlocked thumbnail takes the source's texture, restarts and is marked dirty.
     void CopyIntoThumbnails(CTextureProcess* source, CTextureThumbItem* except);
     void LoadPresetAt(unsigned long index);
+    // The gradient presets for reading; 0 (and the user told once) when they cannot be opened.
+    unsigned char OpenGradients(CResourceFile& file);
+    void TellColourMutationOff();
     // The gradient popup lists the gradient presets (id and name of each 'Grad' item) once the
     // file is read; without presets it keeps its stand-in entry.
     void FillGradientMenu();
@@ -145,4 +153,6 @@ protected:
     unsigned char statusShown;
     enum { kNotEnded, kEndedOk, kEndedCancel };
     unsigned char ended;
+    enum { kNoNotice, kNoticePending, kNoticeGiven };
+    unsigned char colourNotice;
 };

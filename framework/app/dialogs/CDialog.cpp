@@ -132,7 +132,10 @@ unsigned char CDialog::PrepareDialog() {
     std::size_t dlgsSize = 0, prilSize = 0, stxSize = 0;
     const unsigned char* dlgs = Resource("DLGS", resourceId, dlgsSize);
     const long count = vx::DialogRectCount(dlgs, dlgsSize);
-    if (count < 0) return 0;
+    // A damaged DLGS is refused before anything is sized from it: a window size that does not fit
+    // (its width or height would wrap), or an item rectangle that is empty, inverted or lies
+    // beyond any screen, whose sizes would overflow the items' own pixel and row arithmetic.
+    if (count < 0 || !vx::DialogRectsAreSound(dlgs, count)) return 0;
     const vx::DialogRect frame = vx::DialogFrame(dlgs);
     const long width = frame.right - frame.left;
     const long height = frame.bottom - frame.top;

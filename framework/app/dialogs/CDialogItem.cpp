@@ -330,7 +330,8 @@ unsigned char CDialogItem::TrackItem(const CAppl::CReceiverData* data, const C2i
         result = 1;
         if (flags & kHot) status |= kStatusHot;
     } else if (dialog) {
-        dialog->SetFocusItem(nullptr);
+        // Released outside: the focus goes, and whichever item had it is redrawn without it.
+        dialog->ClearFocusItem();
     }
     if (status & kStatusPressed) {
         status &= ~kStatusPressed;

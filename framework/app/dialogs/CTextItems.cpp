@@ -27,6 +27,36 @@ std::size_t TextLength(const char* p, unsigned long size) {
     return n;
 }
 
+// The field's own window procedure, kept on the field while it is ours.
+const char* const kFieldProcProperty = "VxEditTextFieldProc";
+
+// The field is a system edit control, so the keys typed into it go to its own class and never to
+// the application. Return (the keypad Enter key gives the same code) and Escape are the dialog's
+// OK and Cancel keys: their key-downs are sent on to the dialog window, whose key rules take them
+// (its keys-first items, the edit item among them, then OK and Cancel), and their characters are
+// not the field's. Every other key stays with the field.
+LRESULT CALLBACK FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam) {
+    const WNDPROC own = reinterpret_cast<WNDPROC>(GetPropA(field, kFieldProcProperty));
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
+            // The dialog may close, and destroy this field, before the call comes back.
+            if (HWND dialog = GetParent(field)) SendMessageA(dialog, WM_KEYDOWN, wParam, lParam);
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+        if (wParam == '\r' || wParam == '\n' || wParam == 0x1B) return 0;
+        break;
+    case WM_NCDESTROY:
+        if (own) SetWindowLongPtrA(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        RemovePropA(field, kFieldProcProperty);
+        break;
+    default: break;
+    }
+    return own ? CallWindowProcA(own, field, message, wParam, lParam) : DefWindowProcA(field, message, wParam, lParam);
+}
+
 }  // namespace
 
 // --- edit field ---------------------------------------------------------------------------------
@@ -42,6 +72,9 @@ CEditText::CEditText(void* parentWindow, const CiRect& rect, STextProperty* styl
     if (style && style->textId) LoadResText(style->textId);
     if (window) {
         SendMessageA(window, EM_LIMITTEXT, limit, 0);
+        const LONG_PTR own = GetWindowLongPtrA(window, GWLP_WNDPROC);
+        if (own && SetPropA(window, kFieldProcProperty, reinterpret_cast<HANDLE>(own)))
+            SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(FieldProc));
         valid = 1;
     }
 }

@@ -43,6 +43,25 @@ DialogRect DialogItemRect(const unsigned char* dlgs, std::size_t index) {
     return Rect(dlgs + kDlgsHeaderBytes + index * kDlgsRectBytes);
 }
 
+bool DialogFrameIsSound(const DialogRect& f) {
+    const std::int64_t width = static_cast<std::int64_t>(f.right) - f.left;
+    const std::int64_t height = static_cast<std::int64_t>(f.bottom) - f.top;
+    return width >= 1 && width <= kDialogCoordinateLimit && height >= 1 && height <= kDialogCoordinateLimit;
+}
+
+bool DialogItemRectIsSound(const DialogRect& r) {
+    const auto within = [](std::int32_t v) { return v >= -kDialogCoordinateLimit && v <= kDialogCoordinateLimit; };
+    return within(r.left) && within(r.top) && within(r.right) && within(r.bottom) && r.left < r.right &&
+           r.top < r.bottom;
+}
+
+bool DialogRectsAreSound(const unsigned char* dlgs, long count) {
+    if (!dlgs || count < 0 || !DialogFrameIsSound(DialogFrame(dlgs))) return false;
+    for (long i = 0; i < count; ++i)
+        if (!DialogItemRectIsSound(DialogItemRect(dlgs, static_cast<std::size_t>(i)))) return false;
+    return true;
+}
+
 ItemRecord DialogItemRecord(const unsigned char* pril, std::size_t index) {
     const unsigned char* p = pril + kPrilHeaderBytes + index * kPrilRecordBytes;
     ItemRecord r;

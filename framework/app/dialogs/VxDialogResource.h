@@ -52,6 +52,19 @@ long StatusRowCount(const unsigned char* data, std::size_t size);
 // Readers of checked resources (the count above was not -1 and the index is below it).
 DialogRect DialogFrame(const unsigned char* dlgs);
 DialogRect DialogItemRect(const unsigned char* dlgs, std::size_t index);
+
+// Largest coordinate, and largest window side, a dialog may have: the range of the 16-bit points
+// that mouse messages carry, so that every width, height and pixel count built from a rectangle
+// that passes stays far inside 32 bits.
+const std::int32_t kDialogCoordinateLimit = 32767;
+// A window rectangle is used for its size only: its width and height (taken in 64 bits, so a
+// stored corner near the ends of the 32-bit range cannot wrap them) must be 1 to the limit.
+bool DialogFrameIsSound(const DialogRect& frame);
+// An item rectangle must have left < right and top < bottom, with every coordinate within the
+// limit either side of 0 (items may lie partly outside their window).
+bool DialogItemRectIsSound(const DialogRect& rect);
+// Every rectangle of a checked DLGS (count as DialogRectCount answered) is sound.
+bool DialogRectsAreSound(const unsigned char* dlgs, long count);
 ItemRecord DialogItemRecord(const unsigned char* pril, std::size_t index);
 // A row whose texts are cut to 63, 7 and 7 characters when they are not terminated in time.
 StatusRow DialogStatusRow(const unsigned char* stx, std::size_t index);

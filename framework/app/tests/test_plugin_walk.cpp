@@ -94,14 +94,22 @@ TEST_F(PluginWalk, PanningKeepsTheInputAreaInsideTheProcessArea) {
     }
 }
 
-// Without a user interface a plug-in leaves the host's window alone and disables and enables only
-// the application window; with one it owns a dialog layer named by its family and disables and
-// enables the host's window too.
+// Without a user interface the application has made no window (a run that shows nothing needs no
+// display), and a plug-in leaves the host's window alone, disabling and enabling only the
+// application window once one is made; with a user interface it owns a dialog layer named by its
+// family and disables and enables the host's window too.
 TEST_F(PluginWalk, HostWindowAroundADialog) {
     HWND host = CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(host);
     event.hostWindow = host;
     WalkPlugin plugin(app);
+    EXPECT_EQ(app->AppWindow(), nullptr);
+    plugin.DisableHostWindow();
+    plugin.EnableHostWindow();
+    EXPECT_EQ(app->AppWindow(), nullptr);
+    const HWND window = app->OpenAppWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(app->OpenAppWindow(), window);
     plugin.DisableHostWindow();
     EXPECT_TRUE(IsWindowEnabled(host));
     EXPECT_FALSE(IsWindowEnabled(app->AppWindow()));

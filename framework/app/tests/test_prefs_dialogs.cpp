@@ -361,6 +361,7 @@ TEST_F(PrefsDialogs, TheAboutBoxShowsItsTwoPictures) {
 // answer is WinHelp's.
 TEST_F(PrefsDialogs, HelpTopicsOfTheLibrary) {
     CHostEvent event;
+    event.interfaceFlag = 1;  // the application window is made at once
     ASSERT_TRUE(MakeApp(event));
     const HWND window = app->AppWindow();
     ASSERT_TRUE(window);
@@ -388,6 +389,20 @@ TEST_F(PrefsDialogs, HelpTopicsOfTheLibrary) {
     gHelpAnswer = FALSE;
     EXPECT_EQ(app->WinHelpDialog(19001), 0) << "WinHelp's failure";
     EXPECT_EQ(app->WinHelpDialog(0), 0);
+}
+
+// Help opened during a run is quit, for the application window, when the application goes.
+TEST_F(PrefsDialogs, HelpEndsWithTheApplication) {
+    CHostEvent event;
+    ASSERT_TRUE(MakeApp(event));
+    const HWND window = app->AppWindow();
+    EXPECT_EQ(app->DoHelpDialog(19001), 1);
+    gHelpCalls.clear();
+    DeleteApp();
+    ASSERT_EQ(gHelpCalls.size(), 1u);
+    EXPECT_EQ(gHelpCalls[0].command, static_cast<UINT>(HELP_QUIT));
+    EXPECT_EQ(gHelpCalls[0].owner, window);
+    EXPECT_EQ(gHelpCalls[0].file, "NUX3QX.HLP");
 }
 
 // Help texts in another module, with the library's taken out of the look-ups: a key without its

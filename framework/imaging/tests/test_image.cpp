@@ -246,6 +246,43 @@ TEST_F(ImageTest, BlockThatCannotBeHeldFailsAndChangesNothing) {
     EXPECT_FALSE(d->IsHeld());
 }
 
+// Row bytes are 4 x width counted in 64 bits: a width whose rows, or a size whose block, do not
+// fit in 32 bits is refused (invalid, empty, no navigator), where a 32-bit count would wrap to a
+// tiny block that the image's own loops write far past. Sizes just inside still count their rows
+// whole.
+TEST_F(ImageTest, SizesWhoseBytesDoNotFitIn32BitsAreRefused) {
+    const struct {
+        unsigned long width, height;
+    } refused[] = {
+        {1073741825UL, 1},   // 4 x width wraps to 4
+        {1073741825UL, 20},  // the same with more rows
+        {0xFFFFFFFFUL, 1},   // wraps to 0xFFFFFFFC
+        {0x40000000UL, 0},   // no rows, but a row of 2^32 bytes
+        {65536UL, 65536UL},  // rows fit, the block (2^34 bytes) does not
+        {1UL, 0x40000000UL},
+    };
+    for (const auto& c : refused) {
+        CImage im(&env, c.width, c.height, 0);
+        EXPECT_FALSE(im.IsValid()) << c.width << " x " << c.height;
+        EXPECT_EQ(0UL, im.UnitsPerRow()) << c.width << " x " << c.height;
+        EXPECT_EQ(0UL, im.BytesPerRow()) << c.width << " x " << c.height;
+        EXPECT_EQ(0UL, im.TotalRows()) << c.width << " x " << c.height;
+        const CiRect a = im.ActiveArea();
+        EXPECT_TRUE(a.right <= a.left && a.bottom <= a.top) << c.width << " x " << c.height;
+        CImage::CImNavigator n(&im, 1);
+        EXPECT_FALSE(n.IsValid()) << c.width << " x " << c.height;
+    }
+    // At the edge the row count is exact; the pools refuse a 4 GB block by themselves.
+    CImage edge(&env, 0x3FFFFFFFUL, 1, 0);
+    EXPECT_EQ(0xFFFFFFFCUL, edge.BytesPerRow());
+    EXPECT_EQ(0x3FFFFFFFUL, edge.UnitsPerRow());
+    EXPECT_FALSE(edge.IsValid());
+    CImage wide(&env, 100000UL, 2, 0);  // 400,000-byte rows
+    EXPECT_TRUE(wide.IsValid());
+    EXPECT_EQ(400000UL, wide.BytesPerRow());
+    EXPECT_EQ(800000UL, wide.TotalBytes());
+}
+
 TEST_F(ImageTest, CopyTakesTheGeometryButNotThePixels) {
     auto im = Make(6, 4, 0x11111111UL);
     im->SetLogicalOrigin(C2iVector(2, -1));

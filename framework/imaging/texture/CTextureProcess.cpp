@@ -175,8 +175,9 @@ void CTextureProcess::SetParameter(long command, long sub, long value, long, lon
     case kRotate: RotateTexture(value); break;
     case kReset: SetDefaultParams(); break;
     case kRenderScale:
-        // Block sizes 1-4 and 0 (four points per pixel); anything else would divide by zero or
-        // stride the wiretap past its destination.
+        // Block sizes 1-4 and 0 (four points per pixel).  A decision: any other value is ignored
+        // and leaves block size and output kind as they were, since a block size of 7 or -1 would
+        // divide the area wrongly or by zero and stride the wiretap past its destination.
         if (value >= 0 && value <= 4) {
             blockSize = value;
             outputKind = CTexture::BlockKind(static_cast<unsigned long>(value));

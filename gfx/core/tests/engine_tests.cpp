@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "engine.h"
 #include "gfxglobals.h"
@@ -22,6 +28,24 @@ void SetFake(int hasCpuid, const char* vendor, unsigned maxLeaf, unsigned family
     g_fake.maxLeaf = maxLeaf;
     g_fake.leaf1Eax = (family & 0xF) << 8;
     g_fake.leaf1Edx = edx;
+}
+
+// Sets (or with null removes) the table override in this process's environment.
+void SetTablesVariable(const char* value)
+{
+#ifdef _WIN32
+    SetEnvironmentVariableA(GFX_KERNEL_TABLES_VARIABLE, value);
+#else
+    if (value) setenv(GFX_KERNEL_TABLES_VARIABLE, value, 1);
+    else unsetenv(GFX_KERNEL_TABLES_VARIABLE);
+#endif
+}
+
+// The override as the test program found it (the suite may run under either choice).
+std::string TablesVariable()
+{
+    const char* v = std::getenv(GFX_KERNEL_TABLES_VARIABLE);
+    return v ? v : "";
 }
 
 // Stops the engine completely, whatever earlier tests left behind.
@@ -106,6 +130,62 @@ TEST_F(EngineTest, RealProbeGivesAKnownClass)
     uint32_t f = GfxCpuFeatures();
     EXPECT_NE(f, 0u);
     EXPECT_TRUE(f == GFX_CPUF_NONE || (f & ~GFX_CPUF_MASK) == 0) << std::hex << f;
+}
+
+TEST_F(EngineTest, TablesVariableStandsInForTheRealProcessor)
+{
+    struct Parse {
+        const char* text;
+        int choice;
+    } parses[] = {{"generic", GFX_TABLES_GENERIC}, {"p6", GFX_TABLES_P6}, {"", GFX_TABLES_PROCESSOR},
+                  {"P6", GFX_TABLES_PROCESSOR}, {"p6 ", GFX_TABLES_PROCESSOR}, {"686", GFX_TABLES_PROCESSOR},
+                  {nullptr, GFX_TABLES_PROCESSOR}};
+    for (const Parse& p : parses) EXPECT_EQ(GfxKernelTablesFromText(p.text), p.choice) << (p.text ? p.text : "null");
+
+    const std::string before = TablesVariable();
+    struct Case {
+        const char* value;
+        int cls;
+        uint32_t features;
+        int pentiumPro;
+    } cases[] = {
+        {"generic", GFX_CPU_586, GFX_CPUF_NONE, 0},   // as an AMD processor answers
+        {"p6", GFX_CPU_686, GFX_CPUF_MASK, 1},         // as an Intel family 6 answers
+    };
+    GfxSetCpuProbe(nullptr);
+    for (const Case& c : cases) {
+        SetTablesVariable(c.value);
+        ASSERT_EQ(EngineInit(), 1);
+        EXPECT_EQ(GfxCpuClass(), c.cls) << c.value;
+        EXPECT_EQ(GfxCpuFeatures(), c.features) << c.value;
+        EXPECT_EQ(GfxUsePentiumProTables(), c.pentiumPro) << c.value;
+        EngineTerm();
+    }
+    // An injected probe and a forced class are the tests' own and win over the variable.
+    SetTablesVariable("p6");
+    GfxSetCpuProbe(FakeProbe);
+    SetFake(1, "AuthenticAMD", 2, 6, 0xFFFFFFFF);
+    ASSERT_EQ(EngineInit(), 1);
+    EXPECT_EQ(GfxCpuClass(), GFX_CPU_586);
+    EngineTerm();
+    GfxSetCpuProbe(nullptr);
+    GfxForceCpuClass(GFX_CPU_486, 0x1);
+    ASSERT_EQ(EngineInit(), 1);
+    EXPECT_EQ(GfxCpuClass(), GFX_CPU_486);
+    EngineTerm();
+    GfxForceCpuClass(0, 0);
+    // An unknown value leaves the processor's own answer.
+    SetTablesVariable(nullptr);
+    ASSERT_EQ(EngineInit(), 1);
+    const int own = GfxCpuClass();
+    const uint32_t ownFeatures = GfxCpuFeatures();
+    EngineTerm();
+    SetTablesVariable("pentium");
+    ASSERT_EQ(EngineInit(), 1);
+    EXPECT_EQ(GfxCpuClass(), own);
+    EXPECT_EQ(GfxCpuFeatures(), ownFeatures);
+    EngineTerm();
+    SetTablesVariable(before.empty() ? nullptr : before.c_str());
 }
 
 TEST_F(EngineTest, ReferenceCountKeepsAndRebuildsTables)

@@ -1,13 +1,17 @@
 // Golden images: each fountain shape, 64 x 48, on colour, grey, one-bit and 8-bit palette
-// targets, with and without anti-aliasing, kept as hashes of their pixels.  With
+// targets, with and without anti-aliasing, kept as hashes of their pixels.  A whole-image
+// fountain reaches no weighted blend, so both kernel-table choices draw the same pictures: each is
+// checked under both, against the one hash.  With
 // GFX_FILL_GOLDEN_DIR set, every image is also written there as a PPM file for a look.
 #include "fill_test_support.h"
+#include "table_choice.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 using namespace filltest;
+using namespace tablechoice;
 
 namespace {
 
@@ -160,22 +164,25 @@ TEST_F(FillGoldenTest, FountainPictures)
     const char* dir = std::getenv("GFX_FILL_GOLDEN_DIR");
     GfxPalette* uniform = GfxPaletteCreate(PALETTE_UNIFORM, 0);
     ASSERT_NE(uniform, nullptr);
-    for (const Golden& g : kGolden) {
-        const std::string target = g.target;
-        GfxImage* im = target == "palette" ? MakePaletteImage(uniform, kWidth, kHeight)
-                                           : MakeImage(target == "rgb"    ? IMAGE_RGB
-                                                       : target == "grey" ? IMAGE_GREY
-                                                                          : IMAGE_BITS,
-                                                       kWidth, kHeight);
-        ASSERT_NE(im, nullptr);
-        GfxContext* gc = MakeContext(GoldenStyle(g.type), g.antiAlias);
-        ASSERT_EQ(FillImage(gc, im), 1);
-        const std::string name = std::string(ShapeName(g.type)) + "_" + target + (g.antiAlias ? "_aa" : "");
-        const uint64_t hash = Fnv1a(Pixels(im));
-        if (dir) WritePpm(std::string(dir) + "/" + name + ".ppm", im);
-        EXPECT_EQ(hash, g.hash) << name << ": 0x" << std::hex << hash << "ull";
-        GcFree(gc);
-        ImageFree(im);
+    for (const TableChoice& choice : kBoth) {
+        PinnedTables pin(choice);
+        for (const Golden& g : kGolden) {
+            const std::string target = g.target;
+            GfxImage* im = target == "palette" ? MakePaletteImage(uniform, kWidth, kHeight)
+                                               : MakeImage(target == "rgb"    ? IMAGE_RGB
+                                                           : target == "grey" ? IMAGE_GREY
+                                                                              : IMAGE_BITS,
+                                                           kWidth, kHeight);
+            ASSERT_NE(im, nullptr);
+            GfxContext* gc = MakeContext(GoldenStyle(g.type), g.antiAlias);
+            ASSERT_EQ(FillImage(gc, im), 1);
+            const std::string name = std::string(ShapeName(g.type)) + "_" + target + (g.antiAlias ? "_aa" : "");
+            const uint64_t hash = Fnv1a(Pixels(im));
+            if (dir) WritePpm(std::string(dir) + "/" + name + "-" + choice.name + ".ppm", im);
+            EXPECT_EQ(hash, g.hash) << name << " (" << choice.name << "): 0x" << std::hex << hash << "ull";
+            GcFree(gc);
+            ImageFree(im);
+        }
     }
     GfxPaletteFree(uniform);
 }

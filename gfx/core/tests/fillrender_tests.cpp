@@ -15,8 +15,10 @@
 #include "merge.h"
 #include "qheap.h"
 #include "runmask.h"
+#include "table_choice.h"
 
 using namespace filltest;
+using namespace tablechoice;
 
 namespace {
 
@@ -24,6 +26,14 @@ int Mix(int w, int now, int old)
 {
     const uint8_t* t = GfxMultiplyTable();
     return t[w * 256 + now] + t[(255 - w) * 256 + old];
+}
+
+// The same blend through the Pentium Pro tables: the old value moved towards the new one by
+// w * 65793 / 2^24 of the distance, rounded only upwards.
+int MixP6(int w, int now, int old)
+{
+    const int64_t e = now - old;
+    return old + int((e * int64_t(w) * 65793 + (e >= 0 ? 8421376 : 0)) >> 24);
 }
 
 Style Uniform(const ColorSpec& colour)
@@ -614,6 +624,53 @@ TEST_F(FillRenderTest, FillThroughMasks)
     ImageFree(bits);
     ImageFree(mask);
     ImageFree(dst);
+    GcFree(gc);
+}
+
+TEST_F(FillRenderTest, FillsThroughMasksLayTheStyleOverTheMasksWhereverTheyLie)
+{
+    // Masks of 9 x 7 over a 6 x 4 destination, their corner 2 left of and 3 below it: every
+    // destination pixel lies inside them.  The texture of 4 x 3 is tiled from the masks' corner;
+    // mask column 3 is outside the runs, mask row 4 has the weight 0 and pixel (5, 5) 128.
+    GfxImage* texture = MakeImage(IMAGE_GREY, 4, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) *Px(texture, x, y) = static_cast<uint8_t>(20 + 30 * x + 60 * y);
+    GfxContext* gc = TextureContext(texture);
+    GfxImage* bits = MakeImage(IMAGE_BITS, 9, 7);
+    for (int y = 0; y < 7; ++y) {
+        Px(bits, 0, y)[0] = 0xEF;
+        Px(bits, 0, y)[1] = 0x80;
+    }
+    RunMask* runs = RunMaskFromBitmap(bits);
+    ASSERT_NE(runs, nullptr);
+    GfxImage* mask = MakeImage(IMAGE_MASK, 9, 7, 255);
+    for (int x = 0; x < 9; ++x) *Px(mask, x, 4) = 0;
+    *Px(mask, 5, 5) = 128;
+    const GfxPoint at = {-2, -3};
+    const GfxRect area = {0, 6, 8, 0};
+    // The half-weighted pixel is blended by the table the processor chooses: each in turn.
+    for (const TableChoice& choice : kBoth)
+        for (int withRuns = 0; withRuns <= 1; ++withRuns) {
+            PinnedTables pin(choice);
+            GfxImage* dst = MakeImage(IMAGE_GREY, 6, 4, 7);
+            ASSERT_EQ(FillThroughMasks(gc, dst, withRuns ? runs : nullptr, mask, &at, &area), 1) << withRuns;
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 6; ++x) {
+                    const int u = x - at.x, v = y - at.y;   // in the masks
+                    const int style = *Px(texture, u % 4, v % 3);
+                    int want = style;
+                    if ((withRuns && u == 3) || v == 4) want = 7;
+                    else if (u == 5 && v == 5)
+                        want = choice.cpuClass == kP6.cpuClass ? MixP6(128, style, 7) : Mix(128, style, 7);
+                    EXPECT_EQ(*Px(dst, x, y), want)
+                        << choice.name << ", runs " << withRuns << " at " << x << "," << y;
+                }
+            ImageFree(dst);
+        }
+    RunMaskFree(runs);
+    ImageFree(bits);
+    ImageFree(mask);
+    ImageFree(texture);
     GcFree(gc);
 }
 

@@ -366,6 +366,55 @@ TEST_F(PolygonTest, FountainsAreFilledThroughTheScanFilledPolygon)
     }
 }
 
+TEST_F(PolygonTest, AntiAliasedStyledPolygonsHangingOffAnEdgeKeepTheirPlaceInTheStyle)
+{
+    // A polygon hanging off any edge of the image, or larger than the image, paints its visible
+    // part as the whole polygon drawn inside a larger image has it there: the style is laid over
+    // the polygon's box, wherever the box lies.  (dx, dy) moves the polygon, whose box is about
+    // 37 x 28 pixels from (3, 2).
+    const Points poly = {{3, 2}, {40, 6}, {30, 30}, {12, 25}, {20, 14}};
+    struct Case {
+        const char* where;
+        int w, h, dx, dy;
+    } cases[] = {
+        {"inside", 50, 40, 4, 5},
+        {"off the left edge", 50, 40, -20, 5},
+        {"off the right edge", 50, 40, 30, 5},
+        {"off the bottom edge", 50, 40, 4, -15},
+        {"off the top edge", 50, 40, 4, 25},
+        {"off the bottom-left corner", 50, 40, -12, -9},
+        {"larger than the image", 20, 14, -8, -6},
+        {"off the left edge of a smaller image", 24, 18, -20, -5},
+        {"off the right edge of a smaller image", 24, 18, 10, -5},
+        {"off the bottom edge of a smaller image", 24, 18, -8, -20},
+        {"off the top edge of a smaller image", 24, 18, -8, 8},
+    };
+    const int refX = 40, refY = 40;
+    for (int mode = 1; mode <= 2; ++mode)
+        for (int p = kPatternLinear; p <= kPatternCallback; ++p) {
+            PatternStyle(static_cast<Pattern>(p));
+            gc->antiAlias = mode;
+            GfxImage* ref = RgbImage(120, 120, 9, 9, 9);
+            Points placed = poly;
+            for (GfxPoint& q : placed) q = {q.x + refX, q.y + refY};
+            ASSERT_EQ(DrawPolygon(gc, ref, placed.data(), 5), 1) << kPatternNames[p];
+            for (const Case& c : cases) {
+                GfxImage* im = RgbImage(c.w, c.h, 9, 9, 9);
+                for (size_t i = 0; i < poly.size(); ++i) placed[i] = {poly[i].x + c.dx, poly[i].y + c.dy};
+                EXPECT_EQ(DrawPolygon(gc, im, placed.data(), 5), 1)
+                    << "mode " << mode << ", " << kPatternNames[p] << ", " << c.where;
+                EXPECT_TRUE(SamePlaced(ref, refX, refY, im, c.dx, c.dy))
+                    << "mode " << mode << ", " << kPatternNames[p] << ", " << c.where;
+                int painted = 0;
+                for (int y = 0; y < c.h; ++y)
+                    for (int x = 0; x < c.w; ++x) painted += At(im, x, y)[1] != 9;
+                EXPECT_GT(painted, 0) << "mode " << mode << ", " << kPatternNames[p] << ", " << c.where;
+                ImageFree(im);
+            }
+            ImageFree(ref);
+        }
+}
+
 TEST_F(PolygonTest, AntiAliasedFountainsKeepTheFillRuleAndTheContext)
 {
     // The coverage mask is scan-filled under the style's own rule: the star's centre is painted

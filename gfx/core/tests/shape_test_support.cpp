@@ -17,6 +17,8 @@ void ShapeTest::SetUp()
 void ShapeTest::TearDown()
 {
     GcFree(gc);
+    ImageFree(texture_);
+    texture_ = nullptr;
     EngineTerm();
 }
 
@@ -28,6 +30,68 @@ FillStyle* ShapeTest::Style(const ColorSpec& colour, uint32_t type, int fillRule
                                        0, 0, 0, nullptr, nullptr, static_cast<uint32_t>(fillRule));
     FillStyleFree(GcSetFillStyle(gc, style));
     return style;
+}
+
+namespace {
+
+uint8_t Pattern(int x, int y, int channel) { return static_cast<uint8_t>(x * 23 + y * 41 + channel * 70); }
+
+GfxImage* PatternImage(int w, int h)
+{
+    GfxImage* im = ImageAlloc(IMAGE_RGB, w, h, 0, 0, STORAGE_WANT_STRIP, nullptr, nullptr);
+    if (!im) return nullptr;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = ImagePixelAddress(im, x, y);
+            for (int c = 0; c < 3; ++c) p[c] = Pattern(x, y, c);
+        }
+    return im;
+}
+
+// The callback's image: the pattern over the whole area asked for.
+GfxImage* PatternCallback(int, GfxContext*, GfxImage*, int width, int height) { return PatternImage(width, height); }
+
+}  // namespace
+
+const char* const kPatternNames[4] = {"linear", "radial", "texture", "callback"};
+
+FillStyle* ShapeTest::PatternStyle(Pattern pattern)
+{
+    const ColorSpec from = ColorMakeRGB(250, 200, 30);
+    switch (pattern) {
+    case kPatternLinear: return Style(from, FILL_LINEAR);
+    case kPatternRadial: return Style(from, FILL_RADIAL);
+    case kPatternTexture: {
+        FillStyle* s = Style(from, FILL_TEXTURE);
+        if (!texture_) texture_ = PatternImage(7, 5);
+        s->texture = texture_;
+        return s;
+    }
+    case kPatternCallback: {
+        FillStyle* s = Style(from, FILL_CALLBACK);
+        s->callback = PatternCallback;
+        return s;
+    }
+    }
+    return nullptr;
+}
+
+::testing::AssertionResult SamePlaced(GfxImage* ref, int refX, int refY, GfxImage* im, int x, int y)
+{
+    const int bytes = im->bitsPerPixel / 8;
+    for (int py = 0; py < im->height; ++py)
+        for (int px = 0; px < im->width; ++px) {
+            const int rx = px - x + refX, ry = py - y + refY;
+            if (rx < 0 || ry < 0 || rx >= ref->width || ry >= ref->height)
+                return ::testing::AssertionFailure() << "the reference holds no pixel for (" << px << ", " << py << ")";
+            const uint8_t* got = At(im, px, py);
+            const uint8_t* want = At(ref, rx, ry);
+            if (std::vector<uint8_t>(got, got + bytes) != std::vector<uint8_t>(want, want + bytes))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << px << ", " << py << ") is " << int(got[0]) << "," << int(got[bytes - 1])
+                       << "; placed alike on the reference it is " << int(want[0]) << "," << int(want[bytes - 1]);
+        }
+    return ::testing::AssertionSuccess();
 }
 
 GfxImage* GreyImage(int w, int h, int value)

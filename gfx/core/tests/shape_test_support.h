@@ -22,8 +22,20 @@ protected:
     void TearDown() override;
     // Replaces the context's fill style by a new one (uniform in the colour unless a type is given).
     FillStyle* Style(const ColorSpec& colour, uint32_t type = FILL_UNIFORM, int fillRule = 0);
+    // A style whose pixels depend on where they lie in the shape's box: a linear or radial
+    // fountain, a texture of 7 x 5 pixels (kept until the test ends) or a callback's image.
+    enum Pattern { kPatternLinear, kPatternRadial, kPatternTexture, kPatternCallback };
+    FillStyle* PatternStyle(Pattern pattern);
     GfxContext* gc = nullptr;
+    GfxImage* texture_ = nullptr;
 };
+
+extern const char* const kPatternNames[4];
+
+// Every pixel of `im` equals the pixel of `ref` as far from (refX, refY) as it lies from (x, y):
+// a shape drawn at (x, y) on `im` looks as it does at (refX, refY) on the larger `ref`, cut by
+// `im`'s edges.  `ref` must hold every pixel so placed.
+::testing::AssertionResult SamePlaced(GfxImage* ref, int refX, int refY, GfxImage* im, int x, int y);
 
 GfxImage* GreyImage(int w, int h, int value = 0);
 GfxImage* RgbImage(int w, int h, int r = 0, int g = 0, int b = 0);

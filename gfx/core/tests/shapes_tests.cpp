@@ -459,6 +459,49 @@ TEST_F(ShapesTest, StyledEllipsesPaintTheStyleWhereTheSolidEllipseLies)
         }
 }
 
+TEST_F(ShapesTest, AntiAliasedStyledEllipsesHangingOffAnEdgeKeepTheirPlaceInTheStyle)
+{
+    // An ellipse hanging off any edge of the image, or larger than the image, paints its visible
+    // part as the whole ellipse drawn inside a larger image has it there: the style is laid over
+    // the ellipse's box, wherever the box lies.
+    // The ellipse's box is 28 x 20; the smaller image is narrower and lower than that.
+    struct Case {
+        const char* where;
+        int w, h, cx, cy;
+    } cases[] = {
+        {"inside", 30, 24, 15, 12},
+        {"off the left edge", 30, 24, -5, 12},
+        {"off the right edge", 30, 24, 34, 12},
+        {"off the bottom edge", 30, 24, 15, -4},
+        {"off the top edge", 30, 24, 15, 27},
+        {"off the bottom-left corner", 30, 24, -3, -2},
+        {"off the top-right corner", 30, 24, 31, 25},
+        {"larger than the image", 20, 14, 10, 7},
+        {"off the left edge of a smaller image", 16, 12, -4, 6},
+        {"off the right edge of a smaller image", 16, 12, 20, 6},
+        {"off the bottom edge of a smaller image", 16, 12, 8, -5},
+        {"off the top edge of a smaller image", 16, 12, 8, 17},
+    };
+    for (int p = kPatternLinear; p <= kPatternCallback; ++p) {
+        PatternStyle(static_cast<Pattern>(p));
+        gc->antiAlias = 1;
+        GfxImage* ref = RgbImage(100, 100, 9, 9, 9);
+        gc->current = GfxPoint{50, 50};
+        ASSERT_EQ(DrawEllipse(gc, ref, 27, 19), 1) << kPatternNames[p];
+        for (const Case& c : cases) {
+            GfxImage* im = RgbImage(c.w, c.h, 9, 9, 9);
+            gc->current = GfxPoint{c.cx, c.cy};
+            EXPECT_EQ(DrawEllipse(gc, im, 27, 19), 1) << kPatternNames[p] << ", " << c.where;
+            EXPECT_TRUE(SamePlaced(ref, 50, 50, im, c.cx, c.cy)) << kPatternNames[p] << ", " << c.where;
+            const uint8_t* middle = At(im, std::max(0, std::min(c.w - 1, c.cx)), std::max(0, std::min(c.h - 1, c.cy)));
+            EXPECT_NE(std::vector<uint8_t>(middle, middle + 3), std::vector<uint8_t>(3, 9))
+                << kPatternNames[p] << ", " << c.where << ": nothing painted";
+            ImageFree(im);
+        }
+        ImageFree(ref);
+    }
+}
+
 TEST_F(ShapesTest, AStoppedEllipseReturnsZero)
 {
     // Outline, solid and anti-aliased fills alike: a stop from the progress callback is a 0.

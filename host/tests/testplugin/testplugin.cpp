@@ -1,6 +1,6 @@
 // A small filter used only by the host's tests: inverts the filter area band by band, through the
-// host's continue loop or its advanceState callback, honouring a selection mask, keeping a run count
-// in its parameters and answering any result code on request.
+// host's continue loop or its advanceState callback, blending by a selection mask itself (and then
+// clearing autoMask), keeping a run count in its parameters and answering any result code on request.
 //
 // The environment variable FHOST_TESTPLUGIN steers it: "result=CODE@SELECTOR" answers CODE at that
 // selector, "band=N" sets the band height (default 16), "buffer=N" takes N bytes from the host's
@@ -11,6 +11,7 @@
 // In place of inverting: "halve" writes every byte of inData halved, "fill=fore" writes the
 // foreground colour (foreColor) into every pixel, "shift" writes each row's pixels one row further
 // down (the top row stays), reading the row above from inData across band boundaries.
+// "automask" inverts the whole area, ignoring the mask, and leaves autoMask set for the host to mask.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -34,6 +35,7 @@ struct State {
     int spaceBytes;
     bool callHostProc;
     bool display;
+    bool leaveAutoMask;
     int window;  // 0: not checked, 1: none expected, 2: a window expected
     enum Op { Invert, Halve, FillFore, Shift } op;
 };
@@ -58,6 +60,8 @@ void ReadSteering(State& s) {
             s.callHostProc = true;
         } else if (std::strcmp(item, "display") == 0) {
             s.display = true;
+        } else if (std::strcmp(item, "automask") == 0) {
+            s.leaveAutoMask = true;
         } else if (std::strcmp(item, "window=none") == 0) {
             s.window = 1;
         } else if (std::strcmp(item, "window=real") == 0) {
@@ -123,13 +127,13 @@ void ShiftBand(FilterRecord* r) {
     }
 }
 
-// Inverts the current band; a mask blends the inverse in by its value.
-void InvertBand(FilterRecord* r) {
+// Inverts the current band; a mask (when the filter applies it) blends the inverse in by its value.
+void InvertBand(FilterRecord* r, bool applyMask) {
     int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top, planes = r->planes;
     for (int y = 0; y < h; ++y) {
         const uint8* in = static_cast<const uint8*>(r->inData) + intptr_t(y) * r->inRowBytes;
         uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
-        const uint8* m = r->haveMask && r->maskData ? static_cast<const uint8*>(r->maskData) + intptr_t(y) * r->maskRowBytes : nullptr;
+        const uint8* m = applyMask && r->haveMask && r->maskData ? static_cast<const uint8*>(r->maskData) + intptr_t(y) * r->maskRowBytes : nullptr;
         if (!m) {
             for (int i = 0; i < w * planes; ++i) out[i] = uint8(255 - in[i]);
             continue;
@@ -150,7 +154,7 @@ int16 Continue(State& s) {
     for (;;) {
         if (r->abortProc && r->abortProc()) return userCanceled;
         switch (s.op) {
-        case State::Invert: InvertBand(r); break;
+        case State::Invert: InvertBand(r, !s.leaveAutoMask); break;
         case State::Halve: HalveBand(r); break;
         case State::FillFore: FillBand(r); break;
         case State::Shift: ShiftBand(r); break;
@@ -279,6 +283,8 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
             int16 e = UseBuffer(r, s.bufferBytes);
             if (e != noErr) return e;
         }
+        // It applies the mask itself: the host must not apply it again.
+        if (s.op == State::Invert && r->haveMask && !s.leaveAutoMask) r->autoMask = 0;
         *data = 1;
         SetBand(r, r->filterRect.top, s.band, s.op == State::Shift);
         return noErr;

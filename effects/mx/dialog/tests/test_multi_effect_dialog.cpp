@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -175,6 +176,60 @@ TEST_F(MxDialogTest, ArrowKeysStepTheApplyModeRound) {
     EXPECT_EQ(1, Key(VK_RIGHT));
     EXPECT_EQ("Procedural +", ChopTitle());
     EXPECT_EQ(Code("prcd"), dialog->ApplyMode());
+}
+
+// A click on the apply-mode stepper turns its picture one step, as an arrow key does, and steps
+// the apply mode with it.
+TEST_F(MxDialogTest, AClickOnTheApplyModeStepperStepsOnce) {
+    Open("kscp");
+    CArmDialItem* chop = dialog->Dial("chop");
+    ASSERT_EQ(2, chop->HighestState());
+    ASSERT_EQ(0, chop->State());
+    const C2iVector c = chop->Location().Center();
+    POINT at = {c.x, c.y};
+    ClientToScreen(static_cast<HWND>(dialog->DestWindow()), &at);
+    const std::vector<dlgtest::Step> click = {{dlgtest::At(at.x, at.y), 50, true}};
+    dlgtest::Play(click, [&] { chop->HandleMouseDown(nullptr, c); });
+    EXPECT_EQ(1, chop->State());
+    EXPECT_EQ("Procedural +", ChopTitle());
+    EXPECT_EQ(Code("prcd"), dialog->ApplyMode());
+    EXPECT_EQ(1, Key(VK_RIGHT));
+    EXPECT_EQ(2, chop->State());
+    dlgtest::SetModifiers(true, false);
+    dlgtest::Play(click, [&] { chop->HandleMouseDown(nullptr, c); });
+    dlgtest::SetModifiers(false, false);
+    EXPECT_EQ(1, chop->State());
+    EXPECT_EQ("Procedural +", ChopTitle());
+}
+
+// The status line shows only its last text: a longer text before it (which runs past the line's
+// width) leaves nothing behind, in the line or around it.
+TEST_F(MxDialogTest, TheStatusLineShowsOnlyItsLastText) {
+    Open("kscp");
+    HDC dc = static_cast<HDC>(dialog->DrawingDest());
+    const CiRect line = dialog->GetDialogItem(Code("stxt"), Code("stat"))->Location();
+    // The line and what lies around it, down to the dialog's bottom.
+    auto pixels = [&] {
+        GdiFlush();
+        std::vector<unsigned long> v;
+        for (long y = line.top - 4; y < 225; ++y)
+            for (long x = line.left - 10; x < line.right + 30; ++x) v.push_back(dlgtest::Pixel(dc, x, y));
+        return v;
+    };
+    char shortText[] = "Direction 90\xB0", longText[] = "Under Construction and a longer text still";
+    dialog->UpdateStatusItem(shortText);
+    const std::vector<unsigned long> alone = pixels();
+    char none[] = "";
+    dialog->UpdateStatusItem(none);
+    const std::vector<unsigned long> empty = pixels();
+    EXPECT_NE(alone, empty) << "the text shows";
+    dialog->UpdateStatusItem(longText);
+    EXPECT_NE(alone, pixels());
+    dialog->UpdateStatusItem(shortText);
+    EXPECT_EQ(alone, pixels());
+    dialog->UpdateStatusItem(longText);
+    dialog->UpdateStatusItem(none);
+    EXPECT_EQ(empty, pixels());
 }
 
 TEST_F(MxDialogTest, SwitchingEffectsLeavesTheDialogsModeWithTheOldProcess) {

@@ -137,15 +137,61 @@ TEST_F(PxDialogTest, LevelButtonsBreedTheThumbnails) {
     EXPECT_TRUE(dialog->LevelButton(7)->IsActive());
 }
 
-// Without the gradient preset file the level buttons and "Mutate Colors Only" only reset the
-// thumbnails to copies of the texture.
-TEST_F(PxDialogTest, WithoutGradientPresetsBreedingOnlyCopies) {
+namespace {
+std::vector<std::string> gNotices;
+int RecordNotice(HWND, LPCSTR text, LPCSTR caption, UINT) {
+    gNotices.push_back(std::string(caption) + ": " + text);
+    return IDOK;
+}
+}  // namespace
+
+// Without the gradient preset file the level buttons still breed new shapes (with and without
+// colour mutation asked for); "Mutate Colors Only" leaves the thumbnails copies of the texture.
+// The user is told once, naming the file, that colour mutation is off.
+TEST_F(PxDialogTest, WithoutGradientPresetsShapesStillMutate) {
+    gNotices.clear();
+    nxpresets::PresetUISeams().messageBox = RecordNotice;
     Open();
     RemovePresetFiles();
-    Send(CPluginAppl::kSelection, "tgbn", "mtb3");
-    for (long i = 0; i < 16; ++i) EXPECT_TRUE(SameTexture(Thumb(i)->Process(), *process)) << i;
+    for (unsigned long flags : {0xFFUL, 0xFFUL & ~16UL}) {
+        process->GetUserParams().mutateFlags = flags;
+        Send(CPluginAppl::kSelection, "tgbn", "mtb3");
+        std::set<std::vector<unsigned char>> distinct;
+        for (long i = 0; i < 16; ++i) {
+            EXPECT_FALSE(SameTexture(Thumb(i)->Process(), *process)) << flags << " " << i;
+            CMemBlock b(vxtex::kRecordBlockBytes, CMemPool::Data());
+            ASSERT_TRUE(Thumb(i)->Process().ExchangeDiskParams(b, 0));
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(b.Get());
+            distinct.insert(std::vector<unsigned char>(p, p + b.Size()));
+        }
+        EXPECT_GT(distinct.size(), 12u) << flags;
+    }
     Send(CPluginAppl::kSelection, "butn", "mutc");
     for (long i = 0; i < 16; ++i) EXPECT_TRUE(SameTexture(Thumb(i)->Process(), *process)) << i;
+    Send(CPluginAppl::kSelection, "tgbn", "mtb5");
+    nxpresets::ResetPresetUISeams();
+    ASSERT_EQ(gNotices.size(), 1u);
+    EXPECT_NE(gNotices[0].find("Colour mutation is off"), std::string::npos) << gNotices[0];
+    EXPECT_NE(gNotices[0].find("NUX3QX_RX.PRS"), std::string::npos) << gNotices[0];
+}
+
+// A dialog that is not shown yet keeps the notice until it is.
+TEST_F(PxDialogTest, TheNoticeWaitsForTheDialogToShow) {
+    gNotices.clear();
+    nxpresets::PresetUISeams().messageBox = RecordNotice;
+    RemovePresetFiles();
+    Open();
+    dialog->Hide();
+    ShowWindow(static_cast<HWND>(dialog->DestWindow()), SW_HIDE);
+    Send(CPluginAppl::kSelection, "butn", "mutc");
+    EXPECT_TRUE(gNotices.empty());
+    dialog->ShowPendingNotice();
+    EXPECT_TRUE(gNotices.empty());
+    dialog->Show();
+    dialog->ShowPendingNotice();
+    dialog->ShowPendingNotice();
+    nxpresets::ResetPresetUISeams();
+    EXPECT_EQ(gNotices.size(), 1u);
 }
 
 // A thumbnail released 1 pixel from its press within the double-click time is adopted; moved

@@ -1,7 +1,7 @@
 // Fuzz target for the dialog resource readers and the status-text formatter (built natively with
 // libFuzzer, see CMakeLists.txt). The input is read as DLGS, PrIL and sTx# bytes in turn; when a
-// count is accepted, every row reads within the bytes and the status texts come out terminated
-// inside their fields. The same bytes then serve as a status format with a number and a text: the
+// count is accepted, every row reads within the bytes, accepted rectangles have bounded sizes, and
+// the status texts come out terminated inside their fields. The same bytes then serve as a status format with a number and a text: the
 // output stays inside its buffer and holds no more than it reports.
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(size == vx::kDlgsHeaderBytes + static_cast<std::size_t>(rects) * vx::kDlgsRectBytes);
         vx::DialogFrame(p);
         for (long i = 0; i < rects; ++i) vx::DialogItemRect(p, static_cast<std::size_t>(i));
+        // Accepted rectangles have sizes that no pixel count built from them can overflow.
+        if (vx::DialogRectsAreSound(p, rects)) {
+            const vx::DialogRect f = vx::DialogFrame(p);
+            const std::int64_t fw = static_cast<std::int64_t>(f.right) - f.left;
+            const std::int64_t fh = static_cast<std::int64_t>(f.bottom) - f.top;
+            Check(fw >= 1 && fw <= vx::kDialogCoordinateLimit && fh >= 1 && fh <= vx::kDialogCoordinateLimit);
+            for (long i = 0; i < rects; ++i) {
+                const vx::DialogRect r = vx::DialogItemRect(p, static_cast<std::size_t>(i));
+                const std::int64_t w = static_cast<std::int64_t>(r.right) - r.left;
+                const std::int64_t h = static_cast<std::int64_t>(r.bottom) - r.top;
+                Check(w >= 1 && h >= 1 && w <= 2 * vx::kDialogCoordinateLimit && h <= 2 * vx::kDialogCoordinateLimit);
+            }
+        }
     }
     const long records = vx::ItemRecordCount(p, size);
     if (records >= 0) {

@@ -1,5 +1,7 @@
 #include "dialog_app.h"
 
+#include "app/dialogs/CRotationItem.h"
+#include "foundation/CSpoolEnv.h"
 #include "foundation/CWindowsEnv.h"
 
 #include <cstdint>
@@ -9,6 +11,7 @@ namespace {
 
 CHostEvent gEvent;
 CPluginAppl* gApp = nullptr;
+CSpoolEnv* gSpool = nullptr;  // where the items' pictures live
 HMODULE gModule = nullptr;
 unsigned long gBeeps = 0;
 std::vector<Heard> gLog;
@@ -31,6 +34,7 @@ public:
         gApp = new CPluginAppl(CAppContext(GetModuleHandleA("NUX3QXHUB.dll")), &gEvent, 1UL << 22, 1UL << 22);
         ASSERT_TRUE(gApp && gApp->IsValid()) << (VexilLastFatality_() ? VexilLastFatality_() : "");
         gApp->SetTarget(kLayerId);
+        gSpool = new CSpoolEnv();
         gModule = LoadLibraryA("nxdlg.dll");
         ASSERT_NE(nullptr, gModule);
         ASSERT_EQ(1, CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(gModule)));
@@ -44,6 +48,8 @@ public:
         VexilSetBeepProc_(nullptr);
         RemoveInputSeams();
         CWindowsEnv::RemoveResReference(reinterpret_cast<std::intptr_t>(gModule));
+        delete gSpool;
+        gSpool = nullptr;
         delete gApp;
         gApp = nullptr;
         FreeLibrary(gModule);
@@ -68,6 +74,7 @@ CDialogInit CTestDialog::Init(CDialogLayer* layer, long id) {
     init.application = gApp;
     init.layer = layer;
     init.resourceId = id;
+    init.spoolEnv = gSpool;
     return init;
 }
 
@@ -84,6 +91,7 @@ CDialogItem* CTestDialog::AddDItem(const CDialogItemInit& init, CDialogItem::SIt
     case vx::FourCC("stxt"): return new (pool) CStaticTextItem(init, p);
     case vx::FourCC("etxt"): return new (pool) CEditTextItem(init, p);
     case vx::FourCC("popu"): return new (pool) CPopupMenuItem(init, p);
+    case vx::FourCC("rota"): return new (pool) CRotationItem(init, p);
     case vx::FourCC("dblc"): return new (pool) CDoubleClickItem(init, p);
     case vx::FourCC("kfst"): return new (pool) CKeysItem(init, p);
     default: return nullptr;

@@ -68,6 +68,11 @@ TEST_F(DialogTest, DamagedResourcesRefuseTheDialog) {
         {703, "fewer status rows than items", 0},
         {704, "DLGS counting more rectangles than it holds", 0},
         {705, "a popup whose menu is missing", 1},
+        {706, "a rotation item 1073741825 pixels wide", 0},
+        {707, "an empty item rectangle", 0},
+        {708, "an inverted item rectangle", 0},
+        {709, "a window whose width wraps", 0},
+        {711, "an item beyond any screen", 0},
         {799, "no resources at all", 0},
     };
     for (const Case& c : cases) {
@@ -136,6 +141,29 @@ TEST_F(DialogTest, DragEndingOutsideSendsNoSelectionAndClearsTheFocus) {
     EXPECT_EQ(Log()[1].message, CPluginAppl::kEndTrack);
     EXPECT_EQ(d->FocusItem(), nullptr);
     EXPECT_EQ(ok->Status(), 0u);
+}
+
+// A drag on another item that ends outside clears the focus item as every clearing does: the
+// former focus item is redrawn with a status word of 0, not left looking hot. (Here it takes no
+// rollover, so the pointer resting in the window after the drag does not clear it either.)
+TEST_F(DialogTest, DragEndingOutsideRedrawsTheFormerFocusItem) {
+    CTestDialog* d = Shown();
+    CDialogItem* ok = d->Item("butn", "  ok");  // hot: red, green while hot
+    ok->SetProperty(CDialogItem::kHover, 0);
+    d->SetFocusItem(ok);
+    ok->SetStatus(CDialogItem::kStatusHot);
+    d->UpdateItem(ok);
+    GdiFlush();
+    EXPECT_EQ(Pixel(d->Dest(), 32, 188), 0x00FF00u);
+    const POINT release = d->Screen(150, 140);  // off every hot item
+    SetCursorPos(release.x, release.y);
+    PressAt(d, 70, 188, {{70, 188, 40, true}, {150, 140, 40, true}, {150, 140, 10, false}});  // on 'cncl'
+    ASSERT_EQ(Log().size(), 2u);
+    EXPECT_EQ(Log()[1].message, CPluginAppl::kEndTrack);
+    EXPECT_EQ(d->FocusItem(), nullptr);
+    EXPECT_EQ(ok->Status(), 0u);
+    GdiFlush();
+    EXPECT_EQ(Pixel(d->Dest(), 32, 188), 0xFF0000u);
 }
 
 TEST_F(DialogTest, RolloverMakesAndClearsTheFocusItem) {

@@ -97,6 +97,44 @@ TEST(DialogResource, ReadsFrameRectanglesAndRecords) {
     EXPECT_EQ(i.value[3], -1);
 }
 
+// Window sizes are taken in 64 bits and must be 1 to 32767; item rectangles must be neither empty
+// nor inverted, with coordinates within 32767 either side of 0.
+TEST(DialogResource, RectanglesMustBeSound) {
+    const std::int32_t kMin = -2147483647 - 1, kMax = 2147483647;
+    const struct {
+        const char* what;
+        vx::DialogRect rect;
+        bool frame, item;
+    } cases[] = {
+        {"264 x 225 stored at (100, 100)", {100, 100, 364, 325}, true, true},
+        {"1 x 1", {0, 0, 1, 1}, true, true},
+        {"the largest", {-32767, -32767, 32767, 32767}, false, true},
+        {"a window of the largest size anywhere", {kMax - 32767, kMin, kMax, kMin + 32767}, true, false},
+        {"empty", {10, 10, 10, 20}, false, false},
+        {"empty the other way", {10, 10, 20, 10}, false, false},
+        {"inverted", {20, 10, 10, 20}, false, false},
+        {"width wraps in 32 bits", {kMin, 0, kMax, 100}, false, false},
+        {"height wraps in 32 bits", {0, kMax, 100, kMin}, false, false},
+        {"1073741825 wide", {0, 0, 1073741825, 20}, false, false},
+        {"beyond any screen", {40000, 0, 40010, 10}, true, false},
+        {"left of any screen", {-40010, 0, -40000, 10}, true, false},
+        {"partly outside its window", {0, 403, 640, 461}, true, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(vx::DialogFrameIsSound(c.rect), c.frame) << c.what;
+        EXPECT_EQ(vx::DialogItemRectIsSound(c.rect), c.item) << c.what;
+    }
+    // A whole DLGS: the frame and every rectangle.
+    Bytes d = Dlgs(2, 2);
+    EXPECT_TRUE(vx::DialogRectsAreSound(d.data(), 2));
+    Bytes bad = d;
+    bad[20 + 16 + 8] = 0;  // the second rectangle's right edge at 0: inverted
+    EXPECT_FALSE(vx::DialogRectsAreSound(bad.data(), 2));
+    EXPECT_TRUE(vx::DialogRectsAreSound(bad.data(), 1));
+    EXPECT_FALSE(vx::DialogRectsAreSound(Dlgs(0, 0, 0, 0, 0, 0).data(), 0));  // an empty window
+    EXPECT_FALSE(vx::DialogRectsAreSound(nullptr, 0));
+}
+
 TEST(DialogResource, StatusRowsAreCutToTheirFields) {
     Bytes s = Counted(2, 2, 80, 'x');  // nothing terminated
     std::memcpy(s.data() + 4 + 80, "Ready\0\0\0", 8);

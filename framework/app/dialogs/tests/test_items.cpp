@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <memory>
+#include <string>
 
 namespace dlgtest {
 namespace {
@@ -396,6 +397,79 @@ TEST(HubItemList, TheNameDialogBuildsFromTheFrameworkResources) {
     dialog.ShowAndPaint();
     EXPECT_EQ(Pixel(dialog.Dest(), 30, 40), 0x4060A0u);
     EXPECT_EQ(Pixel(dialog.Dest(), 240, 85), 0x288C3Cu);
+}
+
+// Keys typed into the name field of list 6 as the system delivers them: key messages posted to
+// the field's own window, translated and dispatched. Letters are the field's and reach no
+// dialog; Return, the keypad Enter key and Escape reach the dialog, which presses OK or Cancel, and
+// leave nothing in the field. A key the dialog window itself gets is the field's too (it takes
+// keys first), so Control-Q does not cancel.
+TEST(HubItemList, KeysTypedIntoTheNameFieldReachTheDialog) {
+    App()->SetTarget(kLayerId);
+    CDialogLayer layer(kLayerId, 0, 3, nullptr);
+    CTestDialog dialog(&layer, 6);
+    ASSERT_TRUE(dialog.IsValid());
+    auto* name = static_cast<CEditTextItem*>(dialog.Item("etxt", "name"));
+    ASSERT_NE(name, nullptr);
+    const HWND field = name->Edit().Window();
+    const auto bringUp = [&] {
+        dialog.ShowAndPaint();
+        dialog.ToFront();
+        dialog.Item("butn", "  ok")->SetStatus(0);
+        dialog.Item("butn", "cncl")->SetStatus(0);
+        Log().clear();
+    };
+    const auto type = [&](WPARAM key, bool extended) {
+        const LPARAM down = 1 | static_cast<LPARAM>(MapVirtualKeyA(static_cast<UINT>(key), MAPVK_VK_TO_VSC)) << 16 |
+                            (extended ? 1L << 24 : 0);
+        PostMessageA(field, WM_KEYDOWN, key, down);
+        PostMessageA(field, WM_KEYUP, key, down | 0xC0000000L);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    };
+    const auto text = [&] {
+        char buffer[64] = {};
+        GetWindowTextA(field, buffer, sizeof buffer);
+        return std::string(buffer);
+    };
+
+    bringUp();
+    SetWindowTextA(field, "");
+    for (WPARAM key : {WPARAM('N'), WPARAM('E'), WPARAM('W')}) type(key, false);
+    EXPECT_EQ(text(), "new");
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(IsWindowVisible(dialog.Window()));
+
+    const struct {
+        WPARAM key;
+        bool extended;
+        const char* pressed;
+    } cases[] = {{VK_RETURN, false, "  ok"}, {VK_RETURN, true, "  ok"}, {VK_ESCAPE, false, "cncl"}};
+    for (const auto& c : cases) {
+        bringUp();
+        type(c.key, c.extended);
+        ASSERT_EQ(Log().size(), 1u) << c.pressed;
+        EXPECT_EQ(Log()[0].message, CPluginAppl::kSelection) << c.pressed;
+        EXPECT_EQ(Name(Log()[0].type), "butn") << c.pressed;
+        EXPECT_EQ(Name(Log()[0].identity), c.pressed);
+        EXPECT_EQ(dialog.GetDialogItem(Code("butn"), Code(c.pressed))->Status(), CDialogItem::kStatusPressed) << c.pressed;
+        EXPECT_FALSE(IsWindowVisible(dialog.Window())) << c.pressed;
+        EXPECT_EQ(text(), "new") << c.pressed;
+    }
+
+    bringUp();
+    SetModifiers(false, true);
+    EXPECT_EQ(SendKeyDown(&dialog, 'Q'), 1);
+    EXPECT_EQ(SendKeyDown(&dialog, 0xBE), 1);
+    SetModifiers(false, false);
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(IsWindowVisible(dialog.Window()));
+    EXPECT_EQ(SendKeyDown(&dialog, VK_ESCAPE), 1);
+    ASSERT_EQ(Log().size(), 1u);
+    EXPECT_EQ(Name(Log()[0].identity), "cncl");
 }
 
 }  // namespace

@@ -1,0 +1,124 @@
+#!/bin/bash
+# NUX3QX_MX and NUX3QX_PX as a server, a batch job or an ssh session runs them: no display at all
+# (DISPLAY unset) and a Wine prefix of their own. Through fhost, in grey, RGB and CMYK, each module
+# applies its stored settings (here its defaults) to a picture and changes it; NUX3QX_MX does so
+# through an entry point its registration does not list too. A run that wants a dialog is refused
+# with a message that says what is missing, never "out of memory". When the test itself has a
+# display, every headless result equals the same run's result made with the display.
+#
+#   headless_test.sh WINE64 BIN_DIR
+set -u
+wine="$1"
+bin="$2"
+work=$(mktemp -d /tmp/nx-headless.XXXXXX)
+prefix="$work/prefix"
+display="${DISPLAY:-}"
+cleanup() {
+    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Two folders of modules (the settings file is kept beside them): one for the runs without a
+# display, one for the same runs with it.
+for d in bare shown; do
+    mkdir -p "$work/$d"
+    for f in NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS; do
+        cp "$bin/$f" "$work/$d/" || { echo "FAIL: $bin/$f is missing"; exit 1; }
+    done
+done
+
+# A 64 x 48 picture with a different colour at every pixel.
+{
+    printf 'P6\n64 48\n255\n'
+    LC_ALL=C awk 'BEGIN { for (y = 0; y < 48; y++) for (x = 0; x < 64; x++)
+        printf "%c%c%c", (x * 4) % 256, (y * 5 + 7) % 256, (x * 3 + y * 2) % 256 }'
+} >"$work/in.ppm"
+[ "$(stat -c %s "$work/in.ppm")" -eq $((13 + 64 * 48 * 3)) ] || { echo "FAIL: the test picture"; exit 1; }
+
+# fhost without a display, in the prefix of its own; the output (stdout and stderr) in $out.
+bare() {
+    env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        "$wine" "$bin/fhost.exe" "$@" >"$work/said" 2>&1
+    status=$?
+    out=$(tr -d '\r' <"$work/said")
+}
+# The same with the test's own display and prefix.
+shown() {
+    "$wine" "$bin/fhost.exe" "$@" >"$work/said" 2>&1
+    status=$?
+    out=$(tr -d '\r' <"$work/said")
+}
+win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+winbare() { env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+
+# The picture as fhost writes it in each mode, untouched: inverted twice by the host's test filter.
+for mode in grey rgb cmyk; do
+    for step in "in.ppm once-$mode.pam" "once-$mode.pam plain-$mode.pam"; do
+        set -- $step
+        bare run "$(winbare "$bin/TestInvert.8bf")" --in "$(winbare "$work/$1")" --out "$(winbare "$work/$2")" \
+            --mode "$mode"
+        [ "$status" -eq 0 ] || { echo "FAIL: the test filter without a display: exit $status: $out"; exit 1; }
+    done
+done
+
+runs=()
+for module in NUX3QX_MX NUX3QX_PX; do
+    for mode in grey rgb cmyk; do runs+=("$module $mode"); done
+done
+runs+=("NUX3QX_MX rgb 3")  # ENTRYPOINT3, which the registration does not list
+
+for run in "${runs[@]}"; do
+    set -- $run
+    module=$1 mode=$2 entry=${3:-}
+    name="$module-$mode${entry:+-entry$entry}"
+    extra=()
+    [ -n "$entry" ] && extra=(--entry "$entry")
+    bare run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
+        --out "$(winbare "$work/bare/$name.pam")" --mode "$mode" "${extra[@]}"
+    if [ "$status" -ne 0 ]; then
+        fail "$name without a display: exit $status: $out"
+        continue
+    fi
+    echo "$out" | grep -qi "out of memory" && fail "$name without a display says: $out"
+    [ -s "$work/bare/$name.pam" ] || { fail "$name without a display wrote nothing"; continue; }
+    cmp -s "$work/bare/$name.pam" "$work/plain-$mode.pam" && fail "$name left the picture as it was"
+    if [ -n "$display" ]; then
+        shown run "$(win "$work/shown/$module.8bf")" --in "$(win "$work/in.ppm")" \
+            --out "$(win "$work/shown/$name.pam")" --mode "$mode" "${extra[@]}"
+        if [ "$status" -ne 0 ]; then
+            fail "$name with the display: exit $status: $out"
+        elif ! cmp -s "$work/bare/$name.pam" "$work/shown/$name.pam"; then
+            fail "$name: the result without a display differs from the one with it"
+        fi
+    fi
+    echo "ok: $name"
+done
+
+# The two modules do different work.
+for mode in grey rgb cmyk; do
+    cmp -s "$work/bare/NUX3QX_MX-$mode.pam" "$work/bare/NUX3QX_PX-$mode.pam" &&
+        fail "NUX3QX_MX and NUX3QX_PX give the same result in $mode"
+done
+
+# A run that wants the dialog says that it cannot be shown.
+for module in NUX3QX_MX NUX3QX_PX; do
+    bare run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
+        --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog
+    [ "$status" -eq 1 ] || fail "$module --dialog without a display: exit $status: $out"
+    echo "$out" | grep -q "display for its dialog (-30900)" || fail "$module --dialog without a display says: $out"
+    echo "$out" | grep -qi "out of memory" && fail "$module --dialog without a display says: $out"
+    [ -e "$work/bare/$module-dialog.pam" ] && fail "$module --dialog without a display wrote a picture"
+    echo "ok: $module --dialog refused: $(echo "$out" | tail -n 1)"
+done
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "PASS"
