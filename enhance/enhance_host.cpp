@@ -1,6 +1,7 @@
 // Host entry and filter run: the record behind the data word, the selector switch, the start,
 // continue and finish selectors, and the host services the engine uses.
 #include "enhance_host.h"
+#include "workpool.h"
 
 #include <windows.h>
 
@@ -284,12 +285,16 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
                     break;
             }
         }
+        // No worker outlives the host's call.
+        workpool::Stop();
         if (result) *result = p->result;
         return p->result;
     } catch (const std::bad_alloc&) {
+        workpool::Stop();
         if (result) *result = kResultOutOfMemory;
         return kResultOutOfMemory;
     } catch (...) {
+        workpool::Stop();
         if (result) *result = kResultBadParameters;
         return kResultBadParameters;
     }

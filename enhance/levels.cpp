@@ -164,39 +164,34 @@ int ApplyChannelLuts(const uint8_t* const tables[], const MemoryImage* image, En
     if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
     bool sameTable = true;
     for (int c = 1; c < kBpp; ++c) sameTable &= tables[c] == tables[0];
-    for (int32_t y = 0; y < height; ++y) {
-        if (ReportProgress(params)) return 1;
-        if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) return 1;
-        uint8_t* p = row;
-        if (sameTable) {
-            // One table for every channel: the row is just a run of bytes.
-            const uint8_t* t = tables[0];
-            const size_t n = static_cast<size_t>(width) * kBpp;
-            for (size_t i = 0; i < n; ++i) p[i] = t[p[i]];
-            p += n;
-        } else if constexpr (kBpp == 1) {
-            const uint8_t* t0 = tables[0];
-            for (uint32_t x = 0; x < width; ++x) p[x] = t0[p[x]];
-            p += width;
-        } else if constexpr (kBpp == 3) {
-            const uint8_t *t0 = tables[0], *t1 = tables[1], *t2 = tables[2];
-            for (uint32_t x = 0; x < width; ++x, p += 3) {
-                p[0] = t0[p[0]];
-                p[1] = t1[p[1]];
-                p[2] = t2[p[2]];
-            }
-        } else {
-            const uint8_t *t0 = tables[0], *t1 = tables[1], *t2 = tables[2], *t3 = tables[3];
-            for (uint32_t x = 0; x < width; ++x, p += 4) {
-                p[0] = t0[p[0]];
-                p[1] = t1[p[1]];
-                p[2] = t2[p[2]];
-                p[3] = t3[p[3]];
-            }
-        }
-        row = p + rowGap;
-    }
-    return 0;
+    // Each row through the tables on its own: the rows go to the worker pool.
+    return RowsOnPool(0, height, 1, row, rowGap, rowBytes, width, image, params, [&] { return ReportProgress(params); },
+                      [&](int, int32_t, uint8_t* p) {
+                          if (sameTable) {
+                              // One table for every channel: the row is just a run of bytes.
+                              const uint8_t* t = tables[0];
+                              const size_t n = static_cast<size_t>(width) * kBpp;
+                              for (size_t i = 0; i < n; ++i) p[i] = t[p[i]];
+                          } else if constexpr (kBpp == 1) {
+                              const uint8_t* t0 = tables[0];
+                              for (uint32_t x = 0; x < width; ++x) p[x] = t0[p[x]];
+                          } else if constexpr (kBpp == 3) {
+                              const uint8_t *t0 = tables[0], *t1 = tables[1], *t2 = tables[2];
+                              for (uint32_t x = 0; x < width; ++x, p += 3) {
+                                  p[0] = t0[p[0]];
+                                  p[1] = t1[p[1]];
+                                  p[2] = t2[p[2]];
+                              }
+                          } else {
+                              const uint8_t *t0 = tables[0], *t1 = tables[1], *t2 = tables[2], *t3 = tables[3];
+                              for (uint32_t x = 0; x < width; ++x, p += 4) {
+                                  p[0] = t0[p[0]];
+                                  p[1] = t1[p[1]];
+                                  p[2] = t2[p[2]];
+                                  p[3] = t3[p[3]];
+                              }
+                          }
+                      });
 }
 
 int ApplyLevels(uint16_t black, uint16_t white, uint16_t gamma100, const MemoryImage* image,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "enhance_host.h"
 #include "filter_api.h"
@@ -155,18 +156,23 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
     int32_t rowGap, height, rowBytes;
     uint32_t width;
     if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
-    PartialHistogram partial;
-    int status = 0;
-    for (int32_t y = 0; y < height; ++y) {
-        if (ReportProgress(params) || FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) {
-            status = 1;  // keep the counts gathered so far
-            break;
-        }
-        partial.AddRow(row, width);
-        if (partial.pending >= kFlushPixels) partial.FlushInto(counts);
-        row += static_cast<intptr_t>(width) * kBpp + rowGap;
+    // Each part of the pool counts into its own tables; the sums are the same in any order.
+    struct PartCounts {
+        PartialHistogram partial;
+        uint64_t totals[256] = {};
+    };
+    std::vector<PartCounts> parts(static_cast<size_t>(MaxRowParts()));
+    const int status = RowsOnPool(
+        0, height, 1, row, rowGap, rowBytes, width, image, params, [&] { return ReportProgress(params); },
+        [&](int part, int32_t, const uint8_t* p) {
+            PartCounts& c = parts[size_t(part)];
+            c.partial.AddRow(p, width);
+            if (c.partial.pending >= kFlushPixels) c.partial.FlushInto(c.totals);
+        });
+    for (PartCounts& c : parts) {
+        c.partial.FlushInto(c.totals);
+        for (int i = 0; i < 256; ++i) counts[i] += c.totals[i];
     }
-    partial.FlushInto(counts);
     return status;
 }
 

@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "build_mode.h"
 #include "enhance_params.h"
+#include "workpool.h"
 
 // An image in memory that the engine works on instead of the host's image.
 struct MemoryImage {
@@ -39,6 +41,58 @@ int FetchBand(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row,
 // Pointer to any row of the host image, fetching its band in banded mode.
 int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
                int rowsBelow, EnhanceParams* params);
+
+// Parts a RowsOnPool pass may hand out at most: per-part state is kept in that many slots.
+inline int MaxRowParts() { return workpool::PartsFor(INT32_MAX, 1); }
+
+// The row loop of the table passes with the rows on the worker pool. Rows y = first, first + step,
+// ... below end are asked for as the one-thread loops ask for them: before each row, on the calling
+// thread, `before()` (the progress report and abort question; true stops) and FetchBand; `row`
+// then steps step rows on. The rows themselves go to work(part, y, pointer) on the pool in groups,
+// a group ending before the band changes, so every row is done while its band is in the buffer.
+// A stop leaves the rows before it done. 0 when every row was done, 1 when stopped.
+template <class Before, class Work>
+int RowsOnPool(int32_t first, int32_t end, int32_t step, uint8_t* row, int32_t rowGap, int32_t rowBytes,
+               uint32_t width, const MemoryImage* image, EnhanceParams* params, const Before& before,
+               const Work& work) {
+    struct Pending {
+        int32_t y;
+        uint8_t* row;
+    };
+    std::vector<Pending> pending;
+    const size_t group = size_t(16) * workpool::Threads();
+    pending.reserve(group);
+    auto flush = [&] {
+        // Parts of 16 KB at least: the rows of a small picture stay on this thread.
+        const int64_t bytes = int64_t(pending.size()) * width * enhance_build::kBytesPerPixel;
+        const int wide = workpool::PartsFor(bytes, 16384);
+        const int parts = wide < int(pending.size()) ? wide : int(pending.size());
+        workpool::Run(parts, [&](int part) {
+            int32_t i0, i1;
+            workpool::Share(0, int32_t(pending.size()), parts, part, &i0, &i1);
+            for (int32_t i = i0; i < i1; ++i) work(part, pending[size_t(i)].y, pending[size_t(i)].row);
+        });
+        pending.clear();
+    };
+    int status = 0;
+    for (int32_t y = first; y < end; y += step) {
+        if (before()) {
+            status = 1;
+            break;
+        }
+        // The band is about to change: the rows of the one in the buffer go first.
+        if (!image && params->banded && (y >> params->bandShift) != params->currentBand) flush();
+        if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) {
+            status = 1;
+            break;
+        }
+        pending.push_back({y, row});
+        if (pending.size() >= group) flush();
+        row += step * (static_cast<intptr_t>(width) * enhance_build::kBytesPerPixel + rowGap);
+    }
+    flush();
+    return status;
+}
 
 // Luminance 0..255 of one pixel of the build.
 //   RGB:  (77 R + 151 G + 28 B) >> 8

@@ -1,6 +1,9 @@
 // Saturation step: analysis on a sampled histogram, correction in HLS.
 #include "saturation.h"
 
+#include <array>
+#include <vector>
+
 #include "engines.h"
 #include "enhance_host.h"
 
@@ -20,15 +23,24 @@ int16_t AnalyzeSaturation(double strength, double target, const MemoryImage* ima
         int32_t rowGap, height, rowBytes;
         uint32_t width;
         if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
+        // Every other row, each part of the worker pool counting into its own table.
+        std::vector<std::array<uint32_t, 256>> partCounts(static_cast<size_t>(MaxRowParts()));
+        for (auto& c : partCounts) c.fill(0);
+        const int status = RowsOnPool(
+            0, height - 1, 2, row, rowGap, rowBytes, width, image, params,
+            [&] {
+                if (ReportProgress(params)) return true;
+                params->progressDone += 1;  // the row skipped
+                return false;
+            },
+            [&](int part, int32_t, const uint8_t* p) {
+                uint32_t* counts = partCounts[size_t(part)].data();
+                for (uint32_t x = 0; x + 1 < width; x += 2, p += 2 * kBpp) ++counts[PixelSaturation(p)];
+            });
+        if (status != 0) return 1;
         uint32_t counts[256] = {};
-        for (int32_t y = 0; y + 1 < height; y += 2) {
-            if (ReportProgress(params)) return 1;
-            params->progressDone += 1;  // the row skipped
-            if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) return 1;
-            const uint8_t* p = row;
-            for (uint32_t x = 0; x + 1 < width; x += 2, p += 2 * kBpp) ++counts[PixelSaturation(p)];
-            row += 2 * (static_cast<intptr_t>(width) * kBpp + rowGap);
-        }
+        for (const auto& c : partCounts)
+            for (int i = 0; i < 256; ++i) counts[i] += c[size_t(i)];
         return SaturationFactorFromHistogram(counts, strength, target);
     }
 }
@@ -44,12 +56,9 @@ void ApplySaturation(double factor, const MemoryImage* image, EnhanceParams* par
         auto* tables = static_cast<SaturationTables*>(AllocWorkMemory(sizeof(SaturationTables)));
         if (!tables) return;
         BuildSaturationTables(factor, tables);
-        for (int32_t y = 0; y < height; ++y) {
-            if (ReportProgress(params)) break;
-            if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) break;
-            SaturateRow(row, width, kBpp, tables);
-            row += static_cast<intptr_t>(width) * kBpp + rowGap;
-        }
+        // Each row on its own: the rows go to the worker pool.
+        RowsOnPool(0, height, 1, row, rowGap, rowBytes, width, image, params, [&] { return ReportProgress(params); },
+                   [&](int, int32_t, uint8_t* p) { SaturateRow(p, width, kBpp, tables); });
         FreeWorkMemory(tables);
     }
 }

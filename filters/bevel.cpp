@@ -26,12 +26,17 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
     }
     int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
     for (int r = 0; r < rows; ++r) {
-        a->rowTable[r] = rowBytes <= INT32_MAX ? GlobalBlockAlloc(int32_t(rowBytes)) : nullptr;
+        a->rowTable[r] = rowBytes <= INT32_MAX ? GlobalBlockAllocUncleared(int32_t(rowBytes)) : nullptr;
         if (!a->rowTable[r]) {
             BevelArrayFree(a);
             return nullptr;
         }
     }
+    // The rows are cleared on the worker pool: most of the time goes in first touches of new
+    // pages, which the threads take side by side.
+    BevelRows(0, rows, 16, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
+    });
     return a;
 }
 

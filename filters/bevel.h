@@ -8,6 +8,7 @@
 
 #include "filters/fixedpt.h"
 #include "filters/paramblk.h"
+#include "filters/workpool.h"
 #include "pluginapi/filter_api.h"
 
 struct CallRecord;
@@ -94,5 +95,43 @@ int GlassBandPrepare(FilterRecord* record);
 // Progress: done += step, then the host's progressProc (done, total) when it has one.
 void BevelProgress(FilterRecord* record, int32_t step);
 bool BevelAborted(FilterRecord* record);
+
+// The rows of the engine's passes split among the worker pool: rows(r0, r1) does rows r0 .. r1 - 1
+// and touches nothing another row's call writes. Work rows first .. end - 1 in parts of at least
+// `least` rows.
+template <class Rows>
+void BevelRows(int first, int end, int least, const Rows& rows) {
+    if (end <= first) return;
+    const int parts = workpool::PartsFor(end - first, least);
+    workpool::Run(parts, [&](int part) {
+        int32_t r0, r1;
+        workpool::Share(first, end, parts, part, &r0, &r1);
+        if (r1 > r0) rows(r0, r1);
+    });
+}
+
+// The same with the host's abort and progress before every row, as a one-thread loop asks them:
+// the calling thread asks for a chunk of rows in turn (abort, then progress of one row), then the
+// chunk's rows run on the pool. A stop at row r leaves rows r and later undone; false then.
+template <class Rows>
+bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows) {
+    // Chunks of some tens of rows a thread: few waits for the slowest thread, and an abort still
+    // heard within a chunk's time.
+    const int chunk = 32 * workpool::Threads();
+    for (int r0 = first; r0 < end; r0 += chunk) {
+        const int r1 = r0 + chunk < end ? r0 + chunk : end;
+        int stop = r1;
+        for (int r = r0; r < r1; ++r) {
+            if (BevelAborted(record)) {
+                stop = r;
+                break;
+            }
+            BevelProgress(record, 1);
+        }
+        BevelRows(r0, stop, 1, rows);
+        if (stop < r1) return false;
+    }
+    return true;
+}
 
 #endif

@@ -70,29 +70,39 @@ int VardaneBand(FilterRecord* record) {
     const uint8_t* in = static_cast<const uint8_t*>(record->inData);
     uint8_t* out = static_cast<uint8_t*>(record->outData);
     if (!in || !out || planes > 4) return 0;
-    Fix px[4], shaded[4];
-    for (int r = g_bevel.bandFirst; r < g_bevel.bandEnd; ++r) {
-        const uint8_t* src = in + int64_t(r - g_bevel.bandFirst) * record->inRowBytes;
-        uint8_t* dst = out + int64_t(r - g_bevel.bandFirst) * record->outRowBytes;
-        for (int c = 0; c < W; ++c, src += planes, dst += planes) {
-            Fix gx, gy;
-            BevelGradient(g_bevel.height, W, R, r, c, &gx, &gy);
-            if (gx == 0 && gy == 0) {
-                for (int k = 0; k < planes; ++k) dst[k] = src[k];
-                continue;
-            }
-            for (int k = 0; k < planes; ++k) px[k] = src[k] * 256;
-            BevelShade(px, planes, gx, gy, exponent, b, light, shaded);
-            Fix g2 = FixMul(gx, gx) + FixMul(gy, gy);
-            if (g2 >= kFlatSlope) {
-                for (int k = 0; k < planes; ++k) dst[k] = BevelClamp(shaded[k]);
-            } else {
-                Fix t = FixDiv(g2, kFlatSlope);
-                for (int k = 0; k < planes; ++k)
-                    dst[k] = BevelClamp(FixMul(shaded[k], t) + FixMul(px[k], kFixOne - t));
+    // A band is a few rows: it is split by pixels, row after row, each part a run of them.
+    const int first = g_bevel.bandFirst;
+    const int64_t pixels = int64_t(g_bevel.bandEnd - first) * W;
+    const int parts = workpool::PartsFor(pixels, 4096);
+    workpool::Run(parts, [&](int part) {
+        const int64_t p0 = pixels * part / parts, p1 = pixels * (part + 1) / parts;
+        Fix px[4], shaded[4];
+        for (int64_t p = p0; p < p1;) {
+            const int r = first + int(p / W), c0 = int(p % W);
+            const int c1 = int(std::min<int64_t>(W, c0 + (p1 - p)));
+            p += c1 - c0;
+            const uint8_t* src = in + int64_t(r - first) * record->inRowBytes + int64_t(c0) * planes;
+            uint8_t* dst = out + int64_t(r - first) * record->outRowBytes + int64_t(c0) * planes;
+            for (int c = c0; c < c1; ++c, src += planes, dst += planes) {
+                Fix gx, gy;
+                BevelGradient(g_bevel.height, W, R, r, c, &gx, &gy);
+                if (gx == 0 && gy == 0) {
+                    for (int k = 0; k < planes; ++k) dst[k] = src[k];
+                    continue;
+                }
+                for (int k = 0; k < planes; ++k) px[k] = src[k] * 256;
+                BevelShade(px, planes, gx, gy, exponent, b, light, shaded);
+                Fix g2 = FixMul(gx, gx) + FixMul(gy, gy);
+                if (g2 >= kFlatSlope) {
+                    for (int k = 0; k < planes; ++k) dst[k] = BevelClamp(shaded[k]);
+                } else {
+                    Fix t = FixDiv(g2, kFlatSlope);
+                    for (int k = 0; k < planes; ++k)
+                        dst[k] = BevelClamp(FixMul(shaded[k], t) + FixMul(px[k], kFixOne - t));
+                }
             }
         }
-    }
+    });
     BevelProgress(record, g_bevel.bandEnd - g_bevel.bandFirst);
     return 0;
 }

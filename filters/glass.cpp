@@ -33,12 +33,11 @@ struct Source {
 
 Fix Mix(Fix a, Fix b, Fix f) { return FixMul(kFixOne - f, a) + FixMul(f, b); }
 
-int GlassBand(FilterRecord* record, const Source& src, uint8_t* out, int32_t outSkip, const GlassSettings& g) {
-    const int W = g_bevel.workWidth, R = g_bevel.workHeight, planes = record->planes;
+// Row r of the work rectangle into out. Reads only the source and the height field.
+void GlassRow(int r, int planes, const Source& src, uint8_t* out, const GlassSettings& g) {
+    const int W = g_bevel.workWidth, R = g_bevel.workHeight;
     const LightVec& L = g.light;
-    for (int r = 0; r < R; ++r) {
-        if (BevelAborted(record)) return kResultCancel;
-        BevelProgress(record, 1);
+    {
         const Fix* hrow = FixRow(g_bevel.height, r);
         for (int c = 0; c < W; ++c, out += planes) {
             Fix gx, gy;
@@ -115,9 +114,17 @@ int GlassBand(FilterRecord* record, const Source& src, uint8_t* out, int32_t out
                 out[0] = BevelClamp(lift + S[0]);
             }
         }
-        out += outSkip;
     }
-    return 0;
+}
+
+// Every row is displaced from the source alone: the rows go to the pool, the host's abort and
+// progress stay on its thread before each row.
+int GlassBand(FilterRecord* record, const Source& src, uint8_t* out, int32_t outRowBytes, const GlassSettings& g) {
+    const int planes = record->planes;
+    const bool done = BevelRowsPolled(record, 0, g_bevel.workHeight, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) GlassRow(r, planes, src, out + int64_t(r) * outRowBytes, g);
+    });
+    return done ? 0 : kResultCancel;
 }
 
 }  // namespace
@@ -137,5 +144,5 @@ int GlassBandPrepare(FilterRecord* record) {
     Source src{static_cast<const uint8_t*>(record->inData), record->planes, record->inRowBytes};
     uint8_t* out = static_cast<uint8_t*>(record->outData);
     if (!src.data || !out) return 0;
-    return GlassBand(record, src, out, record->outRowBytes - g_bevel.workWidth * record->planes, g);
+    return GlassBand(record, src, out, record->outRowBytes, g);
 }

@@ -23,15 +23,23 @@ std::set<const void*>& LiveHandles() {
 
 }  // namespace
 
-void* GlobalBlockAlloc(int32_t bytes) {
+namespace {
+
+void* LockedBlock(int32_t bytes, UINT flags) {
     if (bytes < 0) return nullptr;
     // A zero-byte movable block cannot be locked: every block has at least one byte.
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, SIZE_T(bytes > 0 ? bytes : 1));
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | flags, SIZE_T(bytes > 0 ? bytes : 1));
     if (!h) return nullptr;
     void* p = GlobalLock(h);
     if (!p) GlobalFree(h);
     return p;
 }
+
+}  // namespace
+
+void* GlobalBlockAlloc(int32_t bytes) { return LockedBlock(bytes, GMEM_ZEROINIT); }
+
+void* GlobalBlockAllocUncleared(int32_t bytes) { return LockedBlock(bytes, 0); }
 
 void GlobalBlockFree(void* block) {
     if (!block) return;

@@ -59,6 +59,8 @@ constexpr uint32_t kParamHandleTag = FourCC("KEPO");
 // Movable, zero-filled global memory, locked from allocation to release. Null for a negative size
 // or when the system has none.
 void* GlobalBlockAlloc(int32_t bytes);
+// The same block with its bytes left as they come, for a caller that fills it itself.
+void* GlobalBlockAllocUncleared(int32_t bytes);
 void GlobalBlockFree(void* block);
 
 // The error word of the handle functions: 0, -108 (no memory) or -109 (freed none).

@@ -262,6 +262,12 @@ void StrokeListRelease() {
     e.listLength = 0;
 }
 
+// The painting stays on the host's thread. Strokes overlap and are laid in list order, so a pixel's
+// colour depends on every stroke before it in the row: rows are painted in turn, each stroke's
+// state stepping on from the row before. Only a split of one row by columns would keep that order,
+// and the host hands the painter one row per call: a few hundred microseconds of work, less than
+// waking a pool of threads (which does not outlive a host call) would cost. The planning pass is
+// fed the same way, row by row, and the brush is prepared once.
 void StrokePaintRow(const PigmoraRow& in, const PigmoraRow& out, const PigmoraArea& area) {
     PigmoraEngine& e = g_pigmora;
     const int32_t row = in.index;

@@ -20,6 +20,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
         CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(instance));
         break;
     case DLL_PROCESS_DETACH:
+        // The work pool is never waited for here: its workers hold a reference on the library,
+        // so none is left when it detaches (at process exit they are already gone).
         CWindowsEnv::RemoveResReference(reinterpret_cast<std::intptr_t>(instance));
         VexilSetFrameworkModule_(nullptr);
         break;

@@ -14,6 +14,12 @@ std::string CheckRepeat(const std::string& v) {
     return "";
 }
 
+std::string CheckThreads(const std::string& v) {
+    int n = 0;
+    if (!ParseInts(v, &n, 1) || n < 1 || n > 64) return "--threads needs a count from 1 to 64";
+    return "";
+}
+
 std::string CheckEntry(const std::string& v) {
     int n = 0;
     if (!ParseInts(v, &n, 1) || n < 1 || n > 99) return "--entry needs the number N of an export ENTRYPOINTN (1 to 99)";
@@ -59,6 +65,10 @@ const std::vector<OptionSpec>& Options() {
          "terminal unless --dialog",
          nullptr, &Args::makerHost, nullptr},
         {"--repeat", "N", "bench: number of runs (default 5)", &Args::repeat, nullptr, CheckRepeat},
+        {"--threads", "N",
+         "threads the filter may use (1 to 64; sets FILTER_THREADS for the module;\n"
+         "default: the module's own choice, every core)",
+         &Args::threads, nullptr, CheckThreads},
     };
     return options;
 }
@@ -73,7 +83,8 @@ const std::vector<CommandSpec>& Commands() {
          "runs in a file beside the output (fhost-<module>-<index>.params), so a run without --dialog\n"
          "repeats the last settings.",
          RunCommand},
-        {"bench", "fhost bench MODULE [--filter NAME|INDEX | --entry N] [--in FILE | --size WxH] [--repeat N] [run options]",
+        {"bench",
+         "fhost bench MODULE [--filter NAME|INDEX | --entry N] [--in FILE | --size WxH] [--repeat N] [--threads N] [run options]",
          "Runs the filter N times on fresh copies of the input and prints the median and minimum wall\n"
          "time inside the filter's calls, and megapixels per second of the filter area.",
          BenchCommand},

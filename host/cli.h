@@ -10,7 +10,7 @@ namespace fhost {
 struct Args {
     std::string command, module;
     // Values of the options, as given (empty: not given).
-    std::string filter, entry, in, out, mask, mode, rect, res, fg, bg, size, repeat;
+    std::string filter, entry, in, out, mask, mode, rect, res, fg, bg, size, repeat, threads;
     bool dialog = false, about = false, fresh = false, noAdvance = false, makerHost = false;
 };
 

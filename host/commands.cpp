@@ -5,6 +5,8 @@
 #include "progress.h"
 #include "run.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -51,6 +53,8 @@ bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& 
 }
 
 bool Prepare(const Args& a, Prepared& p, std::string& error) {
+    // The modules' worker pools read the thread count from the environment when they start.
+    if (!a.threads.empty()) SetEnvironmentVariableA("FILTER_THREADS", a.threads.c_str());
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
     PluginModule& m = *p.module;

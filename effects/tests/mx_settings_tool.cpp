@@ -1,15 +1,20 @@
 // nx_mx_settings: stores NUX3QX_MX's settings in a module folder for runs by hand and for the
 // benchmark script (a helper of the tests, not a deliverable): the state naming one effect and
 // the eight effect records at their defaults.
-//   nx_mx_settings FOLDER EFFECT     (EFFECT: edge gaus glas nois pxfx sctr drip kscp)
+//   nx_mx_settings FOLDER EFFECT [DIAL [MODE]]   (EFFECT: edge gaus glas nois pxfx sctr drip kscp)
+// DIAL, when given, is the effect's intensity dial (1..1000, as the dialog's dial sets it: the
+// Gaussian's 1000 is a blur of 20 pixels); MODE its 'efct' choice (the Gaussian's 0 Blur, 1 Weave,
+// 2 Block, 3 Diamond).
 #include "mx_settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 3 || std::strlen(argv[2]) != 4) {
-        std::fprintf(stderr, "usage: nx_mx_settings FOLDER EFFECT (edge gaus glas nois pxfx sctr drip kscp)\n");
+    if (argc < 3 || argc > 5 || std::strlen(argv[2]) != 4) {
+        std::fprintf(stderr,
+                     "usage: nx_mx_settings FOLDER EFFECT [DIAL [MODE]] (edge gaus glas nois pxfx sctr drip kscp)\n");
         return 2;
     }
     const char* e = argv[2];
@@ -26,6 +31,10 @@ int main(int argc, char** argv) {
         mxtest::Pools pools;
         CMultiEffectSet set;
         set.state = nxrec::SEffectState{effect, nxrec::kNormalMode, 0, 1};
+        CNavProcess* process = set.ProcessOf(effect);
+        const long dial = static_cast<long>(vx::FourCC("inty")), mode = static_cast<long>(vx::FourCC("efct"));
+        if (process && argc >= 4) process->SetParameter(dial, 0, std::atol(argv[3]), 0, 0);
+        if (process && argc >= 5) process->SetParameter(mode, 0, std::atol(argv[4]), 0, 0);
         items = mxtest::ItemsOf(set);
     }
     std::string error;

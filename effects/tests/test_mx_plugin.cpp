@@ -65,7 +65,7 @@ bool IsWhole(const int* rect) { return rect[2] == 0; }
 // fhost runs the folder's NUX3QX_MX over `input` (written as PAM, so CMYK keeps its ink amounts)
 // within `rect` (left, top, right, bottom) and the result is read back into `out`.
 ::testing::AssertionResult RunFhost(const ModuleFolder& folder, const fhost::Image& input, const int* rect,
-                                    fhost::Image& out) {
+                                    fhost::Image& out, const std::string& extra = "") {
     static int n = 0;
     const std::string in = folder.Path("in" + std::to_string(n) + ".pam");
     const std::string result = folder.Path("out" + std::to_string(n) + ".pam");
@@ -77,6 +77,7 @@ bool IsWhole(const int* rect) { return rect[2] == 0; }
     if (!IsWhole(rect))
         args += " --rect " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
                 "," + std::to_string(rect[3]);
+    args += extra;
     const auto r = Fhost(args);
     if (r.exitCode != 0) return ::testing::AssertionFailure() << "fhost " << args << ": " << r.output;
     if (!fhost::LoadImageFile(result, input.mode, out, error)) return ::testing::AssertionFailure() << error;
@@ -190,6 +191,37 @@ TEST(MxThroughFhost, EachEffectEqualsADirectRunInEveryMode) {
             EXPECT_EQ(c.golden, Fnv(out)) << std::hex << "0x" << Fnv(out);
             std::string error;
             if (dump) fhost::SaveImageFile(std::string(dump) + "\\mx-" + c.effect + ".png", out, error);
+        }
+    }
+}
+
+// The effects split their tiles among worker threads: 1, 3 and 7 threads (fhost --threads) give
+// the same bytes on a picture of odd size, over the whole image and a selection (the cases take
+// the three modes in turn).
+TEST(MxThroughFhost, TheSameBytesWithAnyThreadCount) {
+    ModuleFolder folder("mxthreads");
+    std::vector<EffectCase> cases = EffectCases();
+    cases.push_back({"gaussian 20", "gaus", {{"inty", 1000, 0, 0}}, 0});
+    cases.push_back({"gaussian block", "gaus", {{"inty", 400, 0, 0}, {"efct", 2, 0, 0}}, 0});
+    cases.push_back({"gaussian diamond", "gaus", {{"inty", 300, 0, 0}, {"efct", 3, 0, 0}}, 0});
+    cases.push_back({"edge normal", "edge", {{"inty", 600, 0, 0}, {"efct", 0, 0, 0}}, 0});
+    const int rect[4] = {3, 4, 70, 97};
+    const fhost::Mode modes[3] = {fhost::Mode::RGB, fhost::Mode::Grey, fhost::Mode::CMYK};
+    int n = 0;
+    for (const EffectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreCase(folder, c);
+        const fhost::Mode mode = modes[n++ % 3];
+        for (const int* area : {kWhole, rect}) {
+            SCOPED_TRACE(std::string(fhost::ModeName(mode)) + (IsWhole(area) ? ", whole" : ", selection"));
+            const fhost::Image input = fhost::GenerateSample(77, 101, mode);
+            fhost::Image one, many;
+            ASSERT_TRUE(RunFhost(folder, input, area, one, " --threads 1"));
+            EXPECT_NE("", FirstDifference(one, input)) << "the effect changes the picture";
+            for (const char* threads : {"3", "7"}) {
+                ASSERT_TRUE(RunFhost(folder, input, area, many, std::string(" --threads ") + threads));
+                EXPECT_EQ("", FirstDifference(one, many)) << threads << " threads";
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "foundation/CPrefsFile.h"
 #include "foundation/CSpoolEnv.h"
 #include "foundation/CTimer.h"
+#include "foundation/CWorkPool.h"
 #include "imaging/CConversionNavigator.h"
 #include "imaging/texture/CTextureProcess.h"
 #include "imaging/texture/VxTextureRecord.h"
@@ -138,7 +139,7 @@ fhost::Image Expected(const std::vector<std::uint8_t>* record, const fhost::Imag
 
 // fhost runs the folder's NUX3QX_PX over input within rect; the result is read into out.
 ::testing::AssertionResult RunFhost(const ModuleFolder& folder, const fhost::Image& input, const int* rect,
-                                    fhost::Image& out) {
+                                    fhost::Image& out, const std::string& extra = "") {
     static int n = 0;
     const std::string in = folder.Path("in" + std::to_string(n) + ".pam");
     const std::string result = folder.Path("out" + std::to_string(n) + ".pam");
@@ -150,6 +151,7 @@ fhost::Image Expected(const std::vector<std::uint8_t>* record, const fhost::Imag
     if (rect[0] || rect[1] || rect[2] != input.width || rect[3] != input.height)
         args += " --rect " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
                 "," + std::to_string(rect[3]);
+    args += extra;
     const auto r = fhost_test::RunProcess(Quote(fhost_test::BinPath("fhost.exe")) + " " + args);
     if (r.exitCode != 0) return ::testing::AssertionFailure() << "fhost " << args << ": " << r.output;
     if (!fhost::LoadImageFile(result, input.mode, out, error)) return ::testing::AssertionFailure() << error;
@@ -191,6 +193,44 @@ TEST(PxThroughFhost, OutputEqualsAWholeAreaRendering) {
                 const fhost::Image expected = Expected(withRecord ? &stored : nullptr, input, rect);
                 EXPECT_EQ("", FirstDifference(out, expected));
                 EXPECT_NE("", FirstDifference(out, input));
+            }
+        }
+    }
+}
+
+// The texture's batches go to worker threads: fhost with 1, 3 and 7 threads, and the whole-area
+// rendering in this process with 1 and 7, give the same bytes on a picture of odd size.
+TEST(PxThroughFhost, TheSameBytesWithAnyThreadCount) {
+    ModuleFolder folder("pxthreads");
+    CMath::setseed_(11);
+    const std::vector<std::uint8_t> stored = RecordOf(StoredTexture());
+    auto inProcess = [](const char* threads, const std::vector<std::uint8_t>* record, const fhost::Image& input,
+                        const int* rect) {
+        CWorkPool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", threads);
+        fhost::Image out = Expected(record, input, rect);
+        CWorkPool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+        return out;
+    };
+    for (int withRecord = 0; withRecord < 2; ++withRecord) {
+        SCOPED_TRACE(withRecord ? "stored texture" : "defaults");
+        if (withRecord) Store(folder, stored);
+        for (fhost::Mode mode : {fhost::Mode::Grey, fhost::Mode::RGB, fhost::Mode::CMYK}) {
+            SCOPED_TRACE(fhost::ModeName(mode));
+            const fhost::Image input = fhost::GenerateSample(77, 101, mode);
+            const int whole[4] = {0, 0, 77, 101}, away[4] = {5, 3, 76, 100};
+            for (const int* rect : {whole, away}) {
+                fhost::Image one, many;
+                ASSERT_TRUE(RunFhost(folder, input, rect, one, " --threads 1"));
+                EXPECT_NE("", FirstDifference(one, input));
+                for (const char* threads : {"3", "7"}) {
+                    ASSERT_TRUE(RunFhost(folder, input, rect, many, std::string(" --threads ") + threads));
+                    EXPECT_EQ("", FirstDifference(one, many)) << threads << " threads";
+                }
+                const std::vector<std::uint8_t>* record = withRecord ? &stored : nullptr;
+                EXPECT_EQ("", FirstDifference(one, inProcess("1", record, input, rect)));
+                EXPECT_EQ("", FirstDifference(one, inProcess("7", record, input, rect)));
             }
         }
     }

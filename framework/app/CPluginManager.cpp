@@ -4,6 +4,7 @@
 #include "app/VxHostRecords.h"
 #include "app/VxResourceText.h"
 #include "foundation/CWindowsEnv.h"
+#include "foundation/CWorkPool.h"
 
 #include <cstring>
 
@@ -93,7 +94,11 @@ CPluginManager& CPluginManager::operator=(const CPluginManager& o) {
     return *this;
 }
 
-CPluginManager::~CPluginManager() { valid = 0; }
+// The host's run is over: the work pool's threads go with it.
+CPluginManager::~CPluginManager() {
+    valid = 0;
+    CWorkPool::Stop();
+}
 
 void CPluginManager::UpdateHostEvent32(FilterRecord* r) {
     if (!r) return;

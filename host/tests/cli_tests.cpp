@@ -84,6 +84,9 @@ TEST(Cli, BenchPrintsOneTimingLine) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("300x200 rgb | runs 3 | median "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(" MP/s"), std::string::npos) << r.output;
+    r = RunProcess(Fhost("bench " + Quote(BinPath("TestInvert.8bf")) + " --size 300x200 --repeat 1 --threads 3"));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("300x200 rgb | runs 1 | median "), std::string::npos) << r.output;
 }
 
 // Bad input: one line on stderr, the right exit status, and no output file.
@@ -103,6 +106,8 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         {"run " + mod + " --mode lab --out " + Quote(dir + "\\o.png"), 2, "unknown mode"},
         {"run " + mod + " --rect 1,2,3 --out " + Quote(dir + "\\o.png"), 2, "--rect needs"},
         {"run " + mod + " --bogus", 2, "unknown option"},
+        {"bench " + mod + " --threads 0", 2, "--threads needs a count from 1 to 64"},
+        {"bench " + mod + " --threads 65", 2, "--threads needs a count from 1 to 64"},
         {"run " + mod + " --entry 4 --out " + Quote(dir + "\\o.png"), 2, "has no export ENTRYPOINT4"},
         {"run " + mod + " --entry 0 --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
         {"run " + mod + " --entry 2x --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
@@ -167,7 +172,8 @@ TEST(Cli, HelpDocumentsEveryCommand) {
     auto r = RunProcess(Fhost("--help"));
     EXPECT_EQ(r.exitCode, 0);
     for (const char* word : {"fhost list MODULE", "fhost run MODULE", "fhost bench MODULE", "--mask", "--mode",
-                             "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat", "--entry"})
+                             "--rect", "--dialog", "--about", "--fresh", "--no-advance-state", "--repeat", "--threads",
+                             "--entry"})
         EXPECT_NE(r.output.find(word), std::string::npos) << word;
 }
 

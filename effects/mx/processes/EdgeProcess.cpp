@@ -216,7 +216,8 @@ void CEdgeProcess::Rows(const CProcessData& data, long ox, long oy, const Run& r
     const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
     const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
     if (row > h - 1) row = h - 1;
-    DrawRowsUpward(row, [&](long y) { EdgeRow(src, dst, y, ox, oy, w, bpp, run); });
+    // A row reads the source around it: rows go apart unless the source is the destination.
+    DrawRowsUpward(row, [&](long y) { EdgeRow(src, dst, y, ox, oy, w, bpp, run); }, Apart(src, dst));
 }
 
 // Normal and Soft.

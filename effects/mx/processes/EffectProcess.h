@@ -6,6 +6,7 @@
 #pragma once
 
 #include "EffectRecords.h"
+#include "foundation/CWorkPool.h"
 #include "imaging/CNavProcess.h"
 
 #include <cstdint>
@@ -60,16 +61,29 @@ protected:
 
     // draw(row) for every row from row down to 0, beginning a slice: false when the slice ran out
     // first (row then names the next row to draw), true when all are drawn and the process is clean.
+    // With `apart` true the rows do not depend on each other (each reads nothing another writes):
+    // they go to the work pool a group at a time (RowGroup), the render period asked between groups.
     template <class Draw>
-    bool DrawRowsUpward(long& row, const Draw& draw) {
+    bool DrawRowsUpward(long& row, const Draw& draw, bool apart = false) {
         renderPeriod.BeginPeriod();
+        const long group = apart ? RowGroup() : 1;
         while (row >= 0) {
-            draw(row);
-            --row;
+            const long last = row, first = row + 1 > group ? row + 1 - group : 0;
+            if (last == first) draw(row);
+            else CWorkPool::Run(last - first + 1, [&](long part) { draw(last - part); });
+            row = first - 1;
             if (row >= 0 && renderPeriod.PeriodElapsed()) return false;
         }
         processDirty = 0;
         return true;
+    }
+
+    // Rows handed to the work pool at once: a few a thread when nothing slices the rendering, one
+    // a thread (at most 8) when a render period does, so that a slice still ends near its time.
+    long RowGroup() const {
+        const long threads = CWorkPool::Threads();
+        if (GetRenderPeriod() >= 0x7FFFFFFFUL) return 4 * threads;
+        return threads < 8 ? threads : 8;
     }
 
     unsigned char setUp;    // the run's sizes are taken (cleared by ClearStatus)

@@ -9,6 +9,7 @@
 #include "ProcessRows.h"
 #include "foundation/CMath.h"
 #include "foundation/CMemPool.h"
+#include "foundation/CWorkPool.h"
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
@@ -203,7 +204,9 @@ void CGaussianProcess::ProcessNavs(const CProcessData& data) {
             lines = params.mode == kDiamond ? 0 : Width(data.destination);
         }
         const long w = Width(data.destination), h = Height(data.destination);
-        const long longest = w * bpp > h * bpp * kColumnBlock ? w * bpp : h * bpp * kColumnBlock;
+        // Two lines for each row of a group of rows (the largest group), or two blocks of columns.
+        const long rows = w * bpp * 4 * CWorkPool::Threads(), columns = h * bpp * kColumnBlock;
+        const long longest = rows > columns ? rows : columns;
         // Without line buffers the blur does nothing: the destination keeps the copied source.
         EnsureBuffer(static_cast<unsigned long>(2 * longest));
         falloff = DiamondFalloff(params.intensity);
@@ -242,19 +245,32 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     const long radius = vx::TruncL(r);
     const long rh = w < 2 * radius ? w >> 1 : radius;
     const long rv = h < 2 * radius ? h >> 1 : radius;
-    const long half = static_cast<long>(bufferBytes / 2);
-    u8* a = buffer;
-    u8* b = buffer + half;
 
+    // Rows go to the work pool a group at a time, each with its two lines; the columns of a block
+    // are split among the pool, each part with its share of the two blocks. Every byte is blurred
+    // on its own, so the result is the same whoever blurs it.
     renderPeriod.BeginPeriod();
     if (pass == 1) {
         if (lines > h) lines = h;
+        const long line = w * bpp;
+        long group = RowGroup();
+        const long fit = line > 0 ? static_cast<long>(bufferBytes / static_cast<unsigned long>(2 * line)) : 0;
+        if (group > fit) group = fit;
+        if (group < 1) {
+            processDirty = 0;  // no room for the lines: the destination keeps the source
+            return;
+        }
         while (lines > 0) {
-            const long y = lines - 1;
-            std::memcpy(a, Row(src, y + oy) + ox * bpp, static_cast<std::size_t>(w * bpp));
-            const u8* v = Blur1D(a, b, w, bpp, rh);
-            std::memcpy(Row(dst, y), v, static_cast<std::size_t>(w * bpp));
-            --lines;
+            const long y1 = lines, y0 = lines > group ? lines - group : 0;
+            CWorkPool::Run(y1 - y0, [&](long part) {
+                const long y = y1 - 1 - part;
+                u8* a = buffer + 2 * line * part;
+                u8* b = a + line;
+                std::memcpy(a, Row(src, y + oy) + ox * bpp, static_cast<std::size_t>(line));
+                const u8* v = Blur1D(a, b, w, bpp, rh);
+                std::memcpy(Row(dst, y), v, static_cast<std::size_t>(line));
+            });
+            lines = y0;
             if (lines > 0 && renderPeriod.PeriodElapsed()) return;
         }
         if (!preview) {
@@ -268,23 +284,34 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     const bool fromSource = params.mode != kBlur;
     while (lines > 0) {
         const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
-        const long cw = (lines - x0) * bpp;
-        for (long y = 0; y < h; ++y) {
-            const u8* from = fromSource ? Row(src, y + oy) + (x0 + ox) * bpp : Row(dst, y) + x0 * bpp;
-            std::memcpy(a + y * cw, from, static_cast<std::size_t>(cw));
-        }
-        const u8* v = Blur1D(a, b, h, cw, rv);
-        for (long y = 0; y < h; ++y) {
-            u8* to = Row(dst, y) + x0 * bpp;
-            const u8* col = v + y * cw;
-            if (params.mode == kWeave) {
-                for (long k = 0; k < cw; ++k) to[k] = to[k] > col[k] ? to[k] : col[k];
-            } else if (params.mode == kBlock) {
-                for (long k = 0; k < cw; ++k) to[k] = to[k] < col[k] ? to[k] : col[k];
-            } else {
-                std::memcpy(to, col, static_cast<std::size_t>(cw));
+        const long columns = lines - x0;
+        // Parts of whole cache lines at least: threads writing bytes of one line slow each other.
+        const long wide = CWorkPool::PartsFor(columns * bpp, 64);
+        const long parts = wide < columns ? wide : columns;
+        CWorkPool::Run(parts, [&](long part) {
+            long c0, c1;
+            CWorkPool::Share(x0, lines, parts, part, c0, c1);
+            const long cw = (c1 - c0) * bpp;
+            if (cw <= 0) return;
+            u8* a = buffer + 2 * h * (c0 - x0) * bpp;
+            u8* b = a + h * cw;
+            for (long y = 0; y < h; ++y) {
+                const u8* from = fromSource ? Row(src, y + oy) + (c0 + ox) * bpp : Row(dst, y) + c0 * bpp;
+                std::memcpy(a + y * cw, from, static_cast<std::size_t>(cw));
             }
-        }
+            const u8* v = Blur1D(a, b, h, cw, rv);
+            for (long y = 0; y < h; ++y) {
+                u8* to = Row(dst, y) + c0 * bpp;
+                const u8* col = v + y * cw;
+                if (params.mode == kWeave) {
+                    for (long k = 0; k < cw; ++k) to[k] = to[k] > col[k] ? to[k] : col[k];
+                } else if (params.mode == kBlock) {
+                    for (long k = 0; k < cw; ++k) to[k] = to[k] < col[k] ? to[k] : col[k];
+                } else {
+                    std::memcpy(to, col, static_cast<std::size_t>(cw));
+                }
+            }
+        });
         lines = x0;
         if (lines > 0 && renderPeriod.PeriodElapsed()) return;
     }
@@ -298,11 +325,9 @@ void CGaussianProcess::Glow(const CProcessData& data) {
     const CMemBlock::CNavigator* dst = data.destination;
     const long w = Width(dst), h = Height(dst);
     const long d = falloff;
-    std::vector<long> levels(static_cast<std::size_t>(kColumnBlock * bpp));
-    long* e = levels.data();
-    // One step of the glow at the bytes v[0..n): each level falls by d, lifts a byte below it and
-    // restarts at a byte above it.
-    auto step = [d, e](u8* v, long n) {
+    // One step of the glow at the bytes v[0..n): each level e[k] falls by d, lifts a byte below it
+    // and restarts at a byte above it.
+    auto step = [d](long* e, u8* v, long n) {
         for (long k = 0; k < n; ++k) {
             e[k] -= d;
             if ((static_cast<long>(v[k]) << 8) < e[k])
@@ -311,22 +336,30 @@ void CGaussianProcess::Glow(const CProcessData& data) {
                 e[k] = static_cast<long>(v[k]) << 8;
         }
     };
+    // Rows, and the bytes of a block of columns, each glow on their own: they go to the work pool.
     renderPeriod.BeginPeriod();
     if (pass == 1) {
+        const long group = RowGroup();
         while (lines < h) {
-            u8* row = Row(dst, lines);
-            switch (bpp) {
-            case 1: GlowRow<1>(row, w, d); break;
-            case 3: GlowRow<3>(row, w, d); break;
-            case 4: GlowRow<4>(row, w, d); break;
-            default:
-                for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[c]) << 8;
-                for (long x = 1; x < w; ++x) step(row + x * bpp, bpp);
-                for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[(w - 1) * bpp + c]) << 8;
-                for (long x = w - 2; x >= 0; --x) step(row + x * bpp, bpp);
-                break;
-            }
-            ++lines;
+            const long y0 = lines, y1 = lines + group < h ? lines + group : h;
+            CWorkPool::Run(y1 - y0, [&](long part) {
+                u8* row = Row(dst, y0 + part);
+                switch (bpp) {
+                case 1: GlowRow<1>(row, w, d); break;
+                case 3: GlowRow<3>(row, w, d); break;
+                case 4: GlowRow<4>(row, w, d); break;
+                default: {
+                    std::vector<long> levels(static_cast<std::size_t>(bpp));
+                    long* e = levels.data();
+                    for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[c]) << 8;
+                    for (long x = 1; x < w; ++x) step(e, row + x * bpp, bpp);
+                    for (long c = 0; c < bpp; ++c) e[c] = static_cast<long>(row[(w - 1) * bpp + c]) << 8;
+                    for (long x = w - 2; x >= 0; --x) step(e, row + x * bpp, bpp);
+                    break;
+                }
+                }
+            });
+            lines = y1;
             if (lines < h && renderPeriod.PeriodElapsed()) return;
         }
         if (!preview) {
@@ -338,12 +371,25 @@ void CGaussianProcess::Glow(const CProcessData& data) {
     }
     while (lines < w) {
         const long x1 = lines + kColumnBlock < w ? lines + kColumnBlock : w;
-        const long cw = (x1 - lines) * bpp;
-        const long first = lines * bpp;
-        for (long k = 0; k < cw; ++k) e[k] = static_cast<long>(Row(dst, 0)[first + k]) << 8;
-        for (long y = 1; y < h; ++y) step(Row(dst, y) + first, cw);
-        for (long k = 0; k < cw; ++k) e[k] = static_cast<long>(Row(dst, h - 1)[first + k]) << 8;
-        for (long y = h - 2; y >= 0; --y) step(Row(dst, y) + first, cw);
+        const long bytes = (x1 - lines) * bpp;
+        const long parts = CWorkPool::PartsFor(bytes, 4);
+        CWorkPool::Run(parts, [&](long part) {
+            long k0, k1;
+            CWorkPool::Share(lines * bpp, x1 * bpp, parts, part, k0, k1);
+            const long cw = k1 - k0;
+            if (cw <= 0) return;
+            long e[kColumnBlock * 4];
+            std::vector<long> wide;
+            long* levels = e;
+            if (cw > kColumnBlock * 4) {
+                wide.resize(static_cast<std::size_t>(cw));
+                levels = wide.data();
+            }
+            for (long k = 0; k < cw; ++k) levels[k] = static_cast<long>(Row(dst, 0)[k0 + k]) << 8;
+            for (long y = 1; y < h; ++y) step(levels, Row(dst, y) + k0, cw);
+            for (long k = 0; k < cw; ++k) levels[k] = static_cast<long>(Row(dst, h - 1)[k0 + k]) << 8;
+            for (long y = h - 2; y >= 0; --y) step(levels, Row(dst, y) + k0, cw);
+        });
         lines = x1;
         if (lines < w && renderPeriod.PeriodElapsed()) return;
     }

@@ -108,13 +108,13 @@ void CIntensityProcess::ProcessNavs(const CProcessData& data) {
     if (BandStopped(data)) return;
     BuildCurve(params.intensity, table);
     const long bytes = Width(dst) * bpp;
-    renderPeriod.BeginPeriod();
-    while (rows > 0) {
-        u8* p = Row(dst, rows - 1);
+    // Each row through the table on its own: rows go to the work pool.
+    long row = rows - 1;
+    const bool done = DrawRowsUpward(row, [&](long y) {
+        u8* p = Row(dst, y);
         for (long i = 0; i < bytes; ++i) p[i] = table[p[i]];
-        --rows;
-        if (rows > 0 && renderPeriod.PeriodElapsed()) return;
-    }
-    processDirty = 0;
+    }, true);
+    rows = row + 1;
+    if (!done) return;
     if (HasApplyMode()) ApplyOverSource(data, ox, oy);
 }

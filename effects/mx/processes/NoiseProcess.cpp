@@ -158,6 +158,7 @@ void CNoiseProcess::Render(const CProcessData& data, long ox, long oy) {
     C2iVector origin = ImageOrigin(data);
     if (preview) origin = C2iVector(origin.x + previewOrigin.x, origin.y + previewOrigin.y);
 
+    // Each row draws from its own generator, seeded by its image row, into itself alone.
     const bool done = DrawRowsUpward(rows, [&](long y) {
         unsigned long start = 0, step = 0;
         unsigned char drawn[256];
@@ -178,6 +179,6 @@ void CNoiseProcess::Render(const CProcessData& data, long ox, long oy) {
                 for (long k = 0; k < 3; ++k) p[k] = static_cast<u8>((ramp[k][entry] * e + p[k] * (255 - e)) >> 8);
             }
         }
-    });
+    }, true);
     if (done) lastType = type;
 }

@@ -84,6 +84,22 @@ inline void ApplyOver(const CMemBlock::CNavigator* s, long ox, long oy, const CM
         CNavProcess::ApplyMode_(Row(s, y + oy) + ox * bpp, Row(d, y), w, bpp, mix, static_cast<long>(mode));
 }
 
+// The bytes of two navigators' windows lie apart: rows written into one never change what is read
+// from the other.
+inline bool Apart(const CMemBlock::CNavigator* a, const CMemBlock::CNavigator* b) {
+    if (!Usable(a) || !Usable(b)) return false;
+    auto span = [](const CMemBlock::CNavigator* n, const u8*& lo, const u8*& hi) {
+        const u8* first = Row(n, 0);
+        const u8* last = Row(n, Height(n) - 1);
+        lo = first < last ? first : last;
+        hi = (first < last ? last : first) + Width(n) * Bpp(n);
+    };
+    const u8 *alo, *ahi, *blo, *bhi;
+    span(a, alo, ahi);
+    span(b, blo, bhi);
+    return ahi <= blo || bhi <= alo;
+}
+
 inline long Clamp(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
 }  // namespace nxfx

@@ -106,9 +106,12 @@ TEST(TextureRender, RectangleSamplingGeometry) {
     EXPECT_FLOAT_EQ(-0.49f, p[0].y);
     EXPECT_NEAR(0.99, p[99].x, 1e-5);
     for (int k = 1; k < 100; ++k) ASSERT_NEAR(0.02, p[k].x - p[k - 1].x, 1e-6) << k;
+    // The rows of a rectangle are built together, one after the other (the work pool shares out
+    // their batches): the last row's points come last.
     ASSERT_EQ(1, t->ComputeRect(100, 50, CiRect(0, 0, 50, 100)));
-    EXPECT_FLOAT_EQ(0.49f, Probe::Points()[0].y) << "the points of the last row";
-    EXPECT_FLOAT_EQ(-0.99f, Probe::Points()[0].x);
+    EXPECT_FLOAT_EQ(-0.49f, Probe::Points()[0].y) << "the points of the first row";
+    EXPECT_FLOAT_EQ(0.49f, Probe::Points()[49 * 100].y) << "the points of the last row";
+    EXPECT_FLOAT_EQ(-0.99f, Probe::Points()[49 * 100].x);
     t->RemoveWiretap();
 
     t->InstallWiretap(px.data(), 100, CTexture::ePixel4x);

@@ -363,33 +363,35 @@ unsigned char CTexture::Compute(const C2Vector* points, unsigned long count, uns
     // distorts into row d, and a remainder batch runs one depth deeper.
     const unsigned long remainder = count > kBatch && count % kBatch ? 1 : 0;
     if (depth + Height_() + remainder >= kScratchRows) return 0;
-    if (!out) out = OutputRow(0);
-    Compute_(points, count, row, column, out, depth);
+    const SScratch scratch = SharedScratch();
+    if (!out) out = scratch.output;
+    Compute_(points, count, row, column, out, depth, scratch);
     return 1;
 }
 
 void CTexture::Compute_(const C2Vector* points, unsigned long count, unsigned long row, unsigned long column,
-                        CImVector64* out, unsigned long depth) {
+                        CImVector64* out, unsigned long depth, const SScratch& scratch) {
     if (count > kBatch) {
         unsigned long done = 0;
-        for (; count - done >= kBatch; done += kBatch) Compute_(points + done, kBatch, row, column + done, out, depth);
-        if (done < count) Compute_(points + done, count - done, row, column + done, out, depth + 1);
+        for (; count - done >= kBatch; done += kBatch)
+            Compute_(points + done, kBatch, row, column + done, out, depth, scratch);
+        if (done < count) Compute_(points + done, count - done, row, column + done, out, depth + 1, scratch);
         return;
     }
     if (distortID != 0 && distortFn) {
-        C2Vector* moved = DistortRow(depth);
+        C2Vector* moved = scratch.distort + depth * kBatch;
         distortFn(points, moved, this, count);
         points = moved;
     }
     if (nodeType == eGlueNode) {
-        CImVector64* top = OutputRow(depth + 1);
+        CImVector64* top = scratch.output + (depth + 1) * kBatch;
         if (child1) {
-            child1->Compute_(points, count, row, column, top, depth + 1);
+            child1->Compute_(points, count, row, column, top, depth + 1, scratch);
         } else {
             FillBlack(top, count);
         }
         if (child2) {
-            child2->Compute_(points, count, row, column, out, depth + 1);
+            child2->Compute_(points, count, row, column, out, depth + 1, scratch);
         } else {
             FillBlack(out, count);
         }
@@ -412,10 +414,34 @@ void CTexture::Compute_(const C2Vector* points, unsigned long count, unsigned lo
             FillBlack(out, count);
         }
     } else {
-        nodeType = eInvalidNode;  // inert from now on; produces nothing
+        // Inert from now on; produces nothing. (A rendering split among threads marks such nodes
+        // before it starts, so that no part writes here.)
+        if (nodeType != eInvalidNode) nodeType = eInvalidNode;
         return;
     }
     if (tapped) Tap_(out, count, row, column);
+}
+
+void CTexture::MarkInert_() {
+    if (nodeType != eLayerNode && nodeType != eGlueNode) nodeType = eInvalidNode;
+    if (nodeType != eGlueNode) return;
+    if (child1) child1->MarkInert_();
+    if (child2) child2->MarkInert_();
+}
+
+void CTexture::ComputeBatches_(const C2Vector* points, unsigned long count, unsigned long row, unsigned long first,
+                               unsigned long end, const SScratch& scratch) {
+    CImVector64* out = scratch.output;
+    if (count <= kBatch) {
+        if (first == 0 && end > 0) Compute_(points, count, row, 0, out, 0, scratch);
+        return;
+    }
+    const unsigned long whole = count / kBatch;
+    for (unsigned long b = first; b < end; ++b) {
+        const unsigned long done = b * kBatch;
+        if (b < whole) Compute_(points + done, kBatch, row, done, out, 0, scratch);
+        else if (done < count) Compute_(points + done, count - done, row, done, out, 1, scratch);
+    }
 }
 
 // --- colour curves and row converters --------------------------------------------------------------
@@ -536,6 +562,10 @@ unsigned char CTexture::TablesReady() {
                    gOutputRows->Size() >= kScratchBytes
                ? 1
                : 0;
+}
+
+CTexture::SScratch CTexture::SharedScratch() {
+    return SScratch{DistortRow(0), OutputRow(0)};
 }
 
 C2Vector* CTexture::DistortRow(unsigned long depth) {

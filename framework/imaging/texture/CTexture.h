@@ -291,8 +291,24 @@ private:
 
     void CopyFrom_(const CTexture& o);
     void DeleteChildren_();
+    // Scratch rows of one evaluation: the shared ones, or a work pool part's own.
+    struct SScratch {
+        C2Vector* distort;    // kScratchRows rows of kBatch points
+        CImVector64* output;  // kScratchRows rows of kBatch colours
+    };
+    static SScratch SharedScratch();
+    // Marks every node of the subtree that is neither a layer nor a glue node inert, as its first
+    // evaluation would.
+    void MarkInert_();
     void Compute_(const C2Vector* points, unsigned long count, unsigned long row, unsigned long column,
-                  CImVector64* out, unsigned long depth);
+                  CImVector64* out, unsigned long depth, const SScratch& scratch);
+    // Batches first .. end - 1 of a row of count points, each evaluated as Compute evaluates it
+    // (the whole batches at depth 0, a remainder at depth 1), with the given scratch rows.
+    void ComputeBatches_(const C2Vector* points, unsigned long count, unsigned long row, unsigned long first,
+                         unsigned long end, const SScratch& scratch);
+    // The row loop of ComputeImage_ (points per pixel 1) and ComputeImage4x_ (4).
+    unsigned char ComputeRows_(C2Vector* buffer, unsigned long count, unsigned long rows, const SSampling& at,
+                               unsigned long pointsPerPixel);
     void Tap_(const CImVector64* out, unsigned long count, unsigned long row, unsigned long column) const;
     void Normalize_(const C23Affine& r);
     unsigned long Height_() const;

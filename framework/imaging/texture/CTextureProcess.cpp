@@ -426,16 +426,13 @@ unsigned char CTextureProcess::CreateTextureScanLine(CTexture* t, CMemBlock::CNa
     t->Prepare(nullptr, 0);
     if (clipWidth && rows) {
         if (b <= 1) {
-            // One scanline a row; the tap's row length is the width written.
-            for (unsigned long g = 0; g < rows; ++g) {
-                t->InstallWiretap(pixels + static_cast<std::size_t>(g) * rowLength, clipWidth, CTexture::BlockKind(b));
-                const unsigned char ok = b ? t->ComputeScanline(w, h, cur + g) : t->ComputeScanline4x(w, h, cur + g);
-                t->RemoveWiretap();
-                if (!ok) {
-                    curRenderRow = static_cast<long>(cur + g);
-                    return 0;
-                }
-            }
+            // The tile's rows of the picture, the width written, as one rectangle: its rows sample
+            // where the picture's scanlines do, and go to the work pool together.
+            t->InstallWiretap(pixels, rowLength, CTexture::BlockKind(b));
+            const CiRect rect(static_cast<long>(cur), 0, static_cast<long>(end), static_cast<long>(clipWidth));
+            const unsigned char ok = b ? t->ComputeRect(w, h, rect) : t->ComputeRect4x(w, h, rect);
+            t->RemoveWiretap();
+            if (!ok) return 0;
         } else {
             // The tile's rows take the block rows they lie in, so that tiles of any height
             // continue the blocks of the tile before.

@@ -9,6 +9,7 @@
 #include "foundation/CMemBlock.h"
 #include "foundation/CMemPool.h"
 #include "foundation/CTimer.h"
+#include "foundation/CWorkPool.h"
 #include "imaging/CImage.h"
 
 CTexture::TInterruptFn CTexture::interruptFn = nullptr;
@@ -93,27 +94,74 @@ struct Pacer {
 }  // namespace
 
 unsigned char CTexture::ComputeImage_(C2Vector* buffer, unsigned long count, unsigned long rows, const SSampling& at) {
-    const float xStep = static_cast<float>(at.stride) * at.scale;
-    const float x = Coord(at.x0, at.centre, at.scale);
-    Pacer pacer;
-    for (unsigned long i = 0; i < rows; ++i) {
-        const float y = Coord(at.y0 + static_cast<i64>(i) * static_cast<i64>(at.stride), at.centre, at.scale);
-        ConstructPoints(C2Vector(x, y), xStep, count, buffer);
-        if (!Compute(buffer, count, i, 0, nullptr, 0)) return 0;
-        if (pacer.Stop(i)) return 0;
-    }
-    return 1;
+    return ComputeRows_(buffer, count, rows, at, 1);
 }
 
 unsigned char CTexture::ComputeImage4x_(C2Vector* buffer, unsigned long count, unsigned long rows,
                                         const SSampling& at) {
+    return ComputeRows_(buffer, count, rows, at, 4);
+}
+
+// The rows go in groups: the calling thread builds the points of a group's rows (x accumulates
+// along a row, so a row's points are built in one go), then the rows' batches are split among the
+// work pool, each part with scratch rows of its own. Every batch is evaluated with the same points
+// at the same depth as in one evaluation of the whole row, and every point's colour depends on its
+// point alone, so the pixels are the same for any number of threads. With an interrupt callback,
+// row 0 goes alone, so that the callback is paced by one row's time; it is asked after each row as
+// before, on the calling thread, once the row's group is done.
+unsigned char CTexture::ComputeRows_(C2Vector*, unsigned long count, unsigned long rows, const SSampling& at,
+                                     unsigned long pointsPerPixel) {
+    if (rows == 0) return 1;
+    const unsigned long n = pointsPerPixel * count;  // points of a row
+    if (!TablesReady()) return 0;
+    const unsigned long remainder = n > kBatch && n % kBatch ? 1 : 0;
+    if (Height_() + remainder >= kScratchRows) return 0;
+    MarkInert_();
+    const unsigned long batches = n > kBatch ? n / kBatch + remainder : (n ? 1 : 0);
+    // Rows in a group: up to 64, while their points fit in about 4 MB.
+    const unsigned long long budget = (4ULL << 20) / sizeof(C2Vector);
+    unsigned long group = n ? static_cast<unsigned long>(budget / n) : rows;
+    if (group > 64) group = 64;
+    if (group < 1) group = 1;
+    const float xStep = static_cast<float>(at.stride) * at.scale;
     const float x = Coord(at.x0, at.centre, at.scale);
     Pacer pacer;
-    for (unsigned long i = 0; i < rows; ++i) {
-        const float y = Coord(at.y0 + static_cast<i64>(i) * static_cast<i64>(at.stride), at.centre, at.scale);
-        ConstructPoints4x(C2Vector(x, y), at.scale, count, buffer);
-        if (!Compute(buffer, 4 * count, i, 0, nullptr, 0)) return 0;
-        if (pacer.Stop(i)) return 0;
+    for (unsigned long g0 = 0; g0 < rows;) {
+        unsigned long g1 = g0 == 0 && interruptFn ? 1 : (rows - g0 < group ? rows : g0 + group);
+        // The point buffer may move when it grows: the caller's pointer to it is not used.
+        C2Vector* points = PointBuffer((g1 - g0) * n);
+        if (!points && g1 - g0 > 1) {
+            g1 = g0 + 1;  // one row at a time
+            points = PointBuffer(n);
+        }
+        if (!points) return 0;
+        for (unsigned long i = g0; i < g1; ++i) {
+            const float y = Coord(at.y0 + static_cast<i64>(i) * static_cast<i64>(at.stride), at.centre, at.scale);
+            C2Vector* row = points + static_cast<std::size_t>(i - g0) * n;
+            if (pointsPerPixel == 4) ConstructPoints4x(C2Vector(x, y), at.scale, count, row);
+            else ConstructPoints(C2Vector(x, y), xStep, count, row);
+        }
+        const long long total = static_cast<long long>(g1 - g0) * batches;
+        const long parts = CWorkPool::PartsFor(total, 4);
+        CWorkPool::Run(parts, [&](long part) {
+            long first, last;
+            CWorkPool::Share(0, static_cast<long>(total), parts, part, first, last);
+            C2Vector distort[kScratchRows * kBatch];
+            CImVector64 output[kScratchRows * kBatch];
+            const SScratch scratch = {distort, output};
+            for (long q = first; q < last;) {
+                const unsigned long r = static_cast<unsigned long>(q / static_cast<long>(batches));
+                const unsigned long b0 = static_cast<unsigned long>(q % static_cast<long>(batches));
+                unsigned long b1 = batches;
+                const long rowStart = static_cast<long>(r * batches);
+                if (rowStart + static_cast<long>(b1) > last) b1 = static_cast<unsigned long>(last - rowStart);
+                ComputeBatches_(points + static_cast<std::size_t>(r) * n, n, g0 + r, b0, b1, scratch);
+                q += static_cast<long>(b1 - b0);
+            }
+        });
+        for (unsigned long i = g0; i < g1; ++i)
+            if (pacer.Stop(i)) return 0;
+        g0 = g1;
     }
     return 1;
 }

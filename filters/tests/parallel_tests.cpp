@@ -1,0 +1,243 @@
+// The worker pool and the bevel engine on it: every part runs once, nested and stopped pools,
+// and Glass and Vardane giving the same bytes with 1, 3 and 7 threads on an odd-sized picture.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "filters/bevel.h"
+#include "filters/driver.h"
+#include "filters/workpool.h"
+#include "test_host.h"
+
+namespace {
+
+// Runs the body with FILTER_THREADS at n (a fresh pool reads it), then puts the variable back.
+template <class Body>
+void WithThreads(const char* n, const Body& body) {
+    char old[32] = {};
+    const bool had = GetEnvironmentVariableA("FILTER_THREADS", old, sizeof old) > 0;
+    workpool::Stop();
+    SetEnvironmentVariableA("FILTER_THREADS", n);
+    body();
+    workpool::Stop();
+    SetEnvironmentVariableA("FILTER_THREADS", had ? old : nullptr);
+}
+
+TEST(WorkPool, EveryPartRunsOnceWhateverTheThreadCount) {
+    for (const char* threads : {"1", "3", "7"})
+        for (int parts : {0, 1, 2, 7, 101}) {
+            SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(parts) + " parts");
+            WithThreads(threads, [&] {
+                EXPECT_EQ(workpool::Threads(), atoi(threads));
+                std::vector<std::atomic<int>> runs(size_t(parts) + 1);
+                for (int round = 0; round < 3; ++round)
+                    EXPECT_TRUE(workpool::Run(parts, [&](int part) { runs[size_t(part)] += 1; }));
+                for (int part = 0; part < parts; ++part) EXPECT_EQ(runs[size_t(part)].load(), 3) << part;
+                EXPECT_EQ(runs[size_t(parts)].load(), 0);
+            });
+        }
+}
+
+TEST(WorkPool, ThreadCountFromTheEnvironmentOrTheProcessors) {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    const int cores = std::min(64, std::max(1, int(info.dwNumberOfProcessors)));
+    struct Case {
+        const char* value;
+        int threads;
+    };
+    const Case cases[] = {{"1", 1}, {"5", 5}, {"64", 64}, {"200", 64}, {"0", cores}, {"-3", cores},
+                          {"4x", cores}, {"", cores}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        WithThreads(c.value, [&] { EXPECT_EQ(workpool::Threads(), c.threads); });
+    }
+}
+
+TEST(WorkPool, NestedRunsStopAndStartAgain) {
+    WithThreads("3", [] {
+        std::atomic<int> inner{0};
+        // A Run inside a part runs its parts on that part's thread.
+        EXPECT_TRUE(workpool::Run(4, [&](int) {
+            const DWORD self = GetCurrentThreadId();
+            workpool::Run(5, [&](int) {
+                EXPECT_EQ(GetCurrentThreadId(), self);
+                inner += 1;
+            });
+        }));
+        EXPECT_EQ(inner.load(), 20);
+        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        workpool::Stop();
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+        std::atomic<int> again{0};
+        EXPECT_TRUE(workpool::Run(9, [&](int) { again += 1; }));
+        EXPECT_EQ(again.load(), 9);
+        EXPECT_EQ(workpool::LiveWorkers(), 2);
+    });
+    EXPECT_EQ(workpool::LiveWorkers(), 0);
+}
+
+TEST(WorkPool, APartThatThrowsIsReportedAndTheOthersStillRun) {
+    WithThreads("3", [] {
+        std::atomic<int> runs{0};
+        EXPECT_FALSE(workpool::Run(12, [&](int part) {
+            runs += 1;
+            if (part == 5) throw std::runtime_error("part 5");
+        }));
+        EXPECT_EQ(runs.load(), 12);
+        EXPECT_TRUE(workpool::Run(3, [&](int) {}));  // the next run starts clean
+    });
+}
+
+// The workers stay between the continue calls of a run, and are gone once it finishes or fails.
+TEST(WorkPool, NoWorkerOutlivesARun) {
+    WithThreads("4", [] {
+        for (bool advance : {true, false}) {
+            SCOPED_TRACE(advance ? "advanceState" : "continue loop");
+            TestHost host(77, 101, 3);
+            host.offerAdvance = advance;
+            host.FillMaskEllipse(38, 50, 30, 40);
+            host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"));
+            int workingCalls = 0;
+            host.afterCall = [&](int16_t selector, int16_t) {
+                if (selector == filterSelectorFinish) {
+                    EXPECT_EQ(workpool::LiveWorkers(), 0);
+                }
+                if (selector == filterSelectorContinue && workpool::LiveWorkers() == 3) ++workingCalls;
+            };
+            ASSERT_EQ(host.Run(kFilterGlass), 0);
+            EXPECT_GT(workingCalls, 0);
+            EXPECT_EQ(workpool::LiveWorkers(), 0);
+        }
+        // A run that fails lets them go too.
+        TestHost host(77, 101, 3);
+        host.FillMaskEllipse(38, 50, 30, 40);
+        host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"));
+        int asked = 0;
+        host.abort = [&] { return ++asked > 120; };
+        EXPECT_EQ(host.Run(kFilterGlass), kResultCancel);
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+    });
+}
+
+// A worker nobody asks for leaves by itself (a host that stopped calling in the middle of a run).
+TEST(WorkPool, IdleWorkersLeaveByThemselves) {
+    WithThreads("3", [] {
+        EXPECT_TRUE(workpool::Run(6, [](int) {}));
+        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        for (int i = 0; i < 200 && workpool::LiveWorkers() > 0; ++i) Sleep(100);
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+        std::atomic<int> runs{0};
+        EXPECT_TRUE(workpool::Run(6, [&](int) { runs += 1; }));  // and come back when asked
+        EXPECT_EQ(runs.load(), 6);
+        EXPECT_EQ(workpool::LiveWorkers(), 2);
+    });
+}
+
+// Glass and Vardane over a 77 x 101 picture with a ramp and an elliptical selection.
+std::vector<uint8_t> BevelBytes(int32_t type, int planes, int smoothness, int dropOff, int width, bool advance,
+                                const char* threads) {
+    std::vector<uint8_t> out;
+    WithThreads(threads, [&] {
+        TestHost host(77, 101, planes);
+        host.offerAdvance = advance;
+        for (int y = 0; y < host.height; ++y)
+            for (int x = 0; x < host.width; ++x)
+                for (int k = 0; k < planes; ++k) host.At(x, y, k) = uint8_t((x * 7 + y * 3 + k * 50) & 0xFF);
+        host.FillMaskEllipse(40, 47, 25, 33);
+        const char* values =
+            type == kFilterGlass ? "20, 70, 2, 50, 3, 1, 65, 40, 135, 50" : "20, 30, 3, 0, 60, 30, 135, 45";
+        host.UseBevel(type, BevelValues(type, values));
+        host.Bevel()->smoothness = int16_t(smoothness);
+        host.Bevel()->dropOff = int16_t(dropOff);
+        host.Bevel()->width = int16_t(width);
+        EXPECT_EQ(host.Run(type), 0);
+        out = host.image;
+    });
+    return out;
+}
+
+TEST(BevelThreads, GlassAndVardaneGiveTheSameBytesWithAnyThreadCount) {
+    struct Case {
+        int32_t type;
+        int planes, smoothness, dropOff, width;
+        bool advance;
+    };
+    const Case cases[] = {
+        {kFilterGlass, 3, 0, 0, 20, true},    {kFilterGlass, 3, 4, 1, 9, true},  {kFilterGlass, 1, 10, 2, 31, true},
+        {kFilterVardane, 3, 0, 0, 20, true},  {kFilterVardane, 3, 3, 2, 7, true}, {kFilterVardane, 1, 7, 1, 45, true},
+        {kFilterVardane, 3, 2, 0, 13, false}, {kFilterGlass, 3, 2, 0, 13, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type == kFilterGlass ? "Glass" : "Vardane") + ", planes " +
+                     std::to_string(c.planes) + ", smoothness " + std::to_string(c.smoothness) + ", drop-off " +
+                     std::to_string(c.dropOff) + ", width " + std::to_string(c.width) +
+                     (c.advance ? "" : ", continue loop"));
+        const std::vector<uint8_t> one = BevelBytes(c.type, c.planes, c.smoothness, c.dropOff, c.width, c.advance, "1");
+        for (const char* threads : {"3", "7"}) {
+            const std::vector<uint8_t> many =
+                BevelBytes(c.type, c.planes, c.smoothness, c.dropOff, c.width, c.advance, threads);
+            ASSERT_EQ(one.size(), many.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < one.size(); ++i) differ += one[i] != many[i];
+            EXPECT_EQ(differ, 0u) << threads << " threads";
+        }
+    }
+}
+
+// The host's calls are the same in number and order, progress from the host's thread.
+TEST(BevelThreads, TheHostSeesTheSameCalls) {
+    struct Seen {
+        std::vector<std::pair<int32_t, int32_t>> progress;
+        int advanceCalls = 0, aborts = 0;
+        bool otherThread = false;
+    };
+    auto run = [](const char* threads) {
+        Seen seen;
+        WithThreads(threads, [&] {
+            TestHost host(77, 101, 3);
+            host.FillMaskEllipse(40, 47, 25, 33);
+            host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"));
+            host.Bevel()->smoothness = 5;
+            const DWORD self = GetCurrentThreadId();
+            host.abort = [&] {
+                ++seen.aborts;
+                seen.otherThread |= GetCurrentThreadId() != self;
+                return false;
+            };
+            host.onProgress = [&](int32_t, int32_t) { seen.otherThread |= GetCurrentThreadId() != self; };
+            EXPECT_EQ(host.Run(kFilterGlass), 0);
+            seen.progress = host.progress;
+            seen.advanceCalls = host.advanceCalls;
+        });
+        return seen;
+    };
+    const Seen one = run("1"), seven = run("7");
+    EXPECT_FALSE(one.otherThread);
+    EXPECT_FALSE(seven.otherThread);
+    EXPECT_EQ(one.progress, seven.progress);
+    EXPECT_EQ(one.advanceCalls, seven.advanceCalls);
+    EXPECT_EQ(one.aborts, seven.aborts);
+}
+
+// An abort asked for in the middle stops the run with the same answer for any thread count.
+TEST(BevelThreads, AnAbortStopsTheRun) {
+    for (const char* threads : {"1", "3"}) {
+        WithThreads(threads, [&] {
+            TestHost host(77, 101, 3);
+            host.FillMaskEllipse(40, 47, 25, 33);
+            host.UseBevel(kFilterGlass, BevelValues(kFilterGlass, "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"));
+            int asked = 0;
+            host.abort = [&] { return ++asked > 150; };
+            EXPECT_EQ(host.Run(kFilterGlass), kResultCancel) << threads;
+            EXPECT_EQ(asked, 151) << threads;
+        });
+    }
+}
+
+}  // namespace

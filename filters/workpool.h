@@ -1,0 +1,57 @@
+// A small pool of worker threads for the filters' independent parts (rows, columns, stripes).
+//
+// Run(parts, body) calls body(part) once for every part in 0 .. parts - 1, on the pool's workers
+// and on the calling thread, and returns when every part is done. The parts must not depend on
+// each other; whatever is shared is only read. Host calls, progress and abort stay with the
+// caller: a body never calls the host.
+//
+// The pool holds as many threads as the processor count (one thread when there is one core), or
+// as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. Workers
+// start at the first Run that needs them and stay until Stop, which the driver calls when a run or
+// a dialog ends; a worker left waiting (a host that stopped calling) leaves by itself after a few
+// seconds. Each worker holds a reference on the module, so the module stays loaded while one
+// runs. A Run inside a part, or while another thread's Run is going on, runs its parts in turn on
+// the calling thread. Never call Stop from DllMain or from inside a part.
+#ifndef FILTERS_WORKPOOL_H
+#define FILTERS_WORKPOOL_H
+
+#include <stdint.h>
+
+namespace workpool {
+
+// Threads a Run uses: the calling thread and the workers.
+int Threads();
+
+// Runs fn(context, part) for every part; false when a part threw (the other parts still ran).
+bool Run(int parts, void (*fn)(void* context, int part), void* context);
+
+template <class Body>
+bool Run(int parts, const Body& body) {
+    struct Call {
+        const Body* body;
+        static void Part(void* c, int part) { (*static_cast<Call*>(c)->body)(part); }
+    } call{&body};
+    return Run(parts, &Call::Part, &call);
+}
+
+// Part `part` of `parts` equal shares of begin .. end: its first element and the one after its last.
+inline void Share(int32_t begin, int32_t end, int parts, int part, int32_t* first, int32_t* last) {
+    const int64_t n = int64_t(end) - begin;
+    *first = int32_t(begin + n * part / parts);
+    *last = int32_t(begin + n * (part + 1) / parts);
+}
+
+// Parts for n elements: a few per thread (one with one thread), none smaller than `least`
+// elements, at least one.
+int PartsFor(int64_t n, int64_t least);
+
+// Lets the workers go and waits until they have left; the next Run starts them again (reading
+// FILTER_THREADS again).
+void Stop();
+
+// Workers running now (tests).
+int LiveWorkers();
+
+}  // namespace workpool
+
+#endif

@@ -1,0 +1,51 @@
+// CWorkPool: a small pool of worker threads for the independent parts of an image process (rows,
+// column blocks, texture batches), shared by the framework and the effect plug-ins.
+//
+// Run(parts, body) calls body(part) once for every part in 0 .. parts - 1, on the pool's workers
+// and on the calling thread, and returns when every part is done. The parts must not depend on
+// each other; whatever is shared is only read. Host calls, progress and abort stay with the
+// caller: a body never calls the host.
+//
+// The pool holds as many threads as the processor count (one thread when there is one core), or
+// as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. Workers
+// start at the first Run that needs them and stay until Stop, which the plug-in manager calls when
+// a host's run ends; a worker left waiting (a host that stopped calling) leaves by itself after a
+// few seconds. Each worker holds a reference on NUX3QXHUB, so the library stays loaded while one
+// runs. A Run inside a part, or while another thread's Run is going on, runs its parts in turn on
+// the calling thread. Never call Stop from DllMain or from inside a part.
+#pragma once
+
+#include "VxDefs.h"
+
+class VX_API CWorkPool {
+public:
+    typedef void (*PartFn)(void* context, long part);
+
+    // Threads a Run uses: the calling thread and the workers.
+    static long Threads();
+    // Runs fn(context, part) for every part; 0 when a part threw (the other parts still ran).
+    static unsigned char Run(long parts, PartFn fn, void* context);
+    template <class Body>
+    static unsigned char Run(long parts, const Body& body) {
+        struct Call {
+            const Body* body;
+            static void Part(void* c, long part) { (*static_cast<Call*>(c)->body)(part); }
+        } call{&body};
+        return Run(parts, &Call::Part, &call);
+    }
+    // Part `part` of `parts` equal shares of begin .. end: its first element and the one after its
+    // last.
+    static void Share(long begin, long end, long parts, long part, long& first, long& last) {
+        const long long n = static_cast<long long>(end) - begin;
+        first = static_cast<long>(begin + n * part / parts);
+        last = static_cast<long>(begin + n * (part + 1) / parts);
+    }
+    // Parts for n elements: a few per thread (one with one thread), none smaller than `least`
+    // elements, at least one.
+    static long PartsFor(long long n, long long least);
+    // Lets the workers go and waits until they have left; the next Run starts them again (reading
+    // FILTER_THREADS again).
+    static void Stop();
+    // Workers running now (tests).
+    static long LiveWorkers();
+};

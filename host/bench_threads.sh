@@ -1,0 +1,157 @@
+#!/usr/bin/env bash
+# The filters that split their work among worker threads, timed with one thread and with every
+# core (`fhost bench --threads 1` and `--threads N`, the filter's calls only, median of the runs),
+# the speed-up, and beside them the command a user would run instead (whole runs, every core):
+#   Glass        ImageMagick -shade + overlay       Vardane      ImageMagick -emboss
+#   texture      vips perlin (NUX3QX_PX default)    Gaussian 20  vips gaussblur (NUX3QX_MX)
+#   BrantRGB     ImageMagick's chain of auto-level, auto-gamma, saturation, unsharp, despeckle
+# For Glass and Vardane it also times fhost's whole run (file in, file out) with every core against
+# the ImageMagick command with every core. Pigmora's painting stays on one thread (its strokes
+# overlap in order); it is not listed. Not a test: run it by hand on a quiet machine.
+#
+#   host/bench_threads.sh [--size WxH] [--repeat N] [--threads N]
+#
+#   --size WxH    the picture (default 6000x4000, fhost's sample picture)
+#   --repeat N    runs of each command (default 3; fhost's median, a peer's best)
+#   --threads N   "all cores" (default: nproc)
+#
+# Goals on an 8-core machine: Glass, Vardane, the texture and the Gaussian 4x or more with every
+# core; Glass's and Vardane's whole runs at least 2x faster than ImageMagick's with every core. A
+# missing peer (Debian: imagemagick, libvips-tools) is said and its column left empty.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+
+size="6000x4000" repeat=3 threads="$(nproc)"
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) size="$2"; shift 2 ;;
+    --repeat) repeat="$2"; shift 2 ;;
+    --threads) threads="$2"; shift 2 ;;
+    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "bench_threads: unknown argument '$1' (see --help)" >&2; exit 2 ;;
+  esac
+done
+im=""
+for c in convert-im6.q16 convert; do
+  if command -v "$c" >/dev/null 2>&1 && "$c" -version 2>/dev/null | grep -q ImageMagick; then im="$c"; break; fi
+done
+have_vips=0
+command -v vips >/dev/null 2>&1 && have_vips=1
+[ -n "$im" ] || echo "bench_threads: ImageMagick is not installed (apt-get install imagemagick): its peers are left out" >&2
+[ $have_vips = 1 ] || echo "bench_threads: vips is not installed (apt-get install libvips-tools): its peers are left out" >&2
+
+"$top/scripts/build.sh" win64 >/dev/null
+. "$top/scripts/wine-env.sh"
+wine_env_start
+work="$(mktemp -d /dev/shm/threads-bench.XXXXXX)"
+keeper=""
+cleanup() {
+  [ -n "$keeper" ] && kill "$keeper" >/dev/null 2>&1 || true
+  rm -rf "$work"
+  wine_env_stop
+}
+trap cleanup EXIT
+# Keep one Wine window open so that Wine's desktop process stays between the runs.
+"$WINE64" notepad.exe >/dev/null 2>&1 &
+keeper=$!
+
+bin="$top/build/win64/bin"
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
+w="${size%x*}" h="${size#*x}"
+mp=$(awk -v w="$w" -v h="$h" 'BEGIN { printf "%.2f", w * h / 1e6 }')
+
+# The picture (fhost's sample, through the test filter) and an elliptical selection for the bevels.
+fhost run "$bin/TestInvert.8bf" --size "$size" --fresh --out "$(winpath "$work/in.ppm")" >/dev/null
+if [ -n "$im" ]; then
+  "$im" -size "${w}x${h}" xc:black -fill white -draw "ellipse $((w / 2)),$((h / 2)) $((w * 37 / 100)),$((h * 37 / 100)) 0,360" \
+    -depth 8 "$work/mask.pgm"
+else
+  python3 - "$w" "$h" "$work/mask.pgm" <<'EOF'
+import sys
+w, h, path = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+rows = bytearray()
+for y in range(h):
+    dy = (y - h / 2) / (h * 0.37)
+    rows += bytes(255 if ((x - w / 2) / (w * 0.37)) ** 2 + dy * dy <= 1 else 0 for x in range(w))
+open(path, "wb").write(b"P5\n%d %d\n255\n" % (w, h) + bytes(rows))
+EOF
+fi
+[ $have_vips = 1 ] && vips copy "$work/in.ppm" "$work/in.v"
+
+# Module folders: the texture generator with its default texture, the Gaussian at 20 pixels.
+mkdir "$work/px" "$work/mx"
+cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_PX.8bf" "$work/px/"
+cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_MX.8bf" "$work/mx/"
+"$WINE64" "$bin/nx_px_texture.exe" "$(winpath "$work/px")" default >/dev/null
+"$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mx")" gaus 1000
+
+echo "picture: ${w} x ${h} RGB (${mp} MP); 1 thread against ${threads}; fhost: median of ${repeat} runs of the filter's calls; peers: best of ${repeat} whole runs"
+[ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times vary)"
+
+median_ms() {  # fhost bench ARGS... -> its median in ms
+  fhost bench "$@" 2>/dev/null | tr -d '\r' | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p'
+}
+best_ms() {  # best wall time in ms of a command over the runs
+  local b=999999999 t0 t1 ms
+  for _ in $(seq "$repeat"); do
+    rm -f "$work"/out.*
+    t0=$(date +%s%N); "$@" >/dev/null 2>"$work/err" || { echo "failed: $* ($(cat "$work/err"))" >&2; echo ""; return; }
+    t1=$(date +%s%N); ms=$(( (t1 - t0) / 1000000 )); [ "$ms" -lt "$b" ] && b=$ms
+  done
+  echo "$b"
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "n/a"; else printf "%.2f", a / b }'; }
+status=0
+goal() {  # value, least
+  if [ "$1" = "n/a" ]; then echo "n/a"; elif awk -v r="$1" -v g="$2" 'BEGIN { exit !(r >= g) }'; then echo "met"; else status=1; echo "MISSED"; fi
+}
+
+printf '\n| %-12s | %-11s | %-11s | %-8s | %-5s | %-34s | %-9s |\n' filter "1 thread" "$threads threads" speed-up goal "peer (every core)" "peer ms"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------------- ------------- ---------- ------- ------------------------------------ -----------
+row() {  # name, goal, peer label, peer command..., then -- and fhost bench arguments
+  local name="$1" least="$2" label="$3"; shift 3
+  local peer=()
+  while [ "$1" != "--" ]; do peer+=("$1"); shift; done
+  shift
+  local one all peer_ms="" up
+  one=$(median_ms "$@" --threads 1)
+  all=$(median_ms "$@" --threads "$threads")
+  up=$(ratio "$one" "$all")
+  if [ ${#peer[@]} -gt 0 ]; then peer_ms=$(best_ms "${peer[@]}"); else label="$label (not installed)"; fi
+  printf '| %-12s | %8s ms | %8s ms | %8s | %-5s | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" \
+    "$([ "$least" = "-" ] && echo "-" || goal "$up" "$least")" "$label" "${peer_ms:--}"
+}
+q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh --repeat "$repeat")
+shade=() emboss=() chain=() perlin=() blur=()
+if [ -n "$im" ]; then
+  shade=("$im" "$work/in.ppm" "(" +clone -colorspace gray -shade 135x45 ")" -compose overlay -composite "$work/out.ppm")
+  emboss=("$im" "$work/in.ppm" -emboss 1 "$work/out.ppm")
+  chain=("$im" "$work/in.ppm" -auto-level -auto-gamma -modulate 100,110 -unsharp 0x1 -despeckle "$work/out.ppm")
+fi
+if [ $have_vips = 1 ]; then
+  perlin=(vips perlin "$work/out.v" "$w" "$h")
+  blur=(vips gaussblur "$work/in.v" "$work/out.v" 10)
+fi
+row Glass 4 "convert -shade 135x45, overlay" "${shade[@]}" -- "$bin/QORVA62.8bf" --filter Glass "${q62[@]}"
+row Vardane 4 "convert -emboss 1" "${emboss[@]}" -- "$bin/QORVA62.8bf" --filter Vardane "${q62[@]}"
+row texture 4 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" --repeat "$repeat"
+row "Gaussian 20" 4 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" --repeat "$repeat"
+row BrantRGB - "convert auto-level ... despeckle" "${chain[@]}" -- "$bin/BrantRGB.8bf" --in "$(winpath "$work/in.ppm")" --fresh --repeat "$repeat"
+
+# Whole runs, file in and file out, every core on both sides.
+printf '\n| %-8s | %-24s | %-34s | %-12s | %-6s |\n' filter "fhost run, $threads threads" "ImageMagick, every core" "IM / fhost" goal
+printf '|%s|%s|%s|%s|%s|\n' ---------- -------------------------- ------------------------------------ -------------- --------
+for f in Glass Vardane; do
+  fr=$(best_ms "$WINE64" "$bin/fhost.exe" run "$bin/QORVA62.8bf" --filter "$f" --threads "$threads" --fresh \
+         --in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --out "$(winpath "$work/out.ppm")")
+  if [ -n "$im" ]; then
+    if [ "$f" = Glass ]; then pr=$(best_ms "${shade[@]}"); else pr=$(best_ms "${emboss[@]}"); fi
+    r=$(ratio "$pr" "$fr")
+    printf '| %-8s | %21s ms | %31s ms | %12s | %-6s |\n' "$f" "$fr" "$pr" "${r}x" "$(goal "$r" 2)"
+  else
+    printf '| %-8s | %21s ms | %34s | %12s | %-6s |\n' "$f" "$fr" "not installed" "n/a" "n/a"
+  fi
+done
+[ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+exit $status
