@@ -61,6 +61,10 @@ struct Config : ::testing::Test {
         appIni = cfg + QCONFIG_APP_INI;
         subkey = std::string("CtlTest\\") + id;
         key = std::string(QCONFIG_ROOT_KEY "\\") + subkey;
+        // Process ids come round again: an earlier process of this id that ended before its
+        // TearDown left its layout and registry key, which would be read as this test's.
+        RemoveKeys();
+        RemoveTree(root);
         CreateDirectoryA("C:\\qctl", nullptr);
         CreateDirectoryA(root.c_str(), nullptr);
         CreateDirectoryA(prog.c_str(), nullptr);
@@ -77,10 +81,14 @@ struct Config : ::testing::Test {
         ConfigClose();
         ConfigSetProgramFolderSource(nullptr);
         ConfigSetColorCountSource(nullptr);
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
-        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_32KEY, 0);
+        RemoveKeys();
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, QCONFIG_ROOT_KEY "\\CtlTest\\evil");
         RemoveTree(root);
+    }
+
+    void RemoveKeys() const {
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, key.c_str());
+        RegDeleteKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), KEY_WOW64_32KEY, 0);
     }
 
     static void RemoveTree(const std::string& folder) {

@@ -177,8 +177,13 @@ TEST_F(TabletTest, AMissingOrdinalFreesTheLibrary) {
 TEST_F(TabletTest, ACopyInTheCurrentOrTheProgramFolderIsNeverLoaded) {
     char temp[MAX_PATH], cwd[MAX_PATH];
     ASSERT_GT(GetTempPathA(sizeof temp, temp), 0u);
-    std::string folder = std::string(temp) + "tablet_probe_" + std::to_string(GetCurrentProcessId());
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    // Process ids come round again: skip a folder an earlier process left behind.
+    std::string folder;
+    for (int n = 0;; ++n) {
+        folder = std::string(temp) + "tablet_probe_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(n);
+        if (CreateDirectoryA(folder.c_str(), nullptr)) break;
+        ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << folder;
+    }
     const std::string planted[] = {ProgramFolder() + TABLET_LIBRARY_NAME, folder + "\\" + TABLET_LIBRARY_NAME};
     for (const std::string& p : planted) ASSERT_TRUE(CopyFileA(DoublePath("wintab_double").c_str(), p.c_str(), FALSE));
     GetCurrentDirectoryA(sizeof cwd, cwd);

@@ -239,6 +239,8 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
 
 TEST_F(PreferencesTest, SaveWritesTheBoxesAndLoadSelectsTheFilesChoices) {
     const std::string saved = TempFile("saved.QTS"), loaded = TempFile("loaded.QTS"), damaged = TempFile("bad.QTS");
+    // An earlier process of the same id may have left them: what is read back must be this save's.
+    for (const std::string& f : {saved, loaded, damaged}) DeleteFileA(f.c_str());
     // The file to load: choices no test starts from.
     EnhanceParams fromFile{};
     EnhanceParamsSetInitial(&fromFile);

@@ -252,9 +252,15 @@ protected:
     void SetUp() override {
         char temp[MAX_PATH];
         ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
-        folder_ = std::string(temp) + "enh_qts_" + std::to_string(GetCurrentProcessId()) + "_" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name();
-        ASSERT_TRUE(CreateDirectoryA(folder_.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+        // Process ids come round again: a folder of that name is an earlier process's, which ended
+        // before removing it; take the next name instead, so the folder is empty.
+        const std::string name = std::string(temp) + "enh_qts_" + std::to_string(GetCurrentProcessId()) + "_" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        for (int n = 0;; ++n) {
+            folder_ = n ? name + "_" + std::to_string(n) : name;
+            if (CreateDirectoryA(folder_.c_str(), nullptr)) break;
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << folder_;
+        }
         g_messages.clear();
         g_chosenPath.clear();
         g_dialogTitle.clear();

@@ -488,13 +488,7 @@ TEST_F(OrnavelRun, SourcesTooSmallForACellAreRefusedAtStart) {
 
 // Source files.
 
-std::string TileFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "q62tiles-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
+std::string TileFolder() { return TestScratchFolder(); }
 
 // A 24-bit BMP of the picture (three bytes a pixel, red first, top row first).
 std::string WriteSource(const std::string& name, const Picture& rgb) {

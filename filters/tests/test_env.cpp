@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string g_root, g_programs, g_config, g_subkey;
+std::string g_root, g_programs, g_config, g_scratch, g_subkey;
 
 size_t TestProgramFolder(char* buffer, size_t capacity) {
     if (g_programs.size() + 1 > capacity) return 0;
@@ -58,9 +58,14 @@ public:
         g_root = std::string(temp) + id + "\\";
         g_programs = g_root + "prog\\";
         g_config = g_root + "config\\";
+        g_scratch = g_root + "scratch\\";
         g_subkey = std::string("Q62Test\\") + id;
+        // Process ids come round again: an earlier process of this id that ended before its
+        // TearDown left this folder, with the files its tests wrote.
+        DeleteTree(g_root);
         CreateDirectoryA(g_root.c_str(), nullptr);
         CreateDirectoryA(g_programs.c_str(), nullptr);
+        CreateDirectoryA(g_scratch.c_str(), nullptr);
         HANDLE marker = CreateFileA((g_programs + QCONFIG_MARKER).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written;
@@ -105,6 +110,8 @@ std::vector<HelpCall>& HelpCalls() {
 }
 
 const std::string& TestConfigFolder() { return g_config; }
+
+const std::string& TestScratchFolder() { return g_scratch; }
 
 void UseTestConfiguration() {
     ConfigClose();

@@ -22,6 +22,9 @@ std::vector<ShownBox>& ShownBoxes();
 std::vector<HelpCall>& HelpCalls();
 // The configuration folder of the test program (with its trailing backslash).
 const std::string& TestConfigFolder();
+// A folder of the test program's own for the files its tests write (with its trailing backslash):
+// empty when the program starts, removed when it ends.
+const std::string& TestScratchFolder();
 // Points the configuration reader at the test program's configuration again (and forgets what it
 // had located).
 void UseTestConfiguration();

@@ -17,13 +17,9 @@
 
 namespace {
 
-std::string TempFolder() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string folder = std::string(temp) + "q62tiles-" + std::to_string(GetCurrentProcessId()) + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
+// Not a folder named by the process id alone: ids come round again, and an earlier process's tile
+// would pass for one this test saved.
+std::string TempFolder() { return TestScratchFolder(); }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

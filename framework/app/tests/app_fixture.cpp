@@ -17,10 +17,39 @@ std::string NewFolder(const std::string& tag) {
     static std::atomic<int> counter{0};
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
-    const std::string dir = std::string(base) + "nxh-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" +
-                            std::to_string(counter++);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return dir;
+    // Process ids come round again (under one Wine server from one test program to the next): a
+    // name that is there already is an earlier process's folder, with its settings file in it.
+    // Take the first name that is not there yet, so the folder is empty.
+    for (;;) {
+        const std::string dir = std::string(base) + "nxh-" + tag + "-" + std::to_string(GetCurrentProcessId()) +
+                                "-" + std::to_string(counter++);
+        if (CreateDirectoryA(dir.c_str(), nullptr)) return dir;
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS) {
+            ADD_FAILURE() << "cannot create " << dir << " (error " << error << ")";
+            return dir;
+        }
+    }
+}
+
+void RemoveFolder(const std::string& folder) {
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = found.cFileName;
+            if (name == "." || name == "..") continue;
+            const std::string path = folder + "\\" + name;
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveFolder(path);
+            } else {
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryA(folder.c_str());
 }
 
 std::string CopyInto(const std::string& folder, const std::string& binName, const std::string& name) {
@@ -56,7 +85,9 @@ void PluginHostTest::SetUp() {
 void PluginHostTest::TearDown() {
     DeleteApp();
     if (t1) FreeLibrary(t1);
+    t1 = nullptr;
     anchor.reset();
+    if (!folder.empty()) RemoveFolder(folder);
 }
 
 CPluginAppl* PluginHostTest::MakeApp(CHostEvent& event) {

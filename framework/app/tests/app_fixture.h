@@ -24,6 +24,8 @@ const unsigned long kNXT1 = 0x4E585431UL;  // 'NXT1', the test module's family
 std::string BinPath(const std::string& name);
 // A fresh empty folder (no trailing separator).
 std::string NewFolder(const std::string& tag);
+// Deletes a folder and what is in it (what a loaded module keeps open stays).
+void RemoveFolder(const std::string& folder);
 // Copies a file of the build into a folder under another name; the path of the copy.
 std::string CopyInto(const std::string& folder, const std::string& binName, const std::string& name);
 

@@ -451,6 +451,7 @@ TEST_F(PluginAppl, CallAndTerminatePlugins) {
         Registered anchorThere(CopyInto(other, "nxh_res.dll", "anchor.dll"));
         EXPECT_EQ(app->CallPlugin(Family("NXS3")), -43);
     }
+    RemoveFolder(other);
     EXPECT_EQ(event.result, 0);
 
     EXPECT_EQ(app->TerminatePlugin(kNXT1), 1);

@@ -37,6 +37,12 @@ struct Folder {
         for (const auto& f : files) CopyInto(path, f.first, f.second);
         if (registerAnchor) anchor.reset(new Registered(CopyInto(path, "nxh_res.dll", "anchor.dll")));
     }
+    ~Folder() {
+        anchor.reset();
+        RemoveFolder(path);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
     std::string File(const std::string& name) const { return path + "\\" + name; }
     std::string path;
     std::unique_ptr<Registered> anchor;

@@ -16,8 +16,13 @@ protected:
         char base[MAX_PATH];
         GetTempPathA(MAX_PATH, base);
         static int serial = 0;
-        folder_ = std::string(base) + "vxfw2_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial) + "\\";
-        CreateDirectoryA(folder_.c_str(), nullptr);
+        // Process ids come round again: skip a name an earlier process left behind, with its files.
+        for (;;) {
+            folder_ = std::string(base) + "vxfw2_" + std::to_string(GetCurrentProcessId()) + "_" +
+                      std::to_string(++serial) + "\\";
+            if (CreateDirectoryA(folder_.c_str(), nullptr)) break;
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << folder_;
+        }
     }
     void TearDown() override {
         CFile::SetFreeSpaceProc(nullptr);

@@ -35,8 +35,14 @@ public:
         ASSERT_EQ(1, CWindowsEnv::AddResReference(reinterpret_cast<std::intptr_t>(gModule)));
         char base[MAX_PATH];
         GetTempPathA(MAX_PATH, base);
-        gFolder = std::string(base) + "pxdlg_" + std::to_string(GetCurrentProcessId()) + "\\";
-        CreateDirectoryA(gFolder.c_str(), nullptr);
+        // Process ids come round again: a name that is there already is the folder of an earlier
+        // process that ended before removing it, with its preset and settings files in it.
+        for (int n = 0;; ++n) {
+            gFolder = std::string(base) + "pxdlg_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(n) +
+                      "\\";
+            if (CreateDirectoryA(gFolder.c_str(), nullptr)) break;
+            ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << gFolder;
+        }
         CTextureDialog::SetPresetFolder(gFolder.c_str());
     }
     void TearDown() override {
