@@ -56,9 +56,9 @@ private:
     std::vector<uint8_t> strip_;
 };
 
-// PNG through zlib (codec_png.cpp): every colour type and bit depth, interlaced or not, read as
-// 8-bit grey or RGB (alpha dropped, 16-bit samples rounded to 8); written as 8-bit grey or RGB with
-// the resolution in a pHYs chunk.
+// PNG through libpng (codec_png.cpp): every colour type and bit depth, interlaced or not, read as
+// 8-bit grey or RGB (alpha and transparency dropped, 16-bit samples rounded to 8) with the
+// resolution of its pHYs chunk; written as 8-bit grey or RGB with the resolution in a pHYs chunk.
 bool PngDecode(FileReader& file, ImageBuilder& builder, std::string& error);
 bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error);
 
