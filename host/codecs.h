@@ -24,6 +24,8 @@ public:
     // The whole image at once from rows in the file's mode that it keeps (see Keeps): one copy,
     // nothing zero-filled first.
     bool BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error);
+    // The image's size and mode only, for rows the image keeps that stay where they are (no pixels).
+    bool BeginWithout(int width, int height, Mode fileMode, std::string& error);
     // At most this many rows go into one Rows / Done pair.
     int MaxRows() const;
     // Where rows y .. y + count - 1 go, packed, in the file's mode.
