@@ -95,6 +95,13 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[
 fhost run "$filter" --in "$work/in.ppm" --out "$work/warm.ppm" >/dev/null 2>&1 || true
 [ $have_vips = 1 ] && "${vips_cmd[@]}" "$work/in.ppm" "$work/warm.ppm" >/dev/null 2>&1 || true
 
+# What any fhost run costs before it reads a byte: Wine starting the process and ending it, with the
+# module loaded (fhost list). No run can be faster than this.
+floor=()
+for i in $(seq 1 "$repeat"); do floor+=("$(timed "${fhost_cmd[@]}" list "$filter")"); done
+echo "Wine's floor: $(printf '%s\n' "${floor[@]}" | median | awk '{ printf "%.2f s", $1 }') (fhost list; a trivial program under Wine takes about as long)"
+echo "(FHOST_TIMING=1 in the environment makes fhost tell where the time of a run goes.)"
+
 printf '\n| %-16s | %-24s | %-12s | %-10s | %-5s |\n' "files" "fhost run TestInvert" "vips invert" "fhost/vips" "goal"
 printf '|%s|%s|%s|%s|%s|\n' "------------------" "--------------------------" "--------------" "------------" "-------"
 status=0

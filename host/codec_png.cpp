@@ -1,381 +1,300 @@
-// PNG through zlib, linked into the host: the file is read in order through a buffer, the image data
-// inflated a row at a time and unfiltered straight into the image's rows (or the builder's strip);
-// the writer deflates a strip of rows at a time into IDAT chunks. Nothing is registered or loaded.
+// PNG through libpng, linked into the host (built with it from Debian's source; see CMakeLists.txt).
+// The reader hands libpng the file through a buffer and takes the rows one at a time, already 8-bit
+// grey or RGB, straight into the image's rows (or the builder's strip); the writer hands libpng a
+// strip of rows at a time. Nothing is registered or loaded.
 #include "codecs.h"
 
-#include <zlib.h>
+#include <png.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
 #include <new>
 
 namespace fhost {
 namespace {
 
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+// libpng reports an error by calling the error function, which does not return: it jumps back to
+// the setjmp in Guarded, past libpng's frames and the callbacks'. Whatever runs under Guarded (the
+// body, the callbacks) therefore keeps no object that needs destroying across a call into libpng:
+// everything that owns memory lives in the caller, and the context holds plain data.
+struct Context {
+    char message[256];  // libpng's error, or the callback's own words
+    char warning[256];  // the last warning (libpng explains a refused header in warnings first)
+    png_uint_32 ioState;  // what libpng was reading when the error came (png_get_io_state)
+};
 
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
+void CopyText(char (&dst)[256], const char* text) {
+    std::strncpy(dst, text ? text : "", sizeof dst - 1);
+    dst[sizeof dst - 1] = '\0';
 }
 
-const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+[[noreturn]] void OnError(png_structp png, png_const_charp message) {
+    auto* ctx = static_cast<Context*>(png_get_error_ptr(png));
+    CopyText(ctx->message, message);
+    ctx->ioState = png_get_io_state(png);
+    png_longjmp(png, 1);
+}
 
-// The file's bytes in order, a block at a time.
-class ByteSource {
-public:
-    ByteSource(FileReader& file, uint64_t start) : file_(file), next_(start) {}
+void OnWarning(png_structp png, png_const_charp message) {
+    CopyText(static_cast<Context*>(png_get_error_ptr(png))->warning, message);
+}
 
-    // At least `want` bytes (at most kBlock) at data(); false when the file has fewer left or
-    // cannot be read (`readFailed` tells which).
-    bool Ensure(size_t want) {
-        if (end_ - pos_ >= want) return true;
-        if (buffer_.empty()) buffer_.resize(kBlock);
-        std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
-        end_ -= pos_;
-        pos_ = 0;
-        const uint64_t left = file_.size() - next_;
-        const size_t get = size_t(std::min<uint64_t>(left, kBlock - end_));
-        if (get) {
+// Runs `body` with libpng's errors caught: false when libpng (or a callback) reported one. Never
+// inlined (it calls setjmp), so the jump lands in this frame.
+template <class Body>
+__attribute__((noinline)) bool Guarded(png_structp png, Body&& body) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    body();
+    return true;
+}
+
+bool Contains(const char* text, const char* part) { return std::strstr(text, part) != nullptr; }
+
+// Why libpng refused a file, in the host's words where it has them ("damaged image (...)").
+// libpng's messages about a chunk begin with the chunk's name ("PLTE: CRC error").
+std::string ReadError(const Context& ctx) {
+    const char* m = ctx.message;
+    if (Contains(m, "memory")) return "out of memory";
+    if (Contains(m, "Invalid IHDR data")) {
+        const char* w = ctx.warning;
+        if (Contains(w, "width") || Contains(w, "height")) return "image size out of range";
+        if (Contains(w, "bit depth") || Contains(w, "color type")) return "damaged image (unsupported pixel format)";
+        return "damaged image (bad header)";
+    }
+    const bool inHeader = (ctx.ioState & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR;
+    // A length or a size past 2^31 - 1: the chunk's length in a chunk header, else IHDR's width or height.
+    if (Contains(m, "unsigned integer out of range")) return inHeader ? "damaged image (bad chunk length)" : "image size out of range";
+    const std::string chunk = std::strlen(m) > 6 && m[4] == ':' && m[5] == ' ' ? std::string(m, 4) : "";
+    const char* text = chunk.empty() ? m : m + 6;
+    std::string why = m;
+    if (Contains(m, "CRC error")) {
+        why = chunk == "IHDR" ? "bad checksum in the header"
+              : chunk == "PLTE" ? "bad checksum in the palette"
+              : chunk == "IDAT" ? "bad checksum in the image data"
+                                : "bad checksum in the " + chunk + " chunk";
+    } else if (Contains(m, "Not enough image data")) {
+        why = "the image data ends too early";
+    } else if (Contains(m, "Missing PLTE")) {
+        why = "no palette";
+    } else if (Contains(m, "bad adaptive filter")) {
+        why = "bad row filter";
+    } else if (Contains(m, "unhandled critical chunk")) {
+        why = "unknown critical chunk " + chunk;
+    } else if (chunk == "IEND") {
+        why = "no picture in the file";
+    } else if (chunk == "PLTE") {
+        why = "bad palette";
+    } else if (chunk == "IDAT") {
+        why = std::string("bad image data: ") + text;  // zlib's words
+    } else if (!chunk.empty()) {
+        why = chunk + " chunk " + text;  // "out of place", "invalid", ...
+    }
+    return "damaged image (" + why + ")";
+}
+
+// The file's bytes in order, a block at a time, for libpng's reads.
+struct Source {
+    FileReader* file;
+    uint8_t* buffer;
+    size_t capacity;
+    size_t pos = 0, end = 0;
+    uint64_t next = 0;  // file offset of the byte after buffer[end - 1]
+    bool readFailed = false;
+
+    // Exactly `n` bytes into `dst`; false when the file has fewer left or cannot be read.
+    bool Read(uint8_t* dst, size_t n) {
+        for (;;) {
+            const size_t take = std::min(n, end - pos);
+            std::memcpy(dst, buffer + pos, take);
+            pos += take;
+            dst += take;
+            n -= take;
+            if (!n) return true;
+            const size_t get = size_t(std::min<uint64_t>(file->size() - next, capacity));
+            if (!get) return false;
             std::string ignored;
-            if (!file_.ReadAt(next_, buffer_.data() + end_, get, ignored)) {
-                readFailed_ = true;
+            // Large reads go straight to libpng's memory, the rest through the buffer.
+            uint8_t* to = n >= capacity ? dst : buffer;
+            const size_t count = n >= capacity ? std::min(n, get) : get;
+            if (!file->ReadAt(next, to, count, ignored)) {
+                readFailed = true;
                 return false;
             }
-            next_ += get;
-            end_ += get;
+            next += count;
+            if (to == dst) {
+                dst += count;
+                n -= count;
+                if (!n) return true;
+            } else {
+                pos = 0;
+                end = count;
+            }
         }
-        return end_ - pos_ >= want;
     }
-    const uint8_t* data() const { return buffer_.data() + pos_; }
-    size_t available() const { return end_ - pos_; }
-    void Consume(size_t n) { pos_ += n; }
-    // Passes over `n` bytes without keeping them.
-    bool Skip(uint64_t n) {
-        while (n) {
-            if (!available() && !Ensure(1)) return false;
-            const size_t step = size_t(std::min<uint64_t>(n, available()));
-            Consume(step);
-            n -= step;
-        }
-        return true;
-    }
-    bool readFailed() const { return readFailed_; }
-
-    static constexpr size_t kBlock = 1 << 20;
-
-private:
-    FileReader& file_;
-    std::vector<uint8_t> buffer_;
-    size_t pos_ = 0, end_ = 0;
-    uint64_t next_;  // file offset of the byte after buffer_[end_ - 1]
-    bool readFailed_ = false;
 };
 
+void ReadData(png_structp png, png_bytep dst, size_t n) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (!src->Read(dst, n)) png_error(png, src->readFailed ? "the file could not be read" : "the file ends too early");
+}
+
+void WriteData(png_structp png, png_bytep data, size_t n) {
+    auto* out = static_cast<AtomicFileWriter*>(png_get_io_ptr(png));
+    if (!out->Write(data, n)) png_error(png, "the file could not be written");
+}
+
+void FlushNothing(png_structp) {}
+
+struct ReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadStruct() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+struct WriteStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~WriteStruct() {
+        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    }
+};
+
+// What the reader learns from the chunks before the image data.
 struct Header {
-    uint32_t width = 0, height = 0;
-    int depth = 0, colour = 0, interlace = 0;
-    int samples() const { return colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : 4; }
-    int bitsPerPixel() const { return samples() * depth; }
-    // Bytes of one unfiltered row of `pixels` pixels (without the filter byte).
-    size_t rowBytes(uint32_t pixels) const { return (size_t(pixels) * bitsPerPixel() + 7) / 8; }
-    // What the host makes of it: grey for grey (with or without alpha), else RGB; alpha is dropped.
-    bool grey() const { return colour == 0 || colour == 4; }
-    int outPlanes() const { return grey() ? 1 : 3; }
+    png_uint_32 width = 0, height = 0;
+    int channels = 0, depth = 0;  // after the transformations
+    size_t rowBytes = 0;          // after the transformations
+    bool interlaced = false, sizeInRange = false;
+    png_uint_32 xPerMetre = 0, yPerMetre = 0;
 };
 
-bool ValidDepth(int colour, int depth) {
-    switch (colour) {
-    case 0: return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3: return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2: case 4: case 6: return depth == 8 || depth == 16;
-    default: return false;
-    }
-}
-
-uint8_t PaethPredictor(int a, int b, int c) {
-    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-    return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
-
-// Undoes a row's filter in place; `prev` is the unfiltered row above (zeros for a first row).
-bool Unfilter(int type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
-    switch (type) {
-    case 0: return true;
-    case 1:
-        for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + row[i - bpp]);
-        return true;
-    case 2:
-        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(row[i] + prev[i]);
-        return true;
-    case 3:
-        for (size_t i = 0; i < std::min(bpp, n); ++i) row[i] = uint8_t(row[i] + (prev[i] >> 1));
-        for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + ((row[i - bpp] + prev[i]) >> 1));
-        return true;
-    case 4:
-        for (size_t i = 0; i < std::min(bpp, n); ++i) row[i] = uint8_t(row[i] + prev[i]);
-        for (size_t i = bpp; i < n; ++i) row[i] = uint8_t(row[i] + PaethPredictor(row[i - bpp], prev[i], prev[i - bpp]));
-        return true;
-    default: return false;
-    }
-}
-
-// 16-bit samples to 8, rounded.
-inline uint8_t Narrow(const uint8_t* p) { return uint8_t(((uint32_t(p[0]) << 8 | p[1]) * 255 + 32767) / 65535); }
-
-// One unfiltered row of `pixels` pixels into 8-bit grey or RGB samples.
-void Expand(const Header& h, const uint8_t (*palette)[3], const uint8_t* raw, uint32_t pixels, uint8_t* out) {
-    const int spp = h.samples();
-    if (h.depth == 8) {
-        switch (h.colour) {
-        case 0: case 2: std::memcpy(out, raw, size_t(pixels) * spp); return;
-        case 3:
-            for (uint32_t i = 0; i < pixels; ++i, out += 3) std::memcpy(out, palette[raw[i]], 3);
-            return;
-        case 4:
-            for (uint32_t i = 0; i < pixels; ++i) out[i] = raw[2 * i];
-            return;
-        default:  // 6
-            for (uint32_t i = 0; i < pixels; ++i, out += 3, raw += 4) std::memcpy(out, raw, 3);
-            return;
-        }
-    }
-    if (h.depth == 16) {
-        const int keep = h.outPlanes();
-        for (uint32_t i = 0; i < pixels; ++i, raw += 2 * spp)
-            for (int c = 0; c < keep; ++c) *out++ = Narrow(raw + 2 * c);
-        return;
-    }
-    // 1, 2 or 4 bits: grey scaled to 0..255, or palette indices.
-    const int depth = h.depth, mask = (1 << depth) - 1, scale = 255 / mask;
-    for (uint32_t i = 0; i < pixels; ++i) {
-        const size_t bit = size_t(i) * depth;
-        const int v = raw[bit >> 3] >> (8 - depth - int(bit & 7)) & mask;
-        if (h.colour == 0) {
-            *out++ = uint8_t(v * scale);
-        } else {
-            std::memcpy(out, palette[v], 3);
-            out += 3;
-        }
-    }
-}
-
-// The image data: the IDAT chunks' bytes, inflated, checked against each chunk's CRC.
-class ImageData {
-public:
-    ImageData(ByteSource& src, uint32_t firstLength) : src_(src), left_(firstLength) {
-        crc_ = crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4);
-    }
-    ~ImageData() {
-        if (started_) inflateEnd(&z_);
-    }
-    bool Begin(std::string& why) {
-        if (inflateInit(&z_) != Z_OK) {
-            why = "out of memory";
-            return false;
-        }
-        started_ = true;
-        return true;
-    }
-    // Exactly `n` inflated bytes into `dst`.
-    bool Read(uint8_t* dst, size_t n, std::string& why) {
-        z_.next_out = dst;
-        z_.avail_out = uInt(n);
-        while (z_.avail_out) {
-            if (ended_) {
-                why = "the image data ends too early";
-                return false;
-            }
-            if (!left_ && !NextChunk(why)) return false;
-            if (!src_.available() && !src_.Ensure(1)) return Short(why);
-            const size_t give = size_t(std::min<uint64_t>(left_, src_.available()));
-            const uint8_t* in = src_.data();
-            z_.next_in = const_cast<Bytef*>(in);
-            z_.avail_in = uInt(give);
-            const int r = inflate(&z_, Z_NO_FLUSH);
-            const size_t used = give - z_.avail_in;
-            crc_ = crc32(crc_, in, uInt(used));
-            src_.Consume(used);
-            left_ -= used;
-            if (r == Z_STREAM_END) {
-                ended_ = true;
-            } else if (r == Z_MEM_ERROR) {
-                why = "out of memory";
-                return false;
-            } else if (r != Z_OK && r != Z_BUF_ERROR) {
-                why = "bad data";
-                return false;
-            }
-        }
-        return true;
-    }
-
-private:
-    // Checks the finished chunk's CRC and moves to the next IDAT.
-    bool NextChunk(std::string& why) {
-        if (!src_.Ensure(12)) return Short(why);
-        if (Be32(src_.data()) != crc_) {
-            why = "bad checksum in the image data";
-            return false;
-        }
-        src_.Consume(4);
-        const uint32_t length = Be32(src_.data());
-        if (std::memcmp(src_.data() + 4, "IDAT", 4) != 0) {
-            why = "the image data ends too early";
-            return false;
-        }
-        if (length > 0x7FFFFFFFu) {
-            why = "bad chunk length";
-            return false;
-        }
-        crc_ = crc32(0, src_.data() + 4, 4);
-        src_.Consume(8);
-        left_ = length;
-        return true;
-    }
-    bool Short(std::string& why) {
-        why = src_.readFailed() ? "the file could not be read" : "the file ends too early";
-        return false;
-    }
-
-    ByteSource& src_;
-    z_stream z_{};
-    uint64_t left_;
-    uint32_t crc_;
-    bool started_ = false;
-    bool ended_ = false;
-};
-
-bool Fail(std::string& error, const std::string& why) {
-    error = "damaged image (" + why + ")";
-    return false;
-}
+constexpr size_t kReadBlock = 1 << 20;
+// IDAT chunks written, and compressed data read, this many bytes at a time.
+constexpr size_t kDataBlock = 256 * 1024;
 
 }  // namespace
 
 bool PngDecode(FileReader& file, ImageBuilder& builder, std::string& error) {
-    ByteSource src(file, 0);
-    if (!src.Ensure(8 + 25) || std::memcmp(src.data(), kSignature, 8) != 0)
-        return Fail(error, src.readFailed() ? "the file could not be read" : "bad header");
-    const uint8_t* ihdr = src.data() + 8;
-    if (Be32(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return Fail(error, "bad header");
-    if (crc32(0, ihdr + 4, 17) != Be32(ihdr + 21)) return Fail(error, "bad checksum in the header");
+    Context ctx{};
+    std::vector<uint8_t> block;
+    try {
+        block.resize(kReadBlock);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
+    Source src{&file, block.data(), block.size()};
+    ReadStruct rs;
+    rs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+    if (rs.png) rs.info = png_create_info_struct(rs.png);
+    if (!rs.info) {
+        error = "out of memory";
+        return false;
+    }
+    png_structp png = rs.png;
+    png_infop info = rs.info;
+    png_set_read_fn(png, &src, ReadData);
+
+    // The chunks up to the image data: the header, the palette and the resolution; the other
+    // ancillary chunks (colour profiles, text, transparency, ...) are passed over. Then the
+    // transformations that make every kind of file 8-bit grey or RGB: palettes looked up, grey of
+    // 1, 2 and 4 bits scaled to 0..255, 16-bit samples rounded to 8, alpha dropped.
     Header h;
-    h.width = Be32(ihdr + 8);
-    h.height = Be32(ihdr + 12);
-    h.depth = ihdr[16];
-    h.colour = ihdr[17];
-    h.interlace = ihdr[20];
-    if (ihdr[18] != 0 || ihdr[19] != 0 || h.interlace > 1) return Fail(error, "bad header");
-    if (!ValidDepth(h.colour, h.depth)) return Fail(error, "unsupported pixel format");
-    if (h.width > 0x7FFFFFFFu || h.height > 0x7FFFFFFFu || !ImageSizeInRange(long(h.width), long(h.height))) {
+    const bool headerOk = Guarded(png, [&] {
+        static const png_byte kPhys[] = {'p', 'H', 'Y', 's', '\0'};
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kPhys, 1);
+        png_set_compression_buffer_size(png, kDataBlock);
+        png_read_info(png, info);
+        h.width = png_get_image_width(png, info);
+        h.height = png_get_image_height(png, info);
+        h.sizeInRange = h.width <= png_uint_32(kMaxImageSide) && h.height <= png_uint_32(kMaxImageSide) &&
+                        ImageSizeInRange(long(h.width), long(h.height));
+        if (!h.sizeInRange) return;
+        const int colour = png_get_color_type(png, info);
+        const int depth = png_get_bit_depth(png, info);
+        if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+        if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (depth == 16) png_set_scale_16(png);
+        png_set_strip_alpha(png);
+        h.interlaced = png_set_interlace_handling(png) > 1;
+        png_read_update_info(png, info);
+        h.channels = png_get_channels(png, info);
+        h.depth = png_get_bit_depth(png, info);
+        h.rowBytes = png_get_rowbytes(png, info);
+        int unit = 0;
+        if (!png_get_pHYs(png, info, &h.xPerMetre, &h.yPerMetre, &unit) || unit != PNG_RESOLUTION_METER)
+            h.xPerMetre = h.yPerMetre = 0;
+    });
+    if (!headerOk) {
+        error = ReadError(ctx);
+        return false;
+    }
+    if (!h.sizeInRange) {
         error = "image size out of range";
         return false;
     }
-    src.Consume(8 + 25);
-
-    // The chunks before the image data: the palette is kept, ancillary chunks are passed over.
-    uint8_t palette[256][3] = {};
-    bool havePalette = false;
-    uint32_t firstIdat = 0;
-    for (;;) {
-        if (!src.Ensure(8)) return Fail(error, src.readFailed() ? "the file could not be read" : "the file ends too early");
-        const uint32_t length = Be32(src.data());
-        char type[4];
-        std::memcpy(type, src.data() + 4, 4);
-        if (length > 0x7FFFFFFFu) return Fail(error, "bad chunk length");
-        if (std::memcmp(type, "IDAT", 4) == 0) {
-            src.Consume(8);
-            firstIdat = length;
-            break;
-        }
-        if (std::memcmp(type, "IEND", 4) == 0) return Fail(error, "no picture in the file");
-        if (std::memcmp(type, "PLTE", 4) == 0) {
-            if (length % 3 || length > 768 || !src.Ensure(8 + size_t(length) + 4))
-                return Fail(error, "bad palette");
-            if (crc32(0, src.data() + 4, 4 + length) != Be32(src.data() + 8 + length))
-                return Fail(error, "bad checksum in the palette");
-            for (uint32_t i = 0; i < length / 3; ++i) std::memcpy(palette[i], src.data() + 8 + 3 * i, 3);
-            havePalette = true;
-            src.Consume(8 + size_t(length) + 4);
-            continue;
-        }
-        if (!(type[0] & 0x20)) return Fail(error, "unknown critical chunk");
-        src.Consume(8);
-        if (!src.Skip(uint64_t(length) + 4)) return Fail(error, "the file ends too early");
+    const int width = int(h.width), height = int(h.height);
+    const Mode mode = h.channels == 1 ? Mode::Grey : Mode::RGB;
+    const size_t outRow = size_t(width) * PlanesOf(mode);
+    if (h.depth != 8 || (h.channels != 1 && h.channels != 3) || h.rowBytes != outRow) {
+        error = "damaged image (unsupported pixel format)";
+        return false;
     }
-    if (h.colour == 3 && !havePalette) return Fail(error, "no palette");
+    if (!builder.Begin(width, height, mode, error)) return false;
 
-    if (!builder.Begin(int(h.width), int(h.height), h.grey() ? Mode::Grey : Mode::RGB, error)) return false;
-    ImageData data(src, firstIdat);
-    std::string why;
-    if (!data.Begin(why)) return Fail(error, why);
-    const size_t bpp = std::max(1, h.bitsPerPixel() / 8);
-    const size_t outPlanes = size_t(h.outPlanes());
-    const size_t fullRow = h.rowBytes(h.width);
-    std::vector<uint8_t> rows;
-    try {
-        rows.resize(2 * (fullRow + 1));
-    } catch (const std::bad_alloc&) {
-        return Fail(error, "out of memory");
-    }
-    uint8_t* cur = rows.data();
-    uint8_t* prev = rows.data() + fullRow + 1;
-    // Reads, unfilters and expands one row of a (pass) image `pixels` wide into `out`; `first`: the
-    // first row of its pass (nothing above it).
-    auto readRow = [&](uint32_t pixels, bool first, uint8_t* out) {
-        const size_t n = h.rowBytes(pixels);
-        if (first) std::memset(prev + 1, 0, n);
-        if (!data.Read(cur, n + 1, why)) return false;
-        if (!Unfilter(cur[0], cur + 1, prev + 1, n, bpp)) {
-            why = "bad row filter";
+    bool ok;
+    if (!h.interlaced) {
+        // A row at a time into the image (or the builder's strip when the mode changes).
+        ok = Guarded(png, [&] {
+            for (int y = 0; y < height; y += builder.MaxRows()) {
+                const int n = std::min(builder.MaxRows(), height - y);
+                uint8_t* strip = builder.Rows(y, n);
+                for (int i = 0; i < n; ++i) png_read_row(png, strip + size_t(i) * outRow, nullptr);
+                builder.Done(y, n);
+            }
+        });
+    } else {
+        // Interlaced: the seven passes fill a whole picture: the image itself when it keeps the
+        // file's mode, else a picture in the file's mode that then goes to the builder.
+        std::vector<uint8_t> whole;
+        std::vector<png_bytep> rows;
+        uint8_t* pixels = nullptr;
+        try {
+            if (builder.MaxRows() >= height) {
+                pixels = builder.Rows(0, height);
+            } else {
+                whole.resize(outRow * height);
+                pixels = whole.data();
+            }
+            rows.resize(size_t(height));
+        } catch (const std::bad_alloc&) {
+            error = "out of memory";
             return false;
         }
-        Expand(h, palette, cur + 1, pixels, out);
-        std::swap(cur, prev);
-        return true;
-    };
-
-    const int width = int(h.width), height = int(h.height);
-    if (!h.interlace) {
-        const size_t outRow = size_t(width) * outPlanes;
-        for (int y = 0; y < height; y += builder.MaxRows()) {
-            const int n = std::min(builder.MaxRows(), height - y);
-            uint8_t* strip = builder.Rows(y, n);
-            for (int i = 0; i < n; ++i)
-                if (!readRow(h.width, y + i == 0, strip + size_t(i) * outRow)) return Fail(error, why);
-            builder.Done(y, n);
-        }
-        return true;
-    }
-
-    // Interlaced: the seven passes fill a whole picture, which then goes to the builder.
-    static const int kPass[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-    std::vector<uint8_t> whole, passRow;
-    try {
-        whole.resize(size_t(width) * height * outPlanes);
-        passRow.resize(size_t(width) * outPlanes);
-    } catch (const std::bad_alloc&) {
-        return Fail(error, "out of memory");
-    }
-    for (const auto& p : kPass) {
-        const int x0 = p[0], y0 = p[1], dx = p[2], dy = p[3];
-        if (x0 >= width || y0 >= height) continue;
-        const uint32_t pw = uint32_t((width - x0 + dx - 1) / dx);
-        for (int y = y0; y < height; y += dy) {
-            if (!readRow(pw, y == y0, passRow.data())) return Fail(error, why);
-            uint8_t* dst = whole.data() + size_t(y) * width * outPlanes;
-            for (uint32_t i = 0; i < pw; ++i)
-                std::memcpy(dst + (size_t(x0) + size_t(i) * dx) * outPlanes, passRow.data() + i * outPlanes, outPlanes);
+        for (int y = 0; y < height; ++y) rows[size_t(y)] = pixels + size_t(y) * outRow;
+        png_bytepp table = rows.data();
+        ok = Guarded(png, [&] { png_read_image(png, table); });
+        if (ok) {
+            for (int y = 0; y < height; y += builder.MaxRows()) {
+                const int n = std::min(builder.MaxRows(), height - y);
+                uint8_t* strip = builder.Rows(y, n);
+                if (strip != pixels + size_t(y) * outRow) std::memcpy(strip, pixels + size_t(y) * outRow, outRow * n);
+                builder.Done(y, n);
+            }
         }
     }
-    for (int y = 0; y < height; y += builder.MaxRows()) {
-        const int n = std::min(builder.MaxRows(), height - y);
-        std::memcpy(builder.Rows(y, n), whole.data() + size_t(y) * width * outPlanes, size_t(n) * width * outPlanes);
-        builder.Done(y, n);
+    if (!ok) {
+        error = ReadError(ctx);
+        return false;
     }
+    // The resolution (pHYs, pixels a metre); the image keeps its default without one.
+    Image& image = builder.image();
+    if (h.xPerMetre) image.hres = h.xPerMetre * 0.0254;
+    if (h.yPerMetre) image.vres = h.yPerMetre * 0.0254;
     return true;
 }
 
@@ -383,83 +302,41 @@ bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
     const Mode mode = image.mode == Mode::Grey ? Mode::Grey : Mode::RGB;
     ImageStrips strips(image, mode);
     const size_t rowBytes = strips.rowBytes();
-
-    uint8_t head[8 + 25 + 21];
-    std::memcpy(head, kSignature, 8);
-    uint8_t* ihdr = head + 8;
-    PutBe32(ihdr, 13);
-    std::memcpy(ihdr + 4, "IHDR", 4);
-    PutBe32(ihdr + 8, uint32_t(image.width));
-    PutBe32(ihdr + 12, uint32_t(image.height));
-    ihdr[16] = 8;
-    ihdr[17] = mode == Mode::Grey ? 0 : 2;
-    ihdr[18] = ihdr[19] = ihdr[20] = 0;
-    PutBe32(ihdr + 21, uint32_t(crc32(0, ihdr + 4, 17)));
-    // The resolution, in pixels a metre.
-    uint8_t* phys = ihdr + 25;
-    auto perMetre = [](double dpi) { return uint32_t(std::clamp(dpi / 0.0254 + 0.5, 1.0, 4.0e9)); };
-    PutBe32(phys, 9);
-    std::memcpy(phys + 4, "pHYs", 4);
-    PutBe32(phys + 8, perMetre(image.hres));
-    PutBe32(phys + 12, perMetre(image.vres));
-    phys[16] = 1;
-    PutBe32(phys + 17, uint32_t(crc32(0, phys + 4, 13)));
-    out.Write(head, sizeof head);
-
-    // Rows unfiltered at zlib's default level, as most programs write photographs by default.
-    constexpr size_t kChunk = 256 * 1024;
-    std::vector<uint8_t> chunk, strip;
-    try {
-        chunk.resize(8 + kChunk + 4);
-        strip.resize((rowBytes + 1) * ImageStrips::kRows);
-    } catch (const std::bad_alloc&) {
+    Context ctx{};
+    WriteStruct ws;
+    ws.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+    if (ws.png) ws.info = png_create_info_struct(ws.png);
+    if (!ws.info) {
         error = "out of memory";
         return false;
     }
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        error = "out of memory";
-        return false;
-    }
-    auto emit = [&](size_t n) {
-        PutBe32(chunk.data(), uint32_t(n));
-        std::memcpy(chunk.data() + 4, "IDAT", 4);
-        PutBe32(chunk.data() + 8 + n, uint32_t(crc32(0, chunk.data() + 4, uInt(4 + n))));
-        out.Write(chunk.data(), 12 + n);
-        z.next_out = chunk.data() + 8;
-        z.avail_out = uInt(kChunk);
-    };
-    z.next_out = chunk.data() + 8;
-    z.avail_out = uInt(kChunk);
-    bool ok = true;
-    for (int y = 0; y < image.height && ok && !out.failed(); y += ImageStrips::kRows) {
-        const int n = std::min(ImageStrips::kRows, image.height - y);
-        const bool last = y + n >= image.height;
-        const uint8_t* rows = strips.Rows(y, n);
-        for (int i = 0; i < n; ++i) {
-            uint8_t* dst = strip.data() + size_t(i) * (rowBytes + 1);
-            dst[0] = 0;  // filter type: none
-            std::memcpy(dst + 1, rows + size_t(i) * rowBytes, rowBytes);
+    png_structp png = ws.png;
+    png_infop info = ws.info;
+    png_set_write_fn(png, &out, WriteData, FlushNothing);
+    // The resolution in pixels a metre.
+    auto perMetre = [](double dpi) { return png_uint_32(std::clamp(dpi / 0.0254 + 0.5, 1.0, 2147483647.0)); };
+    const png_uint_32 xPerMetre = perMetre(image.hres), yPerMetre = perMetre(image.vres);
+    const bool ok = Guarded(png, [&] {
+        png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8,
+                     mode == Mode::Grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_pHYs(png, info, xPerMetre, yPerMetre, PNG_RESOLUTION_METER);
+        // Rows unfiltered at zlib's default level (6), as vips and most programs write
+        // photographs by default.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_set_compression_level(png, 6);
+        png_set_compression_buffer_size(png, kDataBlock);
+        png_write_info(png, info);
+        for (int y = 0; y < image.height; y += ImageStrips::kRows) {
+            const int n = std::min(ImageStrips::kRows, image.height - y);
+            const uint8_t* rows = strips.Rows(y, n);
+            for (int i = 0; i < n; ++i) png_write_row(png, rows + size_t(i) * rowBytes);
         }
-        z.next_in = strip.data();
-        z.avail_in = uInt(size_t(n) * (rowBytes + 1));
-        for (;;) {
-            const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-            if (r == Z_STREAM_ERROR) {
-                ok = false;
-                break;
-            }
-            const bool done = last ? r == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0;
-            if (z.avail_out == 0) emit(kChunk);
-            if (done) break;
-        }
-    }
-    if (ok && z.avail_out < kChunk) emit(kChunk - z.avail_out);
-    deflateEnd(&z);
-    static const uint8_t kEnd[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    out.Write(kEnd, sizeof kEnd);
-    if (!ok || out.failed()) {
-        error = out.failed() ? "the file could not be written" : "the compressor failed";
+        png_write_end(png, nullptr);
+    });
+    if (!ok) {
+        const char* m = ctx.message;
+        error = Contains(m, "memory") ? "out of memory" : out.failed() ? "the file could not be written" : m;
         return false;
     }
     return true;

@@ -24,6 +24,8 @@ public:
     // The whole image at once from rows in the file's mode that it keeps (see Keeps): one copy,
     // nothing zero-filled first.
     bool BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error);
+    // The image's size and mode only, for rows the image keeps that stay where they are (no pixels).
+    bool BeginWithout(int width, int height, Mode fileMode, std::string& error);
     // At most this many rows go into one Rows / Done pair.
     int MaxRows() const;
     // Where rows y .. y + count - 1 go, packed, in the file's mode.
@@ -56,9 +58,9 @@ private:
     std::vector<uint8_t> strip_;
 };
 
-// PNG through zlib (codec_png.cpp): every colour type and bit depth, interlaced or not, read as
-// 8-bit grey or RGB (alpha dropped, 16-bit samples rounded to 8); written as 8-bit grey or RGB with
-// the resolution in a pHYs chunk.
+// PNG through libpng (codec_png.cpp): every colour type and bit depth, interlaced or not, read as
+// 8-bit grey or RGB (alpha and transparency dropped, 16-bit samples rounded to 8) with the
+// resolution of its pHYs chunk; written as 8-bit grey or RGB with the resolution in a pHYs chunk.
 bool PngDecode(FileReader& file, ImageBuilder& builder, std::string& error);
 bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error);
 

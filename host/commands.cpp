@@ -1,15 +1,18 @@
 #include "commands.h"
 
+#include "files.h"
 #include "image_files.h"
 #include "module.h"
 #include "progress.h"
 #include "run.h"
+#include "timing.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,19 @@ struct Prepared {
     RunOptions options;
 };
 
+// The image's pixels copied out of the input file's mapping, where it was read without them.
+bool TakeOriginalPixels(Prepared& p, std::string& error) {
+    if (!p.image.pixels.empty() || !p.original.data) return true;
+    try {
+        p.image.pixels.assign(p.original.data, p.original.data + p.image.rowBytes() * size_t(p.image.height));
+    } catch (const std::bad_alloc&) {
+        error = "not enough memory for a " + std::to_string(p.image.width) + " x " + std::to_string(p.image.height) +
+                " " + ModeName(p.image.mode) + " image";
+        return false;
+    }
+    return true;
+}
+
 // The filter must list the mode, as a paint program offers a filter only in the modes it lists.
 bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& error) {
     if (TakesImageMode(filter, int(mode))) return true;
@@ -52,11 +68,14 @@ bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& 
     return false;
 }
 
-bool Prepare(const Args& a, Prepared& p, std::string& error) {
+// `mapOnly`: a raw input file whose pixels the image keeps as they stand is only mapped; the image
+// then has no pixels of its own (see TakeOriginalPixels).
+bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = false) {
     // The modules' worker pools read the thread count from the environment when they start.
     if (!a.threads.empty()) SetEnvironmentVariableA("FILTER_THREADS", a.threads.c_str());
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
+    TimingMark("load module");
     PluginModule& m = *p.module;
     if (!a.entry.empty()) {
         if (!a.filter.empty()) {
@@ -106,8 +125,13 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
         } else if (haveMode) {
             if (!LoadImageFile(a.in, mode, p.image, error, &p.original)) return false;
         } else {
-            if (!LoadImageFileAsIs(a.in, p.image, error, &p.original)) return false;
-            if (HoldsOnlyGrey(p.image)) {  // a grey picture stays grey
+            if (!LoadImageFileAsIs(a.in, p.image, error, &p.original, mapOnly)) return false;
+            const bool grey = p.image.mode == Mode::RGB &&
+                              (p.image.pixels.empty() && p.original.data
+                                   ? HoldsOnlyGrey(p.original.data, size_t(p.image.width) * p.image.height)
+                                   : HoldsOnlyGrey(p.image));
+            if (grey) {  // a grey picture stays grey
+                if (!TakeOriginalPixels(p, error)) return false;
                 CollapseToGrey(p.image);
                 p.original.Release();
             }
@@ -121,6 +145,7 @@ bool Prepare(const Args& a, Prepared& p, std::string& error) {
             }
             p.image.hres = p.image.vres = dpi;
         }
+        TimingMark("read input");
         // The file's pixels stand for the image as it was before the run: no copy of it is kept.
         opt.original = p.original.data;
         if (!a.mask.empty()) {
@@ -182,7 +207,22 @@ int RunCommand(const Args& a) {
     if (!a.about && a.out.empty()) return Fail("run needs --out FILE");
     Prepared p;
     std::string error;
-    if (!Prepare(a, p, error)) return Fail(error);
+    if (!Prepare(a, p, error, true)) return Fail(error);
+    // A raw picture that goes out as a raw file holding it as it stands: the output file is written
+    // with the input's pixels and mapped into memory, and the filter works in it (the input file
+    // stays mapped, for inData), so that the result is neither kept in the host's memory nor copied
+    // into the file afterwards. Otherwise the image takes its pixels.
+    AtomicFileWriter mappedOut;
+    uint8_t* outRows = nullptr;
+    if (p.image.pixels.empty() && p.original.data) {
+        outRows = MapImageFileForWriting(a.out, p.image, p.original, mappedOut);
+        if (outRows) {
+            p.options.rows = outRows;
+        } else if (!TakeOriginalPixels(p, error)) {
+            return Fail(error);
+        }
+        TimingMark("place the pixels");
+    }
     FilterInfo& filter = *p.filter;
     std::string paramsPath;
     if (!a.about) {
@@ -197,8 +237,10 @@ int RunCommand(const Args& a) {
     ProgressBar bar(StandardErrorIsConsole());
     p.options.progress = [&bar](int32_t done, int32_t total) { bar.Update(done, total); };
     if (g_hooks.bind) g_hooks.bind(p.options);
+    TimingMark("load parameters");
     RunResult r = RunFilter(*p.module, filter, p.image, p.options);
     bar.Finish();
+    TimingMark("filter run");
     if (g_hooks.ended) g_hooks.ended();
     int status = Report(r);
     if (a.about) return status;
@@ -208,10 +250,12 @@ int RunCommand(const Args& a) {
                                            };
     if (!paramsPath.empty() && !save(filter, paramsPath, error))
         std::fprintf(stderr, "fhost: could not keep the parameters: %s\n", error.c_str());
-    if (status != 0) return status;
+    TimingMark("save parameters");
+    if (status != 0) return status;  // (a mapped output file is discarded)
     p.options.original = nullptr;
     p.original.Release();  // the input file may be the one written
-    if (!SaveImageFile(a.out, p.image, error)) return Fail(error);
+    if (outRows ? !mappedOut.Commit(error) : !SaveImageFile(a.out, p.image, error)) return Fail(error);
+    TimingMark("write output");
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // fhost: runs the suite's filter plug-ins on image files.
 #include "host.h"
 #include "maker_host.h"
+#include "timing.h"
 
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    fhost::TimingMark("process start");
     fhost::Args args;
     std::string error;
     if (!fhost::ParseArgs(argc, argv, args, error)) {
@@ -45,7 +47,10 @@ int main(int argc, char** argv) {
                                     return m->SaveParameters(filter, path, e);
                                 }});
         }
-        return fhost::FindCommand(args.command)->handler(args);
+        const int status = fhost::FindCommand(args.command)->handler(args);
+        fhost::TimingMark("release");
+        fhost::TimingReport();
+        return status;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "fhost: not enough memory\n");
         return 2;

@@ -56,7 +56,8 @@ private:
 // Writes to a temporary file in the target's folder; Commit renames it over the target. A writer
 // destroyed without a successful Commit removes its temporary file and leaves the target as it was.
 // Commit flushes the data to the disk first when it replaces an existing file, so that the old file
-// is only given up for one that is complete.
+// is only given up for one that is complete. The rest of the file can be mapped into memory and
+// filled in there (Map), so that its bytes are never copied.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -67,6 +68,11 @@ public:
     bool Open(const std::string& path, std::string& error);
     // False once any write failed; Commit then reports it.
     bool Write(const void* data, size_t size);
+    // Makes the file `size` bytes long (what was written stays; the rest reads zero) and maps all
+    // of it into memory for writing, for the caller to change or fill in before Commit. Null when
+    // the file cannot be mapped, or the disk has not the room for the bytes not yet written: the
+    // caller then writes the file another way (the writer is only good to be discarded then).
+    uint8_t* Map(uint64_t size);
     bool Commit(std::string& error);
     void* handle() const { return handle_; }
     bool failed() const { return failed_; }
@@ -74,7 +80,10 @@ public:
 
 private:
     void Discard();
+    void Unmap();
     void* handle_ = nullptr;
+    void* mapping_ = nullptr;
+    uint8_t* view_ = nullptr;
     std::string path_, temp_;
     bool failed_ = false;
     unsigned long errorCode_ = 0;

@@ -131,9 +131,10 @@ Image ConvertImage(const Image& in, Mode to) {
 }
 
 bool HoldsOnlyGrey(const Image& rgb) {
-    if (rgb.mode != Mode::RGB) return false;
-    const uint8_t* p = rgb.pixels.data();
-    const size_t n = size_t(rgb.width) * rgb.height;
+    return rgb.mode == Mode::RGB && HoldsOnlyGrey(rgb.pixels.data(), size_t(rgb.width) * rgb.height);
+}
+
+bool HoldsOnlyGrey(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i, p += 3)
         if (p[0] != p[1] || p[1] != p[2]) return false;
     return true;

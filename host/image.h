@@ -49,6 +49,7 @@ Image ConvertImage(const Image& in, Mode to);
 
 // True when every pixel of an RGB image has three equal values (a grey picture stored as colour).
 bool HoldsOnlyGrey(const Image& rgb);
+bool HoldsOnlyGrey(const uint8_t* rgb, size_t count);  // `count` RGB pixels
 // Turns such an image into a grey one in place.
 void CollapseToGrey(Image& rgb);
 

@@ -38,6 +38,16 @@ bool ImageBuilder::BeginWith(int width, int height, Mode fileMode, const uint8_t
     return true;
 }
 
+bool ImageBuilder::BeginWithout(int width, int height, Mode fileMode, std::string& error) {
+    fileMode_ = fileMode;
+    image_ = Image();
+    if (!ImageSizeInRange(width, height)) return MakeImage(width, height, fileMode, image_, &error);  // says why
+    image_.width = width;
+    image_.height = height;
+    image_.mode = fileMode;
+    return true;
+}
+
 int ImageBuilder::MaxRows() const { return image_.mode == fileMode_ ? std::max(1, image_.height) : ImageStrips::kRows; }
 
 uint8_t* ImageBuilder::Rows(int y, int /*count*/) {
@@ -73,7 +83,8 @@ std::string Extension(const std::string& path) {
 // The first bytes of a file hold every header the host parses itself.
 constexpr size_t kPrefixBytes = 64 * 1024;
 
-bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder, std::string& error, FilePixels* keep) {
+bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder, std::string& error, FilePixels* keep,
+                  bool mapOnly) {
     const size_t rowBytes = size_t(h.width) * PlanesOf(h.mode);
     if (file.size() < h.dataOffset || file.size() - h.dataOffset < uint64_t(rowBytes) * h.height) {
         error = "file is shorter than its pixels";
@@ -85,10 +96,13 @@ bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder
         auto mapping = std::make_unique<FileMapping>();
         if (mapping->Map(file)) {
             const uint8_t* pixels = mapping->data() + h.dataOffset;
-            if (!builder.BeginWith(h.width, h.height, h.mode, pixels, error)) return false;
+            if (keep && mapOnly ? !builder.BeginWithout(h.width, h.height, h.mode, error)
+                                : !builder.BeginWith(h.width, h.height, h.mode, pixels, error))
+                return false;
             if (keep) {
                 keep->mapping = std::move(mapping);
                 keep->data = pixels;
+                keep->offset = h.dataOffset;
             }
             return true;
         }
@@ -102,9 +116,11 @@ bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder
     return true;
 }
 
-bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::string& error, FilePixels* keep) {
+bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::string& error, FilePixels* keep,
+          bool mapOnly = false) {
     if (keep) keep->Release();
-    FileReader file;
+    auto reader = std::make_unique<FileReader>();
+    FileReader& file = *reader;
     if (!file.Open(path, error)) return false;
     if (file.size() == 0) {
         error = path + ": empty file";
@@ -119,7 +135,7 @@ bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::st
     const FileKind kind = DetectFileKind(prefix.data(), prefix.size());
     switch (ParseNetpbmHeader(prefix.data(), prefix.size(), header, why)) {
     case HeaderResult::Ok:
-        ok = NetpbmDecode(file, header, builder, why, keep);
+        ok = NetpbmDecode(file, header, builder, why, keep, mapOnly);
         break;
     case HeaderResult::Damaged:
         break;
@@ -132,6 +148,7 @@ bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::st
         error = path + ": " + why;
         return false;
     }
+    if (keep && keep->data) keep->file = std::move(reader);
     out = std::move(builder.image());
     double h = 0, v = 0;
     if (ReadFileResolution(prefix.data(), prefix.size(), h, v)) {
@@ -163,11 +180,13 @@ FilePixels& FilePixels::operator=(FilePixels&&) noexcept = default;
 
 void FilePixels::Release() {
     data = nullptr;
+    offset = 0;
     mapping.reset();
+    file.reset();
 }
 
-bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels) {
-    return Load(path, true, Mode::RGB, out, error, pixels);
+bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels, bool mapOnly) {
+    return Load(path, true, Mode::RGB, out, error, pixels, mapOnly);
 }
 
 bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error, FilePixels* pixels) {
@@ -198,6 +217,28 @@ bool SaveImageFile(const std::string& path, const Image& image, std::string& err
         return false;
     }
     return out.Commit(error);
+}
+
+uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, const FilePixels& pixels,
+                                AtomicFileWriter& out) {
+    const std::string ext = Extension(path);
+    const bool same = ext == "pam" || (ext == "pgm" && shape.mode == Mode::Grey) || (ext == "ppm" && shape.mode == Mode::RGB);
+    if (!same || shape.empty() || !pixels.file) return nullptr;
+    std::string ignored;
+    const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);
+    if (!out.Open(path, ignored) || !out.Write(header.data(), header.size())) return nullptr;
+    // File to file through a small buffer: the system copies the bytes (and finds room for them on
+    // the disk) without making the host touch a page of either file.
+    const uint64_t size = uint64_t(shape.rowBytes()) * uint64_t(shape.height);
+    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
+    for (uint64_t done = 0; done < size;) {
+        const size_t n = size_t(std::min<uint64_t>(buffer.size(), size - done));
+        if (!pixels.file->ReadAt(pixels.offset + done, buffer.data(), n, ignored) || !out.Write(buffer.data(), n))
+            return nullptr;
+        done += n;
+    }
+    uint8_t* file = out.Map(header.size() + size);
+    return file ? file + header.size() : nullptr;
 }
 
 }  // namespace fhost

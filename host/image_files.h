@@ -10,16 +10,21 @@
 
 namespace fhost {
 
+class AtomicFileWriter;
 class FileMapping;
+class FileReader;
 
 // The pixels of a raw file (PAM, PGM, PPM) whose rows the image keeps as they stand, mapped from
-// the file: what the image held when it was read, with no second copy in memory.
+// the file: what the image held when it was read, with no second copy in memory. The file stays
+// open (others may read it, not change it) until Release.
 struct FilePixels {
     FilePixels();
     ~FilePixels();
     FilePixels(FilePixels&&) noexcept;
     FilePixels& operator=(FilePixels&&) noexcept;
     const uint8_t* data = nullptr;  // null: none (another kind of file, or converted while read)
+    std::unique_ptr<FileReader> file;
+    uint64_t offset = 0;  // where the pixels start in the file
     std::unique_ptr<FileMapping> mapping;
     void Release();
 };
@@ -27,7 +32,11 @@ struct FilePixels {
 // Reads an image by its content in the file's own mode: grey or RGB, CMYK from a PAM file with
 // TUPLTYPE CMYK (ink amounts).
 // `pixels`, when given, receives the file's own pixels where the image keeps them as they stand.
-bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr);
+// `mapOnly` (with `pixels`): such pixels are not copied into the image at all: `out` gets the size,
+// mode and resolution and no pixels, which stay in `pixels` for the caller to place (see
+// MapImageFileForWriting); another kind of file is read as ever.
+bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr,
+                       bool mapOnly = false);
 // Reads an image and converts it to `want` (see ConvertPixels) while it is read.
 bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error, FilePixels* pixels = nullptr);
 // Loads a selection mask: one byte a pixel (grey, 255 selected).
@@ -36,6 +45,16 @@ bool LoadMaskFile(const std::string& path, Image& out, std::string& error);
 // Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
 // conversion to RGB. The file is written to a temporary name and renamed over the target.
 bool SaveImageFile(const std::string& path, const Image& image, std::string& error);
+
+// Begins `path` as the raw file SaveImageFile would write for an image of `shape`'s size and mode
+// whose pixels are `pixels` (a raw file read with mapOnly), when that file holds the pixels as the
+// image does (.pam, .pgm for grey, .ppm for RGB): `out` has the header and the pixels written (the
+// system copies them from file to file) and the file mapped into memory; the pixels' place there is
+// returned, for the caller to change in place and then Commit `out`. Null when the file needs
+// another layout or cannot be written or mapped (the image then takes its pixels and is saved with
+// SaveImageFile, which says what went wrong).
+uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, const FilePixels& pixels,
+                                AtomicFileWriter& out);
 
 }  // namespace fhost
 

@@ -133,36 +133,12 @@ bool ReadFileResolution(const uint8_t* buf, size_t size, double& hres, double& v
     auto le32 = [&](size_t o) {
         return int32_t(uint32_t(buf[o]) | uint32_t(buf[o + 1]) << 8 | uint32_t(buf[o + 2]) << 16 | uint32_t(buf[o + 3]) << 24);
     };
-    auto be32 = [&](size_t o) {
-        return uint32_t(buf[o]) << 24 | uint32_t(buf[o + 1]) << 16 | uint32_t(buf[o + 2]) << 8 | uint32_t(buf[o + 3]);
-    };
     bool found = false;
-    switch (DetectFileKind(buf, size)) {
-    case FileKind::Bmp:
-        // BITMAPINFOHEADER and later: pixels per metre at offsets 38 and 42.
-        if (size >= 54 && le32(14) >= 40) {
-            const int32_t x = le32(38), y = le32(42);
-            if (x > 0) { hres = x * 0.0254; found = true; }
-            if (y > 0) { vres = y * 0.0254; found = true; }
-        }
-        break;
-    case FileKind::Png: {
-        size_t pos = 8;
-        while (pos + 12 <= size) {
-            const uint32_t len = be32(pos);
-            if (len > size - pos - 12) break;
-            if (std::memcmp(&buf[pos + 4], "IDAT", 4) == 0) break;
-            if (std::memcmp(&buf[pos + 4], "pHYs", 4) == 0 && len == 9 && buf[pos + 16] == 1) {
-                const uint32_t x = be32(pos + 8), y = be32(pos + 12);
-                if (x) { hres = x * 0.0254; found = true; }
-                if (y) { vres = y * 0.0254; found = true; }
-            }
-            pos += 12 + len;
-        }
-        break;
-    }
-    default:
-        break;
+    // BITMAPINFOHEADER and later: pixels per metre at offsets 38 and 42.
+    if (DetectFileKind(buf, size) == FileKind::Bmp && size >= 54 && le32(14) >= 40) {
+        const int32_t x = le32(38), y = le32(42);
+        if (x > 0) { hres = x * 0.0254; found = true; }
+        if (y > 0) { vres = y * 0.0254; found = true; }
     }
     return found;
 }

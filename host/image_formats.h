@@ -36,8 +36,7 @@ std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mod
 // rows only; `data` holds the first bytes, at least the headers).
 bool BmpPixelsFit(const uint8_t* data, size_t size);
 
-// Pixels per inch from a PNG pHYs chunk (before the image data) or a BMP header; false when the
-// file names none.
+// Pixels per inch from a BMP header; false when the file names none (PNG's decoder reads its own).
 bool ReadFileResolution(const uint8_t* data, size_t size, double& hres, double& vres);
 
 }  // namespace fhost

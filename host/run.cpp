@@ -1,6 +1,7 @@
 #include "run.h"
 
 #include "files.h"
+#include "timing.h"
 
 #include <windows.h>
 
@@ -104,6 +105,7 @@ struct RunState {
     PluginModule* module = nullptr;
     FilterInfo* filter = nullptr;
     Image* image = nullptr;  // in the interface's form for the length of the run
+    uint8_t* rows = nullptr;  // its pixels (image->pixels, or the caller's rows)
     Image source;            // a copy of the pixels before the run, unless the caller keeps them
     const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
     const RunOptions* options = nullptr;
@@ -142,10 +144,9 @@ void ProgressProcImpl(int32 done, int32 total) {
 }
 
 // Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
-// themselves. `rows`: where the rows are when not in `img` (of `img`'s size and mode).
+// themselves. `rows`: where the rows are (of `img`'s size and mode).
 bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask,
-                const uint8_t* rows = nullptr) {
-    if (!rows) rows = img.pixels.data();
+                const uint8_t* rows) {
     auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
     b.rect = r;
     b.lo = lo;
@@ -198,7 +199,7 @@ void WriteBack(RunState& s) {
     int planes = b.hi - b.lo + 1, ip = img.planes();
     int w = b.rect.right - b.rect.left, h = b.rect.bottom - b.rect.top;
     for (int y = 0; y < h; ++y) {
-        uint8_t* dst = img.row(b.rect.top + y) + size_t(b.rect.left) * ip + b.lo;
+        uint8_t* dst = s.rows + size_t(b.rect.top + y) * img.rowBytes() + size_t(b.rect.left) * ip + b.lo;
         const uint8_t* src = b.bytes.data() + size_t(y) * b.rowBytes;
         if (planes == ip) {
             std::memcpy(dst, src, size_t(w) * ip);
@@ -225,7 +226,7 @@ void KeepToSelection(RunState& s) {
     const int planes = image.planes();
     const size_t rowBytes = image.rowBytes();
     for (int y = 0; y < image.height; ++y) {
-        uint8_t* row = image.row(y);
+        uint8_t* row = s.rows + size_t(y) * rowBytes;
         const uint8_t* was = s.sourceRows + size_t(y) * oldRowBytes;
         if (y < sel.top || y >= sel.bottom) {
             std::memcpy(row, was, rowBytes);
@@ -256,10 +257,10 @@ bool SupplyBuffers(RunState& s) {
     };
     if (!FillBuffer(s, s.in, *s.image, r.inRect, r.inLoPlane, r.inHiPlane, false, s.sourceRows))
         return refuse("the plug-in asked for input pixels outside the image or its planes");
-    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false))
+    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false, s.rows))
         return refuse("the plug-in asked for output pixels outside the image or its planes");
     if (s.options->mask) {
-        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true))
+        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true, s.options->mask->pixels.data()))
             return refuse("the plug-in asked for mask pixels outside the image");
     } else {
         s.mask = Buffer();
@@ -409,6 +410,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     s.module = &module;
     s.filter = &filter;
     s.image = &image;
+    s.rows = options.rows ? options.rows : image.pixels.data();
     s.options = &options;
     s.result = &result;
     // A run that shows the filter's dialog or about box hands it the host's own (hidden) window as
@@ -443,15 +445,24 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
 
     // The filter sees CMYK as the interface hands it; the image is back in ink amounts when this returns.
     struct InterfaceForm {
-        Image& image;
-        explicit InterfaceForm(Image& i) : image(i) { ToInterfaceForm(image); }
-        ~InterfaceForm() { FromInterfaceForm(image); }
-    } interfaceForm(image);
+        uint8_t* pixels;
+        size_t size;
+        InterfaceForm(uint8_t* p, size_t n) : pixels(p), size(n) { InvertBytes(pixels, size); }
+        ~InterfaceForm() { InvertBytes(pixels, size); }
+    };
+    std::unique_ptr<InterfaceForm> interfaceForm;
+    const size_t imageBytes = image.rowBytes() * size_t(image.height);
+    if (image.mode == Mode::CMYK) interfaceForm = std::make_unique<InterfaceForm>(s.rows, imageBytes);
     if (options.original && image.mode != Mode::CMYK && !options.bindHost) {
         s.sourceRows = options.original;
     } else {
         try {
-            s.source = image;
+            s.source.width = image.width;
+            s.source.height = image.height;
+            s.source.mode = image.mode;
+            s.source.hres = image.hres;
+            s.source.vres = image.vres;
+            s.source.pixels.assign(s.rows, s.rows + imageBytes);
         } catch (const std::bad_alloc&) {
             result.result = memFullErr;
             result.hostError = "not enough memory for a copy of the image";
@@ -459,6 +470,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         }
         s.sourceRows = s.source.pixels.data();
     }
+    TimingMark("copy before the run");
     FilterRecord& r = s.rec;
     r.serialNumber = 0;
     r.abortProc = AbortProc;

@@ -24,6 +24,10 @@ struct RunOptions {
     // them as inData instead of keeping a copy of the image. Not used for CMYK (the filter sees it
     // in another form) nor with bindHost (which is handed a copy).
     const uint8_t* original = nullptr;
+    // Where the image's pixels are when the caller keeps them elsewhere (say in the output file,
+    // mapped into memory, so that the filter writes its result straight into the file): rows of the
+    // image's row size in the image's mode. `image.pixels` is then not used (it may be empty).
+    uint8_t* rows = nullptr;
     uint8_t foreground[3] = {0, 0, 0};
     uint8_t background[3] = {255, 255, 255};
     int32_t maxSpace = 512 * 1024 * 1024;
@@ -55,8 +59,8 @@ struct RunResult {
 // in `filter` between runs while the module stays loaded. CMYK pixels are handed to the filter
 // inverted, as the interface stores them (inData, outData, the colours, displayPixels), and come back
 // as ink amounts. Where a request covers every plane and no row padding is asked for, the filter
-// works on the image's own rows (outData) and on a copy of them taken before the run, or on the
-// caller's `original` rows (inData).
+// works on the image's own rows (outData; or the caller's `rows`) and on a copy of them taken before
+// the run, or on the caller's `original` rows (inData).
 RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options);
 
 // The parameters handle as bytes: saved after a run, restored before one.

@@ -55,14 +55,17 @@ TEST(Cli, RunsAFilterOnAFileAndKeepsItsParameters) {
 // Raw files (PPM, PGM, PAM) are read through a mapping of the file, which then stands for the
 // pixels before the run: inData shows them even where outData has changed them (the filter writes
 // each row into the next one down, reading the row above across its bands), also when the result
-// replaces the very file that was read.
+// replaces the very file that was read; the result goes straight into the output file, mapped. A
+// grey picture stored as colour is read as grey and written back as the colour file it was.
 TEST(Cli, RawFilesShowThePixelsBeforeTheRunAndCanBeRewrittenInPlace) {
     std::string dir = fhost_test::TempDir("cliraw"), error;
-    struct Case { const char* file; Mode mode; };
-    const Case cases[] = {{"pic.ppm", Mode::RGB}, {"pic.pgm", Mode::Grey}, {"pic.pam", Mode::RGB}};
+    struct Case { const char* file; Mode mode; bool greyContent; };
+    const Case cases[] = {{"pic.ppm", Mode::RGB, false}, {"pic.pgm", Mode::Grey, false}, {"pic.pam", Mode::RGB, false},
+                          {"grey.ppm", Mode::RGB, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const Image in = GenerateSample(23, 150, c.mode);
+        const Image in = c.greyContent ? ConvertImage(GenerateSample(23, 150, Mode::Grey), Mode::RGB)
+                                       : GenerateSample(23, 150, c.mode);
         const std::string path = dir + "\\" + c.file;
         ASSERT_TRUE(SaveImageFile(path, in, error)) << error;
         SetEnvironmentVariableA("FHOST_TESTPLUGIN", "shift");
@@ -76,6 +79,32 @@ TEST(Cli, RawFilesShowThePixelsBeforeTheRunAndCanBeRewrittenInPlace) {
         EXPECT_EQ(std::memcmp(out.row(0), in.row(0), in.rowBytes()), 0);
         for (int y = 1; y < in.height; ++y)
             ASSERT_EQ(std::memcmp(out.row(y), in.row(y - 1), in.rowBytes()), 0) << "row " << y;
+    }
+}
+
+// A run that fails leaves the file it would have replaced as it was, and nothing beside it: also
+// when the result was going straight into a raw file (the filter has written every pixel there and
+// fails at its last selector).
+TEST(Cli, AFailedRunLeavesTheOutputAsItWas) {
+    std::string dir = fhost_test::TempDir("clifail"), error;
+    const Image in = GenerateSample(31, 40, Mode::RGB), old = GenerateSample(7, 5, Mode::Grey);
+    for (const char* ext : {"ppm", "pam", "png"}) {
+        SCOPED_TRACE(ext);
+        const std::string input = dir + "\\in." + ext, output = dir + "\\out." + ext;
+        ASSERT_TRUE(SaveImageFile(input, in, error)) << error;
+        ASSERT_TRUE(SaveImageFile(output, old, error)) << error;
+        std::vector<unsigned char> before, after;
+        ASSERT_TRUE(ReadFileBytes(output, before, 1 << 20, error)) << error;
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", "result=-30101@5");
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(input) + " --out " + Quote(output)));
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        ASSERT_TRUE(ReadFileBytes(output, after, 1 << 20, error)) << error;
+        EXPECT_EQ(after, before);
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((output + ".tmp*").c_str(), &found);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
     }
 }
 

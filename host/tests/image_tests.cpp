@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace fhost;
 
@@ -174,6 +175,109 @@ TEST(Image, ReadsEveryPngLayoutAndRefusesABadChecksum) {
     Image img;
     EXPECT_FALSE(LoadImageFile(WriteBytes(dir, "crc.png", bad.data(), bad.size()), Mode::RGB, img, error));
     EXPECT_NE(error.find("damaged image (bad checksum in the image data)"), std::string::npos) << error;
+}
+
+namespace {
+
+// A PNG file rebuilt from chunks, each with its CRC computed (unless a test spoils it).
+struct PngChunk {
+    std::string type;
+    std::vector<uint8_t> data;
+};
+
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+    crc = ~crc;
+    for (size_t i = 0; i < n; ++i) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PutBe32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
+}
+
+std::vector<PngChunk> SplitPng(const uint8_t* p, size_t size) {
+    std::vector<PngChunk> chunks;
+    for (size_t pos = 8; pos + 12 <= size;) {
+        const uint32_t len = uint32_t(p[pos]) << 24 | uint32_t(p[pos + 1]) << 16 | uint32_t(p[pos + 2]) << 8 | p[pos + 3];
+        chunks.push_back({std::string(reinterpret_cast<const char*>(p + pos + 4), 4),
+                          std::vector<uint8_t>(p + pos + 8, p + pos + 8 + len)});
+        pos += 12 + len;
+    }
+    return chunks;
+}
+
+std::vector<uint8_t> JoinPng(const std::vector<PngChunk>& chunks) {
+    std::vector<uint8_t> out(fhost_test::kPalettePng, fhost_test::kPalettePng + 8);  // the signature
+    for (const PngChunk& c : chunks) {
+        PutBe32(out, uint32_t(c.data.size()));
+        std::vector<uint8_t> body(c.type.begin(), c.type.end());
+        body.insert(body.end(), c.data.begin(), c.data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        PutBe32(out, Crc32(body.data(), body.size()));
+    }
+    return out;
+}
+
+}  // namespace
+
+// Damaged PNG files: each refused with the host's reason, in its words; and transparency, which
+// the host drops, is no damage.
+TEST(Image, DamagedPngFilesAreExplained) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("pngdamage"), error;
+    const std::vector<PngChunk> good = SplitPng(kPalettePng, sizeof kPalettePng);  // IHDR PLTE IDAT IEND
+    ASSERT_EQ(good.size(), 4u);
+    auto with = [&](std::function<void(std::vector<PngChunk>&)> change) {
+        std::vector<PngChunk> chunks = good;
+        change(chunks);
+        return JoinPng(chunks);
+    };
+    auto spoilCrc = [](std::vector<uint8_t> file, size_t chunkEnd) {  // the CRC ends at that offset
+        file[chunkEnd - 1] ^= 0x55;
+        return file;
+    };
+    const std::vector<uint8_t> whole = JoinPng(good);
+    std::vector<uint8_t> longChunk(whole.begin(), whole.begin() + 33 + 12 + 12);  // up to the image data
+    longChunk.insert(longChunk.end(), {0x80, 0, 0, 1, 'I', 'D', 'A', 'T', 0});
+    struct Case { const char* name; std::vector<uint8_t> file; const char* says; };
+    const Case cases[] = {
+        {"header checksum", spoilCrc(whole, 33), "damaged image (bad checksum in the header)"},
+        {"palette checksum", spoilCrc(whole, 33 + 12 + 12), "damaged image (bad checksum in the palette)"},
+        {"16-bit palette", with([](auto& c) { c[0].data[8] = 16; }), "damaged image (unsupported pixel format)"},
+        {"40000 wide", with([](auto& c) { c[0].data[1] = 0; c[0].data[2] = 0x9C; c[0].data[3] = 0x40; }), "image size out of range"},
+        {"2^31 + 1 wide", with([](auto& c) { c[0].data[0] = 0x80; c[0].data[3] = 1; }), "image size out of range"},
+        {"no palette", with([](auto& c) { c.erase(c.begin() + 1); }), "damaged image (no palette)"},
+        {"palette of 13 bytes", with([](auto& c) { c[1].data.push_back(0); }), "damaged image (bad palette)"},
+        {"unknown critical chunk", with([](auto& c) { c.insert(c.begin() + 2, PngChunk{"ABCD", {1, 2}}); }),
+         "damaged image (unknown critical chunk ABCD)"},
+        {"no image data", with([](auto& c) { c.erase(c.begin() + 2); }), "damaged image (no picture in the file)"},
+        {"bad compressed data", with([](auto& c) { c[2].data[2] ^= 0x04; }), "damaged image (bad image data: "},
+        {"chunk length past 2^31", longChunk, "damaged image (bad chunk length)"},
+        {"cut in the image data", std::vector<uint8_t>(whole.begin(), whole.end() - 12 - 6), "damaged image (the file ends too early)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img;
+        error.clear();
+        EXPECT_FALSE(LoadImageFile(WriteBytes(dir, "bad.png", c.file.data(), c.file.size()), Mode::RGB, img, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+    // Palette entries with transparency (tRNS), and grey with a transparent value: read as they
+    // stand, the transparency dropped.
+    Image img;
+    const std::vector<uint8_t> transparent = with([](auto& c) { c.insert(c.begin() + 2, PngChunk{"tRNS", {0, 128}}); });
+    ASSERT_TRUE(LoadImageFileAsIs(WriteBytes(dir, "trns.png", transparent.data(), transparent.size()), img, error)) << error;
+    EXPECT_EQ(img.mode, Mode::RGB);
+    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}));
+    std::vector<PngChunk> grey = SplitPng(kGrey16Png, sizeof kGrey16Png);
+    grey.insert(grey.begin() + 1, PngChunk{"tRNS", {0x40, 0x40}});
+    const std::vector<uint8_t> greyFile = JoinPng(grey);
+    ASSERT_TRUE(LoadImageFileAsIs(WriteBytes(dir, "greytrns.png", greyFile.data(), greyFile.size()), img, error)) << error;
+    EXPECT_EQ(img.mode, Mode::Grey);
+    EXPECT_EQ(img.pixels, (std::vector<uint8_t>{64, 192}));
 }
 
 // Read as the file holds it: grey files stay grey, colour stays colour, CMYK PAM stays CMYK; a file
