@@ -418,8 +418,21 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
             Sleep(300);
             // The press is taken where the pointer is when the dialog reads it: the messages are
             // sent, so each click has been handled before the pointer moves on.
+            // The pointer is moved through the display server, whose motion reports may come in late
+            // and put it back where it was: a click waits until the pointer has stayed at its point.
             auto click = [&](int x, int y) {
-                SetCursorPos(w.left + x, w.top + y);
+                const POINT want = {w.left + x, w.top + y};
+                for (int i = 0, steady = 0; i < 200 && steady < 3; ++i) {
+                    POINT at = {0, 0};
+                    GetCursorPos(&at);
+                    if (at.x == want.x && at.y == want.y) {
+                        ++steady;
+                    } else {
+                        steady = 0;
+                        SetCursorPos(want.x, want.y);
+                    }
+                    Sleep(20);
+                }
                 DWORD_PTR answer = 0;
                 EXPECT_NE(SendMessageTimeoutA(dialog, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y), SMTO_NORMAL,
                                               20000, &answer), 0);
