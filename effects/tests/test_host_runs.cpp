@@ -1,5 +1,9 @@
 // The effect modules in the host program: fhost lists them under their menu names and runs the
 // family's test module over image files in every mode, with the errors a host must be told.
+#include "foundation/CFile.h"
+#include "foundation/CResourceFile.h"
+#include "imaging/CGradient.h"
+#include "imaging/texture/CTextureProcess.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
 #include "test_support.h"
@@ -398,6 +402,46 @@ struct NoticeWatch {
 // mutation. "Mutate Colors Only" and a click on the first thumbnail make it the texture, which
 // Return renders in colour; without the starter file the thumbnails stay grey copies, and the
 // user is told once that colour mutation is off and why.
+namespace {
+
+// Six of the sixteen glue functions a colour mutation can draw (none, 'None', 'Subtract',
+// 'Multiply', 'Darken' and 'Procedural' over the default texture's opaque black base) render a
+// flat zero, so the picture takes the drawn gradient's first colour alone. The starter's gradients
+// that begin with a grey (black, for one) are removed from the folder's copy: every draw left then
+// shows colour whatever glue comes with it, while the default texture stays grey.
+void KeepGradientsBeginningInColour(const std::string& path) {
+    mxtest::Pools pools;
+    FSSpec spec;
+    ASSERT_TRUE(vx::MakeSpec(spec, path.c_str()));
+    CResourceFile file(spec, CMemPool::Objects());
+    ASSERT_EQ(0u, file.Open(CFile::kReadWrite));
+    const unsigned long presets = static_cast<unsigned long>(CTextureProcess::kGradientPresetType);
+    const unsigned long data = static_cast<unsigned long>(CTextureProcess::kGradientDataType);
+    std::vector<long> ids, grey;
+    ASSERT_TRUE(file.BeginScan(presets));
+    for (long id = 0; file.Next(id, nullptr, nullptr);) ids.push_back(id);
+    file.EndScan();
+    for (long id : ids) {
+        unsigned long size = 0;
+        ASSERT_EQ(0u, file.Info(data, id, nullptr, size));
+        std::vector<char> bytes(size);
+        ASSERT_EQ(0u, file.Read(bytes.data(), size, data, id));
+        CGradient g;
+        ASSERT_TRUE(g.Expand(reinterpret_cast<const unsigned char*>(bytes.data()), size)) << id;
+        unsigned long r = 0, gr = 0, b = 0;
+        g.GetRGB(0, r, gr, b);
+        if (r == gr && r == b) grey.push_back(id);
+    }
+    for (long id : grey) {
+        EXPECT_EQ(0u, file.Remove(presets, id));
+        EXPECT_EQ(0u, file.Remove(data, id));
+    }
+    EXPECT_EQ(0u, file.Close());
+    ASSERT_GT(ids.size(), grey.size()) << "some starter gradient begins in colour";
+}
+
+}  // namespace
+
 TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
     const int kMutateColoursX = 224, kMutateColoursY = 292;  // centres of the button and thumbnail 0
     const int kThumbnailX = 338, kThumbnailY = 103;
@@ -407,6 +451,10 @@ TEST(FhostRun, ColourMutationDrawsFromTheStarterBesideTheModules) {
         if (!starter) files.pop_back();
         ASSERT_EQ(starter, files.back().first == "NUX3QX_RX.PRS");
         ModuleFolder folder(starter ? "nxpxstarter" : "nxpxnostarter", files);
+        if (starter) {
+            KeepGradientsBeginningInColour(folder.Path("NUX3QX_RX.PRS"));
+            if (HasFatalFailure()) return;
+        }
         const fhost::Image input = fhost::GenerateSample(120, 80, fhost::Mode::RGB);
         const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
         std::string error;

@@ -22,6 +22,8 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 using namespace nxtest;
 using namespace mxtest;
@@ -422,4 +424,49 @@ TEST(PxHostLibrary, ProgressInputRequestsSeedAndAbort) {
     const fhost::RunResult r = RunWatched(px, stopped, rect, seen, [&polls] { return ++polls > 3; });
     EXPECT_EQ(1, r.result) << "cancelled";
     EXPECT_LT(seen.progress.back().first, 63);
+}
+
+// A colour mutation draws any of the sixteen glue ids. Over the default texture's opaque black
+// base, six of them (no function, 'None', 'Subtract', 'Multiply', 'Darken', 'Procedural') glue
+// to a flat zero, so the whole picture is the gradient's first colour; the others keep layer 1's
+// pattern across the gradient.
+TEST(PxColourMutation, FlatGluesPaintTheGradientsFirstColour) {
+    Pools pools;
+    CTexture::InitTables();
+    const std::set<unsigned long> flat = {0, 1, 4, 5, 8, 9};
+    for (unsigned long glue = 0; glue < 16; ++glue) {
+        SCOPED_TRACE("glue " + std::to_string(glue));
+        CTextureProcess p;
+        CGradient* g = p.GetCTexture()->Gradient();
+        for (long i = 0; i < CGradient::kEntries; ++i) g->SetColor(i, 65535, 20000 + 80 * i, 60000 - 100 * i, 5000);  // a, r, g, b
+        p.SetParameter(CTextureProcess::kMutateColours, 0, 0, 0, 0);
+        p.GetUserParams().simple.glueID = glue;
+        p.SetParameter(CTextureProcess::kRenderScale, 0, 0, 0, 0);
+        const long w = 120, h = 80;
+        CSpoolEnv env(CMemPool::Data(), 32, 4, CSpoolEnv::kAccessTime, nullptr, 1);
+        CImage work(&env, static_cast<unsigned long>(w), static_cast<unsigned long>(h));
+        const CiRect all(0, 0, h, w);
+        CImage::CImNavigator nav(&work, 1, &all);
+        ASSERT_TRUE(nav.IsValid());
+        const CNavProcess::CImageProcessData run(nullptr, &nav, nullptr, C2iVector(w, h), all, all, all);
+        p.ProcessNavs(run);
+        ASSERT_FALSE(p.RenderFailed());
+        std::set<unsigned long> colours;
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
+                const CImVector v = *nav.AtAbs(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+                colours.insert(v.Get() & 0xFFFFFFUL);
+            }
+        if (flat.count(glue)) {
+            ASSERT_EQ(1u, colours.size());
+            const CImVector v = *nav.AtAbs(0, 0);
+            // Entry 0: red 20000, green 60000, blue 5000 of 65535.
+            EXPECT_NEAR(78, v.R_(), 1);
+            EXPECT_NEAR(233, v.G_(), 1);
+            EXPECT_NEAR(19, v.B_(), 1);
+        } else {
+            EXPECT_GT(colours.size(), 100u);
+        }
+    }
+    CTexture::DisposeTables();
 }
