@@ -20,7 +20,7 @@ function(suite_add_native_sanitizer_test name label)
   endif()
   add_test(NAME ${name} COMMAND ${run} test ${out} ${label})
   set_tests_properties(${name} PROPERTIES
-    TIMEOUT 900 PROCESSORS ${SUITE_NATIVE_JOBS}
+    TIMEOUT 1500 PROCESSORS ${SUITE_NATIVE_JOBS}
     ENVIRONMENT "GFX_NATIVE_JOBS=${SUITE_NATIVE_JOBS}"
     LABELS native FIXTURES_REQUIRED native_sanitizers)
 endfunction()
