@@ -1,6 +1,6 @@
 # Ornavel's symmetry patterns, tile building, feather mask and blend modes. Portable code: built
-# into the module, and built again with its tests for the host under the sanitizers (native/,
-# which sets ORNAVEL_NATIVE and takes only the lists).
+# into the module, and built again with its tests for the host under the sanitizers (gfx/native
+# for CTest, native/ alone; both set ORNAVEL_NATIVE and take only the lists).
 set(ORNAVEL_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ORNAVEL_SOURCES
   ${ORNAVEL_DIR}/current.h
@@ -40,10 +40,10 @@ if(NOT ORNAVEL_NATIVE)
         ${ORNAVEL_DIR}/tests/featherdraw_tests.cpp
       LIBS qorva62_filters)
     target_include_directories(ornavel_tests PRIVATE ${ORNAVEL_DIR}/tests)
-    # The same tests built for the host with AddressSanitizer and UBSan (native/run.sh).
-    add_test(NAME ornavel_native_sanitizers
-      COMMAND ${ORNAVEL_DIR}/native/run.sh ${CMAKE_BINARY_DIR}/ornavel-native)
-    set_tests_properties(ornavel_native_sanitizers PROPERTIES TIMEOUT 900 LABELS native)
+    # The same tests built for the host with AddressSanitizer and UBSan (the suite's native
+    # sanitizer tree, gfx/native).
+    include(${ORNAVEL_DIR}/../gfx/native/tests.cmake)
+    suite_add_native_sanitizer_test(ornavel_native_sanitizers ornavel)
     # Throughput of the blend routines and of the tile build (a benchmark, not a test).
     add_executable(ornavel_bench ${ORNAVEL_DIR}/tests/ornavel_bench.cpp)
     target_link_libraries(ornavel_bench PRIVATE qorva62_filters)

@@ -1,0 +1,26 @@
+# The native sanitizer tree (gfx/native) in the cross build's CTest. native_sanitizers_build
+# configures and builds it once, with a timeout for a cold build on a small, busy machine; each
+# subsystem's test then runs only its own label's test programs there, under a timeout for
+# running tests alone.
+#   suite_add_native_sanitizer_test(NAME LABEL)
+include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/jobs.cmake)
+
+function(suite_add_native_sanitizer_test name label)
+  set(run ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run.sh)
+  set(out ${CMAKE_BINARY_DIR}/sanitizers-native)
+  get_property(added GLOBAL PROPERTY SUITE_NATIVE_SANITIZERS_BUILD)
+  if(NOT added)
+    set_property(GLOBAL PROPERTY SUITE_NATIVE_SANITIZERS_BUILD ON)
+    add_test(NAME native_sanitizers_build COMMAND ${run} build ${out})
+    set_tests_properties(native_sanitizers_build PROPERTIES
+      TIMEOUT 2700 COST 10000 PROCESSORS ${SUITE_NATIVE_JOBS}
+      ENVIRONMENT "GFX_NATIVE_JOBS=${SUITE_NATIVE_JOBS}"
+      LABELS native FIXTURES_SETUP native_sanitizers)
+  endif()
+  add_test(NAME ${name} COMMAND ${run} test ${out} ${label})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 1500 PROCESSORS ${SUITE_NATIVE_JOBS}
+    ENVIRONMENT "GFX_NATIVE_JOBS=${SUITE_NATIVE_JOBS}"
+    LABELS native FIXTURES_REQUIRED native_sanitizers)
+endfunction()
