@@ -12,6 +12,65 @@ macro(suite_add_googletest)
   add_subdirectory(${SUITE_GTEST_SRC} ${CMAKE_BINARY_DIR}/_googletest EXCLUDE_FROM_ALL)
 endmacro()
 
+# The tests' own code (never a product source: the products' bytes are what the goldens check)
+# is compiled for a quick build: SUITE_TEST_CODE_OPTIONS after the build type's flags (so -Og
+# instead of -O3; -ffp-contract=off and the rest stay), and one precompiled header of GoogleTest,
+# <windows.h> and common standard headers for every test target with the same options (see
+# suite_test_precompiled_headers). A product source a test needs is linked from a library, or
+# compiled into an object library of its own, at the product's flags.
+set(SUITE_TEST_CODE_OPTIONS "" CACHE STRING "Options for the tests' own code (after the build type's)")
+option(SUITE_TEST_PCH "Precompiled header for the tests' own code" OFF)
+set(SUITE_TEST_PCH_HEADERS
+  <gtest/gtest.h> <windows.h>
+  <algorithm> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <functional> <memory> <string> <vector>)
+
+# Marks a target as test code: the test options now, the precompiled header at the end.
+# Options a target adds later (gfx_kernels_tests' -O2, say) still win.
+function(suite_test_code target)
+  target_compile_options(${target} PRIVATE ${SUITE_TEST_CODE_OPTIONS})
+  set_property(GLOBAL APPEND PROPERTY SUITE_TEST_CODE_TARGETS ${target})
+endfunction()
+
+# suite_add_test_objects(NAME name SOURCES ... [LIBS ...] [INCLUDE_DIRS ...])
+# Helpers (fixtures, doubles, test hosts) that several test programs share, compiled once as an
+# object library: each program that links it gets all its objects, as if it listed the sources.
+# LIBS and INCLUDE_DIRS are what the sources compile against; the programs get them too.
+function(suite_add_test_objects)
+  cmake_parse_arguments(O "" "NAME" "SOURCES;LIBS;INCLUDE_DIRS" ${ARGN})
+  add_library(${O_NAME} OBJECT ${O_SOURCES})
+  target_link_libraries(${O_NAME} PUBLIC ${O_LIBS} GTest::gtest)
+  if(O_INCLUDE_DIRS)
+    target_include_directories(${O_NAME} PUBLIC ${O_INCLUDE_DIRS})
+  endif()
+  suite_test_code(${O_NAME})
+endfunction()
+
+# Gives every test target its precompiled header (call once, after every folder): the targets
+# are grouped by their compile options, since GCC needs the header built with the options it is
+# used with; one header per group is built, and the group's targets reuse it.
+function(suite_test_precompiled_headers)
+  if(NOT SUITE_TEST_PCH)
+    return()
+  endif()
+  get_property(targets GLOBAL PROPERTY SUITE_TEST_CODE_TARGETS)
+  set(keys "")
+  foreach(t IN LISTS targets)
+    get_target_property(opts ${t} COMPILE_OPTIONS)
+    string(REPLACE ";" "|" key "${opts}")
+    list(FIND keys "${key}" idx)
+    if(idx EQUAL -1)
+      list(LENGTH keys idx)
+      list(APPEND keys "${key}")
+      set(provider suite_test_pch_${idx})
+      add_library(${provider} OBJECT ${SUITE_TOOLS_DIR}/../cmake/test_pch.cpp)
+      set_target_properties(${provider} PROPERTIES COMPILE_OPTIONS "${opts}")
+      target_link_libraries(${provider} PRIVATE GTest::gtest)
+      target_precompile_headers(${provider} PRIVATE ${SUITE_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${t} REUSE_FROM suite_test_pch_${idx})
+  endforeach()
+endfunction()
+
 # suite_add_gtest(NAME name SOURCES ... [LIBS ...] [WORKING_DIRECTORY dir] [LABELS ...] [DESKTOP]
 #                 [LOCKS name ...])
 # One GoogleTest executable, registered as one CTest test and run under Wine.
@@ -21,7 +80,8 @@ endmacro()
 function(suite_add_gtest)
   cmake_parse_arguments(T "DESKTOP" "NAME;WORKING_DIRECTORY" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
+  suite_test_code(${T_NAME})
   if(NOT T_WORKING_DIRECTORY)
     set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   endif()

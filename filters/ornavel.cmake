@@ -34,9 +34,18 @@ if(NOT ORNAVEL_NATIVE)
   # The feather mask's outline is drawn through the graphics engine, which only the module has.
   target_sources(qorva62_filters PRIVATE ${ORNAVEL_SOURCES} ${ORNAVEL_DIR}/featherdraw.cpp)
   if(SUITE_BUILD_TESTS)
+    # The tests' helpers and reference, and the recording host, which qorva62_tests shares:
+    # compiled once.
+    set(_helpers ${ORNAVEL_DIR}/tests/ornavel_support.cpp ${ORNAVEL_DIR}/tests/ornavel_reference.cpp)
+    suite_add_test_objects(NAME ornavel_test_support SOURCES ${_helpers}
+      LIBS qorva62_filters INCLUDE_DIRS ${ORNAVEL_DIR}/tests)
+    suite_add_test_objects(NAME ornavel_current_win SOURCES ${ORNAVEL_DIR}/tests/ornavel_current_win.cpp
+      LIBS qorva62_filters INCLUDE_DIRS ${ORNAVEL_DIR}/tests)
+    set(_tests ${ORNAVEL_TEST_SOURCES})
+    list(REMOVE_ITEM _tests ${_helpers})
     # Over a recording host made the driver's current record.
     suite_add_gtest(NAME ornavel_tests
-      SOURCES ${ORNAVEL_TEST_SOURCES} ${ORNAVEL_DIR}/tests/ornavel_current_win.cpp
+      SOURCES $<TARGET_OBJECTS:ornavel_test_support> ${_tests} $<TARGET_OBJECTS:ornavel_current_win>
         ${ORNAVEL_DIR}/tests/featherdraw_tests.cpp
       LIBS qorva62_filters)
     target_include_directories(ornavel_tests PRIVATE ${ORNAVEL_DIR}/tests)
