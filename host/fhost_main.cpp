@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
             maker.reset(new fhost::MakerHost(!args.dialog));
             fhost::MakerHost* m = maker.get();
             fhost::SetRunHooks({[m](fhost::RunOptions& opt) {
-                                    opt.bindHost = [m](FilterRecord& record, const fhost::Image& document,
+                                    opt.bindHost = [m](FilterRecord& record, const fhost::ImageView& document,
                                                        const fhost::Image* mask) { m->BeginRun(record, document, mask); };
                                 },
                                 [m] {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,31 @@ struct Image {
     const uint8_t* row(int y) const { return pixels.data() + size_t(y) * rowBytes(); }
     bool empty() const { return width <= 0 || height <= 0; }
 };
+
+// An image's shape and the rows of its pixels, wherever they are kept (an Image's own vector, or a
+// file mapped into memory): what a reader of the pixels needs, without a copy of them.
+struct ImageView {
+    int width = 0;
+    int height = 0;
+    Mode mode = Mode::RGB;
+    double hres = 72.0;
+    double vres = 72.0;
+    const uint8_t* pixels = nullptr;  // rows top to bottom, width * planes bytes a row
+
+    ImageView() = default;
+    ImageView(const Image& image)  // NOLINT: an image is a view of itself
+        : width(image.width), height(image.height), mode(image.mode), hres(image.hres), vres(image.vres),
+          pixels(image.pixels.data()) {}
+    ImageView(const Image& shape, const uint8_t* rows) : ImageView(shape) { pixels = rows; }
+
+    int planes() const { return PlanesOf(mode); }
+    size_t rowBytes() const { return size_t(width) * planes(); }
+    const uint8_t* row(int y) const { return pixels + size_t(y) * rowBytes(); }
+};
+
+// Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when
+// the work is small or the machine has one core); returns when every band is done.
+void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn);
 
 // The host's range of image sizes: 1..30000 pixels a side.
 constexpr int kMaxImageSide = 30000;

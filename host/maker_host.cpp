@@ -142,29 +142,32 @@ bool InstallCustomPalette(const std::string& customDir, std::string& error) {
 
 }  // namespace
 
-GfxImage* EngineImageOf(const Image& image) {
+GfxImage* EngineImageOf(const ImageView& image) {
     int type = image.mode == Mode::Grey ? IMAGE_GREY : image.mode == Mode::CMYK ? IMAGE_CMYK : IMAGE_RGB;
     GfxImage* out = ImageAlloc(type, image.width, image.height, PixelsPerKm(image.hres), PixelsPerKm(image.vres), 1,
                                nullptr, nullptr);
     if (!out) return nullptr;
-    const int planes = image.planes();
-    for (int y = 0; y < image.height; ++y) {
-        const uint8_t* src = image.row(image.height - 1 - y);
-        uint8_t* dst = ImagePixelAddress(out, 0, y);
-        if (!dst) {
-            ImageFree(out);
-            return nullptr;
-        }
-        if (image.mode == Mode::RGB) {
-            for (int x = 0; x < image.width; ++x) {
-                dst[3 * x] = src[3 * x + 2];
-                dst[3 * x + 1] = src[3 * x + 1];
-                dst[3 * x + 2] = src[3 * x];
-            }
-        } else {
-            std::memcpy(dst, src, size_t(image.width) * planes);
-        }
+    if (!ImagePixelAddress(out, 0, 0)) {
+        ImageFree(out);
+        return nullptr;
     }
+    // A document of tens of megabytes: the rows are turned over on a few threads.
+    const int planes = image.planes();
+    ForRowBands(image.height, image.rowBytes(), [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            const uint8_t* src = image.row(image.height - 1 - y);
+            uint8_t* dst = ImagePixelAddress(out, 0, y);
+            if (image.mode == Mode::RGB) {
+                for (int x = 0; x < image.width; ++x) {
+                    dst[3 * x] = src[3 * x + 2];
+                    dst[3 * x + 1] = src[3 * x + 1];
+                    dst[3 * x + 2] = src[3 * x];
+                }
+            } else {
+                std::memcpy(dst, src, size_t(image.width) * planes);
+            }
+        }
+    });
     return out;
 }
 
@@ -212,13 +215,13 @@ void MakerHost::ReleaseImages() {
     document_ = mask_ = nullptr;
 }
 
-void MakerHost::BeginRun(FilterRecord& record, const Image& document, const Image* mask) {
+void MakerHost::BeginRun(FilterRecord& record, const ImageView& document, const Image* mask) {
     ReleaseImages();
     g_maker = this;
     command_ = 0;
     document_ = EngineImageOf(document);
     if (mask) {
-        Image grey = *mask;
+        ImageView grey(*mask);
         grey.mode = Mode::Grey;
         mask_ = EngineImageOf(grey);
     }

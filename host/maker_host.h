@@ -30,7 +30,7 @@ public:
     // Binds a run: the document as it is before the run, its selection mask (or none) and the
     // record the module sees, whose hostSig and hostProc it sets. Releases the previous run's
     // images.
-    void BeginRun(FilterRecord& record, const Image& document, const Image* mask);
+    void BeginRun(FilterRecord& record, const ImageView& document, const Image* mask);
 
     // What the module asked for: the host command chosen in a dialog (0 none), how often it
     // fetched the host state, and the texts of message boxes answered while headless.
@@ -86,7 +86,7 @@ std::string DefaultMakerConfigFolder();
 
 // Converts an image of the host into an engine image (bottom row first): grey type 5, RGB type 1
 // (blue, green, red), CMYK type 3. Null when memory is short.
-GfxImage* EngineImageOf(const Image& image);
+GfxImage* EngineImageOf(const ImageView& image);
 
 }  // namespace fhost
 

@@ -225,26 +225,29 @@ void KeepToSelection(RunState& s) {
     if (!mask && wholeImage) return;
     const int planes = image.planes();
     const size_t rowBytes = image.rowBytes();
-    for (int y = 0; y < image.height; ++y) {
-        uint8_t* row = s.rows + size_t(y) * rowBytes;
-        const uint8_t* was = s.sourceRows + size_t(y) * oldRowBytes;
-        if (y < sel.top || y >= sel.bottom) {
-            std::memcpy(row, was, rowBytes);
-            continue;
+    ForRowBands(image.height, rowBytes, [&](int first, int end) {
+        for (int y = first; y < end; ++y) {
+            uint8_t* row = s.rows + size_t(y) * rowBytes;
+            const uint8_t* was = s.sourceRows + size_t(y) * oldRowBytes;
+            if (y < sel.top || y >= sel.bottom) {
+                std::memcpy(row, was, rowBytes);
+                continue;
+            }
+            std::memcpy(row, was, size_t(sel.left) * planes);
+            std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes,
+                        size_t(image.width - sel.right) * planes);
+            if (!mask) continue;
+            const uint8_t* m = mask->row(y);
+            for (int x = sel.left; x < sel.right; ++x) {
+                const unsigned a = m[x];
+                if (a == 255) continue;
+                uint8_t* p = row + size_t(x) * planes;
+                const uint8_t* q = was + size_t(x) * planes;
+                // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
+                for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
+            }
         }
-        std::memcpy(row, was, size_t(sel.left) * planes);
-        std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes, size_t(image.width - sel.right) * planes);
-        if (!mask) continue;
-        const uint8_t* m = mask->row(y);
-        for (int x = sel.left; x < sel.right; ++x) {
-            const unsigned a = m[x];
-            if (a == 255) continue;
-            uint8_t* p = row + size_t(x) * planes;
-            const uint8_t* q = was + size_t(x) * planes;
-            // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
-            for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
-        }
-    }
+    });
 }
 
 // Hands the plug-in the pixels its rectangles ask for. False (with hostError set) when a request
@@ -453,7 +456,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     std::unique_ptr<InterfaceForm> interfaceForm;
     const size_t imageBytes = image.rowBytes() * size_t(image.height);
     if (image.mode == Mode::CMYK) interfaceForm = std::make_unique<InterfaceForm>(s.rows, imageBytes);
-    if (options.original && image.mode != Mode::CMYK && !options.bindHost) {
+    if (options.original && image.mode != Mode::CMYK) {
         s.sourceRows = options.original;
     } else {
         try {
@@ -528,7 +531,10 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.inputRate = r.maskRate = 1 << 16;
     r.depth = 8;
 
-    if (options.bindHost) options.bindHost(r, s.source, options.mask);
+    if (options.bindHost) {
+        options.bindHost(r, ImageView(image, s.sourceRows), options.mask);
+        TimingMark("bind the host");
+    }
 
     // Whatever way the run ends from here, what the filter wrote is kept to the selection (before the
     // image goes back from the interface's form: the blend is the same in either form).

@@ -22,7 +22,7 @@ struct RunOptions {
     // The image's pixels as they are before the run, kept elsewhere by the caller (rows of the
     // image's row size, in the image's mode; say a file mapped into memory). The host then hands
     // them as inData instead of keeping a copy of the image. Not used for CMYK (the filter sees it
-    // in another form) nor with bindHost (which is handed a copy).
+    // in another form).
     const uint8_t* original = nullptr;
     // Where the image's pixels are when the caller keeps them elsewhere (say in the output file,
     // mapped into memory, so that the filter writes its result straight into the file): rows of the
@@ -42,7 +42,8 @@ struct RunOptions {
     std::function<void(int32_t done, int32_t total)> progress;  // each call of the plug-in's progressProc
     // Called once the record is set up, before the first selector: lets the host program bind a
     // private channel (hostSig, hostProc) to this run's document (as it is before the run) and mask.
-    std::function<void(FilterRecord& record, const Image& document, const Image* mask)> bindHost;
+    // The document's pixels stay valid until the run ends.
+    std::function<void(FilterRecord& record, const ImageView& document, const Image* mask)> bindHost;
 };
 
 struct RunResult {

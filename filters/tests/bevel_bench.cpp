@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
         }
     RunOptions opt;
     opt.mask = &mask;
-    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* m) { maker.BeginRun(r, doc, m); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* m) { maker.BeginRun(r, doc, m); };
     for (const char* name : {"Glass", "Vardane"}) {
         FilterInfo* f = module->Find(name);
         for (int bevelWidth : {20, 100})

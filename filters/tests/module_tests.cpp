@@ -164,7 +164,7 @@ bool RunGolden(PluginModule& m, MakerHost& maker, const Golden& g, const Image& 
     opt.mask = &mask;
     opt.advanceState = advanceState;
     opt.foreground[0] = 200, opt.foreground[1] = 40, opt.foreground[2] = 30;
-    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
     f->parameters = nullptr;  // a first run
     out = photo;
     RunResult r = RunFilter(m, *f, out, opt);
@@ -524,7 +524,7 @@ bool RunPigmora(PluginModule& m, MakerHost& maker, const Image& photo, Image& ou
     FilterInfo* f = m.Find("Pigmora");
     if (!f) return false;
     RunOptions opt;
-    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
     f->parameters = nullptr;  // a new block: the current style
     out = photo;
     return RunFilter(m, *f, out, opt).result == 0;
@@ -578,7 +578,7 @@ bool RunOrnavel(PluginModule& m, MakerHost& maker, Image& image, const std::func
     FilterInfo* f = m.Find("Ornavel");
     if (!f) return false;
     RunOptions opt;
-    opt.bindHost = [&](FilterRecord& r, const Image& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
     f->parameters = nullptr;
     Image first = image;
     if (RunFilter(m, *f, first, opt).result != 0) return false;
