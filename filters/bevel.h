@@ -8,7 +8,7 @@
 
 #include "filters/fixedpt.h"
 #include "filters/paramblk.h"
-#include "filters/workpool.h"
+#include "workpool.h"
 #include "pluginapi/filter_api.h"
 
 struct CallRecord;

@@ -1,5 +1,5 @@
 #include "filters/driver.h"
-#include "filters/workpool.h"
+#include "workpool.h"
 
 #include <string.h>
 

@@ -11,7 +11,7 @@
 
 #include "filters/bevel.h"
 #include "filters/driver.h"
-#include "filters/workpool.h"
+#include "workpool.h"
 #include "test_host.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// A small pool of worker threads for the enhancement's independent parts (rows of its table passes).
+// A small pool of worker threads for a module's independent parts (rows, columns, stripes, blocks).
+// A static library: every module that links it has a pool of its own.
 //
 // Run(parts, body) calls body(part) once for every part in 0 .. parts - 1, on the pool's workers
 // and on the calling thread, and returns when every part is done. The parts must not depend on
@@ -7,13 +8,13 @@
 //
 // The pool holds as many threads as the processor count (one thread when there is one core), or
 // as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. Workers
-// start at the first Run that needs them and stay until Stop, which the entry point calls before
-// every host call returns; a worker left waiting (a host that stopped calling) leaves by itself
-// after a few seconds. Each worker holds a reference on the module, so the module stays loaded while one
+// start at the first Run that needs them and stay until Stop, which the module calls when a run or
+// a dialog ends; a worker left waiting (a host that stopped calling) leaves by itself after a few
+// seconds. Each worker holds a reference on the module, so the module stays loaded while one
 // runs. A Run inside a part, or while another thread's Run is going on, runs its parts in turn on
 // the calling thread. Never call Stop from DllMain or from inside a part.
-#ifndef ENHANCE_WORKPOOL_H
-#define ENHANCE_WORKPOOL_H
+#ifndef PLATFORM_WORKPOOL_H
+#define PLATFORM_WORKPOOL_H
 
 #include <stdint.h>
 
