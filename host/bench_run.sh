@@ -39,25 +39,10 @@ if ! command -v "$vips_bin" >/dev/null 2>&1; then
   echo "bench_run: install it with 'apt-get install libvips-tools' (on this machine only); fhost's times follow." >&2
 fi
 
-"$top/scripts/build.sh" win64 >/dev/null
-. "$top/scripts/wine-env.sh"
+. "$top/scripts/bench-lib.sh"
 export WINEPREFIX_OVERRIDE="${WINEPREFIX_OVERRIDE:-$top/build/wineprefix}"
 mkdir -p "$WINEPREFIX_OVERRIDE"
-wine_env_start
-work="$(mktemp -d /tmp/fhost-bench.XXXXXX)"
-keeper=""
-cleanup() {
-  [ -n "$keeper" ] && kill "$keeper" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  wine_env_stop
-}
-trap cleanup EXIT
-# Wine's desktop process goes away a few seconds after its last window, and starting it again can
-# take seconds. A Windows desktop is always there: keep one Wine window open while the runs go on.
-"$WINE64" notepad.exe >/dev/null 2>&1 &
-keeper=$!
-
-bin="$top/build/win64/bin"
+bench_fhost fhost-bench /tmp
 filter="$bin/TestInvert.8bf"
 pin=(taskset -c "$core")
 command -v taskset >/dev/null 2>&1 || pin=()

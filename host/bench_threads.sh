@@ -31,32 +31,16 @@ while [ $# -gt 0 ]; do
     *) echo "bench_threads: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
-im=""
-for c in convert-im6.q16 convert; do
-  if command -v "$c" >/dev/null 2>&1 && "$c" -version 2>/dev/null | grep -q ImageMagick; then im="$c"; break; fi
-done
 have_vips=0
 command -v vips >/dev/null 2>&1 && have_vips=1
-[ -n "$im" ] || echo "bench_threads: ImageMagick is not installed (apt-get install imagemagick): its peers are left out" >&2
 [ $have_vips = 1 ] || echo "bench_threads: vips is not installed (apt-get install libvips-tools): its peers are left out" >&2
 
-"$top/scripts/build.sh" win64 >/dev/null
-. "$top/scripts/wine-env.sh"
-wine_env_start
-work="$(mktemp -d /dev/shm/threads-bench.XXXXXX)"
-keeper=""
-cleanup() {
-  [ -n "$keeper" ] && kill "$keeper" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  wine_env_stop
-}
-trap cleanup EXIT
-# Keep one Wine window open so that Wine's desktop process stays between the runs.
-"$WINE64" notepad.exe >/dev/null 2>&1 &
-keeper=$!
-
-bin="$top/build/win64/bin"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+. "$top/scripts/bench-lib.sh"
+bench_fhost threads-bench
+# ImageMagick with room for the picture in memory (the distribution's policy would send it to disk).
+bench_magick
+im="$convert"
+[ -n "$im" ] || echo "bench_threads: ImageMagick is not installed (apt-get install imagemagick): its peers are left out" >&2
 fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
 w="${size%x*}" h="${size#*x}"
 mp=$(awk -v w="$w" -v h="$h" 'BEGIN { printf "%.2f", w * h / 1e6 }')

@@ -2,6 +2,11 @@
 #   bench_needs NAME TOOL...     stops the script (status 2) unless every TOOL is installed
 #   bench_work NAME [PARENT]     $work: a scratch folder under PARENT (default /tmp), removed on exit
 #   bench_wine                   starts a Wine environment of the script's own, stopped on exit
+#   bench_fhost NAME [PARENT]    for runs of fhost: builds the 64-bit tree, makes $work (as bench_work,
+#                                default PARENT /dev/shm), starts Wine with one window kept open (so
+#                                that Wine's desktop stays between the runs) and sets $bin, the folder
+#                                of the build's programs
+#   winpath PATH                 PATH as a Windows program names it (Z:\...)
 #   bench_best RUNS COMMAND...   the best wall time of COMMAND over RUNS runs, in whole ms; a run
 #                                that fails is reported with its messages and no time is printed
 #   bench_seconds RUNS COMMAND...  the same in seconds
@@ -34,7 +39,21 @@ bench_wine() {
   wine_env_start
 }
 
+bench_fhost() {
+  "$top/scripts/build.sh" win64 >/dev/null
+  bench_work "$1" "${2:-/dev/shm}"
+  bench_wine
+  # Wine's desktop process goes away a few seconds after its last window, and starting it again
+  # can take seconds; a Windows desktop is always there.
+  "$WINE64" notepad.exe >/dev/null 2>&1 &
+  bench_keeper=$!
+  bin="$top/build/win64/bin"
+}
+
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
 bench_cleanup() {
+  if [ -n "${bench_keeper:-}" ]; then kill "$bench_keeper" >/dev/null 2>&1 || true; fi
   if [ -n "${bench_wine_started:-}" ]; then wine_env_stop || true; fi
   rm -rf "$work"
 }

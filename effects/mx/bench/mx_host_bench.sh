@@ -29,25 +29,10 @@ for tool in vips "$im"; do
   command -v "$tool" >/dev/null || { echo "mx_host_bench: needs $tool (vips: libvips-tools, $im: imagemagick)" >&2; exit 2; }
 done
 
-"$top/scripts/build.sh" win64 >/dev/null
-. "$top/scripts/wine-env.sh"
-wine_env_start
-work="$(mktemp -d /dev/shm/mx-bench.XXXXXX)"
-keeper=""
-cleanup() {
-  [ -n "$keeper" ] && kill "$keeper" >/dev/null 2>&1 || true
-  rm -rf "$work"
-  wine_env_stop
-}
-trap cleanup EXIT
-# Keep one Wine window open so that Wine's desktop process stays between the runs.
-"$WINE64" notepad.exe >/dev/null 2>&1 &
-keeper=$!
-
-bin="$top/build/win64/bin"
+. "$top/scripts/bench-lib.sh"
+bench_fhost mx-bench
 mkdir "$work/mods"
 cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_MX.8bf" "$work/mods/"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
 pin=(taskset -c "$core")
 command -v taskset >/dev/null 2>&1 || pin=()
 export VIPS_CONCURRENCY=1 MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1

@@ -25,18 +25,8 @@ while [ $# -gt 0 ]; do
 done
 command -v vips >/dev/null || { echo "px_host_bench: needs vips (libvips-tools)" >&2; exit 2; }
 
-"$top/scripts/build.sh" win64 >/dev/null
-. "$top/scripts/wine-env.sh"
-wine_env_start
-work="$(mktemp -d /dev/shm/px-bench.XXXXXX)"
-cleanup() {
-  rm -rf "$work"
-  wine_env_stop
-}
-trap cleanup EXIT
-
-bin="$top/build/win64/bin"
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
+. "$top/scripts/bench-lib.sh"
+bench_fhost px-bench
 pin=(taskset -c "$core")
 command -v taskset >/dev/null 2>&1 || pin=()
 export VIPS_CONCURRENCY=1
