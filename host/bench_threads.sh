@@ -37,9 +37,12 @@ command -v vips >/dev/null 2>&1 && have_vips=1
 
 . "$top/scripts/bench-lib.sh"
 bench_fhost threads-bench
-# ImageMagick with room for the picture in memory (the distribution's policy would send it to disk).
-bench_magick
-im="$convert"
+# ImageMagick as the distribution sets it up (giving it more memory than its policy allows made
+# -shade slower here, not faster).
+im=""
+for c in convert-im6.q16 convert; do
+  if command -v "$c" >/dev/null 2>&1 && "$c" -version 2>/dev/null | grep -q ImageMagick; then im="$c"; break; fi
+done
 [ -n "$im" ] || echo "bench_threads: ImageMagick is not installed (apt-get install imagemagick): its peers are left out" >&2
 fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
 w="${size%x*}" h="${size#*x}"
