@@ -339,7 +339,16 @@ void CPluginAppl::Stop(unsigned char flag) {
 void CPluginAppl::DispatchHostEvent() {
     ProcessCFQueue();
     if (!hostEvent || hostEvent->type == CHostEvent::kStart) return;
-    CReceiverData data(this, reinterpret_cast<char*>(hostEvent));
+    // A run with a user interface hands the pointer's place along with the call. A run without
+    // one (no window of the application is shown) leaves it at (0, 0): nothing of such a run looks
+    // at the pointer, and asking the system where it is may take a round trip to the display
+    // server (about half a millisecond under Wine), longer than the work of many a tile.
+    const bool pointer = UseUI() != 0;
+    CReceiverData data(pointer ? this : nullptr, reinterpret_cast<char*>(hostEvent));
+    if (!pointer) {
+        data.application = this;
+        data.pulse = HBCurrentPulse();
+    }
     const long message = static_cast<long>(0xFF000000UL + hostEvent->type);
     if (Send(message, data) == 0) {
         // Nobody took the event: the run ends as a cancel.

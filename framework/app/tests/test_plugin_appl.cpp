@@ -304,6 +304,8 @@ struct NavSeen {
     char* inBase = nullptr;
     unsigned long inRows = 0, inRowBytes = 0, inUnits = 0;
     long answer = 1;
+    CAppl* application = nullptr;
+    C2iVector location;
 } gNav;
 
 unsigned long TypeOf(const CConversionNavigator* n) { return n ? static_cast<unsigned long>(n->Imagetype()) : 0; }
@@ -313,6 +315,8 @@ long NavReceiver(std::intptr_t, const CCFEntryParms* p, CCFEntryData*) {
     const CAppl::CReceiverData* data = reinterpret_cast<const CAppl::CReceiverData*>(p->payload);
     const CHostEvent* e = reinterpret_cast<const CHostEvent*>(data->data);
     gNav.called = true;
+    gNav.application = data->application;
+    gNav.location = data->location;
     gNav.inType = TypeOf(e->inputImage);
     gNav.outType = TypeOf(e->outputImage);
     gNav.maskType = TypeOf(e->maskImage);
@@ -329,7 +333,8 @@ long NavReceiver(std::intptr_t, const CCFEntryParms* p, CCFEntryData*) {
 
 // One continue call: navigators over the host's buffers of the event's type (grey for a single
 // plane), none for an empty area or absent data, all gone after the call; a continue nobody
-// answers ends the run as a cancel.
+// answers ends the run as a cancel. A run without a user interface does not ask where the
+// pointer is: the call carries the application and the place (0, 0).
 TEST_F(PluginAppl, RunNavigatesTheHostBuffersForOneCall) {
     const unsigned long rgb3 = CConversionNavigator::kRGB3, gry1 = CConversionNavigator::kGRY1;
     std::vector<unsigned char> in(40 * 130), out(40 * 130), mask(40 * 50);
@@ -351,6 +356,7 @@ TEST_F(PluginAppl, RunNavigatesTheHostBuffersForOneCall) {
     event.type = CHostEvent::kContinue;
     ASSERT_TRUE(MakeApp(event));
     ASSERT_EQ(app->SubscribeToRCF(300, NavReceiver, 20), 1);
+    SetCursorPos(37, 41);
     for (const Case& c : cases) {
         event.result = 0;
         event.imageMode = CConversionNavigator::kRGB3;
@@ -370,6 +376,9 @@ TEST_F(PluginAppl, RunNavigatesTheHostBuffersForOneCall) {
         app->EnableHost(1);
         app->Run();
         EXPECT_TRUE(gNav.called) << c.name;
+        EXPECT_EQ(gNav.application, app) << c.name;
+        EXPECT_EQ(gNav.location.x, 0) << c.name;
+        EXPECT_EQ(gNav.location.y, 0) << c.name;
         EXPECT_EQ(gNav.inType, rgb3) << c.name;
         EXPECT_EQ(gNav.inBase, reinterpret_cast<char*>(in.data())) << c.name;
         EXPECT_EQ(gNav.inRows, 20u) << c.name;
