@@ -12,6 +12,8 @@
 #include "imaging/CImage.h"
 #include "imaging/texture/VxTextureRecord.h"
 
+#include <cstring>
+
 namespace {
 
 const long kWorkPriority = 0x3FFFFFEF;
@@ -37,7 +39,9 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
       settingsFile(app && app->GetPrefsFileName() ? app->GetPrefsFileName()
                                                   : reinterpret_cast<const unsigned char*>(CPluginAppl::gPrefsfilename),
                    CMemPool::Data()),
-      gradientFile(CTextureDialog::PresetSpec(app, CTextureDialog::kGradientFile), CMemPool::Data()) {
+      gradientFile(CTextureDialog::PresetSpec(app, CTextureDialog::kGradientFile), CMemPool::Data()),
+      workImage(nullptr),
+      sourceImage(nullptr) {
     if (!valid) return;
     if (!CTexture::InitTables() || !settingsFile.IsValid() || !settingsFile.CResourceFile::IsValid() ||
         !process.IsValid()) {
@@ -81,6 +85,9 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
 
 CTexturePlugin::~CTexturePlugin() {
     CloseDialog();
+    // The kept images are subscribers of the spool environment: they go before it.
+    delete workImage;
+    delete sourceImage;
     CTexture::DisposeTables();
     delete spoolEnv;
 }
@@ -189,14 +196,34 @@ long CTexturePlugin::CollectPreview() {
     return 1;
 }
 
+CImage* CTexturePlugin::WorkImage(CImage*& kept, unsigned long w, unsigned long h) {
+    if (kept && (kept->UnitsPerRow() != w || kept->TotalRows() != h)) {
+        delete kept;
+        kept = nullptr;
+    }
+    if (!kept) {
+        kept = new CImage(spoolEnv, w, h, kWorkPriority);  // null without memory
+        if (kept && kept->IsValid()) return kept;  // new memory is zero
+        delete kept;
+        kept = nullptr;
+        return nullptr;
+    }
+    CImage::CImNavigator clear(kept, 1);
+    if (!clear.IsValid()) return nullptr;
+    for (unsigned long y = 0; y < h; ++y)
+        std::memset(static_cast<void*>(clear.AtAbs(0, y)), 0, static_cast<std::size_t>(w) * sizeof(CImVector));
+    return kept;
+}
+
 unsigned char CTexturePlugin::RenderArea() {
     CHostEvent& e = Event();
     const CiRect& out = e.outputArea;
     const unsigned long w = static_cast<unsigned long>(out.right - out.left);
     const unsigned long h = static_cast<unsigned long>(out.bottom - out.top);
     if (!spoolEnv || !e.outputImage) return 0;
-    CImage work(spoolEnv, w, h, kWorkPriority);
-    if (!work.IsValid()) return 0;
+    CImage* kept = WorkImage(workImage, w, h);
+    if (!kept) return 0;
+    CImage& work = *kept;
     const CiRect active = work.ActiveArea();
     const CiRect& area = e.processArea;
     const C2iVector size(area.right - area.left, area.bottom - area.top);
@@ -209,8 +236,9 @@ unsigned char CTexturePlugin::RenderArea() {
             if (process.RenderFailed()) return 0;
         } else {
             if (!e.inputImage) return 0;
-            CImage source(spoolEnv, w, h, kWorkPriority);
-            if (!source.IsValid() || !e.inputImage->ExportToCImage(&source)) return 0;
+            CImage* from = WorkImage(sourceImage, w, h);
+            if (!from || !e.inputImage->ExportToCImage(from)) return 0;
+            CImage& source = *from;
             CImage::CImNavigator sourceNav(&source, 0, &active);
             if (!sourceNav.IsValid()) return 0;
             const CNavProcess::CImageProcessData run(&sourceNav, &workNav, nullptr, size, area, active, active,

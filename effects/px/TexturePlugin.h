@@ -21,6 +21,7 @@
 #include "imaging/CConversionNavigator.h"
 #include "imaging/texture/CTextureProcess.h"
 
+class CImage;
 class CPreviewImage;
 class CSpoolEnv;
 class CTextureDialog;
@@ -53,6 +54,10 @@ private:
     // Renders the texture into the host's output area, blended with its input by the apply mode
     // and mix when there is one to honour; 0 when it cannot.
     unsigned char RenderArea();
+    // The image kept in `kept` for a call's work, w x h pixels, cleared to zero as a new image is;
+    // null when there is no memory for it. Each call of a run asks for one of the tile's size: a
+    // new image each time would cost fresh memory and a look at the spool volume's free space.
+    CImage* WorkImage(CImage*& kept, unsigned long w, unsigned long h);
 
     CTextureDialog* dialog;  // owned while open
     CSpoolEnv* spoolEnv;     // owned
@@ -64,4 +69,6 @@ private:
     unsigned char settingsMissing;
     CPrefsFile settingsFile;
     CResourceFile gradientFile;  // the gradient presets "NUX3QX_RX.PRS"
+    CImage* workImage;           // owned: the rendering of the last call (WorkImage)
+    CImage* sourceImage;         // owned: the host's pixels of the last call with an apply mode
 };
