@@ -246,9 +246,9 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     const long rh = w < 2 * radius ? w >> 1 : radius;
     const long rv = h < 2 * radius ? h >> 1 : radius;
 
-    // Rows go to the work pool a group at a time, each with its two lines; the columns of a block
-    // are split among the pool, each part with its share of the two blocks. Every byte is blurred
-    // on its own, so the result is the same whoever blurs it.
+    // Rows go to the work pool a group at a time, each with its two lines; the bytes of a block of
+    // columns are split among the pool, each part with its share of the two blocks. Every byte is
+    // blurred on its own, so the result is the same whoever blurs it.
     renderPeriod.BeginPeriod();
     if (pass == 1) {
         if (lines > h) lines = h;
@@ -282,33 +282,62 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     }
     if (lines > w) lines = w;
     const bool fromSource = params.mode != kBlur;
+    const long mode = params.mode;
+    std::vector<u8*> results;
     while (lines > 0) {
         const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
-        const long columns = lines - x0;
-        // Parts of whole cache lines at least: threads writing bytes of one line slow each other.
-        const long wide = CWorkPool::PartsFor(columns * bpp, 64);
-        const long parts = wide < columns ? wide : columns;
-        CWorkPool::Run(parts, [&](long part) {
-            long c0, c1;
-            CWorkPool::Share(x0, lines, parts, part, c0, c1);
-            const long cw = (c1 - c0) * bpp;
-            if (cw <= 0) return;
-            u8* a = buffer + 2 * h * (c0 - x0) * bpp;
-            u8* b = a + h * cw;
-            for (long y = 0; y < h; ++y) {
-                const u8* from = fromSource ? Row(src, y + oy) + (c0 + ox) * bpp : Row(dst, y) + c0 * bpp;
-                std::memcpy(a + y * cw, from, static_cast<std::size_t>(cw));
+        const long bytes = (lines - x0) * bpp;
+        // The block's bytes go to slices, each blurred down the columns on its own by one part;
+        // slice k of cw bytes, from byte k0 of the block, holds its two columns at buffer + 2 h k0.
+        // Gathering the rows into the slices and writing the results back go by bands of rows,
+        // so that each row of the image is read and written by one thread only.
+        const long slices = CWorkPool::PartsFor(bytes, 4);
+        const long bands = CWorkPool::PartsFor(h, 16);
+        results.assign(static_cast<std::size_t>(slices), nullptr);
+        auto slice = [&](long k, long& k0, long& cw) {
+            long k1;
+            CWorkPool::Share(0, bytes, slices, k, k0, k1);
+            cw = k1 - k0;
+        };
+        CWorkPool::Run(bands, [&](long band) {
+            long y0, y1;
+            CWorkPool::Share(0, h, bands, band, y0, y1);
+            for (long y = y0; y < y1; ++y) {
+                const u8* from = fromSource ? Row(src, y + oy) + (x0 + ox) * bpp : Row(dst, y) + x0 * bpp;
+                for (long k = 0; k < slices; ++k) {
+                    long k0, cw;
+                    slice(k, k0, cw);
+                    u8* a = buffer + 2 * h * k0 + y * cw;
+                    for (long j = 0; j < cw; ++j) a[j] = from[k0 + j];
+                }
             }
-            const u8* v = Blur1D(a, b, h, cw, rv);
-            for (long y = 0; y < h; ++y) {
-                u8* to = Row(dst, y) + c0 * bpp;
-                const u8* col = v + y * cw;
-                if (params.mode == kWeave) {
-                    for (long k = 0; k < cw; ++k) to[k] = to[k] > col[k] ? to[k] : col[k];
-                } else if (params.mode == kBlock) {
-                    for (long k = 0; k < cw; ++k) to[k] = to[k] < col[k] ? to[k] : col[k];
-                } else {
-                    std::memcpy(to, col, static_cast<std::size_t>(cw));
+        });
+        CWorkPool::Run(slices, [&](long k) {
+            long k0, cw;
+            slice(k, k0, cw);
+            if (cw <= 0) return;
+            u8* a = buffer + 2 * h * k0;
+            results[static_cast<std::size_t>(k)] = Blur1D(a, a + h * cw, h, cw, rv);
+        });
+        CWorkPool::Run(bands, [&](long band) {
+            long y0, y1;
+            CWorkPool::Share(0, h, bands, band, y0, y1);
+            for (long y = y0; y < y1; ++y) {
+                u8* row = Row(dst, y) + x0 * bpp;
+                for (long k = 0; k < slices; ++k) {
+                    long k0, cw;
+                    slice(k, k0, cw);
+                    const u8* col = results[static_cast<std::size_t>(k)];
+                    if (!col) continue;
+                    col += y * cw;
+                    u8* to = row + k0;
+                    if (mode == kWeave) {
+                        for (long j = 0; j < cw; ++j) to[j] = to[j] > col[j] ? to[j] : col[j];
+                    } else if (mode == kBlock) {
+                        for (long j = 0; j < cw; ++j) to[j] = to[j] < col[j] ? to[j] : col[j];
+                    } else {
+                        for (long j = 0; j < cw; ++j) to[j] = col[j];
+                    }
                 }
             }
         });

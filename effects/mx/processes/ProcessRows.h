@@ -3,6 +3,7 @@
 // source and in the host image, and the apply step over a source that carries margins.
 #pragma once
 
+#include "foundation/CWorkPool.h"
 #include "imaging/CNavProcess.h"
 
 #include <cstring>
@@ -57,6 +58,8 @@ inline long ProgressDone(long end, long begin, long length) {
 }
 
 // Copies the rectangle the two windows share, unit by unit, from the source's place (ox, oy).
+// When the two lie apart in memory the rows go to the work pool in bands; windows over the same
+// pixels are copied row after row from the top, as one thread would.
 inline void CopyShared(const CMemBlock::CNavigator* s, long ox, long oy, const CMemBlock::CNavigator* d) {
     if (!Paired(s, d)) return;
     const long bpp = Bpp(d);
@@ -64,10 +67,31 @@ inline void CopyShared(const CMemBlock::CNavigator* s, long ox, long oy, const C
     if (Width(s) - ox < w) w = Width(s) - ox;
     if (Height(s) - oy < h) h = Height(s) - oy;
     if (w <= 0 || h <= 0) return;
-    for (long y = 0; y < h; ++y) {
-        const u8* from = Row(s, y + oy) + ox * bpp;
-        u8* to = Row(d, y);
-        if (from != to) std::memmove(to, from, static_cast<std::size_t>(w * bpp));
+    const std::size_t bytes = static_cast<std::size_t>(w * bpp);
+    auto copy = [&](long y0, long y1) {
+        for (long y = y0; y < y1; ++y) {
+            const u8* from = Row(s, y + oy) + ox * bpp;
+            u8* to = Row(d, y);
+            if (from != to) std::memmove(to, from, bytes);
+        }
+    };
+    // The first and one past the last byte each window's rows reach (rows may run either way).
+    auto reach = [&](const u8* first, const u8* last, const u8*& lo, const u8*& hi) {
+        lo = first < last ? first : last;
+        hi = (first < last ? last : first) + bytes;
+    };
+    const u8 *slo, *shi, *dlo, *dhi;
+    reach(Row(s, oy) + ox * bpp, Row(s, oy + h - 1) + ox * bpp, slo, shi);
+    reach(Row(d, 0), Row(d, h - 1), dlo, dhi);
+    if (shi <= dlo || dhi <= slo) {
+        const long bands = CWorkPool::PartsFor(h, 4);
+        CWorkPool::Run(bands, [&](long band) {
+            long y0, y1;
+            CWorkPool::Share(0, h, bands, band, y0, y1);
+            copy(y0, y1);
+        });
+    } else {
+        copy(0, h);
     }
 }
 
