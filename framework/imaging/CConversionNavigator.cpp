@@ -2,6 +2,8 @@
 // image-to-buffer and buffer-to-image walks, and tile-by-tile subsampling.
 #include "CConversionNavigator.h"
 
+#include "foundation/CWorkPool.h"
+
 #include <cstdint>
 
 namespace {
@@ -157,21 +159,36 @@ unsigned char CConversionNavigator::ImportFromCImage(CImage* image) {
     if (!n.IsValid() || !image->IsHeld()) return 0;
     // The walk stays inside both this buffer's limit and the image's active area.
     const unsigned long w = MinU(totalX, n.TotalX()), h = MinU(totalY, n.TotalY());
-    for (unsigned long y = 0; y < h; ++y) {
-        const CImVector* src = Pixels(n, 0, y);
-        unsigned char* d = reinterpret_cast<unsigned char*>(AtAbs(0, y));
+    // Units x0 .. x1 - 1 of row y.
+    auto convert = [&](unsigned long y, unsigned long x0, unsigned long x1) {
+        const CImVector* src = Pixels(n, 0, y) + x0;
+        unsigned char* d = reinterpret_cast<unsigned char*>(AtAbs(x0, y));
+        const unsigned long count = x1 - x0;
         if (type == kCMYK) {
-            CvtIVsToCMYK(src, d, w);
+            CvtIVsToCMYK(src, d, count);
         } else if (type == kGRY1) {
-            for (unsigned long x = 0; x < w; ++x) d[x] = src[x].Gray();
+            for (unsigned long x = 0; x < count; ++x) d[x] = src[x].Gray();
         } else if (IsRGBType(type)) {
-            for (unsigned long x = 0; x < w; ++x, d += bpu) {
+            for (unsigned long x = 0; x < count; ++x, d += bpu) {
                 d[redPos] = src[x].R_();
                 d[greenPos] = src[x].G_();
                 d[bluePos] = src[x].B_();
             }
         }
-    }
+    };
+    // Every unit is converted on its own: runs of units along the rows go to the work pool.
+    const long long total = static_cast<long long>(w) * h;
+    const long parts = CWorkPool::PartsFor(total, 4096);
+    CWorkPool::Run(parts, [&](long part) {
+        long long first = total * part / parts;
+        const long long last = total * (part + 1) / parts;
+        while (first < last) {
+            const unsigned long y = static_cast<unsigned long>(first / w), x0 = static_cast<unsigned long>(first % w);
+            const long long end = static_cast<long long>(y + 1) * w < last ? static_cast<long long>(y + 1) * w : last;
+            convert(y, x0, static_cast<unsigned long>(x0 + (end - first)));
+            first = end;
+        }
+    });
     return 1;
 }
 

@@ -102,13 +102,13 @@ unsigned char CTexture::ComputeImage4x_(C2Vector* buffer, unsigned long count, u
     return ComputeRows_(buffer, count, rows, at, 4);
 }
 
-// The rows go in groups: the calling thread builds the points of a group's rows (x accumulates
-// along a row, so a row's points are built in one go), then the rows' batches are split among the
-// work pool, each part with scratch rows of its own. Every batch is evaluated with the same points
-// at the same depth as in one evaluation of the whole row, and every point's colour depends on its
-// point alone, so the pixels are the same for any number of threads. With an interrupt callback,
-// row 0 goes alone, so that the callback is paced by one row's time; it is asked after each row as
-// before, on the calling thread, once the row's group is done.
+// The rows go in groups: the work pool builds the points of a group's rows, a row a part (x
+// accumulates along a row, so a row's points are built in one go), then the rows' batches are
+// split among the work pool, each part with scratch rows of its own. Every batch is evaluated with
+// the same points at the same depth as in one evaluation of the whole row, and every point's
+// colour depends on its point alone, so the pixels are the same for any number of threads. With
+// an interrupt callback, row 0 goes alone, so that the callback is paced by one row's time; it is
+// asked after each row as before, on the calling thread, once the row's group is done.
 unsigned char CTexture::ComputeRows_(C2Vector*, unsigned long count, unsigned long rows, const SSampling& at,
                                      unsigned long pointsPerPixel) {
     if (rows == 0) return 1;
@@ -135,12 +135,13 @@ unsigned char CTexture::ComputeRows_(C2Vector*, unsigned long count, unsigned lo
             points = PointBuffer(n);
         }
         if (!points) return 0;
-        for (unsigned long i = g0; i < g1; ++i) {
+        CWorkPool::Run(static_cast<long>(g1 - g0), [&](long part) {
+            const unsigned long i = g0 + static_cast<unsigned long>(part);
             const float y = Coord(at.y0 + static_cast<i64>(i) * static_cast<i64>(at.stride), at.centre, at.scale);
-            C2Vector* row = points + static_cast<std::size_t>(i - g0) * n;
+            C2Vector* row = points + static_cast<std::size_t>(part) * n;
             if (pointsPerPixel == 4) ConstructPoints4x(C2Vector(x, y), at.scale, count, row);
             else ConstructPoints(C2Vector(x, y), xStep, count, row);
-        }
+        });
         const long long total = static_cast<long long>(g1 - g0) * batches;
         const long parts = CWorkPool::PartsFor(total, 4);
         CWorkPool::Run(parts, [&](long part) {
