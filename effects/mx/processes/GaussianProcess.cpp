@@ -195,10 +195,11 @@ void CGaussianProcess::ProcessNavs(const CProcessData& data) {
     }
     long ox = 0, oy = 0;
     SourceOffset(data, ox, oy);
+    bool copy = false;  // the source is still to be copied into the destination
     if (paramsDirty) {
         if (preview) pass = 1;
         if (pass == 1) {
-            CopyShared(data.source, ox, oy, data.destination);
+            copy = true;
             lines = params.mode == kDiamond ? 0 : Height(data.destination);
         } else {
             lines = params.mode == kDiamond ? 0 : Width(data.destination);
@@ -214,18 +215,39 @@ void CGaussianProcess::ProcessNavs(const CProcessData& data) {
         processDirty = 1;
         aborted = 0;
     }
+    // The copy is left out when the row pass writes every row of it within this call: a blur that
+    // has its lines and no render period to stop at. (Glow works on the copy.)
+    if (copy && !RowsWriteAll(data, ox, oy)) {
+        CopyShared(data.source, ox, oy, data.destination);
+        copy = false;
+    }
     if (!preview) {
         const CiRect& a = data.area;
         const long aw = a.Empty() ? Width(data.destination) : a.Width();
         const long ah = a.Empty() ? Height(data.destination) : a.Height();
         const long done = pass == 2 ? ah + ProgressDone(data.tile.right, a.left, aw) : ProgressDone(data.tile.bottom, a.top, ah);
-        if (Stopped(done, aw + ah)) return;
+        if (Stopped(done, aw + ah)) {
+            if (copy) CopyShared(data.source, ox, oy, data.destination);  // stopped: the source stands
+            return;
+        }
     }
     if (params.mode == kDiamond)
         Glow(data);
     else
         Blur(data);
     if (!processDirty && pass == 2 && HasApplyMode()) ApplyOverSource(data, ox, oy);
+}
+
+bool CGaussianProcess::RowsWriteAll(const CProcessData& data, long ox, long oy) const {
+    if (params.mode == kDiamond || params.intensity == 0 || !buffer) return false;
+    if (GetRenderPeriod() < 0x7FFFFFFFUL) return false;
+    const CMemBlock::CNavigator* src = data.source;
+    const CMemBlock::CNavigator* dst = data.destination;
+    // The rows and the width the row pass blurs, as Blur takes them: the rectangle CopyShared copies.
+    const long w = Width(dst) < Width(src) - ox ? Width(dst) : Width(src) - ox;
+    const long h = Height(dst) < Height(src) - oy ? Height(dst) : Height(src) - oy;
+    if (w <= 0 || h <= 0 || lines < h) return false;
+    return bufferBytes / 2 >= static_cast<unsigned long>(w * bpp);  // room for one row's two lines
 }
 
 void CGaussianProcess::Blur(const CProcessData& data) {
@@ -284,6 +306,7 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     const bool fromSource = params.mode != kBlur;
     const long mode = params.mode;
     std::vector<u8*> results;
+    std::vector<long> starts;  // the first byte of each slice, and the block's bytes
     while (lines > 0) {
         const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
         const long bytes = (lines - x0) * bpp;
@@ -294,10 +317,15 @@ void CGaussianProcess::Blur(const CProcessData& data) {
         const long slices = CWorkPool::PartsFor(bytes, 4);
         const long bands = CWorkPool::PartsFor(h, 16);
         results.assign(static_cast<std::size_t>(slices), nullptr);
+        starts.resize(static_cast<std::size_t>(slices) + 1);
+        for (long k = 0; k <= slices; ++k) {
+            long k0, k1;
+            CWorkPool::Share(0, bytes, slices, k < slices ? k : k - 1, k0, k1);
+            starts[static_cast<std::size_t>(k)] = k < slices ? k0 : k1;
+        }
         auto slice = [&](long k, long& k0, long& cw) {
-            long k1;
-            CWorkPool::Share(0, bytes, slices, k, k0, k1);
-            cw = k1 - k0;
+            k0 = starts[static_cast<std::size_t>(k)];
+            cw = starts[static_cast<std::size_t>(k) + 1] - k0;
         };
         CWorkPool::Run(bands, [&](long band) {
             long y0, y1;

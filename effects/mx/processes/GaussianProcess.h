@@ -56,6 +56,8 @@ public:
 private:
     bool EnsureBuffer(unsigned long bytes);
     void Blur(const CProcessData& data);
+    // Whether the row pass of this call writes every row that the set-up copies from the source.
+    bool RowsWriteAll(const CProcessData& data, long ox, long oy) const;
     void Glow(const CProcessData& data);
 
     SParams params;
