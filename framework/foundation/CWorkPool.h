@@ -43,8 +43,15 @@ public:
     // Parts for n elements: a few per thread (one with one thread), none smaller than `least`
     // elements, at least one.
     static long PartsFor(long long n, long long least);
+    // Scratch memory of the calling thread, at least `bytes` (64-byte aligned), or null without
+    // memory. The thread keeps it for its next parts, so that it stays in the cache of the processor
+    // that runs the thread, where memory taken per part would come from another's. It is the
+    // thread's alone until the thread asks again (a larger request moves it); a part that runs
+    // another Run must not count on it after. Stop gives up the calling thread's and those of the
+    // threads that have ended (workers that left); the rest goes when NUX3QXHUB is unloaded.
+    static unsigned char* Scratch(unsigned long bytes);
     // Lets the workers go and waits until they have left; the next Run starts them again (reading
-    // FILTER_THREADS again).
+    // FILTER_THREADS again). Gives up scratch memory as Scratch says.
     static void Stop();
     // Workers running now (tests).
     static long LiveWorkers();

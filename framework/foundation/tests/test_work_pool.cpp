@@ -1,0 +1,91 @@
+// CWorkPool's scratch memory: each thread's own, kept between requests that fit, aligned, and
+// given up by Stop on the calling thread.
+#include "foundation/CWorkPool.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace {
+
+bool Aligned(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) & 63) == 0; }
+
+// The pool with a given thread count, put back as it was after the test.
+struct Threads {
+    explicit Threads(const char* n) {
+        CWorkPool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", n);
+    }
+    ~Threads() {
+        CWorkPool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+    }
+};
+
+}  // namespace
+
+// A thread keeps its block while its requests fit and gets a larger one when they do not; Stop
+// gives the block up. Writing the whole block is safe.
+TEST(WorkPoolScratch, AThreadKeepsItsBlockWhileRequestsFit) {
+    Threads threads("1");
+    unsigned char* first = CWorkPool::Scratch(1000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(Aligned(first));
+    std::memset(first, 0xA5, 1000);
+    EXPECT_EQ(CWorkPool::Scratch(10), first);
+    EXPECT_EQ(CWorkPool::Scratch(1000), first);
+    unsigned char* larger = CWorkPool::Scratch(1 << 20);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_TRUE(Aligned(larger));
+    std::memset(larger, 0x5A, 1 << 20);
+    EXPECT_EQ(CWorkPool::Scratch(4096), larger);
+    CWorkPool::Stop();
+    unsigned char* again = CWorkPool::Scratch(64);
+    ASSERT_NE(again, nullptr);
+    std::memset(again, 1, 64);
+}
+
+// The parts of a run on several threads get one block per thread: no two threads share one, and
+// a thread's parts see its own bytes from part to part.
+TEST(WorkPoolScratch, EachThreadOfARunHasItsOwnBlock) {
+    Threads threads("4");
+    std::mutex lock;
+    std::vector<std::pair<DWORD, unsigned char*>> seen;
+    bool intact = true;
+    for (int round = 0; round < 20; ++round) {
+        CWorkPool::Run(64, [&](long part) {
+            unsigned char* s = CWorkPool::Scratch(4096);
+            if (!s) return;
+            const unsigned char mark = static_cast<unsigned char>(GetCurrentThreadId());
+            std::memset(s, mark, 4096);
+            Sleep(0);
+            bool same = true;
+            for (int k = 0; k < 4096; ++k) same = same && s[k] == mark;
+            std::lock_guard<std::mutex> guard(lock);
+            intact = intact && same;
+            seen.emplace_back(GetCurrentThreadId(), s);
+            (void)part;
+        });
+    }
+    ASSERT_EQ(seen.size(), 20u * 64u);
+    EXPECT_TRUE(intact);
+    std::set<DWORD> ids;
+    std::set<unsigned char*> blocks;
+    for (const auto& s : seen) {
+        ids.insert(s.first);
+        blocks.insert(s.second);
+    }
+    // One block a thread, none shared.
+    EXPECT_EQ(ids.size(), blocks.size());
+    for (const auto& s : seen) {
+        for (const auto& t : seen) {
+            if (s.second == t.second) ASSERT_EQ(s.first, t.first);
+        }
+    }
+}
