@@ -197,11 +197,14 @@ TEST(MxThroughFhost, EachEffectEqualsADirectRunInEveryMode) {
 
 // The effects split their tiles among worker threads: 1, 3 and 7 threads (fhost --threads) give
 // the same bytes on a picture of odd size, over the whole image and a selection (the cases take
-// the three modes in turn).
+// the three modes in turn). The small Gaussian radii split the column pass into several bands of
+// rows, each with the rows around it that the blur reaches.
 TEST(MxThroughFhost, TheSameBytesWithAnyThreadCount) {
     ModuleFolder folder("mxthreads");
     std::vector<EffectCase> cases = EffectCases();
     cases.push_back({"gaussian 20", "gaus", {{"inty", 1000, 0, 0}}, 0});
+    cases.push_back({"gaussian 3", "gaus", {{"inty", 150, 0, 0}}, 0});
+    cases.push_back({"gaussian weave 2", "gaus", {{"inty", 100, 0, 0}, {"efct", 1, 0, 0}}, 0});
     cases.push_back({"gaussian block", "gaus", {{"inty", 400, 0, 0}, {"efct", 2, 0, 0}}, 0});
     cases.push_back({"gaussian diamond", "gaus", {{"inty", 300, 0, 0}, {"efct", 3, 0, 0}}, 0});
     cases.push_back({"edge normal", "edge", {{"inty", 600, 0, 0}, {"efct", 0, 0, 0}}, 0});

@@ -72,6 +72,59 @@ u8* Blur1D(u8* a, u8* b, long n, long cw, long rk) {
     return b;
 }
 
+// The passes of Blur1D for n elements and the radius rk: the step of each (the last is the
+// weighted one), its weights, and how far the whole reaches on either side.
+struct SSteps {
+    enum { kMost = 40 };
+    long step[kMost];
+    long count;
+    int p, j;
+    long reach;
+};
+
+SSteps StepsOf(long n, long rk) {
+    SSteps t = {};
+    long s = 1;
+    for (; s < rk && t.count < SSteps::kMost - 1; s *= 2) t.step[t.count++] = n < 2 * s ? n >> 1 : s;
+    long h = s;
+    if (n < 2 * h) h = n >> 1;
+    if (h < 1) h = 1;
+    t.p = static_cast<int>(((2 * rk - h) * 64) / h);
+    t.j = 256 - 2 * t.p;
+    t.step[t.count++] = h;
+    for (long k = 0; k < t.count; ++k) t.reach += t.step[k];
+    return t;
+}
+
+// Tap over elements lo .. hi - 1 of a line of n: in holds the elements from inLo on, out gets
+// element lo first. The same sums as Tap, so every element comes out as Tap gives it.
+template <bool kCascade>
+void TapRange(const u8* in, long inLo, u8* out, long lo, long hi, long n, long cw, long st, int p, int j) {
+    auto one = [&](long i) {
+        const long l = i - st < 0 ? 0 : i - st, r = i + st > n - 1 ? n - 1 : i + st;
+        const u8 *a = in + (l - inLo) * cw, *b = in + (i - inLo) * cw, *c = in + (r - inLo) * cw;
+        u8* o = out + (i - lo) * cw;
+        for (long k = 0; k < cw; ++k)
+            o[k] = kCascade ? static_cast<u8>((a[k] + 2 * b[k] + c[k]) >> 2)
+                            : static_cast<u8>((p * (a[k] + c[k]) + j * b[k]) >> 8);
+    };
+    // Elements whose two neighbours lie inside the line: st .. n - st - 1.
+    long m0 = st > lo ? st : lo, m1 = n - st < hi ? n - st : hi;
+    if (m0 > hi) m0 = hi;
+    if (m1 < m0) m1 = m0;
+    for (long i = lo; i < m0; ++i) one(i);
+    const u8* base = in + (lo - inLo) * cw;
+    const long span = st * cw, end = (m1 - lo) * cw;
+    if (kCascade) {
+        for (long k = (m0 - lo) * cw; k < end; ++k)
+            out[k] = static_cast<u8>((base[k - span] + 2 * base[k] + base[k + span]) >> 2);
+    } else {
+        for (long k = (m0 - lo) * cw; k < end; ++k)
+            out[k] = static_cast<u8>((p * (base[k - span] + base[k + span]) + j * base[k]) >> 8);
+    }
+    for (long i = m1; i < hi; ++i) one(i);
+}
+
 // The glow along one row of w pixels of N bytes, forward and then back; levels in 256ths.
 template <int N>
 void GlowRow(u8* row, long w, long d) {
@@ -206,7 +259,8 @@ void CGaussianProcess::ProcessNavs(const CProcessData& data) {
         }
         const long w = Width(data.destination), h = Height(data.destination);
         // Two lines for each row of a group of rows (the largest group), or two blocks of columns.
-        const long rows = w * bpp * 4 * CWorkPool::Threads(), columns = h * bpp * kColumnBlock;
+        // (The column pass keeps, besides, the edge rows of its bands: half as much again.)
+        const long rows = w * bpp * 4 * CWorkPool::Threads(), columns = h * bpp * kColumnBlock * 5 / 2;
         const long longest = rows > columns ? rows : columns;
         // Without line buffers the blur does nothing: the destination keeps the copied source.
         EnsureBuffer(static_cast<unsigned long>(2 * longest));
@@ -286,7 +340,8 @@ void CGaussianProcess::Blur(const CProcessData& data) {
             const long y1 = lines, y0 = lines > group ? lines - group : 0;
             CWorkPool::Run(y1 - y0, [&](long part) {
                 const long y = y1 - 1 - part;
-                u8* a = buffer + 2 * line * part;
+                u8* a = CWorkPool::Scratch(static_cast<unsigned long>(2 * line));
+                if (!a) a = buffer + 2 * line * part;
                 u8* b = a + line;
                 std::memcpy(a, Row(src, y + oy) + ox * bpp, static_cast<std::size_t>(line));
                 const u8* v = Blur1D(a, b, w, bpp, rh);
@@ -305,70 +360,82 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     if (lines > w) lines = w;
     const bool fromSource = params.mode != kBlur;
     const long mode = params.mode;
-    std::vector<u8*> results;
-    std::vector<long> starts;  // the first byte of each slice, and the block's bytes
+    const SSteps steps = StepsOf(h, rv);
+    const long reach = steps.reach;
+    // The rows of a block of columns go to the work pool in bands, each blurred down the columns
+    // with the rows the cascade reaches around it (so that each row is fetched by one thread and
+    // each thread works in its own scratch memory). Bands at least twice the reach long: the
+    // rows a band reads of its neighbours lie inside the neighbours. When the columns come from
+    // the destination (Blur), the rows a neighbour reads are written back only once every band
+    // has read its rows.
+    long bands = 2 * reach > 0 ? h / (2 * reach) : h;
+    if (bands > CWorkPool::Threads()) bands = CWorkPool::Threads();
+    if (bands < 1) bands = 1;
+    const bool later = !fromSource && bands > 1;  // the edge rows of the bands wait
     while (lines > 0) {
         const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
         const long bytes = (lines - x0) * bpp;
-        // The block's bytes go to slices, each blurred down the columns on its own by one part;
-        // slice k of cw bytes, from byte k0 of the block, holds its two columns at buffer + 2 h k0.
-        // Gathering the rows into the slices and writing the results back go by bands of rows,
-        // so that each row of the image is read and written by one thread only.
-        const long slices = CWorkPool::PartsFor(bytes, 4);
-        const long bands = CWorkPool::PartsFor(h, 16);
-        results.assign(static_cast<std::size_t>(slices), nullptr);
-        starts.resize(static_cast<std::size_t>(slices) + 1);
-        for (long k = 0; k <= slices; ++k) {
-            long k0, k1;
-            CWorkPool::Share(0, bytes, slices, k < slices ? k : k - 1, k0, k1);
-            starts[static_cast<std::size_t>(k)] = k < slices ? k0 : k1;
-        }
-        auto slice = [&](long k, long& k0, long& cw) {
-            k0 = starts[static_cast<std::size_t>(k)];
-            cw = starts[static_cast<std::size_t>(k) + 1] - k0;
+        // Rows y0 .. y1 - 1 of the block from the part's results (rows from y0 on) into the destination.
+        auto put = [&](const u8* v, long y0, long y1) {
+            for (long y = y0; y < y1; ++y, v += bytes) {
+                u8* to = Row(dst, y) + x0 * bpp;
+                if (mode == kWeave) {
+                    for (long k = 0; k < bytes; ++k) to[k] = to[k] > v[k] ? to[k] : v[k];
+                } else if (mode == kBlock) {
+                    for (long k = 0; k < bytes; ++k) to[k] = to[k] < v[k] ? to[k] : v[k];
+                } else {
+                    std::memcpy(to, v, static_cast<std::size_t>(bytes));
+                }
+            }
         };
+        // The edge rows kept for later: band b's first and last `reach` rows, after 4 h bytes a
+        // pixel of the block (the bands' own places for their lines when there is no scratch).
+        u8* kept = buffer + 4 * h * bytes;
         CWorkPool::Run(bands, [&](long band) {
             long y0, y1;
             CWorkPool::Share(0, h, bands, band, y0, y1);
-            for (long y = y0; y < y1; ++y) {
+            // The rows each pass needs, from the last back to the first.
+            long lo[SSteps::kMost + 1], hi[SSteps::kMost + 1];
+            lo[steps.count] = y0;
+            hi[steps.count] = y1;
+            for (long t = steps.count; t > 0; --t) {
+                const long st = steps.step[t - 1];
+                lo[t - 1] = lo[t] - st < 0 ? 0 : lo[t] - st;
+                hi[t - 1] = hi[t] + st > h ? h : hi[t] + st;
+            }
+            const long most = (hi[0] - lo[0]) * bytes;
+            u8* a = CWorkPool::Scratch(static_cast<unsigned long>(2 * most));
+            if (!a) a = buffer + 2 * bytes * (lo[0] + 2 * reach * band);
+            u8* b = a + most;
+            for (long y = lo[0]; y < hi[0]; ++y) {
                 const u8* from = fromSource ? Row(src, y + oy) + (x0 + ox) * bpp : Row(dst, y) + x0 * bpp;
-                for (long k = 0; k < slices; ++k) {
-                    long k0, cw;
-                    slice(k, k0, cw);
-                    u8* a = buffer + 2 * h * k0 + y * cw;
-                    for (long j = 0; j < cw; ++j) a[j] = from[k0 + j];
-                }
+                std::memcpy(a + (y - lo[0]) * bytes, from, static_cast<std::size_t>(bytes));
             }
-        });
-        CWorkPool::Run(slices, [&](long k) {
-            long k0, cw;
-            slice(k, k0, cw);
-            if (cw <= 0) return;
-            u8* a = buffer + 2 * h * k0;
-            results[static_cast<std::size_t>(k)] = Blur1D(a, a + h * cw, h, cw, rv);
-        });
-        CWorkPool::Run(bands, [&](long band) {
-            long y0, y1;
-            CWorkPool::Share(0, h, bands, band, y0, y1);
-            for (long y = y0; y < y1; ++y) {
-                u8* row = Row(dst, y) + x0 * bpp;
-                for (long k = 0; k < slices; ++k) {
-                    long k0, cw;
-                    slice(k, k0, cw);
-                    const u8* col = results[static_cast<std::size_t>(k)];
-                    if (!col) continue;
-                    col += y * cw;
-                    u8* to = row + k0;
-                    if (mode == kWeave) {
-                        for (long j = 0; j < cw; ++j) to[j] = to[j] > col[j] ? to[j] : col[j];
-                    } else if (mode == kBlock) {
-                        for (long j = 0; j < cw; ++j) to[j] = to[j] < col[j] ? to[j] : col[j];
-                    } else {
-                        for (long j = 0; j < cw; ++j) to[j] = col[j];
-                    }
-                }
+            for (long t = 1; t <= steps.count; ++t) {
+                if (t < steps.count)
+                    TapRange<true>(a, lo[t - 1], b, lo[t], hi[t], h, bytes, steps.step[t - 1], 64, 128);
+                else
+                    TapRange<false>(a, lo[t - 1], b, lo[t], hi[t], h, bytes, steps.step[t - 1], steps.p, steps.j);
+                u8* swap = a;
+                a = b;
+                b = swap;
             }
+            // a holds rows y0 .. y1 - 1.
+            const long front = later && band > 0 ? reach : 0, back = later && band < bands - 1 ? reach : 0;
+            put(a + front * bytes, y0 + front, y1 - back);
+            u8* edge = kept + 2 * reach * bytes * band;
+            std::memcpy(edge, a, static_cast<std::size_t>(front * bytes));
+            std::memcpy(edge + reach * bytes, a + (y1 - y0 - back) * bytes, static_cast<std::size_t>(back * bytes));
         });
+        if (later) {
+            CWorkPool::Run(bands, [&](long band) {
+                long y0, y1;
+                CWorkPool::Share(0, h, bands, band, y0, y1);
+                const u8* edge = kept + 2 * reach * bytes * band;
+                if (band > 0) put(edge, y0, y0 + reach);
+                if (band < bands - 1) put(edge + reach * bytes, y1 - reach, y1);
+            });
+        }
         lines = x0;
         if (lines > 0 && renderPeriod.PeriodElapsed()) return;
     }
