@@ -85,7 +85,9 @@ TEST(WorkPoolScratch, EachThreadOfARunHasItsOwnBlock) {
     EXPECT_EQ(ids.size(), blocks.size());
     for (const auto& s : seen) {
         for (const auto& t : seen) {
-            if (s.second == t.second) ASSERT_EQ(s.first, t.first);
+            if (s.second == t.second) {
+                ASSERT_EQ(s.first, t.first);
+            }
         }
     }
 }
