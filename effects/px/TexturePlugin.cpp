@@ -8,6 +8,7 @@
 #include "foundation/CPDUtils.h"
 #include "foundation/CSpoolEnv.h"
 #include "foundation/CTimer.h"
+#include "foundation/CWorkPool.h"
 #include "imaging/CConversionNavigator.h"
 #include "imaging/CImage.h"
 #include "imaging/texture/VxTextureRecord.h"
@@ -210,8 +211,15 @@ CImage* CTexturePlugin::WorkImage(CImage*& kept, unsigned long w, unsigned long 
     }
     CImage::CImNavigator clear(kept, 1);
     if (!clear.IsValid()) return nullptr;
-    for (unsigned long y = 0; y < h; ++y)
-        std::memset(static_cast<void*>(clear.AtAbs(0, y)), 0, static_cast<std::size_t>(w) * sizeof(CImVector));
+    // The last call's threads hold its pixels in their caches: each clears a share of them.
+    const long parts = CWorkPool::PartsFor(h, 1);
+    CWorkPool::Run(parts, [&](long part) {
+        long first, last;
+        CWorkPool::Share(0, static_cast<long>(h), parts, part, first, last);
+        for (long y = first; y < last; ++y)
+            std::memset(static_cast<void*>(clear.AtAbs(0, static_cast<unsigned long>(y))), 0,
+                        static_cast<std::size_t>(w) * sizeof(CImVector));
+    });
     return kept;
 }
 
