@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <windows.h>
+
 #include <algorithm>
+#include <atomic>
 
 #include "filters/driver.h"
 
@@ -24,19 +27,47 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
         GlobalBlockFree(a);
         return nullptr;
     }
-    int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
-    for (int r = 0; r < rows; ++r) {
-        a->rowTable[r] = rowBytes <= INT32_MAX ? GlobalBlockAllocUncleared(int32_t(rowBytes)) : nullptr;
-        if (!a->rowTable[r]) {
-            BevelArrayFree(a);
-            return nullptr;
-        }
+    const int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
+    if (rowBytes > INT32_MAX) {
+        BevelArrayFree(a);
+        return nullptr;
     }
-    // The rows are cleared on the worker pool: most of the time goes in first touches of new
-    // pages, which the threads take side by side.
-    BevelRows(0, rows, 16, [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
+    // Most of the time goes in the system's work for new pages: growing the heap as each row is
+    // taken, which one thread must do in turn, and the first touch of each page, which threads can
+    // do side by side. So one part takes the rows in order while the others clear them as they come,
+    // in blocks dealt out in turn, so that every clearing part keeps close behind the taker.
+    constexpr int kBlock = 8;
+    std::atomic<int> taken{0};
+    std::atomic<bool> failed{false};
+    const int blocks = (rows + kBlock - 1) / kBlock;
+    const int clearers = std::min(blocks, std::max(1, workpool::Threads() - 1));
+    workpool::Run(1 + clearers, [&](int part) {
+        if (part == 0) {
+            for (int r = 0; r < rows; ++r) {
+                void* row = GlobalBlockAllocUncleared(int32_t(rowBytes));
+                if (!row) {
+                    failed.store(true, std::memory_order_release);
+                    return;
+                }
+                a->rowTable[r] = row;
+                taken.store(r + 1, std::memory_order_release);
+            }
+            return;
+        }
+        for (int b = part - 1; b < blocks; b += clearers) {
+            const int r0 = b * kBlock, r1 = std::min(rows, r0 + kBlock);
+            for (unsigned spins = 0; taken.load(std::memory_order_acquire) < r1; ++spins) {
+                if (failed.load(std::memory_order_acquire)) return;
+                if (spins > 256) SwitchToThread();
+                else YieldProcessor();
+            }
+            for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
+        }
     });
+    if (failed.load()) {
+        BevelArrayFree(a);  // the row table was cleared: the rows not taken are null
+        return nullptr;
+    }
     return a;
 }
 

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+
 #include "filters/fixedpt.h"
 #include "filters/paramblk.h"
 #include "filters/workpool.h"
@@ -128,7 +130,16 @@ bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows)
             }
             BevelProgress(record, 1);
         }
-        BevelRows(r0, stop, 1, rows);
+        // The rows of a chunk cost very different times (a selection crosses some of them): small
+        // parts, a row or two each, taken in turn, keep every thread busy up to the chunk's end.
+        const int n = stop - r0;
+        const int threads = workpool::Threads();
+        const int parts = threads > 1 ? std::min(n, 16 * threads) : 1;
+        workpool::Run(parts, [&](int part) {
+            int32_t p0, p1;
+            workpool::Share(r0, stop, parts, part, &p0, &p1);
+            if (p1 > p0) rows(p0, p1);
+        });
         if (stop < r1) return false;
     }
     return true;

@@ -70,10 +70,14 @@ int VardaneBand(FilterRecord* record) {
     const uint8_t* in = static_cast<const uint8_t*>(record->inData);
     uint8_t* out = static_cast<uint8_t*>(record->outData);
     if (!in || !out || planes > 4) return 0;
-    // A band is a few rows: it is split by pixels, row after row, each part a run of them.
+    // A band is a few rows: it is split by pixels, row after row, each part a run of them. Only the
+    // pixels on a slope cost much, and they gather where the bevel crosses the band, so the parts
+    // are small and many (taken in turn by whichever thread is free) for every thread to get its
+    // share of the slopes.
     const int first = g_bevel.bandFirst;
     const int64_t pixels = int64_t(g_bevel.bandEnd - first) * W;
-    const int parts = workpool::PartsFor(pixels, 4096);
+    const int threads = workpool::Threads();
+    const int parts = threads > 1 ? int(std::max<int64_t>(1, std::min<int64_t>(pixels / 256, 8 * threads))) : 1;
     workpool::Run(parts, [&](int part) {
         const int64_t p0 = pixels * part / parts, p1 = pixels * (part + 1) / parts;
         Fix px[4], shaded[4];
