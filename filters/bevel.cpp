@@ -15,8 +15,10 @@ BevelState g_bevel;
 
 namespace {
 
-BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
+// The header and the row table, every row still null; none when the rows would be too long.
+BevelArray* ArrayHeader(int width, int rows, int elementSize, int unitBytes) {
     if (width < 0 || rows < 0 || elementSize < 0 || width > 32767 || rows > 32767) return nullptr;
+    if (int64_t(width) * elementSize * unitBytes > INT32_MAX) return nullptr;
     auto* a = static_cast<BevelArray*>(GlobalBlockAlloc(sizeof(BevelArray)));
     if (!a) return nullptr;
     a->width = int16_t(width);
@@ -27,11 +29,13 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
         GlobalBlockFree(a);
         return nullptr;
     }
+    return a;
+}
+
+BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
+    BevelArray* a = ArrayHeader(width, rows, elementSize, unitBytes);
+    if (!a) return nullptr;
     const int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
-    if (rowBytes > INT32_MAX) {
-        BevelArrayFree(a);
-        return nullptr;
-    }
     // Most of the time goes in the system's work for new pages: growing the heap as each row is
     // taken, which one thread must do in turn, and the first touch of each page, which threads can
     // do side by side. So one part takes the rows in order while the others clear them as they come,
@@ -75,6 +79,17 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
 
 BevelArray* ByteArrayAlloc(int width, int rows, int elementSize) { return ArrayAlloc(width, rows, elementSize, 1); }
 BevelArray* IntArrayAlloc(int width, int rows, int elementSize) { return ArrayAlloc(width, rows, elementSize, 4); }
+BevelArray* IntArrayAllocLater(int width, int rows, int elementSize) { return ArrayHeader(width, rows, elementSize, 4); }
+
+bool IntArrayTakeRows(BevelArray* a, int r0, int r1) {
+    const int32_t rowBytes = int32_t(a->width) * a->elementSize * 4;
+    for (int r = std::max(r0, 0); r < r1 && r < a->rows; ++r) {
+        if (a->rowTable[r]) continue;
+        a->rowTable[r] = GlobalBlockAllocUncleared(rowBytes);
+        if (!a->rowTable[r]) return false;
+    }
+    return true;
+}
 
 void BevelArrayFree(BevelArray* a) {
     if (!a) return;

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -137,6 +139,78 @@ TEST(WorkPool, IdleWorkersLeaveByThemselves) {
         EXPECT_EQ(runs.load(), 6);
         EXPECT_EQ(workpool::LiveWorkers(), 2);
     });
+}
+
+// The arrays, taken by one thread while the others clear them: every element 0 whatever the heap
+// gave back (its blocks are dirtied and freed first), for any thread count and sizes around the
+// blocks the clearing parts take.
+TEST(BevelThreads, ArraysComeZeroFilledWithAnyThreadCount) {
+    for (const char* threads : {"1", "3", "7"}) {
+        WithThreads(threads, [&] {
+            for (int rows : {1, 7, 8, 9, 61, 301}) {
+                for (int unit : {1, 4}) {
+                    SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(rows) + " rows, " +
+                                 std::to_string(unit) + "-byte elements");
+                    BevelArray* dirty = unit == 1 ? ByteArrayAlloc(53, rows, 3) : IntArrayAlloc(53, rows, 3);
+                    ASSERT_NE(dirty, nullptr);
+                    const size_t rowBytes = size_t(53) * 3 * unit;
+                    for (int r = 0; r < rows; ++r) memset(dirty->rowTable[r], 0xA5, rowBytes);
+                    BevelArrayFree(dirty);
+                    BevelArray* a = unit == 1 ? ByteArrayAlloc(53, rows, 3) : IntArrayAlloc(53, rows, 3);
+                    ASSERT_NE(a, nullptr);
+                    EXPECT_EQ(a->rows, rows);
+                    size_t nonZero = 0;
+                    for (int r = 0; r < rows; ++r) {
+                        ASSERT_NE(a->rowTable[r], nullptr);
+                        for (size_t i = 0; i < rowBytes; ++i) nonZero += ByteRow(a, r)[i] != 0;
+                    }
+                    EXPECT_EQ(nonZero, 0u);
+                    BevelArrayFree(a);
+                }
+            }
+            EXPECT_EQ(IntArrayAlloc(32767, 3, 32767), nullptr);  // rows past 2 GB
+        });
+    }
+}
+
+// The distance pass takes the rows of a height field made without them itself, a chunk ahead of
+// the rows it fills, and fills every element: the field equals the one made over cleared rows
+// (the heap's blocks dirtied first), over several chunks for every thread count.
+TEST(BevelThreads, TheDistancePassTakesTheRowsItFills) {
+    const int maskW = 61, maskH = 283, workW = 81, workH = 303, w = 10;
+    auto field = [&](bool later) {
+        FilterRecord rec;
+        memset(&rec, 0, sizeof rec);
+        memset(&g_bevel, 0, sizeof g_bevel);
+        g_bevel.workWidth = workW;
+        g_bevel.workHeight = workH;
+        g_bevel.filterOffset = Rect16{10, 10, int16_t(10 + maskH), int16_t(10 + maskW)};
+        g_bevel.params.width = int16_t(w);
+        BevelArray* dirty = IntArrayAlloc(workW, workH, 1);
+        for (int r = 0; r < workH; ++r) memset(dirty->rowTable[r], 0x5A, sizeof(Fix) * workW);
+        BevelArrayFree(dirty);
+        BevelArray* mask = ByteArrayAlloc(maskW, maskH, 1);
+        for (int r = 0; r < maskH; ++r)
+            for (int c = 0; c < maskW; ++c) {
+                const double dx = (c - 30) / 24.0, dy = (r - 140) / 120.0;
+                ByteRow(mask, r)[c] = dx * dx + dy * dy <= 1 ? 255 : 0;
+            }
+        BevelArray* height = later ? IntArrayAllocLater(workW, workH, 1) : IntArrayAlloc(workW, workH, 1);
+        EXPECT_EQ(BevelDistanceMap(&rec, mask, height, w, 0), 0);
+        std::vector<Fix> out;
+        for (int r = 0; r < workH; ++r) {
+            EXPECT_NE(height->rowTable[r], nullptr) << r;
+            if (height->rowTable[r]) out.insert(out.end(), FixRow(height, r), FixRow(height, r) + workW);
+        }
+        BevelArrayFree(mask);
+        BevelArrayFree(height);
+        return out;
+    };
+    std::vector<Fix> cleared;
+    WithThreads("1", [&] { cleared = field(false); });
+    for (const char* threads : {"1", "3", "7"}) {
+        WithThreads(threads, [&] { EXPECT_EQ(field(true), cleared) << threads << " threads"; });
+    }
 }
 
 // Glass and Vardane over a 77 x 101 picture with a ramp and an elliptical selection.
