@@ -196,6 +196,7 @@ void BevelReset() {
     BevelArrayFree(g_bevel.mask);
     BevelArrayFree(g_bevel.height);
     g_bevel.mask = g_bevel.height = nullptr;
+    VardaneRowsFree();
     g_bevel.phase = kBevelIdle;
     g_bevel.waitingForHost = 0;
 }

@@ -95,6 +95,8 @@ void BevelGradient(const BevelArray* height, int width, int rows, int row, int c
 void BevelShade(const Fix* in, int planes, Fix gx, Fix gy, Fix exponent, Fix brightness, const LightVec& light,
                 Fix* out);
 int VardaneBand(FilterRecord* record);
+// Frees what Vardane made ready ahead of the bands (a run ends or starts again).
+void VardaneRowsFree();
 uint8_t BevelClamp(Fix v);
 
 // Glass.
