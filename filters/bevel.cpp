@@ -2,10 +2,7 @@
 
 #include <string.h>
 
-#include <windows.h>
-
 #include <algorithm>
-#include <atomic>
 
 #include "filters/driver.h"
 
@@ -15,10 +12,8 @@ BevelState g_bevel;
 
 namespace {
 
-// The header and the row table, every row still null; none when the rows would be too long.
-BevelArray* ArrayHeader(int width, int rows, int elementSize, int unitBytes) {
+BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
     if (width < 0 || rows < 0 || elementSize < 0 || width > 32767 || rows > 32767) return nullptr;
-    if (int64_t(width) * elementSize * unitBytes > INT32_MAX) return nullptr;
     auto* a = static_cast<BevelArray*>(GlobalBlockAlloc(sizeof(BevelArray)));
     if (!a) return nullptr;
     a->width = int16_t(width);
@@ -29,49 +24,21 @@ BevelArray* ArrayHeader(int width, int rows, int elementSize, int unitBytes) {
         GlobalBlockFree(a);
         return nullptr;
     }
-    return a;
-}
-
-BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
-    BevelArray* a = ArrayHeader(width, rows, elementSize, unitBytes);
-    if (!a) return nullptr;
-    const int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
-    // Most of the time goes in the system's work for new pages: growing the heap as each row is
-    // taken, which one thread must do in turn, and the first touch of each page, which threads can
-    // do side by side. So one part takes the rows in order while the others clear them as they come,
-    // in blocks dealt out in turn, so that every clearing part keeps close behind the taker.
-    constexpr int kBlock = 8;
-    std::atomic<int> taken{0};
-    std::atomic<bool> failed{false};
-    const int blocks = (rows + kBlock - 1) / kBlock;
-    const int clearers = std::min(blocks, std::max(1, workpool::Threads() - 1));
-    workpool::Run(1 + clearers, [&](int part) {
-        if (part == 0) {
-            for (int r = 0; r < rows; ++r) {
-                void* row = GlobalBlockAllocUncleared(int32_t(rowBytes));
-                if (!row) {
-                    failed.store(true, std::memory_order_release);
-                    return;
-                }
-                a->rowTable[r] = row;
-                taken.store(r + 1, std::memory_order_release);
-            }
-            return;
+    int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
+    for (int r = 0; r < rows; ++r) {
+        a->rowTable[r] = rowBytes <= INT32_MAX ? GlobalBlockAllocUncleared(int32_t(rowBytes)) : nullptr;
+        if (!a->rowTable[r]) {
+            BevelArrayFree(a);
+            return nullptr;
         }
-        for (int b = part - 1; b < blocks; b += clearers) {
-            const int r0 = b * kBlock, r1 = std::min(rows, r0 + kBlock);
-            for (unsigned spins = 0; taken.load(std::memory_order_acquire) < r1; ++spins) {
-                if (failed.load(std::memory_order_acquire)) return;
-                if (spins > 256) SwitchToThread();
-                else YieldProcessor();
-            }
-            for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
-        }
-    });
-    if (failed.load()) {
-        BevelArrayFree(a);  // the row table was cleared: the rows not taken are null
-        return nullptr;
     }
+    // The rows are cleared on the worker pool: most of the time goes in first touches of new
+    // pages, which the threads take side by side. (Taking the rows is left to one thread, with no
+    // clearing beside it: each new stretch of heap is a call into the system that waits for the
+    // other threads' page faults, and they for it.)
+    BevelRows(0, rows, 16, [&](int r0, int r1) {
+        for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
+    });
     return a;
 }
 
@@ -79,17 +46,6 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
 
 BevelArray* ByteArrayAlloc(int width, int rows, int elementSize) { return ArrayAlloc(width, rows, elementSize, 1); }
 BevelArray* IntArrayAlloc(int width, int rows, int elementSize) { return ArrayAlloc(width, rows, elementSize, 4); }
-BevelArray* IntArrayAllocLater(int width, int rows, int elementSize) { return ArrayHeader(width, rows, elementSize, 4); }
-
-bool IntArrayTakeRows(BevelArray* a, int r0, int r1) {
-    const int32_t rowBytes = int32_t(a->width) * a->elementSize * 4;
-    for (int r = std::max(r0, 0); r < r1 && r < a->rows; ++r) {
-        if (a->rowTable[r]) continue;
-        a->rowTable[r] = GlobalBlockAllocUncleared(rowBytes);
-        if (!a->rowTable[r]) return false;
-    }
-    return true;
-}
 
 void BevelArrayFree(BevelArray* a) {
     if (!a) return;

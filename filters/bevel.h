@@ -25,12 +25,6 @@ struct BevelArray {
 
 BevelArray* ByteArrayAlloc(int width, int rows, int elementSize);
 BevelArray* IntArrayAlloc(int width, int rows, int elementSize);
-// An integer array whose rows are taken later, for a pass that writes every element of each row
-// before anything reads it: the row table is made with every row null, and IntArrayTakeRows takes
-// rows r0 .. r1 - 1 that are still null, uncleared (false when the system has no memory left;
-// BevelArrayFree gives back what was taken).
-BevelArray* IntArrayAllocLater(int width, int rows, int elementSize);
-bool IntArrayTakeRows(BevelArray* array, int r0, int r1);
 void BevelArrayFree(BevelArray* array);
 inline uint8_t* ByteRow(const BevelArray* a, int row) { return static_cast<uint8_t*>(a->rowTable[row]); }
 inline Fix* FixRow(const BevelArray* a, int row) { return static_cast<Fix*>(a->rowTable[row]); }
@@ -120,23 +114,15 @@ void BevelRows(int first, int end, int least, const Rows& rows) {
     });
 }
 
-struct BevelNothingAhead {
-    bool operator()(int, int) const { return true; }
-};
-
 // The same with the host's abort and progress before every row, as a one-thread loop asks them:
 // the calling thread asks for a chunk of rows in turn (abort, then progress of one row), then the
 // chunk's rows run on the pool. A stop at row r leaves rows r and later undone; false then.
-// ahead(r0, r1) readies rows r0 .. r1 - 1 for the pass (false when it cannot): the first chunk's
-// before anything else, each further chunk's on one thread while the chunk before it runs on the
-// others. A failure stops the pass like an abort.
-template <class Rows, class Ahead = BevelNothingAhead>
-bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows, const Ahead& ahead = Ahead()) {
+template <class Rows>
+bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows) {
     // Chunks of some tens of rows a thread: few waits for the slowest thread, and an abort still
     // heard within a chunk's time.
     const int threads = workpool::Threads();
     const int chunk = 32 * threads;
-    if (end > first && !ahead(first, std::min(end, first + chunk))) return false;
     for (int r0 = first; r0 < end; r0 += chunk) {
         const int r1 = r0 + chunk < end ? r0 + chunk : end;
         int stop = r1;
@@ -151,18 +137,12 @@ bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows,
         // parts, a row or two each, taken in turn, keep every thread busy up to the chunk's end.
         const int n = stop - r0;
         const int parts = threads > 1 ? std::min(n, 16 * threads) : 1;
-        const bool readyNext = stop == r1 && r1 < end;
-        bool ready = true;
-        workpool::Run(parts + (readyNext ? 1 : 0), [&](int part) {
-            if (readyNext && part-- == 0) {
-                ready = ahead(r1, std::min(end, r1 + chunk));
-                return;
-            }
+        workpool::Run(parts, [&](int part) {
             int32_t p0, p1;
             workpool::Share(r0, stop, parts, part, &p0, &p1);
             if (p1 > p0) rows(p0, p1);
         });
-        if (stop < r1 || !ready) return false;
+        if (stop < r1) return false;
     }
     return true;
 }

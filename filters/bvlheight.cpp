@@ -23,8 +23,7 @@ void EmptyRects(FilterRecord* record) {
 
 int BuildHeight(FilterRecord* record) {
     EmptyRects(record);
-    // The distance pass writes every element: it takes the rows itself as it goes.
-    g_bevel.height = IntArrayAllocLater(g_bevel.workWidth, g_bevel.workHeight, 1);
+    g_bevel.height = IntArrayAlloc(g_bevel.workWidth, g_bevel.workHeight, 1);
     if (!g_bevel.height) {
         BevelArrayFree(g_bevel.mask);
         g_bevel.mask = nullptr;
@@ -136,9 +135,7 @@ int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height,
     });
 
     const int offTop = g_bevel.filterOffset.top, offLeft = g_bevel.filterOffset.left;
-    // Each row of the height field reads only the mask: the rows go to the pool. Rows of the height
-    // field not yet taken are taken a chunk ahead, by one thread while the others fill the chunk
-    // before: taking them one by one from the system is work for one thread at a time.
+    // Each row of the height field reads only the mask: the rows go to the pool.
     // For the mask row in use, the nearest column on each side whose cell is below 255: a sideways
     // search can only take a candidate there, so a pixel with none within reach skips its search.
     // One pair of lines for each part that can run at a time, taken by a part while it runs.
@@ -151,7 +148,6 @@ int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height,
         GlobalBlockFree(table);
         return kResultNoMemory;
     }
-    bool short_of_memory = false;
     const bool done = BevelRowsPolled(record, 0, workH, [&](int j0, int j1) {
         int slot = 0;
         for (bool expected = false;; expected = false) {
@@ -243,15 +239,10 @@ int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height,
             }
         }
         slotBusy[slot].store(false, std::memory_order_release);
-    }, [&](int r0, int r1) {
-        if (IntArrayTakeRows(height, r0, r1)) return true;
-        short_of_memory = true;
-        return false;
     });
     delete[] slotBusy;
     free(lines);
     GlobalBlockFree(table);
-    if (short_of_memory) return kResultNoMemory;
     return done ? 0 : kResultCancel;
 }
 

@@ -141,9 +141,8 @@ TEST(WorkPool, IdleWorkersLeaveByThemselves) {
     });
 }
 
-// The arrays, taken by one thread while the others clear them: every element 0 whatever the heap
-// gave back (its blocks are dirtied and freed first), for any thread count and sizes around the
-// blocks the clearing parts take.
+// The arrays, cleared on the pool: every element 0 whatever the heap gave back (its blocks are
+// dirtied and freed first), for any thread count and row counts around the parts' sizes.
 TEST(BevelThreads, ArraysComeZeroFilledWithAnyThreadCount) {
     for (const char* threads : {"1", "3", "7"}) {
         WithThreads(threads, [&] {
@@ -170,46 +169,6 @@ TEST(BevelThreads, ArraysComeZeroFilledWithAnyThreadCount) {
             }
             EXPECT_EQ(IntArrayAlloc(32767, 3, 32767), nullptr);  // rows past 2 GB
         });
-    }
-}
-
-// The distance pass takes the rows of a height field made without them itself, a chunk ahead of
-// the rows it fills, and fills every element: the field equals the one made over cleared rows
-// (the heap's blocks dirtied first), over several chunks for every thread count.
-TEST(BevelThreads, TheDistancePassTakesTheRowsItFills) {
-    const int maskW = 61, maskH = 283, workW = 81, workH = 303, w = 10;
-    auto field = [&](bool later) {
-        FilterRecord rec;
-        memset(&rec, 0, sizeof rec);
-        memset(&g_bevel, 0, sizeof g_bevel);
-        g_bevel.workWidth = workW;
-        g_bevel.workHeight = workH;
-        g_bevel.filterOffset = Rect16{10, 10, int16_t(10 + maskH), int16_t(10 + maskW)};
-        g_bevel.params.width = int16_t(w);
-        BevelArray* dirty = IntArrayAlloc(workW, workH, 1);
-        for (int r = 0; r < workH; ++r) memset(dirty->rowTable[r], 0x5A, sizeof(Fix) * workW);
-        BevelArrayFree(dirty);
-        BevelArray* mask = ByteArrayAlloc(maskW, maskH, 1);
-        for (int r = 0; r < maskH; ++r)
-            for (int c = 0; c < maskW; ++c) {
-                const double dx = (c - 30) / 24.0, dy = (r - 140) / 120.0;
-                ByteRow(mask, r)[c] = dx * dx + dy * dy <= 1 ? 255 : 0;
-            }
-        BevelArray* height = later ? IntArrayAllocLater(workW, workH, 1) : IntArrayAlloc(workW, workH, 1);
-        EXPECT_EQ(BevelDistanceMap(&rec, mask, height, w, 0), 0);
-        std::vector<Fix> out;
-        for (int r = 0; r < workH; ++r) {
-            EXPECT_NE(height->rowTable[r], nullptr) << r;
-            if (height->rowTable[r]) out.insert(out.end(), FixRow(height, r), FixRow(height, r) + workW);
-        }
-        BevelArrayFree(mask);
-        BevelArrayFree(height);
-        return out;
-    };
-    std::vector<Fix> cleared;
-    WithThreads("1", [&] { cleared = field(false); });
-    for (const char* threads : {"1", "3", "7"}) {
-        WithThreads(threads, [&] { EXPECT_EQ(field(true), cleared) << threads << " threads"; });
     }
 }
 
