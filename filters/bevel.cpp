@@ -33,7 +33,9 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
         }
     }
     // The rows are cleared on the worker pool: most of the time goes in first touches of new
-    // pages, which the threads take side by side.
+    // pages, which the threads take side by side. (Taking the rows is left to one thread, with no
+    // clearing beside it: each new stretch of heap is a call into the system that waits for the
+    // other threads' page faults, and they for it.)
     BevelRows(0, rows, 16, [&](int r0, int r1) {
         for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
     });
@@ -150,6 +152,7 @@ void BevelReset() {
     BevelArrayFree(g_bevel.mask);
     BevelArrayFree(g_bevel.height);
     g_bevel.mask = g_bevel.height = nullptr;
+    VardaneRowsFree();
     g_bevel.phase = kBevelIdle;
     g_bevel.waitingForHost = 0;
 }

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+
 #include "filters/fixedpt.h"
 #include "filters/paramblk.h"
 #include "workpool.h"
@@ -87,6 +89,8 @@ void BevelGradient(const BevelArray* height, int width, int rows, int row, int c
 void BevelShade(const Fix* in, int planes, Fix gx, Fix gy, Fix exponent, Fix brightness, const LightVec& light,
                 Fix* out);
 int VardaneBand(FilterRecord* record);
+// Frees what Vardane made ready ahead of the bands (a run ends or starts again).
+void VardaneRowsFree();
 uint8_t BevelClamp(Fix v);
 
 // Glass.
@@ -117,7 +121,8 @@ template <class Rows>
 bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows) {
     // Chunks of some tens of rows a thread: few waits for the slowest thread, and an abort still
     // heard within a chunk's time.
-    const int chunk = 32 * workpool::Threads();
+    const int threads = workpool::Threads();
+    const int chunk = 32 * threads;
     for (int r0 = first; r0 < end; r0 += chunk) {
         const int r1 = r0 + chunk < end ? r0 + chunk : end;
         int stop = r1;
@@ -128,7 +133,15 @@ bool BevelRowsPolled(FilterRecord* record, int first, int end, const Rows& rows)
             }
             BevelProgress(record, 1);
         }
-        BevelRows(r0, stop, 1, rows);
+        // The rows of a chunk cost very different times (a selection crosses some of them): small
+        // parts, a row or two each, taken in turn, keep every thread busy up to the chunk's end.
+        const int n = stop - r0;
+        const int parts = threads > 1 ? std::min(n, 16 * threads) : 1;
+        workpool::Run(parts, [&](int part) {
+            int32_t p0, p1;
+            workpool::Share(r0, stop, parts, part, &p0, &p1);
+            if (p1 > p0) rows(p0, p1);
+        });
         if (stop < r1) return false;
     }
     return true;

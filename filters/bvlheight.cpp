@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "filters/bevel.h"
@@ -135,16 +136,28 @@ int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height,
 
     const int offTop = g_bevel.filterOffset.top, offLeft = g_bevel.filterOffset.left;
     // Each row of the height field reads only the mask: the rows go to the pool.
-    std::atomic<bool> short_of_memory{false};
+    // For the mask row in use, the nearest column on each side whose cell is below 255: a sideways
+    // search can only take a candidate there, so a pixel with none within reach skips its search.
+    // One pair of lines for each part that can run at a time, taken by a part while it runs.
+    const int slots = workpool::Threads();
+    const size_t lineLength = size_t(std::max(maskW, 1));
+    int32_t* lines = static_cast<int32_t*>(malloc(sizeof(int32_t) * lineLength * 2 * size_t(slots)));
+    std::atomic<bool>* slotBusy = lines ? new (std::nothrow) std::atomic<bool>[size_t(slots)]() : nullptr;
+    if (!slotBusy) {
+        free(lines);
+        GlobalBlockFree(table);
+        return kResultNoMemory;
+    }
     const bool done = BevelRowsPolled(record, 0, workH, [&](int j0, int j1) {
-        // For the mask row in use, the nearest column on each side whose cell is below 255: a sideways
-        // search can only take a candidate there, so a pixel with none within reach skips its search.
-        int32_t* nearLeft = static_cast<int32_t*>(malloc(sizeof(int32_t) * size_t(std::max(maskW, 1)) * 2));
-        if (!nearLeft) {
-            short_of_memory = true;
-            return;
+        int slot = 0;
+        for (bool expected = false;; expected = false) {
+            if (!slotBusy[slot].load(std::memory_order_relaxed) &&
+                slotBusy[slot].compare_exchange_strong(expected, true, std::memory_order_acquire))
+                break;
+            slot = (slot + 1) % slots;
         }
-        int32_t* nearRight = nearLeft + std::max(maskW, 1);
+        int32_t* nearLeft = lines + lineLength * 2 * size_t(slot);
+        int32_t* nearRight = nearLeft + lineLength;
         int nearRow = -1;
         for (int j = j0; j < j1; ++j) {
             int r = j - offTop, extra = 0;
@@ -225,10 +238,11 @@ int BevelDistanceMap(FilterRecord* record, BevelArray* mask, BevelArray* height,
                 out[i] = h;
             }
         }
-        free(nearLeft);
+        slotBusy[slot].store(false, std::memory_order_release);
     });
+    delete[] slotBusy;
+    free(lines);
     GlobalBlockFree(table);
-    if (short_of_memory) return kResultNoMemory;
     return done ? 0 : kResultCancel;
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string.h>
+
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -137,6 +139,37 @@ TEST(WorkPool, IdleWorkersLeaveByThemselves) {
         EXPECT_EQ(runs.load(), 6);
         EXPECT_EQ(workpool::LiveWorkers(), 2);
     });
+}
+
+// The arrays, cleared on the pool: every element 0 whatever the heap gave back (its blocks are
+// dirtied and freed first), for any thread count and row counts around the parts' sizes.
+TEST(BevelThreads, ArraysComeZeroFilledWithAnyThreadCount) {
+    for (const char* threads : {"1", "3", "7"}) {
+        WithThreads(threads, [&] {
+            for (int rows : {1, 7, 8, 9, 61, 301}) {
+                for (int unit : {1, 4}) {
+                    SCOPED_TRACE(std::string(threads) + " threads, " + std::to_string(rows) + " rows, " +
+                                 std::to_string(unit) + "-byte elements");
+                    BevelArray* dirty = unit == 1 ? ByteArrayAlloc(53, rows, 3) : IntArrayAlloc(53, rows, 3);
+                    ASSERT_NE(dirty, nullptr);
+                    const size_t rowBytes = size_t(53) * 3 * unit;
+                    for (int r = 0; r < rows; ++r) memset(dirty->rowTable[r], 0xA5, rowBytes);
+                    BevelArrayFree(dirty);
+                    BevelArray* a = unit == 1 ? ByteArrayAlloc(53, rows, 3) : IntArrayAlloc(53, rows, 3);
+                    ASSERT_NE(a, nullptr);
+                    EXPECT_EQ(a->rows, rows);
+                    size_t nonZero = 0;
+                    for (int r = 0; r < rows; ++r) {
+                        ASSERT_NE(a->rowTable[r], nullptr);
+                        for (size_t i = 0; i < rowBytes; ++i) nonZero += ByteRow(a, r)[i] != 0;
+                    }
+                    EXPECT_EQ(nonZero, 0u);
+                    BevelArrayFree(a);
+                }
+            }
+            EXPECT_EQ(IntArrayAlloc(32767, 3, 32767), nullptr);  // rows past 2 GB
+        });
+    }
 }
 
 // Glass and Vardane over a 77 x 101 picture with a ramp and an elliptical selection.

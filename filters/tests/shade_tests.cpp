@@ -4,8 +4,10 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "filters/bevel.h"
@@ -216,6 +218,70 @@ struct GlassCase {
     const char* what;
     int refraction, opacity;
 };
+
+// The light of the slopes is worked out for many rows at a time, ahead of the bands: a picture
+// far wider than those rows' share, in bands of three rows that straddle their ends and of one
+// row, matches every pixel lit on its own (flat pixels copied, steep ones lit, gentle ones faded
+// in), and a second pass over the same rows after the height field changed is lit anew.
+TEST(Vardane, BandsAcrossTheRowsLitAheadMatchEachPixelLitOnItsOwn) {
+    const int w = 30011, h = 75, planes = 2;
+    const BevelParams p = Settings(40, 30, 135, 45);
+    auto heightAt = [](int x, int y) -> Fix {
+        const int cell = (x / 7 + y / 5) % 4;  // plateaus, steep steps and gentle ramps
+        return cell == 0 ? 0 : cell == 1 ? FixFromInt(3) : cell == 2 ? Fix(x % 13 * 1500) : Fix(y * 900);
+    };
+    Band band(w, h, planes, heightAt, p);
+    band.Fill([](int x, int y, int k) { return uint8_t((x * 3 + y * 11 + k * 97) & 0xFF); });
+    auto expected = [&](int x, int y, int k) {
+        Fix gx, gy;
+        BevelGradient(g_bevel.height, w, h, y, x, &gx, &gy);
+        const uint8_t in = band.In(x, y, k);
+        if (gx == 0 && gy == 0) return in;
+        LightVec light;
+        BevelLight(p, &light);
+        Fix px[1] = {in * 256}, shaded[1];
+        BevelShade(px, 1, gx, gy, FixMul(FixFromInt(p.sharpness), 39300) + FixFromInt(2),
+                   FixMul(655, FixFromInt(p.brightness)), light, shaded);
+        const Fix g2 = FixMul(gx, gx) + FixMul(gy, gy);
+        if (g2 >= 6554) return BevelClamp(shaded[0]);
+        const Fix t = FixDiv(g2, 6554);
+        return BevelClamp(FixMul(shaded[0], t) + FixMul(px[0], kFixOne - t));
+    };
+    for (int rowsPerBand : {3, 1}) {
+        SCOPED_TRACE(std::to_string(rowsPerBand) + " rows a band");
+        if (rowsPerBand == 1) {
+            // The first rows again (they are ready now), then the whole picture over another field.
+            g_bevel.bandFirst = 0;
+            g_bevel.bandEnd = 1;
+            band.rec.inData = band.in.data();
+            band.rec.outData = band.out.data();
+            ASSERT_EQ(VardaneBand(&band.rec), 0);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) FixRow(g_bevel.height, y)[x] = heightAt(x + 3, y);
+        }
+        for (int first = 0; first < h; first += rowsPerBand) {
+            g_bevel.bandFirst = first;
+            g_bevel.bandEnd = std::min(h, first + rowsPerBand);
+            band.rec.inData = band.in.data() + size_t(first) * w * planes;
+            band.rec.outData = band.out.data() + size_t(first) * w * planes;
+            ASSERT_EQ(VardaneBand(&band.rec), 0);
+        }
+        int wrong = 0, slopes = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Fix gx, gy;
+                BevelGradient(g_bevel.height, w, h, y, x, &gx, &gy);
+                slopes += gx != 0 || gy != 0;
+                for (int k = 0; k < planes; ++k)
+                    if (band.Out(x, y, k) != expected(x, y, k) && ++wrong <= 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") plane " << k << ": "
+                                      << int(band.Out(x, y, k)) << ", lit on its own " << int(expected(x, y, k));
+            }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_GT(slopes, w * h / 4);
+    }
+    VardaneRowsFree();
+}
 
 TEST(Glass, OutsideTheBevelPixelsAreCopiedAndThePlateauOnlyTinted) {
     // Left: height 0 (outside); right: the plateau 65532; a slope between.
