@@ -1,5 +1,6 @@
 #include "filters/bevel.h"
 
+#include <windows.h>
 #include <string.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@ namespace {
 
 BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
     if (width < 0 || rows < 0 || elementSize < 0 || width > 32767 || rows > 32767) return nullptr;
+    const int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
+    if (rowBytes > INT32_MAX) return nullptr;
     auto* a = static_cast<BevelArray*>(GlobalBlockAlloc(sizeof(BevelArray)));
     if (!a) return nullptr;
     a->width = int16_t(width);
@@ -24,21 +27,22 @@ BevelArray* ArrayAlloc(int width, int rows, int elementSize, int unitBytes) {
         GlobalBlockFree(a);
         return nullptr;
     }
-    int64_t rowBytes = int64_t(width) * elementSize * unitBytes;
-    for (int r = 0; r < rows; ++r) {
-        a->rowTable[r] = rowBytes <= INT32_MAX ? GlobalBlockAllocUncleared(int32_t(rowBytes)) : nullptr;
-        if (!a->rowTable[r]) {
-            BevelArrayFree(a);
-            return nullptr;
-        }
+    // The rows lie one after the other in a single block of fresh pages, which the system hands
+    // over zero-filled: a page is first touched by whichever thread first writes it, and rows a
+    // pass never writes are never made. (A block of the heap for every row costs a call into the
+    // system for nearly each of them, and clearing them all touches every page on one thread.)
+    if (rows == 0) return a;
+    const uint64_t total = std::max<uint64_t>(1, uint64_t(rowBytes) * uint64_t(rows));
+    const bool fits = uint64_t(SIZE_T(total)) == total;  // not past a 32-bit address space
+    uint8_t* block = fits ? static_cast<uint8_t*>(VirtualAlloc(nullptr, SIZE_T(total), MEM_COMMIT | MEM_RESERVE,
+                                                               PAGE_READWRITE))
+                          : nullptr;
+    if (!block) {
+        GlobalBlockFree(a->rowTable);
+        GlobalBlockFree(a);
+        return nullptr;
     }
-    // The rows are cleared on the worker pool: most of the time goes in first touches of new
-    // pages, which the threads take side by side. (Taking the rows is left to one thread, with no
-    // clearing beside it: each new stretch of heap is a call into the system that waits for the
-    // other threads' page faults, and they for it.)
-    BevelRows(0, rows, 16, [&](int r0, int r1) {
-        for (int r = r0; r < r1; ++r) memset(a->rowTable[r], 0, size_t(rowBytes));
-    });
+    for (int r = 0; r < rows; ++r) a->rowTable[r] = block + size_t(r) * size_t(rowBytes);
     return a;
 }
 
@@ -50,7 +54,7 @@ BevelArray* IntArrayAlloc(int width, int rows, int elementSize) { return ArrayAl
 void BevelArrayFree(BevelArray* a) {
     if (!a) return;
     if (a->rowTable) {
-        for (int r = 0; r < a->rows; ++r) GlobalBlockFree(a->rowTable[r]);
+        if (a->rows > 0 && a->rowTable[0]) VirtualFree(a->rowTable[0], 0, MEM_RELEASE);
         GlobalBlockFree(a->rowTable);
     }
     GlobalBlockFree(a);

@@ -15,7 +15,8 @@
 
 struct CallRecord;
 
-// A two-dimensional array: a header, a table of row pointers and one zero-filled block per row.
+// A two-dimensional array: a header and a table of row pointers to zero-filled rows (one block of
+// fresh pages holds them all, row after row).
 struct BevelArray {
     int16_t width;
     int16_t rows;
