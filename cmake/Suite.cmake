@@ -18,7 +18,7 @@ endmacro()
 # <windows.h> and common standard headers for every test target with the same options (see
 # suite_test_precompiled_headers). A product source a test needs is linked from a library, or
 # compiled into an object library of its own, at the product's flags.
-set(SUITE_TEST_CODE_OPTIONS "" CACHE STRING "Options for the tests' own code (after the build type's)")
+set(SUITE_TEST_CODE_OPTIONS "-Og" CACHE STRING "Options for the tests' own code (after the build type's)")
 option(SUITE_TEST_PCH "Precompiled header for the tests' own code" OFF)
 set(SUITE_TEST_PCH_HEADERS
   <gtest/gtest.h> <windows.h>
