@@ -44,6 +44,8 @@ struct Prepared {
     FilterInfo* filter = nullptr;
     Image image, mask;
     FilePixels original;  // the input file's pixels, where the image keeps them as they stand
+    FilePixels maskFile;  // the mask file's pixels, where the mask keeps them as they stand
+    ImageView maskView;   // the mask the run sees
     RunOptions options;
 };
 
@@ -145,17 +147,18 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
             }
             p.image.hres = p.image.vres = dpi;
         }
-        TimingMark("read input");
         // The file's pixels stand for the image as it was before the run: no copy of it is kept.
         opt.original = p.original.data;
         if (!a.mask.empty()) {
-            if (!LoadMaskFile(a.mask, p.mask, error)) return false;
+            if (!LoadMaskFile(a.mask, p.mask, error, &p.maskFile)) return false;
             if (p.mask.width != p.image.width || p.mask.height != p.image.height) {
                 error = "the mask " + a.mask + " is not the size of the image";
                 return false;
             }
-            opt.mask = &p.mask;
+            p.maskView = ImageView(p.mask, p.mask.pixels.empty() ? p.maskFile.data : p.mask.pixels.data());
+            opt.mask = &p.maskView;
         }
+        TimingMark("read input");
         if (!a.rect.empty()) {
             if (!ParseInts(a.rect, opt.rect, 4)) {
                 error = "--rect needs L,T,R,B";
@@ -253,7 +256,9 @@ int RunCommand(const Args& a) {
     TimingMark("save parameters");
     if (status != 0) return status;  // (a mapped output file is discarded)
     p.options.original = nullptr;
-    p.original.Release();  // the input file may be the one written
+    p.options.mask = nullptr;
+    p.original.Release();  // the input file (or the mask's) may be the one written
+    p.maskFile.Release();
     if (outRows ? !mappedOut.Commit(error) : !SaveImageFile(a.out, p.image, error)) return Fail(error);
     TimingMark("write output");
     return 0;

@@ -29,11 +29,13 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "fhost: %s\n", error.c_str());
                 return 2;
             }
+            fhost::TimingMark("maker configuration");
             maker.reset(new fhost::MakerHost(!args.dialog));
+            fhost::TimingMark("maker host");
             fhost::MakerHost* m = maker.get();
             fhost::SetRunHooks({[m](fhost::RunOptions& opt) {
                                     opt.bindHost = [m](FilterRecord& record, const fhost::ImageView& document,
-                                                       const fhost::Image* mask) { m->BeginRun(record, document, mask); };
+                                                       const fhost::ImageView* mask) { m->BeginRun(record, document, mask); };
                                 },
                                 [m] {
                                     if (m->command())

@@ -193,8 +193,8 @@ bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& 
     return Load(path, false, want, out, error, pixels);
 }
 
-bool LoadMaskFile(const std::string& path, Image& out, std::string& error) {
-    return LoadImageFile(path, Mode::Grey, out, error);
+bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FilePixels* pixels) {
+    return Load(path, false, Mode::Grey, out, error, pixels, pixels != nullptr);
 }
 
 bool SaveImageFile(const std::string& path, const Image& image, std::string& error) {

@@ -39,8 +39,9 @@ bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, 
                        bool mapOnly = false);
 // Reads an image and converts it to `want` (see ConvertPixels) while it is read.
 bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error, FilePixels* pixels = nullptr);
-// Loads a selection mask: one byte a pixel (grey, 255 selected).
-bool LoadMaskFile(const std::string& path, Image& out, std::string& error);
+// Loads a selection mask: one byte a pixel (grey, 255 selected). With `pixels`, a file that holds
+// such bytes as they stand (PGM, grey PAM) is only mapped: `out` gets no pixels, `pixels` has them.
+bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr);
 
 // Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
 // conversion to RGB. The file is written to a temporary name and renamed over the target.

@@ -215,7 +215,7 @@ void MakerHost::ReleaseImages() {
     document_ = mask_ = nullptr;
 }
 
-void MakerHost::BeginRun(FilterRecord& record, const ImageView& document, const Image* mask) {
+void MakerHost::BeginRun(FilterRecord& record, const ImageView& document, const ImageView* mask) {
     ReleaseImages();
     g_maker = this;
     command_ = 0;

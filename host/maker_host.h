@@ -30,7 +30,7 @@ public:
     // Binds a run: the document as it is before the run, its selection mask (or none) and the
     // record the module sees, whose hostSig and hostProc it sets. Releases the previous run's
     // images.
-    void BeginRun(FilterRecord& record, const ImageView& document, const Image* mask);
+    void BeginRun(FilterRecord& record, const ImageView& document, const ImageView* mask);
 
     // What the module asked for: the host command chosen in a dialog (0 none), how often it
     // fetched the host state, and the texts of message boxes answered while headless.

@@ -2,6 +2,8 @@
 
 #include "registration.h"
 
+#include "timing.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -62,6 +64,7 @@ std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::s
     UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE h = LoadLibraryExA(full, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     SetErrorMode(oldMode);
+    TimingMark("load library");
     if (!h) {
         DWORD e = GetLastError();
         error = std::string(path) + " is not a loadable plug-in module" +

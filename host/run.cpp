@@ -145,7 +145,7 @@ void ProgressProcImpl(int32 done, int32 total) {
 
 // Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
 // themselves. `rows`: where the rows are (of `img`'s size and mode).
-bool FillBuffer(RunState& s, Buffer& b, const Image& img, const Rect16& r, int lo, int hi, bool isMask,
+bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, int lo, int hi, bool isMask,
                 const uint8_t* rows) {
     auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
     b.rect = r;
@@ -219,7 +219,7 @@ void KeepToSelection(RunState& s) {
     if (!s.rec.autoMask || s.filter->writesOutside) return;
     Image& image = *s.image;
     const size_t oldRowBytes = image.rowBytes();
-    const Image* mask = s.options->mask;
+    const ImageView* mask = s.options->mask;
     const Rect16 sel = s.selection;
     const bool wholeImage = sel.top == 0 && sel.left == 0 && sel.bottom == image.height && sel.right == image.width;
     if (!mask && wholeImage) return;
@@ -263,7 +263,7 @@ bool SupplyBuffers(RunState& s) {
     if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false, s.rows))
         return refuse("the plug-in asked for output pixels outside the image or its planes");
     if (s.options->mask) {
-        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true, s.options->mask->pixels.data()))
+        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true, s.options->mask->pixels))
             return refuse("the plug-in asked for mask pixels outside the image");
     } else {
         s.mask = Buffer();

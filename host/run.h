@@ -18,7 +18,9 @@ struct RunOptions {
     bool fresh = false;          // start from empty parameters
     bool haveRect = false;       // filter rectangle (left, top, right, bottom; right/bottom exclusive)
     int rect[4] = {0, 0, 0, 0};
-    const Image* mask = nullptr; // selection mask, one byte a pixel, same size as the image
+    // Selection mask, one byte a pixel, the image's size (an image, or rows kept elsewhere, say a
+    // mask file mapped into memory).
+    const ImageView* mask = nullptr;
     // The image's pixels as they are before the run, kept elsewhere by the caller (rows of the
     // image's row size, in the image's mode; say a file mapped into memory). The host then hands
     // them as inData instead of keeping a copy of the image. Not used for CMYK (the filter sees it
@@ -43,7 +45,7 @@ struct RunOptions {
     // Called once the record is set up, before the first selector: lets the host program bind a
     // private channel (hostSig, hostProc) to this run's document (as it is before the run) and mask.
     // The document's pixels stay valid until the run ends.
-    std::function<void(FilterRecord& record, const ImageView& document, const Image* mask)> bindHost;
+    std::function<void(FilterRecord& record, const ImageView& document, const ImageView* mask)> bindHost;
 };
 
 struct RunResult {

@@ -369,7 +369,7 @@ fhost::RunResult RunWatched(LoadedModule& px, fhost::Image& image, const int* re
     fhost::RunOptions options;
     options.haveRect = true;
     std::memcpy(options.rect, rect, sizeof options.rect);
-    options.bindHost = [&record](FilterRecord& r, const fhost::ImageView&, const fhost::Image*) { record = &r; };
+    options.bindHost = [&record](FilterRecord& r, const fhost::ImageView&, const fhost::ImageView*) { record = &r; };
     options.progress = [&](int32_t done, int32_t total) {
         seen.progress.emplace_back(done, total);
         if (record && record->inRect.bottom > record->inRect.top && record->inRect.right > record->inRect.left)

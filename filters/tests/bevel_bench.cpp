@@ -48,8 +48,9 @@ int main(int argc, char** argv) {
             mask.row(y)[x] = dx * dx + dy * dy <= 1.0 ? 255 : 0;
         }
     RunOptions opt;
-    opt.mask = &mask;
-    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* m) { maker.BeginRun(r, doc, m); };
+    const ImageView maskView(mask);
+    opt.mask = &maskView;
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* m) { maker.BeginRun(r, doc, m); };
     for (const char* name : {"Glass", "Vardane"}) {
         FilterInfo* f = module->Find(name);
         for (int bevelWidth : {20, 100})

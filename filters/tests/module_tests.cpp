@@ -160,11 +160,12 @@ bool RunGolden(PluginModule& m, MakerHost& maker, const Golden& g, const Image& 
                bool advanceState) {
     FilterInfo* f = m.Find(g.filter);
     if (!f) return false;
+    const ImageView maskView(mask);
     RunOptions opt;
-    opt.mask = &mask;
+    opt.mask = &maskView;
     opt.advanceState = advanceState;
     opt.foreground[0] = 200, opt.foreground[1] = 40, opt.foreground[2] = 30;
-    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* msk) { maker.BeginRun(r, doc, msk); };
     f->parameters = nullptr;  // a first run
     out = photo;
     RunResult r = RunFilter(m, *f, out, opt);
@@ -350,9 +351,10 @@ TEST(Qorva62Module, MakerHostAnswersItsChannel) {
     Image doc;
     MakeImage(8, 6, Mode::Grey, doc);
     Image mask = doc;
+    const ImageView maskView(mask);
     FilterRecord rec;
     std::memset(&rec, 0, sizeof rec);
-    maker.BeginRun(rec, doc, &mask);
+    maker.BeginRun(rec, doc, &maskView);
     EXPECT_EQ(rec.hostSig, kMakerHostSig);
     ASSERT_NE(rec.hostProc, nullptr);
 
@@ -524,7 +526,7 @@ bool RunPigmora(PluginModule& m, MakerHost& maker, const Image& photo, Image& ou
     FilterInfo* f = m.Find("Pigmora");
     if (!f) return false;
     RunOptions opt;
-    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* msk) { maker.BeginRun(r, doc, msk); };
     f->parameters = nullptr;  // a new block: the current style
     out = photo;
     return RunFilter(m, *f, out, opt).result == 0;
@@ -578,7 +580,7 @@ bool RunOrnavel(PluginModule& m, MakerHost& maker, Image& image, const std::func
     FilterInfo* f = m.Find("Ornavel");
     if (!f) return false;
     RunOptions opt;
-    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* msk) { maker.BeginRun(r, doc, msk); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* msk) { maker.BeginRun(r, doc, msk); };
     f->parameters = nullptr;
     Image first = image;
     if (RunFilter(m, *f, first, opt).result != 0) return false;

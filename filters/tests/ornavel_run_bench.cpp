@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     const Image picture = GenerateSample(width, height, Mode::RGB);
     RunOptions opt;
-    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* m) { maker.BeginRun(r, doc, m); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* m) { maker.BeginRun(r, doc, m); };
     struct Blend {
         int mode;
         const char* name;

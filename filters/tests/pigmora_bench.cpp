@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RunOptions opt;
-    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const Image* m) { maker.BeginRun(r, doc, m); };
+    opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* m) { maker.BeginRun(r, doc, m); };
     FilterInfo* f = module->Find("Pigmora");
     struct Brush {
         const char* file;

@@ -268,6 +268,7 @@ TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
         {Mode::CMYK, "automask", "sel.png", false},
         {Mode::RGB, "automask", "sel.png", true},
         {Mode::RGB, "", "sel.png", false},  // the filter masks by itself
+        {Mode::Grey, "", "sel.pgm", true},  // ... reading the mask file's own bytes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(ModeName(c.mode)) + " '" + c.steer + "' " + c.maskFile + (c.rect ? " --rect" : ""));

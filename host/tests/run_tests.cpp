@@ -129,7 +129,8 @@ TEST(Run, MaskAndRectangleLimitTheChange) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 40; ++x) mask.row(y)[x] = x < 20 ? 255 : 0;
     RunOptions opt;
-    opt.mask = &mask;
+    const ImageView maskView(mask);
+    opt.mask = &maskView;
     opt.haveRect = true;
     opt.rect[0] = 5; opt.rect[1] = 3; opt.rect[2] = 35; opt.rect[3] = 25;
     RunResult r = RunFilter(*m, m->filters()[0], img, opt);
@@ -165,8 +166,9 @@ TEST(Run, TheResultIsKeptToTheSelection) {
                 SteeringGuard steer(c.steer);
                 Image img = GenerateSample(40, 30, mode);
                 const Image original = img, mask = SoftMask(40, 30);
+                const ImageView maskView(mask);
                 RunOptions opt;
-                opt.mask = &mask;
+                opt.mask = &maskView;
                 opt.advanceState = advance;
                 opt.haveRect = true;
                 opt.rect[0] = 5; opt.rect[1] = 3; opt.rect[2] = 35; opt.rect[3] = 25;
@@ -257,8 +259,9 @@ TEST(Run, HostRefusesRequestsItCannotServe) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
     Image img = GenerateSample(20, 20, Mode::RGB), other = GenerateSample(10, 10, Mode::Grey);
+    const ImageView otherView(other);
     RunOptions opt;
-    opt.mask = &other;
+    opt.mask = &otherView;
     RunResult r = RunFilter(*m, m->filters()[0], img, opt);
     EXPECT_EQ(r.result, -30100);
     EXPECT_NE(r.hostError.find("mask"), std::string::npos);
