@@ -330,8 +330,8 @@ int16_t FilterDriver(int16_t selector, void* recordPtr, intptr_t* data, int32_t 
         }
     }
     // The workers stay between the continue calls of a run (a host without advanceState calls once
-    // a band) and go when the run or the dialog ends, or fails. A host that stops calling loses
-    // them after a few idle seconds (they hold the module while they live).
+    // a band) and are sent back when the run or the dialog ends, or fails. A host that stops
+    // calling loses them after a few idle milliseconds (they hold the module while they work).
     if (selector == filterSelectorFinish || selector == filterSelectorParameters || result != 0) workpool::Stop();
     return int16_t(result);
 }

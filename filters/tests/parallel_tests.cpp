@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -73,15 +75,61 @@ TEST(WorkPool, NestedRunsStopAndStartAgain) {
             });
         }));
         EXPECT_EQ(inner.load(), 20);
-        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        EXPECT_LE(workpool::LiveWorkers(), 2);
         workpool::Stop();
         EXPECT_EQ(workpool::LiveWorkers(), 0);
         std::atomic<int> again{0};
         EXPECT_TRUE(workpool::Run(9, [&](int) { again += 1; }));
         EXPECT_EQ(again.load(), 9);
-        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        EXPECT_LE(workpool::LiveWorkers(), 2);
     });
     EXPECT_EQ(workpool::LiveWorkers(), 0);
+}
+
+// The threads of the parts of a job that keeps them all busy at once (each part waits until
+// `parts` parts run together).
+std::vector<DWORD> ThreadsOfABusyJob(int parts) {
+    std::atomic<int> running{0};
+    std::vector<DWORD> threads(size_t(parts), 0);
+    EXPECT_TRUE(workpool::Run(parts, [&](int part) {
+        threads[size_t(part)] = GetCurrentThreadId();
+        running += 1;
+        for (int i = 0; i < 20000 && running.load() < parts; ++i) Sleep(1);
+    }));
+    std::sort(threads.begin(), threads.end());
+    return threads;
+}
+
+size_t Distinct(std::vector<DWORD> sorted) {
+    return size_t(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+}
+
+// The threads of this process now.
+std::vector<DWORD> ProcessThreads() {
+    std::vector<DWORD> ids;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return ids;
+    THREADENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ids.push_back(entry.th32ThreadID);
+    CloseHandle(snapshot);
+    return ids;
+}
+
+// Every thread of the count takes part, and a run after Stop is done by threads that were there
+// before it: they are made once, not for every run.
+TEST(WorkPool, EveryThreadWorksAndTheThreadsStayBetweenRuns) {
+    WithThreads("3", [] {
+        EXPECT_EQ(Distinct(ThreadsOfABusyJob(3)), 3u);
+        workpool::Stop();
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+        const std::vector<DWORD> before = ProcessThreads();
+        const std::vector<DWORD> second = ThreadsOfABusyJob(3);
+        EXPECT_EQ(Distinct(second), 3u);
+        for (DWORD id : second)
+            EXPECT_NE(std::find(before.begin(), before.end(), id), before.end()) << "thread " << id << " is new";
+    });
 }
 
 TEST(WorkPool, APartThatThrowsIsReportedAndTheOthersStillRun) {
@@ -110,7 +158,7 @@ TEST(WorkPool, NoWorkerOutlivesARun) {
                 if (selector == filterSelectorFinish) {
                     EXPECT_EQ(workpool::LiveWorkers(), 0);
                 }
-                if (selector == filterSelectorContinue && workpool::LiveWorkers() == 3) ++workingCalls;
+                if (selector == filterSelectorContinue && workpool::LiveWorkers() > 0) ++workingCalls;
             };
             ASSERT_EQ(host.Run(kFilterGlass), 0);
             EXPECT_GT(workingCalls, 0);
@@ -127,17 +175,18 @@ TEST(WorkPool, NoWorkerOutlivesARun) {
     });
 }
 
-// A worker nobody asks for leaves by itself (a host that stopped calling in the middle of a run).
+// A worker nobody asks for leaves the module by itself (a host that stopped calling in the middle
+// of a run).
 TEST(WorkPool, IdleWorkersLeaveByThemselves) {
     WithThreads("3", [] {
         EXPECT_TRUE(workpool::Run(6, [](int) {}));
-        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        EXPECT_LE(workpool::LiveWorkers(), 2);
         for (int i = 0; i < 200 && workpool::LiveWorkers() > 0; ++i) Sleep(100);
         EXPECT_EQ(workpool::LiveWorkers(), 0);
         std::atomic<int> runs{0};
         EXPECT_TRUE(workpool::Run(6, [&](int) { runs += 1; }));  // and come back when asked
         EXPECT_EQ(runs.load(), 6);
-        EXPECT_EQ(workpool::LiveWorkers(), 2);
+        EXPECT_EQ(Distinct(ThreadsOfABusyJob(3)), 3u);
     });
 }
 

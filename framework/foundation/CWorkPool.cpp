@@ -13,7 +13,9 @@
 namespace {
 
 // Scratch memory. A thread finds its block through a thread-local slot; every block is also on a
-// list with a handle of its thread, so that Stop can give up the blocks of threads that ended.
+// list with a handle of its thread. Stop gives up the memory of every block (the pool's threads
+// live on between runs, their blocks' records with them, empty) and the records of threads that
+// ended.
 struct ScratchBlock {
     unsigned long size;  // usable bytes from data
     unsigned char* data;
@@ -32,44 +34,40 @@ BOOL CALLBACK MakeScratchSlot(INIT_ONCE*, void*, void**) {
     return TRUE;
 }
 
+void Empty(ScratchBlock* block) {
+    free(block->raw);
+    block->raw = nullptr;
+    block->data = nullptr;
+    block->size = 0;
+}
+
 void Dispose(ScratchBlock* block) {
     if (block->thread) CloseHandle(block->thread);
     free(block->raw);
     delete block;
 }
 
-// Takes the block off the list (under g_scratchLock).
-void Unlink(ScratchBlock* block) {
-    for (ScratchBlock** at = &g_scratch; *at; at = &(*at)->next) {
-        if (*at == block) {
-            *at = block->next;
-            return;
-        }
-    }
-}
-
-// Gives up the calling thread's block and those of ended threads.
+// Gives up the memory of every block, and the records of ended threads. No part runs.
 void GiveUpScratch() {
     if (g_scratchSlot == TLS_OUT_OF_INDEXES) return;
-    auto* own = static_cast<ScratchBlock*>(TlsGetValue(g_scratchSlot));
-    TlsSetValue(g_scratchSlot, nullptr);
-    ScratchBlock* freed = nullptr;
+    ScratchBlock* ended = nullptr;
     AcquireSRWLockExclusive(&g_scratchLock);
     for (ScratchBlock** at = &g_scratch; *at;) {
         ScratchBlock* block = *at;
-        if (block == own || (block->thread && WaitForSingleObject(block->thread, 0) == WAIT_OBJECT_0)) {
+        if (block->thread && WaitForSingleObject(block->thread, 0) == WAIT_OBJECT_0) {
             *at = block->next;
-            block->next = freed;
-            freed = block;
+            block->next = ended;
+            ended = block;
         } else {
+            Empty(block);
             at = &block->next;
         }
     }
     ReleaseSRWLockExclusive(&g_scratchLock);
-    while (freed) {
-        ScratchBlock* next = freed->next;
-        Dispose(freed);
-        freed = next;
+    while (ended) {
+        ScratchBlock* next = ended->next;
+        Dispose(ended);
+        ended = next;
     }
 }
 
@@ -108,34 +106,34 @@ unsigned char* CWorkPool::Scratch(unsigned long bytes) {
     InitOnceExecuteOnce(&g_scratchOnce, MakeScratchSlot, nullptr, nullptr);
     if (g_scratchSlot == TLS_OUT_OF_INDEXES) return nullptr;
     auto* block = static_cast<ScratchBlock*>(TlsGetValue(g_scratchSlot));
-    if (block && block->size >= bytes) return block->data;
-    if (block) {
-        TlsSetValue(g_scratchSlot, nullptr);
-        AcquireSRWLockExclusive(&g_scratchLock);
-        Unlink(block);
-        ReleaseSRWLockExclusive(&g_scratchLock);
-        Dispose(block);
-    }
+    if (block && block->data && block->size >= bytes) return block->data;
     if (bytes > 0xFFFFFFFFUL - 64) return nullptr;
-    block = new (std::nothrow) ScratchBlock{bytes, nullptr, nullptr, nullptr, nullptr};
-    if (!block) return nullptr;
-    block->raw = malloc(static_cast<size_t>(bytes) + 64);
-    if (!block->raw || !DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &block->thread,
-                                        SYNCHRONIZE, FALSE, 0)) {
-        block->thread = nullptr;
-        Dispose(block);
-        return nullptr;
+    if (!block) {
+        block = new (std::nothrow) ScratchBlock{0, nullptr, nullptr, nullptr, nullptr};
+        if (!block) return nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &block->thread, SYNCHRONIZE,
+                             FALSE, 0) ||
+            !TlsSetValue(g_scratchSlot, block)) {
+            if (block->thread) CloseHandle(block->thread);
+            delete block;
+            return nullptr;
+        }
+        AcquireSRWLockExclusive(&g_scratchLock);
+        block->next = g_scratch;
+        g_scratch = block;
+        ReleaseSRWLockExclusive(&g_scratchLock);
     }
-    block->data = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(block->raw) + 63) & ~uintptr_t(63));
-    if (!TlsSetValue(g_scratchSlot, block)) {
-        Dispose(block);
-        return nullptr;
-    }
+    // The list's lock: Stop may empty blocks (never while a part runs, but the list is shared).
     AcquireSRWLockExclusive(&g_scratchLock);
-    block->next = g_scratch;
-    g_scratch = block;
+    Empty(block);
+    block->raw = malloc(static_cast<size_t>(bytes) + 64);
+    if (block->raw) {
+        block->size = bytes;
+        block->data = reinterpret_cast<unsigned char*>((reinterpret_cast<uintptr_t>(block->raw) + 63) & ~uintptr_t(63));
+    }
+    unsigned char* data = block->data;
     ReleaseSRWLockExclusive(&g_scratchLock);
-    return block->data;
+    return data;
 }
 
 void CWorkPool::Stop() {

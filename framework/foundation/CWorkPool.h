@@ -7,12 +7,14 @@
 // caller: a body never calls the host.
 //
 // The pool holds as many threads as the processor count (one thread when there is one core), or
-// as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. Workers
-// start at the first Run that needs them and stay until Stop, which the plug-in manager calls when
-// a host's run ends; a worker left waiting (a host that stopped calling) leaves by itself after a
-// few seconds. Each worker holds a reference on NUX3QXHUB, so the library stays loaded while one
-// runs. A Run inside a part, or while another thread's Run is going on, runs its parts in turn on
-// the calling thread. Never call Stop from DllMain or from inside a part.
+// as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. The
+// threads are made at the first Run that needs them and wait outside the library's code between
+// jobs, until NUX3QXHUB is unloaded; the workers on them work a job and stay a few milliseconds
+// for the next one. Stop, which the plug-in manager calls when a host's run ends, sends them back
+// and waits until none is left in the library. Each worker holds a reference on NUX3QXHUB, so the
+// library stays loaded while one runs. A Run inside a part, or while another thread's Run is going
+// on, runs its parts in turn on the calling thread. Never call Stop from DllMain or from inside a
+// part.
 #pragma once
 
 #include "VxDefs.h"
@@ -47,12 +49,12 @@ public:
     // memory. The thread keeps it for its next parts, so that it stays in the cache of the processor
     // that runs the thread, where memory taken per part would come from another's. It is the
     // thread's alone until the thread asks again (a larger request moves it); a part that runs
-    // another Run must not count on it after. Stop gives up the calling thread's and those of the
-    // threads that have ended (workers that left); the rest goes when NUX3QXHUB is unloaded.
+    // another Run must not count on it after. Stop gives up the memory of every thread's block (a
+    // thread asks again in the next run); the rest goes when NUX3QXHUB is unloaded.
     static unsigned char* Scratch(unsigned long bytes);
-    // Lets the workers go and waits until they have left; the next Run starts them again (reading
-    // FILTER_THREADS again). Gives up scratch memory as Scratch says.
+    // Sends the workers back and waits until none is in the library's code; the next Run calls
+    // them again (reading FILTER_THREADS again). Gives up scratch memory as Scratch says.
     static void Stop();
-    // Workers running now (tests).
+    // Workers in the library now, queued or running (tests).
     static long LiveWorkers();
 };

@@ -1,7 +1,14 @@
 // The worker pool. A job is published by one word, the ticket: its generation in the high half and
 // the next part to take in the low half. A thread takes a part by moving the ticket on from the
-// value it read, so a thread that woke for an older job takes nothing of a newer one. Workers spin
-// a little before they sleep, so that the short jobs of one filter call follow each other quickly.
+// value it read, so a thread that woke for an older job takes nothing of a newer one.
+//
+// The helpers are callbacks of a thread pool of the module's own, whose threads are made once and
+// wait outside the module's code between runs: a thread's start and end go through the loader
+// (every library is told of them), which under Wine costs a good part of a millisecond each. A
+// helper works the current job, then spins a little for the next one (so that the short jobs of
+// one filter call follow each other quickly) and returns to the pool. Each helper, from the moment
+// it is queued until it has returned, holds a reference on the module, so a host that unloads the
+// module without ending its run leaves it mapped until the helpers are out of it.
 #include "workpool.h"
 
 #include <windows.h>
@@ -14,9 +21,9 @@ namespace workpool {
 namespace {
 
 constexpr int kMaxThreads = 64;
-constexpr DWORD kIdleMs = 5000;  // a worker with nothing to do this long leaves
-// How long a waiting thread keeps looking before it sleeps: about the time a host takes between
-// two calls that give the pool work, so that the workers are awake when the next one comes.
+// How long a helper keeps looking for the next job before it goes back to the pool: about the time
+// a host takes between two calls that give the pool work, so that the helpers are there when the
+// next one comes.
 constexpr int64_t kSpinMicros = 2000;
 
 struct Job {
@@ -26,7 +33,6 @@ struct Job {
 };
 
 SRWLOCK g_lock = SRWLOCK_INIT;
-CONDITION_VARIABLE g_wake = CONDITION_VARIABLE_INIT;      // workers wait here for a job
 CONDITION_VARIABLE g_finished = CONDITION_VARIABLE_INIT;  // the caller waits here for the last part
 Job g_jobs[2];                                            // by generation: the current and the last
 std::atomic<uint64_t> g_ticket{0};
@@ -34,10 +40,14 @@ std::atomic<int> g_done{0};
 std::atomic<bool> g_failed{false};
 std::atomic<bool> g_busy{false};
 std::atomic<bool> g_stop{false};
+std::atomic<int> g_helpers{0};  // helpers queued or running: each holds the module
 // Under g_lock:
-HANDLE g_handles[kMaxThreads];  // running workers; null where none
-int g_live = 0;
 int g_threads = 0;  // 0: not read since the pool last stopped
+PTP_POOL g_pool = nullptr;
+PTP_WORK g_work = nullptr;
+TP_CALLBACK_ENVIRON g_environment;
+int g_poolThreads = 0;  // threads the pool keeps
+HMODULE g_module = nullptr;  // this module, which each helper holds
 
 uint32_t Generation(uint64_t ticket) { return uint32_t(ticket >> 32); }
 
@@ -100,72 +110,83 @@ void Work(uint32_t generation) {
     }
 }
 
-struct Start {
-    int slot;
-    HMODULE module;
-    uint32_t seen;
-};
-
-DWORD WINAPI Worker(void* argument) {
-    Start start = *static_cast<Start*>(argument);
-    delete static_cast<Start*>(argument);
-    uint32_t seen = start.seen;
+void CALLBACK Helper(PTP_CALLBACK_INSTANCE instance, void*, PTP_WORK) {
+    // The reference taken when this helper was queued goes when it has returned.
+    FreeLibraryWhenCallbackReturns(instance, g_module);
+    uint32_t generation = Generation(g_ticket.load(std::memory_order_acquire));
     for (;;) {
-        uint32_t generation = seen;
-        Spin([&] {
-            generation = Generation(g_ticket.load(std::memory_order_acquire));
-            return generation != seen || g_stop.load(std::memory_order_relaxed);
-        });
-        if (generation == seen) {
-            bool leave = false;
-            AcquireSRWLockExclusive(&g_lock);
-            for (;;) {
-                generation = Generation(g_ticket.load(std::memory_order_acquire));
-                if (g_stop.load()) {
-                    leave = true;  // Stop closes the handle
-                    break;
-                }
-                if (generation != seen) break;
-                if (!SleepConditionVariableSRW(&g_wake, &g_lock, kIdleMs, 0) && GetLastError() == ERROR_TIMEOUT &&
-                    Generation(g_ticket.load(std::memory_order_acquire)) == seen && !g_stop.load()) {
-                    // Nobody has asked for a while: leave, and take this worker off the list.
-                    CloseHandle(g_handles[start.slot]);
-                    g_handles[start.slot] = nullptr;
-                    --g_live;
-                    leave = true;
-                    break;
-                }
-            }
-            ReleaseSRWLockExclusive(&g_lock);
-            if (leave) break;
+        while (!g_stop.load(std::memory_order_relaxed)) {
+            Work(generation);
+            const uint32_t seen = generation;
+            if (!Spin([&] {
+                    generation = Generation(g_ticket.load(std::memory_order_acquire));
+                    return generation != seen || g_stop.load(std::memory_order_relaxed);
+                }))
+                break;
         }
-        if (g_stop.load()) break;
-        seen = generation;
-        Work(generation);
+        g_helpers.fetch_sub(1, std::memory_order_acq_rel);
+        // A job published while this helper was leaving may have counted on it: it stays for that.
+        const uint32_t now = Generation(g_ticket.load(std::memory_order_acquire));
+        if (now == generation || g_stop.load()) return;
+        g_helpers.fetch_add(1, std::memory_order_acq_rel);
+        generation = now;
     }
-    // The module stays mapped until this thread is out of it.
-    FreeLibraryAndExitThread(start.module, 0);
-    return 0;
 }
 
-// Starts workers until `wanted` run (under g_lock). Fewer when a thread cannot be had.
-void StartWorkers(int wanted) {
-    for (int slot = 0; slot < kMaxThreads && g_live < wanted; ++slot) {
-        if (g_handles[slot]) continue;
-        HMODULE module = nullptr;
-        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Worker), &module))
-            return;
-        auto* start = new (std::nothrow) Start{slot, module, Generation(g_ticket.load())};
-        HANDLE thread = start ? CreateThread(nullptr, 0, Worker, start, 0, nullptr) : nullptr;
-        if (!thread) {
-            delete start;
-            FreeLibrary(module);
-            return;
+// The pool with `threads` threads, made or resized (under g_lock). False when there is none.
+bool EnsurePool(int threads) {
+    if (!g_pool) {
+        PTP_POOL pool = CreateThreadpool(nullptr);
+        if (!pool) return false;
+        InitializeThreadpoolEnvironment(&g_environment);
+        SetThreadpoolCallbackPool(&g_environment, pool);
+        PTP_WORK work = CreateThreadpoolWork(Helper, nullptr, &g_environment);
+        if (!work) {
+            CloseThreadpool(pool);
+            return false;
         }
-        g_handles[slot] = thread;
-        ++g_live;
+        g_pool = pool;
+        g_work = work;
+        g_poolThreads = 0;
+    }
+    if (g_poolThreads != threads) {
+        SetThreadpoolThreadMaximum(g_pool, DWORD(threads));
+        if (!SetThreadpoolThreadMinimum(g_pool, DWORD(threads)) && g_poolThreads == 0) return false;
+        g_poolThreads = threads;
+    }
+    return true;
+}
+
+// Queues helpers until `wanted` are there (under g_lock); fewer when the module cannot be held.
+void CallHelpers(int wanted) {
+    for (int n = g_helpers.load(std::memory_order_acquire); n < wanted; ++n) {
+        HMODULE self = nullptr;
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&Helper), &self))
+            return;
+        g_module = self;
+        g_helpers.fetch_add(1, std::memory_order_acq_rel);
+        SubmitThreadpoolWork(g_work);
     }
 }
+
+// True while the process is ending: the other threads are gone then, perhaps holding the pool's
+// locks, and the system takes back everything.
+bool ProcessEnding() {
+    using Query = BOOLEAN(WINAPI*)();
+    static const Query query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+    return query && query();
+}
+
+// The pool goes with the module when it is unloaded (its threads wait outside the module's code,
+// and no helper is left: each holds the module).
+struct PoolCloser {
+    ~PoolCloser() {
+        if (ProcessEnding()) return;
+        if (g_work) CloseThreadpoolWork(g_work);
+        if (g_pool) CloseThreadpool(g_pool);
+    }
+} g_poolCloser;
 
 }  // namespace
 
@@ -203,10 +224,6 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
         }
         return ok;
     }
-    AcquireSRWLockExclusive(&g_lock);
-    StartWorkers(threads - 1);
-    ReleaseSRWLockExclusive(&g_lock);
-
     const uint32_t generation = Generation(g_ticket.load()) + 1;
     Job& job = g_jobs[generation & 1];
     job.fn.store(fn, std::memory_order_relaxed);
@@ -215,9 +232,10 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
     g_done.store(0, std::memory_order_relaxed);
     g_failed.store(false, std::memory_order_relaxed);
     g_ticket.store(uint64_t(generation) << 32, std::memory_order_release);
+    // Helpers spinning from the last job take this one; the pool's threads bring the rest.
     AcquireSRWLockExclusive(&g_lock);
+    if (EnsurePool(threads - 1)) CallHelpers(threads - 1);
     ReleaseSRWLockExclusive(&g_lock);
-    WakeAllConditionVariable(&g_wake);
 
     Work(generation);
     if (!Spin([&] { return g_done.load(std::memory_order_acquire) >= parts; })) {
@@ -232,34 +250,17 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
 }
 
 void Stop() {
-    HANDLE leaving[kMaxThreads];
-    int n = 0;
     AcquireSRWLockExclusive(&g_lock);
     g_threads = 0;
-    if (g_live > 0) {
-        g_stop.store(true);
-        for (HANDLE& h : g_handles)
-            if (h) {
-                leaving[n++] = h;
-                h = nullptr;
-            }
-        g_live = 0;
-    }
+    PTP_WORK work = g_work;
     ReleaseSRWLockExclusive(&g_lock);
-    if (n == 0) return;
-    WakeAllConditionVariable(&g_wake);
-    WaitForMultipleObjects(DWORD(n), leaving, TRUE, INFINITE);
-    for (int i = 0; i < n; ++i) CloseHandle(leaving[i]);
-    AcquireSRWLockExclusive(&g_lock);
+    if (!work) return;
+    // Every helper, those still queued too, sees the stop and returns to the pool.
+    g_stop.store(true);
+    WaitForThreadpoolWorkCallbacks(work, FALSE);
     g_stop.store(false);
-    ReleaseSRWLockExclusive(&g_lock);
 }
 
-int LiveWorkers() {
-    AcquireSRWLockExclusive(&g_lock);
-    const int live = g_live;
-    ReleaseSRWLockExclusive(&g_lock);
-    return live;
-}
+int LiveWorkers() { return g_helpers.load(std::memory_order_acquire); }
 
 }  // namespace workpool

@@ -7,12 +7,14 @@
 // caller: a body never calls the host.
 //
 // The pool holds as many threads as the processor count (one thread when there is one core), or
-// as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. Workers
-// start at the first Run that needs them and stay until Stop, which the module calls when a run or
-// a dialog ends; a worker left waiting (a host that stopped calling) leaves by itself after a few
-// seconds. Each worker holds a reference on the module, so the module stays loaded while one
-// runs. A Run inside a part, or while another thread's Run is going on, runs its parts in turn on
-// the calling thread. Never call Stop from DllMain or from inside a part.
+// as the environment variable FILTER_THREADS says (1 to 64), read when the pool starts. The
+// threads are made at the first Run that needs them and wait outside the module's code between
+// jobs, until the module is unloaded; the workers on them (the helpers) work a job and stay a few
+// milliseconds for the next one. Stop, which the module calls when a run or a dialog ends, sends
+// them back and waits until none is left in the module. Each helper holds a reference on the
+// module, so the module stays loaded while one runs. A Run inside a part, or while another
+// thread's Run is going on, runs its parts in turn on the calling thread. Never call Stop from
+// DllMain or from inside a part.
 #ifndef PLATFORM_WORKPOOL_H
 #define PLATFORM_WORKPOOL_H
 
@@ -46,11 +48,11 @@ inline void Share(int32_t begin, int32_t end, int parts, int part, int32_t* firs
 // elements, at least one.
 int PartsFor(int64_t n, int64_t least);
 
-// Lets the workers go and waits until they have left; the next Run starts them again (reading
-// FILTER_THREADS again).
+// Sends the helpers back and waits until none is in the module's code; the next Run calls them
+// again (reading FILTER_THREADS again).
 void Stop();
 
-// Workers running now (tests).
+// Helpers in the module now, queued or running (tests).
 int LiveWorkers();
 
 }  // namespace workpool
