@@ -1,13 +1,13 @@
 #include "image.h"
 
+#include "workpool.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace fhost {
@@ -206,25 +206,21 @@ namespace fhost {
 
 void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn) {
     if (rows <= 0) return;
-    // A band of less than a few megabytes costs more to hand to a thread than to do here.
+    // A band of less than a few megabytes costs more to hand to a thread than to do here. The
+    // threads are the host's own pool's, made once for the process (as many as FILTER_THREADS or
+    // the processors say).
     constexpr size_t kBandBytes = size_t(4) << 20;
     const size_t total = size_t(rows) * bytesPerRow;
-    const unsigned cores = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-    const int bands = int(std::min<size_t>({size_t(cores), size_t(rows), total / kBandBytes + 1}));
+    const int bands = int(std::min<size_t>({size_t(workpool::Threads()), size_t(rows), total / kBandBytes + 1}));
     if (bands <= 1) {
         fn(0, rows);
         return;
     }
-    std::vector<std::thread> threads;
-    auto start = [&](int b) { return int(int64_t(rows) * b / bands); };
-    int done = 1;  // band 0 is this thread's
-    try {
-        for (; done < bands; ++done) threads.emplace_back(fn, start(done), start(done + 1));
-    } catch (const std::system_error&) {  // no more threads: this one does what is left
-        fn(start(done), rows);
-    }
-    fn(0, start(1));
-    for (auto& t : threads) t.join();
+    workpool::Run(bands, [&](int band) {
+        int32_t first, end;
+        workpool::Share(0, rows, bands, band, &first, &end);
+        fn(first, end);
+    });
 }
 
 }  // namespace fhost
