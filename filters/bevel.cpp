@@ -211,12 +211,7 @@ int BevelStart(FilterRecord* record, CallRecord* call) {
     if (!g_bevel.mask) return kResultNoMemory;
     // The host hands the mask a few rows a call, copied in on this thread: the array's pages (one
     // block) are made on the pool first, as a page's first touch costs more than copying into it.
-    BevelRows(0, filterHeight, 64, [](int r0, int r1) {
-        uint8_t* first = ByteRow(g_bevel.mask, r0);
-        uint8_t* end = ByteRow(g_bevel.mask, r1 - 1) + g_bevel.mask->width;
-        for (uint8_t* page = first; page < end; page += 4096) *static_cast<volatile uint8_t*>(page) = 0;
-        *static_cast<volatile uint8_t*>(end - 1) = 0;
-    });
+    workpool::TouchPages(ByteRow(g_bevel.mask, 0), size_t(filterWidth) * size_t(filterHeight));
     record->maskRect = f;
     record->maskRect.bottom = int16_t(std::min(f.top + call->rowsPerBand, int(f.bottom)));
     SRectSet(&record->inRect, f.left, f.top, f.left + 1, f.top + 1);

@@ -3,6 +3,7 @@
 #include "codecs.h"
 #include "image_formats.h"
 #include "files.h"
+#include "workpool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -243,16 +244,7 @@ uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, con
     // The filter writes the pixels a band at a time on the host's thread, where the first write
     // to each page of the mapping stops for the system to map it: the pages are mapped for
     // writing here, on a few threads, each rewriting a byte of every page with its own value.
-    const size_t rowBytes = shape.rowBytes();
-    ForRowBands(shape.height, rowBytes, [rows, rowBytes](int first, int end) {
-        volatile uint8_t* p = rows + size_t(first) * rowBytes;
-        volatile uint8_t* const stop = rows + size_t(end) * rowBytes;
-        constexpr uintptr_t kPage = 4096;
-        while (p < stop) {
-            *p = *p;
-            p = reinterpret_cast<volatile uint8_t*>((reinterpret_cast<uintptr_t>(p) + kPage) & ~(kPage - 1));
-        }
-    });
+    workpool::TouchPages(rows, size_t(size));
     return rows;
 }
 

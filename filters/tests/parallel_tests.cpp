@@ -132,6 +132,21 @@ TEST(WorkPool, EveryThreadWorksAndTheThreadsStayBetweenRuns) {
     });
 }
 
+// Touching pages keeps what they hold, for any thread count, size and start within a page.
+TEST(WorkPool, TouchingPagesKeepsTheirBytes) {
+    for (const char* threads : {"1", "3", "7"})
+        WithThreads(threads, [&] {
+            for (size_t bytes : {size_t(1), size_t(4095), size_t(4097), size_t(3 * 4096 + 5), size_t(2 << 20)})
+                for (size_t offset : {size_t(0), size_t(1), size_t(4095)}) {
+                    std::vector<uint8_t> memory(bytes + offset);
+                    for (size_t k = 0; k < memory.size(); ++k) memory[k] = uint8_t(k * 7 + 3);
+                    const std::vector<uint8_t> before = memory;
+                    workpool::TouchPages(memory.data() + offset, bytes);
+                    ASSERT_EQ(memory, before) << threads << " threads, " << bytes << " bytes at " << offset;
+                }
+        });
+}
+
 TEST(WorkPool, APartThatThrowsIsReportedAndTheOthersStillRun) {
     WithThreads("3", [] {
         std::atomic<int> runs{0};

@@ -14,7 +14,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <new>
 #include <stdlib.h>
 
 namespace workpool {
@@ -206,6 +205,23 @@ int PartsFor(int64_t n, int64_t least) {
     if (least < 1) least = 1;
     const int64_t most = n / least;
     return most < 1 ? 1 : most < wanted ? int(most) : wanted;
+}
+
+void TouchPages(void* begin, size_t bytes) {
+    constexpr uintptr_t kPage = 4096;
+    uint8_t* const first = static_cast<uint8_t*>(begin);
+    if (!first || bytes == 0) return;
+    const int parts = PartsFor(int64_t((bytes + kPage - 1) / kPage), 256);
+    Run(parts, [&](int part) {
+        // Part p rewrites the bytes at the page starts in its share (and the very first byte):
+        // no byte is rewritten by two parts.
+        const size_t from = bytes * size_t(part) / size_t(parts), to = bytes * size_t(part + 1) / size_t(parts);
+        volatile uint8_t* p = first + from;
+        volatile uint8_t* const stop = first + to;
+        if (part > 0) p = reinterpret_cast<volatile uint8_t*>((reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1));
+        for (; p < stop; p = reinterpret_cast<volatile uint8_t*>((reinterpret_cast<uintptr_t>(p) + kPage) & ~(kPage - 1)))
+            *p = *p;
+    });
 }
 
 bool Run(int parts, void (*fn)(void*, int), void* context) {

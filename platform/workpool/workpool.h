@@ -18,6 +18,7 @@
 #ifndef PLATFORM_WORKPOOL_H
 #define PLATFORM_WORKPOOL_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace workpool {
@@ -47,6 +48,11 @@ inline void Share(int32_t begin, int32_t end, int parts, int part, int32_t* firs
 // Parts for n elements: a few per thread (one with one thread), none smaller than `least`
 // elements, at least one.
 int PartsFor(int64_t n, int64_t least);
+
+// Makes the pages of `bytes` bytes from `begin` present for writing, on the pool: each page has a
+// byte rewritten with its own value (so what the memory holds stays). For memory about to be
+// written a little at a time on one thread, where each page's first touch would stop that thread.
+void TouchPages(void* begin, size_t bytes);
 
 // Sends the helpers back and waits until none is in the module's code; the next Run calls them
 // again (reading FILTER_THREADS again).
