@@ -2,6 +2,14 @@
 // the next part to take in the low half. A thread takes a part by moving the ticket on from the
 // value it read, so a thread that woke for an older job takes nothing of a newer one.
 //
+// Each thread of a job has a place: the caller 0, each helper one of its own while it stays. A
+// thread first takes the part of its place, then goes along the ticket like the others: so when a
+// caller splits its work the same way job after job (the bands of a picture, say), each band goes
+// to the thread that had it last time, whose processor still holds its memory in its caches.
+// The first kPlaces parts are taken by setting their bit in a second word, which carries the
+// job's generation too: whoever sets a part's bit runs it, whether it came to it by its place or
+// by the ticket.
+//
 // The helpers are callbacks of a thread pool of the module's own, whose threads are made once and
 // wait outside the module's code between runs: a thread's start and end go through the loader
 // (every library is told of them), which under Wine costs a good part of a millisecond each. A
@@ -24,6 +32,8 @@ constexpr int kMaxThreads = 64;
 // a host takes between two calls that give the pool work, so that the helpers are there when the
 // next one comes.
 constexpr int64_t kSpinMicros = 2000;
+// Places, and parts that go first to the thread of their place.
+constexpr int kPlaces = 32;
 
 struct Job {
     std::atomic<void (*)(void*, int)> fn{nullptr};
@@ -35,6 +45,8 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE g_finished = CONDITION_VARIABLE_INIT;  // the caller waits here for the last part
 Job g_jobs[2];                                            // by generation: the current and the last
 std::atomic<uint64_t> g_ticket{0};
+std::atomic<uint64_t> g_taken{0};  // the job's generation, and a bit for each of its first parts taken
+std::atomic<uint32_t> g_places{1};  // places held (the caller's, 0, always)
 std::atomic<int> g_done{0};
 std::atomic<bool> g_failed{false};
 std::atomic<bool> g_busy{false};
@@ -83,39 +95,74 @@ int ReadThreadCount() {
     return cores < 1 ? 1 : cores > kMaxThreads ? kMaxThreads : cores;
 }
 
-// Takes parts of job `generation` until none is left.
-void Work(uint32_t generation) {
+// Sets the bit of part `part` (below kPlaces) of job `generation`: true when this thread took it.
+bool TakeBit(uint32_t generation, int part) {
+    const uint64_t bit = uint64_t(1) << part;
+    uint64_t taken = g_taken.load(std::memory_order_acquire);
+    for (;;) {
+        if (Generation(taken) != generation || (taken & bit)) return false;
+        if (g_taken.compare_exchange_weak(taken, taken | bit, std::memory_order_acq_rel)) return true;
+    }
+}
+
+// Runs part `part` of the job and counts it done.
+void RunPart(const Job& job, int part) {
+    const int parts = job.parts.load(std::memory_order_relaxed);
+    void (*fn)(void*, int) = job.fn.load(std::memory_order_relaxed);
+    void* context = job.context.load(std::memory_order_relaxed);
+    try {
+        fn(context, part);
+    } catch (...) {
+        g_failed.store(true);
+    }
+    if (g_done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
+        AcquireSRWLockExclusive(&g_lock);
+        ReleaseSRWLockExclusive(&g_lock);
+        WakeAllConditionVariable(&g_finished);
+    }
+}
+
+// Takes parts of job `generation`, the part of place `place` first (-1: none), until none is left.
+void Work(uint32_t generation, int place) {
     const Job& job = g_jobs[generation & 1];
     uint64_t ticket = g_ticket.load(std::memory_order_acquire);
+    if (Generation(ticket) != generation) return;
+    if (place >= 0 && place < kPlaces && TakeBit(generation, place)) RunPart(job, place);
+    ticket = g_ticket.load(std::memory_order_acquire);
     for (;;) {
         if (Generation(ticket) != generation) return;
         const int part = int(uint32_t(ticket));
-        const int parts = job.parts.load(std::memory_order_relaxed);
-        void (*fn)(void*, int) = job.fn.load(std::memory_order_relaxed);
-        void* context = job.context.load(std::memory_order_relaxed);
-        if (part >= parts) return;
+        if (part >= job.parts.load(std::memory_order_relaxed)) return;
         if (!g_ticket.compare_exchange_weak(ticket, ticket + 1, std::memory_order_acq_rel)) continue;
-        try {
-            fn(context, part);
-        } catch (...) {
-            g_failed.store(true);
-        }
-        if (g_done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
-            AcquireSRWLockExclusive(&g_lock);
-            ReleaseSRWLockExclusive(&g_lock);
-            WakeAllConditionVariable(&g_finished);
-        }
+        if (part >= kPlaces || TakeBit(generation, part)) RunPart(job, part);
         ticket = g_ticket.load(std::memory_order_acquire);
     }
+}
+
+// A free place for a helper (-1 when every place is held), and its return.
+int TakePlace() {
+    uint32_t places = g_places.load(std::memory_order_relaxed);
+    for (;;) {
+        if (places == ~uint32_t(0)) return -1;
+        int place = 0;
+        while (places & (uint32_t(1) << place)) ++place;
+        if (g_places.compare_exchange_weak(places, places | (uint32_t(1) << place), std::memory_order_relaxed))
+            return place;
+    }
+}
+
+void ReturnPlace(int place) {
+    if (place >= 0) g_places.fetch_and(~(uint32_t(1) << place), std::memory_order_relaxed);
 }
 
 void CALLBACK Helper(PTP_CALLBACK_INSTANCE instance, void*, PTP_WORK) {
     // The reference taken when this helper was queued goes when it has returned.
     FreeLibraryWhenCallbackReturns(instance, g_module);
+    const int place = TakePlace();
     uint32_t generation = Generation(g_ticket.load(std::memory_order_acquire));
     for (;;) {
         while (!g_stop.load(std::memory_order_relaxed)) {
-            Work(generation);
+            Work(generation, place);
             const uint32_t seen = generation;
             if (!Spin([&] {
                     generation = Generation(g_ticket.load(std::memory_order_acquire));
@@ -126,7 +173,10 @@ void CALLBACK Helper(PTP_CALLBACK_INSTANCE instance, void*, PTP_WORK) {
         g_helpers.fetch_sub(1, std::memory_order_acq_rel);
         // A job published while this helper was leaving may have counted on it: it stays for that.
         const uint32_t now = Generation(g_ticket.load(std::memory_order_acquire));
-        if (now == generation || g_stop.load()) return;
+        if (now == generation || g_stop.load()) {
+            ReturnPlace(place);
+            return;
+        }
         g_helpers.fetch_add(1, std::memory_order_acq_rel);
         generation = now;
     }
@@ -247,13 +297,17 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
     job.parts.store(parts, std::memory_order_relaxed);
     g_done.store(0, std::memory_order_relaxed);
     g_failed.store(false, std::memory_order_relaxed);
+    // The bits of parts the job does not have are set: a thread that still looks at an older job
+    // (whose bits are all set once it is done) takes nothing of it.
+    const uint64_t none = parts >= kPlaces ? 0 : ~uint32_t(0) & ~((uint64_t(1) << parts) - 1);
+    g_taken.store(uint64_t(generation) << 32 | none, std::memory_order_relaxed);
     g_ticket.store(uint64_t(generation) << 32, std::memory_order_release);
     // Helpers spinning from the last job take this one; the pool's threads bring the rest.
     AcquireSRWLockExclusive(&g_lock);
     if (EnsurePool(threads - 1)) CallHelpers(threads - 1);
     ReleaseSRWLockExclusive(&g_lock);
 
-    Work(generation);
+    Work(generation, 0);
     if (!Spin([&] { return g_done.load(std::memory_order_acquire) >= parts; })) {
         AcquireSRWLockExclusive(&g_lock);
         while (g_done.load(std::memory_order_acquire) < parts)
