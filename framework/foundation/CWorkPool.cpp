@@ -13,9 +13,10 @@
 namespace {
 
 // Scratch memory. A thread finds its block through a thread-local slot; every block is also on a
-// list with a handle of its thread. Stop gives up the memory of every block (the pool's threads
-// live on between runs, their blocks' records with them, empty) and the records of threads that
-// ended.
+// list with a handle of its thread. Stop gives up the memory of blocks larger than kKeptScratch
+// and the records of threads that ended; the pool's threads live on between runs, and a smaller
+// block stays with its thread for the next run (memory taken afresh at every run costs a fault a
+// page on every thread, which showed as a slow first job of each pass).
 struct ScratchBlock {
     unsigned long size;  // usable bytes from data
     unsigned char* data;
@@ -27,6 +28,7 @@ struct ScratchBlock {
 INIT_ONCE g_scratchOnce = INIT_ONCE_STATIC_INIT;
 DWORD g_scratchSlot = TLS_OUT_OF_INDEXES;
 SRWLOCK g_scratchLock = SRWLOCK_INIT;
+const unsigned long kKeptScratch = 4UL << 20;
 ScratchBlock* g_scratch = nullptr;  // under g_scratchLock
 
 BOOL CALLBACK MakeScratchSlot(INIT_ONCE*, void*, void**) {
@@ -47,7 +49,8 @@ void Dispose(ScratchBlock* block) {
     delete block;
 }
 
-// Gives up the memory of every block, and the records of ended threads. No part runs.
+// Gives up the memory of the blocks larger than kKeptScratch, and the records of ended threads.
+// No part runs.
 void GiveUpScratch() {
     if (g_scratchSlot == TLS_OUT_OF_INDEXES) return;
     ScratchBlock* ended = nullptr;
@@ -59,7 +62,7 @@ void GiveUpScratch() {
             block->next = ended;
             ended = block;
         } else {
-            Empty(block);
+            if (block->size > kKeptScratch) Empty(block);
             at = &block->next;
         }
     }

@@ -49,8 +49,9 @@ public:
     // memory. The thread keeps it for its next parts, so that it stays in the cache of the processor
     // that runs the thread, where memory taken per part would come from another's. It is the
     // thread's alone until the thread asks again (a larger request moves it); a part that runs
-    // another Run must not count on it after. Stop gives up the memory of every thread's block (a
-    // thread asks again in the next run); the rest goes when NUX3QXHUB is unloaded.
+    // another Run must not count on it after. Stop gives up a block larger than 4 MB and the blocks of
+    // threads that ended; a smaller block stays with its thread for the next run, and the rest goes
+    // when NUX3QXHUB is unloaded.
     static unsigned char* Scratch(unsigned long bytes);
     // Sends the workers back and waits until none is in the library's code; the next Run calls
     // them again (reading FILTER_THREADS again). Gives up scratch memory as Scratch says.

@@ -1,5 +1,5 @@
-// CWorkPool's scratch memory: each thread's own, kept between requests that fit, aligned, and
-// given up by Stop on the calling thread.
+// CWorkPool's scratch memory: each thread's own, kept between requests that fit and between runs,
+// aligned.
 #include "foundation/CWorkPool.h"
 
 #include <windows.h>
@@ -31,7 +31,8 @@ struct Threads {
 }  // namespace
 
 // A thread keeps its block while its requests fit and gets a larger one when they do not; Stop
-// gives the block up. Writing the whole block is safe.
+// leaves a block of a few megabytes with its thread for the next run. Writing the whole block is
+// safe.
 TEST(WorkPoolScratch, AThreadKeepsItsBlockWhileRequestsFit) {
     Threads threads("1");
     unsigned char* first = CWorkPool::Scratch(1000);
@@ -45,6 +46,11 @@ TEST(WorkPoolScratch, AThreadKeepsItsBlockWhileRequestsFit) {
     EXPECT_TRUE(Aligned(larger));
     std::memset(larger, 0x5A, 1 << 20);
     EXPECT_EQ(CWorkPool::Scratch(4096), larger);
+    CWorkPool::Stop();
+    EXPECT_EQ(CWorkPool::Scratch(64), larger);
+    unsigned char* huge = CWorkPool::Scratch(6 << 20);
+    ASSERT_NE(huge, nullptr);
+    std::memset(huge, 3, 6 << 20);
     CWorkPool::Stop();
     unsigned char* again = CWorkPool::Scratch(64);
     ASSERT_NE(again, nullptr);
