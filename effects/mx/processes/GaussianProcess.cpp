@@ -13,6 +13,7 @@
 #include "foundation/CmFormat.h"
 #include "foundation/VxIntOps.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,8 @@ namespace {
 
 // Columns the column pass works on at once.
 const long kColumnBlock = 32;
+// Bands the column pass splits a block's rows into, at most.
+const long kMostBands = 64;
 
 // One three-tap pass at distance st over n elements of cw bytes: the cascade's [1 2 1] / 4, or
 // the final (P, J, P) / 256. A neighbour before the first element is the first element, one past
@@ -366,12 +369,16 @@ void CGaussianProcess::Blur(const CProcessData& data) {
     // with the rows the cascade reaches around it (so that each row is fetched by one thread and
     // each thread works in its own scratch memory). Bands at least twice the reach long: the
     // rows a band reads of its neighbours lie inside the neighbours. When the columns come from
-    // the destination (Blur), the rows a neighbour reads are written back only once every band
-    // has read its rows.
+    // the destination (Blur), a band's edge rows (those a neighbour reads) may be written only
+    // once the neighbour has read them: the band keeps them aside, and whichever of the two comes
+    // second, the band with its kept rows or the neighbour done reading, writes them.
     long bands = 2 * reach > 0 ? h / (2 * reach) : h;
     if (bands > CWorkPool::Threads()) bands = CWorkPool::Threads();
+    if (bands > kMostBands) bands = kMostBands;
     if (bands < 1) bands = 1;
     const bool later = !fromSource && bands > 1;  // the edge rows of the bands wait
+    // Per band, its front and its back edge: 1 when one of the two sides has come, 2 when both.
+    std::atomic<int> edgeSides[2 * kMostBands];
     while (lines > 0) {
         const long x0 = lines > kColumnBlock ? lines - kColumnBlock : 0;
         const long bytes = (lines - x0) * bpp;
@@ -391,6 +398,18 @@ void CGaussianProcess::Blur(const CProcessData& data) {
         // The edge rows kept for later: band b's first and last `reach` rows, after 4 h bytes a
         // pixel of the block (the bands' own places for their lines when there is no scratch).
         u8* kept = buffer + 4 * h * bytes;
+        for (long k = 0; k < 2 * bands; ++k) edgeSides[k].store(0, std::memory_order_relaxed);
+        // The kept front (0) or back (1) edge of a band, written when its second side comes.
+        auto edgeSideCame = [&](long band, int back) {
+            if (edgeSides[2 * band + back].fetch_add(1, std::memory_order_acq_rel) != 1) return;
+            long y0, y1;
+            CWorkPool::Share(0, h, bands, band, y0, y1);
+            const u8* edge = kept + 2 * reach * bytes * band;
+            if (back)
+                put(edge + reach * bytes, y1 - reach, y1);
+            else
+                put(edge, y0, y0 + reach);
+        };
         CWorkPool::Run(bands, [&](long band) {
             long y0, y1;
             CWorkPool::Share(0, h, bands, band, y0, y1);
@@ -411,6 +430,10 @@ void CGaussianProcess::Blur(const CProcessData& data) {
                 const u8* from = fromSource ? Row(src, y + oy) + (x0 + ox) * bpp : Row(dst, y) + x0 * bpp;
                 std::memcpy(a + (y - lo[0]) * bytes, from, static_cast<std::size_t>(bytes));
             }
+            if (later) {  // the neighbours' edge rows are read
+                if (band > 0) edgeSideCame(band - 1, 1);
+                if (band < bands - 1) edgeSideCame(band + 1, 0);
+            }
             for (long t = 1; t <= steps.count; ++t) {
                 if (t < steps.count)
                     TapRange<true>(a, lo[t - 1], b, lo[t], hi[t], h, bytes, steps.step[t - 1], 64, 128);
@@ -426,16 +449,9 @@ void CGaussianProcess::Blur(const CProcessData& data) {
             u8* edge = kept + 2 * reach * bytes * band;
             std::memcpy(edge, a, static_cast<std::size_t>(front * bytes));
             std::memcpy(edge + reach * bytes, a + (y1 - y0 - back) * bytes, static_cast<std::size_t>(back * bytes));
+            if (front) edgeSideCame(band, 0);
+            if (back) edgeSideCame(band, 1);
         });
-        if (later) {
-            CWorkPool::Run(bands, [&](long band) {
-                long y0, y1;
-                CWorkPool::Share(0, h, bands, band, y0, y1);
-                const u8* edge = kept + 2 * reach * bytes * band;
-                if (band > 0) put(edge, y0, y0 + reach);
-                if (band < bands - 1) put(edge + reach * bytes, y1 - reach, y1);
-            });
-        }
         lines = x0;
         if (lines > 0 && renderPeriod.PeriodElapsed()) return;
     }
