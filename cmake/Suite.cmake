@@ -32,6 +32,7 @@ function(suite_test_code target)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestObjects.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/DelayLoad.cmake)
 
 # Gives every test target its precompiled header (call once, after every folder): the targets
 # are grouped by their compile options, since GCC needs the header built with the options it is
