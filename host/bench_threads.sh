@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The filters that split their work among worker threads, timed with one thread and with every
-# core (`fhost bench --threads 1` and `--threads N`, the filter's calls only, median of the runs),
-# the speed-up, and beside them the command a user would run instead (whole runs, every core):
+# core (`fhost bench --threads 1` and `--threads N`, the filter's calls only: rounds of the two in
+# turn, each the median of 3 runs; the medians over the rounds, and the median of the rounds'
+# speed-ups), beside the command a user would run instead (whole runs, every core):
 #   Glass        ImageMagick -shade + overlay       Vardane      ImageMagick -emboss
 #   texture      vips perlin (NUX3QX_PX default)    Gaussian 20  vips gaussblur (NUX3QX_MX)
 #   BrantRGB     ImageMagick's chain of auto-level, auto-gamma, saturation, unsharp, despeckle
@@ -12,7 +13,7 @@
 #   host/bench_threads.sh [--size WxH] [--repeat N] [--threads N]
 #
 #   --size WxH    the picture (default 6000x4000, fhost's sample picture)
-#   --repeat N    runs of each command (default 3; fhost's median, a peer's best)
+#   --repeat N    rounds of fhost's two thread counts, runs of each peer (default 3; a peer's best)
 #   --threads N   "all cores" (default: nproc)
 #
 # Goals on an 8-core machine: Glass, Vardane, the texture and the Gaussian 4x or more with every
@@ -73,7 +74,7 @@ cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_MX.8bf" "$work/mx/"
 "$WINE64" "$bin/nx_px_texture.exe" "$(winpath "$work/px")" default >/dev/null
 "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mx")" gaus 1000
 
-echo "picture: ${w} x ${h} RGB (${mp} MP); 1 thread against ${threads}; fhost: median of ${repeat} runs of the filter's calls; peers: best of ${repeat} whole runs"
+echo "picture: ${w} x ${h} RGB (${mp} MP); 1 thread against ${threads}; fhost: ${repeat} rounds of the two, each the median of 3 runs of the filter's calls (speed-up: the rounds' median); peers: best of ${repeat} whole runs"
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times vary)"
 
 median_ms() {  # fhost bench ARGS... -> its median in ms
@@ -88,6 +89,12 @@ best_ms() {  # best wall time in ms of a command over the runs
   done
   echo "$b"
 }
+median_of() {  # numbers... -> their median ("" when one is missing)
+  local v
+  for v in "$@"; do [[ "$v" =~ ^[0-9.]+$ ]] || { echo ""; return; }; done
+  [ $# -gt 0 ] || { echo ""; return; }
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b == 0) print "n/a"; else printf "%.2f", a / b }'; }
 status=0
 goal() {  # value, least
@@ -101,15 +108,20 @@ row() {  # name, goal, peer label, peer command..., then -- and fhost bench argu
   local peer=()
   while [ "$1" != "--" ]; do peer+=("$1"); shift; done
   shift
-  local one all peer_ms="" up
-  one=$(median_ms "$@" --threads 1)
-  all=$(median_ms "$@" --threads "$threads")
-  up=$(ratio "$one" "$all")
+  local one all peer_ms="" up ones="" alls="" ups="" o a
+  # Rounds of one thread then every core, the speed-up taken round by round: the machine's speed
+  # drifts over minutes, and a pair taken together keeps the drift out of the ratio.
+  for _ in $(seq "$repeat"); do
+    o=$(median_ms "$@" --threads 1)
+    a=$(median_ms "$@" --threads "$threads")
+    ones="$ones $o" alls="$alls $a" ups="$ups $(ratio "$o" "$a")"
+  done
+  one=$(median_of $ones) all=$(median_of $alls) up=$(median_of $ups)
   if [ ${#peer[@]} -gt 0 ]; then peer_ms=$(best_ms "${peer[@]}"); else label="$label (not installed)"; fi
   printf '| %-12s | %8s ms | %8s ms | %8s | %-5s | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" \
     "$([ "$least" = "-" ] && echo "-" || goal "$up" "$least")" "$label" "${peer_ms:--}"
 }
-q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh --repeat "$repeat")
+q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh --repeat 3)
 shade=() emboss=() chain=() perlin=() blur=()
 if [ -n "$im" ]; then
   shade=("$im" "$work/in.ppm" "(" +clone -colorspace gray -shade 135x45 ")" -compose overlay -composite "$work/out.ppm")
@@ -122,9 +134,9 @@ if [ $have_vips = 1 ]; then
 fi
 row Glass 4 "convert -shade 135x45, overlay" "${shade[@]}" -- "$bin/QORVA62.8bf" --filter Glass "${q62[@]}"
 row Vardane 4 "convert -emboss 1" "${emboss[@]}" -- "$bin/QORVA62.8bf" --filter Vardane "${q62[@]}"
-row texture 4 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" --repeat "$repeat"
-row "Gaussian 20" 4 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" --repeat "$repeat"
-row BrantRGB - "convert auto-level ... despeckle" "${chain[@]}" -- "$bin/BrantRGB.8bf" --in "$(winpath "$work/in.ppm")" --fresh --repeat "$repeat"
+row texture 4 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" --repeat 3
+row "Gaussian 20" 4 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" --repeat 3
+row BrantRGB - "convert auto-level ... despeckle" "${chain[@]}" -- "$bin/BrantRGB.8bf" --in "$(winpath "$work/in.ppm")" --fresh --repeat 3
 
 # Whole runs, file in and file out, every core on both sides.
 printf '\n| %-8s | %-24s | %-34s | %-12s | %-6s |\n' filter "fhost run, $threads threads" "ImageMagick, every core" "IM / fhost" goal
