@@ -121,7 +121,8 @@ row() {  # name, goal, peer label, peer command..., then -- and fhost bench argu
   printf '| %-12s | %8s ms | %8s ms | %8s | %-5s | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" \
     "$([ "$least" = "-" ] && echo "-" || goal "$up" "$least")" "$label" "${peer_ms:--}"
 }
-q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh --repeat 3)
+runs=(--repeat 3)  # fhost's runs in each round
+q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh "${runs[@]}")
 shade=() emboss=() chain=() perlin=() blur=()
 if [ -n "$im" ]; then
   shade=("$im" "$work/in.ppm" "(" +clone -colorspace gray -shade 135x45 ")" -compose overlay -composite "$work/out.ppm")
@@ -134,9 +135,9 @@ if [ $have_vips = 1 ]; then
 fi
 row Glass 4 "convert -shade 135x45, overlay" "${shade[@]}" -- "$bin/QORVA62.8bf" --filter Glass "${q62[@]}"
 row Vardane 4 "convert -emboss 1" "${emboss[@]}" -- "$bin/QORVA62.8bf" --filter Vardane "${q62[@]}"
-row texture 4 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" --repeat 3
-row "Gaussian 20" 4 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" --repeat 3
-row BrantRGB - "convert auto-level ... despeckle" "${chain[@]}" -- "$bin/BrantRGB.8bf" --in "$(winpath "$work/in.ppm")" --fresh --repeat 3
+row texture 4 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" "${runs[@]}"
+row "Gaussian 20" 4 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" "${runs[@]}"
+row BrantRGB - "convert auto-level ... despeckle" "${chain[@]}" -- "$bin/BrantRGB.8bf" --in "$(winpath "$work/in.ppm")" --fresh "${runs[@]}"
 
 # Whole runs, file in and file out, every core on both sides.
 printf '\n| %-8s | %-24s | %-34s | %-12s | %-6s |\n' filter "fhost run, $threads threads" "ImageMagick, every core" "IM / fhost" goal
