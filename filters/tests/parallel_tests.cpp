@@ -134,30 +134,35 @@ TEST(WorkPool, EveryThreadWorksAndTheThreadsStayBetweenRuns) {
 
 // A job split as the one before it has each part on the thread that had it then (the part's
 // memory is still in that processor's caches); the caller keeps part 0. Each job keeps all its
-// parts busy at once, so no thread can take another's part first. (A thread the system holds
-// back long enough goes back to the pool, and its part to another: most, not all, must match.)
+// parts busy at once, so no thread can take another's part first. Jobs that follow at once find
+// the helpers still waiting; after a pause longer than they wait, every helper has gone back to
+// the pool and comes back, in any order, for the next job. (A thread the system holds back long
+// enough goes back to the pool too, so most, not all, must match.)
 TEST(WorkPool, EachPartGoesBackToItsThreadJobAfterJob) {
-    WithThreads("4", [] {
-        std::vector<DWORD> last;
-        int same = 0, pairs = 0;
-        for (int job = 0; job < 12; ++job) {
-            std::atomic<int> running{0};
-            std::vector<DWORD> threads(4, 0);
-            ASSERT_TRUE(workpool::Run(4, [&](int part) {
-                threads[size_t(part)] = GetCurrentThreadId();
-                running += 1;
-                for (int i = 0; i < 20000 && running.load() < 4; ++i) Sleep(1);
-            }));
-            EXPECT_EQ(threads[0], GetCurrentThreadId());
-            if (!last.empty())
-                for (size_t p = 0; p < 4; ++p) {
-                    ++pairs;
-                    same += threads[p] == last[p];
-                }
-            last = threads;
-        }
-        EXPECT_GE(same, pairs * 3 / 4) << same << " of " << pairs << " parts on the same thread as before";
-    });
+    for (DWORD pause : {0u, 10u})
+        WithThreads("4", [&] {
+            std::vector<DWORD> last;
+            int same = 0, pairs = 0;
+            for (int job = 0; job < 12; ++job) {
+                std::atomic<int> running{0};
+                std::vector<DWORD> threads(4, 0);
+                ASSERT_TRUE(workpool::Run(4, [&](int part) {
+                    threads[size_t(part)] = GetCurrentThreadId();
+                    running += 1;
+                    for (int i = 0; i < 20000 && running.load() < 4; ++i) Sleep(1);
+                }));
+                EXPECT_EQ(threads[0], GetCurrentThreadId());
+                if (!last.empty())
+                    for (size_t p = 0; p < 4; ++p) {
+                        ++pairs;
+                        same += threads[p] == last[p];
+                    }
+                last = threads;
+                Sleep(pause);
+            }
+            EXPECT_GE(same, pairs * 3 / 4) << same << " of " << pairs << " parts on the same thread as before, "
+                                           << pause << " ms between jobs";
+        });
 }
 
 // Touching pages keeps what they hold, for any thread count, size and start within a page.

@@ -52,6 +52,7 @@ std::atomic<bool> g_failed{false};
 std::atomic<bool> g_busy{false};
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_helpers{0};  // helpers queued or running: each holds the module
+std::atomic<int> g_placeLimit{1};  // the places a helper may keep: below the thread count
 // Under g_lock:
 int g_threads = 0;  // 0: not read since the pool last stopped
 PTP_POOL g_pool = nullptr;
@@ -139,15 +140,26 @@ void Work(uint32_t generation, int place) {
     }
 }
 
-// A free place for a helper (-1 when every place is held), and its return.
-int TakePlace() {
+// A place for a helper: the one its thread held last, when that is still free and within the
+// pool's count, else the first free one (-1 when every place is held). A pool thread keeps its
+// place across its helpers, so the parts stay with their threads even when every helper has gone
+// back to the pool between two jobs (a host slow to make its next call) and they come back in any
+// order.
+thread_local int t_place = -1;
+
+int TakePlace(int threads) {
     uint32_t places = g_places.load(std::memory_order_relaxed);
     for (;;) {
         if (places == ~uint32_t(0)) return -1;
         int place = 0;
-        while (places & (uint32_t(1) << place)) ++place;
-        if (g_places.compare_exchange_weak(places, places | (uint32_t(1) << place), std::memory_order_relaxed))
+        if (t_place > 0 && t_place < threads && !(places & (uint32_t(1) << t_place)))
+            place = t_place;
+        else
+            while (places & (uint32_t(1) << place)) ++place;
+        if (g_places.compare_exchange_weak(places, places | (uint32_t(1) << place), std::memory_order_relaxed)) {
+            t_place = place;
             return place;
+        }
     }
 }
 
@@ -158,7 +170,7 @@ void ReturnPlace(int place) {
 void CALLBACK Helper(PTP_CALLBACK_INSTANCE instance, void*, PTP_WORK) {
     // The reference taken when this helper was queued goes when it has returned.
     FreeLibraryWhenCallbackReturns(instance, g_module);
-    const int place = TakePlace();
+    const int place = TakePlace(g_placeLimit.load(std::memory_order_relaxed));
     uint32_t generation = Generation(g_ticket.load(std::memory_order_acquire));
     for (;;) {
         while (!g_stop.load(std::memory_order_relaxed)) {
@@ -184,6 +196,15 @@ void CALLBACK Helper(PTP_CALLBACK_INSTANCE instance, void*, PTP_WORK) {
 
 // The pool with `threads` threads, made or resized (under g_lock). False when there is none.
 bool EnsurePool(int threads) {
+    if (g_pool && g_poolThreads != 0 && g_poolThreads != threads && g_helpers.load() == 0) {
+        // A new count (read again after a stop): a pool of its own size. The system keeps the
+        // threads a pool has beyond a lowered maximum for a while and gives them work, so the
+        // parts would wander among more threads than the count.
+        CloseThreadpoolWork(g_work);
+        CloseThreadpool(g_pool);
+        g_work = nullptr;
+        g_pool = nullptr;
+    }
     if (!g_pool) {
         PTP_POOL pool = CreateThreadpool(nullptr);
         if (!pool) return false;
@@ -202,6 +223,7 @@ bool EnsurePool(int threads) {
         SetThreadpoolThreadMaximum(g_pool, DWORD(threads));
         if (!SetThreadpoolThreadMinimum(g_pool, DWORD(threads)) && g_poolThreads == 0) return false;
         g_poolThreads = threads;
+        g_placeLimit.store(threads + 1, std::memory_order_relaxed);
     }
     return true;
 }
