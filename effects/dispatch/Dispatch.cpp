@@ -7,6 +7,7 @@
 #include "DispatchConfig.h"
 #include "app/VxHostRecords.h"
 #include "foundation/CWindowsEnv.h"
+#include "foundation/CWorkPool.h"
 
 #include <windows.h>
 
@@ -123,6 +124,9 @@ void Dispatch(SDispatchRequest& request) {
                 DeleteManager();
                 break;
             }
+            // The continue calls that follow give the work pool its parts: its workers come now,
+            // while the host makes ready the first area.
+            CWorkPool::Warm();
             [[fallthrough]];
         case CHostEvent::kContinue:
             if (r16) manager.GetRequestedAreas16(r16);

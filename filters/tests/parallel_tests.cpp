@@ -132,6 +132,20 @@ TEST(WorkPool, EveryThreadWorksAndTheThreadsStayBetweenRuns) {
     });
 }
 
+// Warm calls the helpers before there is a job: they wait for the next one and take their parts
+// of it. With one thread there is none to call.
+TEST(WorkPool, WarmCallsTheHelpersAheadOfAJob) {
+    WithThreads("4", [] {
+        workpool::Warm();
+        EXPECT_GT(workpool::LiveWorkers(), 0);
+        EXPECT_EQ(Distinct(ThreadsOfABusyJob(4)), 4u);
+    });
+    WithThreads("1", [] {
+        workpool::Warm();
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+    });
+}
+
 // A job split as the one before it has each part on the thread that had it then (the part's
 // memory is still in that processor's caches); the caller keeps part 0. Each job keeps all its
 // parts busy at once, so no thread can take another's part first. Jobs that follow at once find

@@ -139,6 +139,8 @@ unsigned char* CWorkPool::Scratch(unsigned long bytes) {
     return data;
 }
 
+void CWorkPool::Warm() { workpool::Warm(); }
+
 void CWorkPool::Stop() {
     workpool::Stop();
     GiveUpScratch();

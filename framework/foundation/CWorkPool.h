@@ -53,6 +53,10 @@ public:
     // threads that ended; a smaller block stays with its thread for the next run, and the rest goes
     // when NUX3QXHUB is unloaded.
     static unsigned char* Scratch(unsigned long bytes);
+    // Calls the workers ahead of the parts the caller is about to give (those of a run that has
+    // just started): they come while the caller does other work, wait for a Run as they wait
+    // between Runs, and go back if none comes. Nothing with one thread.
+    static void Warm();
     // Sends the workers back and waits until none is in the library's code; the next Run calls
     // them again (reading FILTER_THREADS again). Gives up scratch memory as Scratch says.
     static void Stop();

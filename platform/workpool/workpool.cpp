@@ -45,7 +45,9 @@ SRWLOCK g_lock = SRWLOCK_INIT;
 CONDITION_VARIABLE g_finished = CONDITION_VARIABLE_INIT;  // the caller waits here for the last part
 Job g_jobs[2];                                            // by generation: the current and the last
 std::atomic<uint64_t> g_ticket{0};
-std::atomic<uint64_t> g_taken{0};  // the job's generation, and a bit for each of its first parts taken
+// The job's generation, and a bit for each of its first parts taken (job 0, before the first, has
+// none to take).
+std::atomic<uint64_t> g_taken{~uint32_t(0)};
 std::atomic<uint32_t> g_places{1};  // places held (the caller's, 0, always)
 std::atomic<int> g_done{0};
 std::atomic<bool> g_failed{false};
@@ -339,6 +341,14 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
     const bool ok = !g_failed.load();
     g_busy.store(false);
     return ok;
+}
+
+void Warm() {
+    const int threads = Threads();
+    if (threads <= 1 || g_busy.load()) return;
+    AcquireSRWLockExclusive(&g_lock);
+    if (EnsurePool(threads - 1)) CallHelpers(threads - 1);
+    ReleaseSRWLockExclusive(&g_lock);
 }
 
 void Stop() {

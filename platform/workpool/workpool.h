@@ -54,6 +54,11 @@ int PartsFor(int64_t n, int64_t least);
 // written a little at a time on one thread, where each page's first touch would stop that thread.
 void TouchPages(void* begin, size_t bytes);
 
+// Calls the helpers ahead of the jobs the caller is about to give (those of a run that has just
+// started, say), so that their coming overlaps what the caller does meanwhile: they wait for a job
+// as they wait between jobs, and go back if none comes. Nothing with one thread.
+void Warm();
+
 // Sends the helpers back and waits until none is in the module's code; the next Run calls them
 // again (reading FILTER_THREADS again).
 void Stop();
