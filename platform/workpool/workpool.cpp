@@ -54,13 +54,12 @@ std::atomic<bool> g_failed{false};
 std::atomic<bool> g_busy{false};
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_helpers{0};  // helpers queued or running: each holds the module
-std::atomic<int> g_placeLimit{1};  // the places a helper may keep: below the thread count
+std::atomic<int> g_poolThreads{0};  // threads the pool keeps (set under g_lock)
 // Under g_lock:
 int g_threads = 0;  // 0: not read since the pool last stopped
 PTP_POOL g_pool = nullptr;
 PTP_WORK g_work = nullptr;
 TP_CALLBACK_ENVIRON g_environment;
-int g_poolThreads = 0;  // threads the pool keeps
 HMODULE g_module = nullptr;  // this module, which each helper holds
 
 uint32_t Generation(uint64_t ticket) { return uint32_t(ticket >> 32); }
@@ -172,7 +171,7 @@ void ReturnPlace(int place) {
 void CALLBACK Helper(PTP_CALLBACK_INSTANCE instance, void*, PTP_WORK) {
     // The reference taken when this helper was queued goes when it has returned.
     FreeLibraryWhenCallbackReturns(instance, g_module);
-    const int place = TakePlace(g_placeLimit.load(std::memory_order_relaxed));
+    const int place = TakePlace(g_poolThreads.load(std::memory_order_relaxed) + 1);
     uint32_t generation = Generation(g_ticket.load(std::memory_order_acquire));
     for (;;) {
         while (!g_stop.load(std::memory_order_relaxed)) {
@@ -225,7 +224,6 @@ bool EnsurePool(int threads) {
         SetThreadpoolThreadMaximum(g_pool, DWORD(threads));
         if (!SetThreadpoolThreadMinimum(g_pool, DWORD(threads)) && g_poolThreads == 0) return false;
         g_poolThreads = threads;
-        g_placeLimit.store(threads + 1, std::memory_order_relaxed);
     }
     return true;
 }
