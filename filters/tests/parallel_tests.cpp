@@ -86,7 +86,7 @@ TEST(WorkPool, NestedRunsStopAndStartAgain) {
     EXPECT_EQ(workpool::LiveWorkers(), 0);
 }
 
-// The threads of the parts of a job that keeps them all busy at once (each part waits until
+// The thread of each part of a job that keeps them all busy at once (each part waits until
 // `parts` parts run together).
 std::vector<DWORD> ThreadsOfABusyJob(int parts) {
     std::atomic<int> running{0};
@@ -96,12 +96,12 @@ std::vector<DWORD> ThreadsOfABusyJob(int parts) {
         running += 1;
         for (int i = 0; i < 20000 && running.load() < parts; ++i) Sleep(1);
     }));
-    std::sort(threads.begin(), threads.end());
     return threads;
 }
 
-size_t Distinct(std::vector<DWORD> sorted) {
-    return size_t(std::unique(sorted.begin(), sorted.end()) - sorted.begin());
+size_t Distinct(std::vector<DWORD> threads) {
+    std::sort(threads.begin(), threads.end());
+    return size_t(std::unique(threads.begin(), threads.end()) - threads.begin());
 }
 
 // The threads of this process now.
@@ -158,13 +158,7 @@ TEST(WorkPool, EachPartGoesBackToItsThreadJobAfterJob) {
             std::vector<DWORD> last;
             int same = 0, pairs = 0;
             for (int job = 0; job < 12; ++job) {
-                std::atomic<int> running{0};
-                std::vector<DWORD> threads(4, 0);
-                ASSERT_TRUE(workpool::Run(4, [&](int part) {
-                    threads[size_t(part)] = GetCurrentThreadId();
-                    running += 1;
-                    for (int i = 0; i < 20000 && running.load() < 4; ++i) Sleep(1);
-                }));
+                const std::vector<DWORD> threads = ThreadsOfABusyJob(4);
                 EXPECT_EQ(threads[0], GetCurrentThreadId());
                 if (!last.empty())
                     for (size_t p = 0; p < 4; ++p) {
