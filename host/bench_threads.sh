@@ -8,7 +8,9 @@
 #   BrantRGB     ImageMagick's chain of auto-level, auto-gamma, saturation, unsharp, despeckle
 # For Glass and Vardane it also times fhost's whole run (file in, file out) with every core against
 # the ImageMagick command with every core. Pigmora's painting stays on one thread (its strokes
-# overlap in order); it is not listed. Not a test: run it by hand on a quiet machine.
+# overlap in order); it is not listed. Not a test: run it by hand on a quiet machine. Before and
+# after the tables it times one loop on each processor alone and on all at once, and says whether
+# the processors are alike, as on a quiet machine, and what they can gain together at the most.
 #
 #   host/bench_threads.sh [--size WxH] [--repeat N] [--threads N]
 #
@@ -28,7 +30,7 @@ while [ $# -gt 0 ]; do
     --size) size="$2"; shift 2 ;;
     --repeat) repeat="$2"; shift 2 ;;
     --threads) threads="$2"; shift 2 ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_threads: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -73,6 +75,62 @@ cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_PX.8bf" "$work/px/"
 cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_MX.8bf" "$work/mx/"
 "$WINE64" "$bin/nx_px_texture.exe" "$(winpath "$work/px")" default >/dev/null
 "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mx")" gaus 1000
+
+# Are the processors equally fast? The same short loop on each processor alone, then on all at
+# once. On a machine shared with others (a virtual machine whose processors share cores with other
+# guests, say) one processor may run the loop at half the speed of another: one thread's time then
+# depends on where it runs, and work split in equal shares (the Gaussian's bands of a column block,
+# one a thread) waits for the slowest. The figures below are a quiet machine's only when the
+# processors are within a quarter of each other.
+cpu_list() {  # the processors this script may use, one a line
+  local item lo hi
+  for item in $(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status | tr ',' ' '); do
+    lo="${item%-*}" hi="${item#*-}"
+    seq "$lo" "$hi"
+  done
+}
+loop_ms() {  # processor [start, seconds since 1970] -> ms of a fixed loop pinned there, begun at start
+  taskset -c "$1" python3 -c '
+import sys, time
+start = float(sys.argv[1])
+while time.time() < start: pass  # the loops on all processors begin together
+t = time.perf_counter(); s = 0
+for i in range(1500000): s += i * i
+print(round((time.perf_counter() - t) * 1000))' "${2:-0}" 2>/dev/null || echo ""
+}
+spread() {  # ms... -> "slowest / fastest"
+  printf '%s\n' "$@" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (lo > 0) printf "%.2f", hi / lo }'
+}
+processors_check() {  # prints the loop's times and whether the processors are alike
+  command -v taskset >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1 && [ -r /proc/self/status ] ||
+    { echo "processors: not checked (needs taskset and python3)"; return; }
+  local cpus c alone=() together=() f start
+  cpus=$(cpu_list | awk -v n="$threads" 'NR <= n')
+  for c in $cpus; do alone+=("$(loop_ms "$c")"); done
+  f="$(mktemp -d)"
+  start=$(python3 -c 'import time; print(time.time() + 0.5)')
+  local pids=()
+  for c in $cpus; do loop_ms "$c" "$start" >"$f/$c" & pids+=($!); done
+  wait "${pids[@]}"  # these only: the script keeps a Wine window running in the background
+  for c in $cpus; do together+=("$(cat "$f/$c")"); done
+  rm -rf "$f"
+  for c in "${alone[@]}" "${together[@]}"; do [ -n "$c" ] || { echo "processors: not checked (cannot pin to each)"; return; }; done
+  local a t most
+  a=$(spread "${alone[@]}") t=$(spread "${together[@]}")
+  # What the processors do together, in processors as fast as the fastest alone: the most a job split
+  # among them can gain over one thread (on the fastest).
+  most=$(printf '%s\n' "${alone[@]}" | sort -n | head -1 | awk -v t="${together[*]}" '
+    { n = split(t, v, " "); for (i = 1; i <= n; i++) sum += $1 / v[i]; printf "%.1f", sum }')
+  echo "processors $(echo $cpus | tr ' ' ','): a loop's ms on each alone: ${alone[*]}; all at once: ${together[*]}"
+  echo "  together they do the work of ${most} of the fastest alone (the most a split job can gain here)"
+  if awk -v a="$a" -v t="$t" 'BEGIN { exit !(a <= 1.25 && t <= 1.25) }'; then
+    echo "  the slowest takes ${a}x the fastest alone, ${t}x at once: alike, as on a quiet machine"
+  else
+    echo "  the slowest takes ${a}x the fastest alone, ${t}x at once: NOT a quiet machine (processors shared with"
+    echo "  other work); one thread's time depends on where it runs and equal shares wait for the slowest"
+  fi
+}
+processors_check
 
 echo "picture: ${w} x ${h} RGB (${mp} MP); 1 thread against ${threads}; fhost: ${repeat} rounds of the two, each the median of 3 runs of the filter's calls (speed-up: the rounds' median); peers: best of ${repeat} whole runs"
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times vary)"
@@ -154,4 +212,5 @@ for f in Glass Vardane; do
   fi
 done
 [ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+processors_check
 exit $status
