@@ -155,6 +155,10 @@ function(suite_add_plugin)
     endif()
   endforeach()
   add_library(${P_NAME} SHARED ${P_SOURCES} ${_rc})
+  # The run-time's thread functions that give back what they took when the module is unloaded
+  # (platform/threads), in place of the MinGW-w64 thread library.
+  target_sources(${P_NAME} PRIVATE $<TARGET_OBJECTS:module_threads>)
+  target_link_libraries(${P_NAME} PRIVATE module_life)
   if(P_DEF)
     get_filename_component(_def ${P_DEF} ABSOLUTE)
     target_sources(${P_NAME} PRIVATE ${_def})

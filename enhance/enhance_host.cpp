@@ -1,6 +1,7 @@
 // Host entry and filter run: the record behind the data word, the selector switch, the start,
 // continue and finish selectors, and the host services the engine uses.
 #include "enhance_host.h"
+#include "module_life.h"
 #include "workpool.h"
 
 #include <windows.h>
@@ -27,6 +28,21 @@ constexpr uint32_t kBandedBytes = 300000;
 
 // Set at the prepare selector, read at the finish selector.
 bool g_dialogsRequested = false;
+
+// The records behind the hosts' data words. A host keeps its word only while the module is loaded:
+// a record is gone with the module, or a host that loads the module at every use would keep one per
+// use. (Only in the module: a program that links the filter frees its records itself.)
+EnhanceParams* g_records[8];
+int g_recordCount = 0;
+
+void FreeRecords() {
+    while (g_recordCount > 0) FreeWorkMemory(g_records[--g_recordCount]);
+}
+
+void KeepRecord(EnhanceParams* p) {
+    if (g_recordCount == 0) modulelife::AtUnload(FreeRecords);
+    if (g_recordCount < int(sizeof g_records / sizeof g_records[0])) g_records[g_recordCount++] = p;
+}
 
 bool KeyDownAsync(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 
@@ -244,6 +260,7 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
                 return kResultOutOfMemory;
             }
             *data = reinterpret_cast<intptr_t>(p);
+            if (modulelife::InModule()) KeepRecord(p);
             EnhanceParamsInit(p);
         }
         p->filterRecord = static_cast<FilterRecord*>(filterRecord);

@@ -2,14 +2,33 @@
 
 #include <windows.h>
 
+#include "module_life.h"
 #include "qheap_book.h"
 
 namespace {
 
-HANDLE Heap() {
-    static HANDLE heap = HeapCreate(0, 0, 0);
-    return heap;
+INIT_ONCE g_heapOnce = INIT_ONCE_STATIC_INIT;
+HANDLE g_heap = nullptr;
+
+BOOL CALLBACK MakeHeap(INIT_ONCE*, void*, void**) {
+    g_heap = HeapCreate(0, 0, 0);
+    return TRUE;
 }
+
+HANDLE Heap() {
+    InitOnceExecuteOnce(&g_heapOnce, MakeHeap, nullptr, nullptr);
+    return g_heap;
+}
+
+// The heap goes with the module that holds it when the module is unloaded: a host that loads the
+// module at every use would otherwise keep a heap, and its pages, per use.
+void ReleaseHeap() {
+    if (g_heap) HeapDestroy(g_heap);
+    g_heap = nullptr;
+}
+
+// After every static destructor of the module (they may free blocks).
+__attribute__((constructor(101))) void RegisterHeapRelease() { modulelife::AtUnload(ReleaseHeap); }
 
 }  // namespace
 
