@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <exception>
 #include <new>
 #include <string>
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
         return status;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "fhost: not enough memory\n");
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fhost: internal error: %s\n", e.what());
         return 2;
     }
 }

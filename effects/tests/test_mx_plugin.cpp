@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 
 using namespace nxtest;
 using namespace mxtest;
@@ -475,4 +476,38 @@ TEST(MxHostLibrary, ProgressAndAbortReachTheProcesses) {
     r = fhost::RunFilter(*mx.module, mx.Filter(), again, fhost::RunOptions());
     EXPECT_EQ(r.result, 0) << r.hostError;
     EXPECT_EQ("", FirstDifference(again, whole));
+}
+
+// A part of the work pool that fails in the middle of a run (memory, say) ends the run with
+// "out of memory" (-108), not with a half-drawn picture reported as done; the next run is whole.
+// The part is made to fail through the tests' hook of the framework library the module uses.
+TEST(MxHostLibrary, AFailedPartOfThePoolFailsTheRun) {
+    ModuleFolder folder("mxfailedpart");
+    for (int which : {0, 1}) {  // edge (rows in bands), the Gaussian (scratch rows)
+        SCOPED_TRACE(which);
+        StoreCase(folder, EffectCases()[size_t(which)]);
+        const fhost::Image input = fhost::GenerateSample(300, 200, fhost::Mode::RGB);
+        SetEnvironmentVariableA("FILTER_THREADS", "4");
+        LoadedModule mx(folder, "NUX3QX_MX.8bf");
+        ASSERT_TRUE(mx.module);
+        // The framework library the module is bound to (one of that name per process).
+        HMODULE hub = GetModuleHandleA("NUX3QXHUB.dll");
+        ASSERT_TRUE(hub);
+        using SetHook = void (*)(void (*)(long));
+        const auto setHook = reinterpret_cast<SetHook>(
+            reinterpret_cast<void*>(GetProcAddress(hub, "_ZN9CWorkPool11SetPartHookEPFvlE")));
+        ASSERT_TRUE(setHook);
+        fhost::Image failed = input;
+        setHook([](long part) {
+            if (part == 1) throw std::bad_alloc();
+        });
+        fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), failed, fhost::RunOptions());
+        setHook(nullptr);
+        EXPECT_EQ(r.result, -108);
+        fhost::Image again = input;
+        r = fhost::RunFilter(*mx.module, mx.Filter(), again, fhost::RunOptions());
+        EXPECT_EQ(r.result, 0) << r.hostError;
+        EXPECT_NE("", FirstDifference(again, input));
+        SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+    }
 }

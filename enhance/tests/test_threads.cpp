@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <new>
 #include <string>
 
 #include "enhance_pass.h"
@@ -108,6 +109,28 @@ TEST(PassThreads, AMemoryImageGivesTheSameBytes) {
     const TestImage one = run("1");
     EXPECT_TRUE(one == run("3"));
     EXPECT_TRUE(one == run("7"));
+}
+
+// A part that fails in the middle of a run (memory, say) ends the run with "out of memory", not
+// with a picture reported as done; the next run goes through.
+TEST(PassThreads, AFailedPartFailsTheRun) {
+    workpool::Stop();
+    SetEnvironmentVariableA("FILTER_THREADS", "3");
+    TestImage image = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
+    {
+        FakeHost host(&image);
+        workpool::SetPartHook([](int part) {
+            if (part == 1) throw std::bad_alloc();
+        });
+        const int16_t result = host.Run();
+        workpool::SetPartHook(nullptr);
+        EXPECT_EQ(result, -108);
+        EXPECT_EQ(workpool::LiveWorkers(), 0);
+    }
+    TestImage again = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
+    FakeHost host(&again);
+    EXPECT_EQ(host.Run(), 0);
+    SetEnvironmentVariableA("FILTER_THREADS", nullptr);
 }
 
 }  // namespace

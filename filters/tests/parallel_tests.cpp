@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ TEST(WorkPool, EveryPartRunsOnceWhateverTheThreadCount) {
                 EXPECT_EQ(workpool::Threads(), atoi(threads));
                 std::vector<std::atomic<int>> runs(size_t(parts) + 1);
                 for (int round = 0; round < 3; ++round)
-                    EXPECT_TRUE(workpool::Run(parts, [&](int part) { runs[size_t(part)] += 1; }));
+                    workpool::Run(parts, [&](int part) { runs[size_t(part)] += 1; });
                 for (int part = 0; part < parts; ++part) EXPECT_EQ(runs[size_t(part)].load(), 3) << part;
                 EXPECT_EQ(runs[size_t(parts)].load(), 0);
             });
@@ -67,19 +68,19 @@ TEST(WorkPool, NestedRunsStopAndStartAgain) {
     WithThreads("3", [] {
         std::atomic<int> inner{0};
         // A Run inside a part runs its parts on that part's thread.
-        EXPECT_TRUE(workpool::Run(4, [&](int) {
+        workpool::Run(4, [&](int) {
             const DWORD self = GetCurrentThreadId();
             workpool::Run(5, [&](int) {
                 EXPECT_EQ(GetCurrentThreadId(), self);
                 inner += 1;
             });
-        }));
+        });
         EXPECT_EQ(inner.load(), 20);
         EXPECT_LE(workpool::LiveWorkers(), 2);
         workpool::Stop();
         EXPECT_EQ(workpool::LiveWorkers(), 0);
         std::atomic<int> again{0};
-        EXPECT_TRUE(workpool::Run(9, [&](int) { again += 1; }));
+        workpool::Run(9, [&](int) { again += 1; });
         EXPECT_EQ(again.load(), 9);
         EXPECT_LE(workpool::LiveWorkers(), 2);
     });
@@ -91,11 +92,11 @@ TEST(WorkPool, NestedRunsStopAndStartAgain) {
 std::vector<DWORD> ThreadsOfABusyJob(int parts) {
     std::atomic<int> running{0};
     std::vector<DWORD> threads(size_t(parts), 0);
-    EXPECT_TRUE(workpool::Run(parts, [&](int part) {
+    workpool::Run(parts, [&](int part) {
         threads[size_t(part)] = GetCurrentThreadId();
         running += 1;
         for (int i = 0; i < 20000 && running.load() < parts; ++i) Sleep(1);
-    }));
+    });
     return threads;
 }
 
@@ -188,16 +189,36 @@ TEST(WorkPool, TouchingPagesKeepsTheirBytes) {
         });
 }
 
-TEST(WorkPool, APartThatThrowsIsReportedAndTheOthersStillRun) {
-    WithThreads("3", [] {
-        std::atomic<int> runs{0};
-        EXPECT_FALSE(workpool::Run(12, [&](int part) {
-            runs += 1;
-            if (part == 5) throw std::runtime_error("part 5");
-        }));
-        EXPECT_EQ(runs.load(), 12);
-        EXPECT_TRUE(workpool::Run(3, [&](int) {}));  // the next run starts clean
-    });
+// A part's exception reaches the caller, as it would had the caller done the parts in turn: after
+// every other part has run, with its own type, on one thread and on several.
+TEST(WorkPool, APartThatThrowsReachesTheCallerAfterTheOthersRan) {
+    for (const char* threads : {"1", "3"}) {
+        SCOPED_TRACE(threads);
+        WithThreads(threads, [] {
+            std::atomic<int> runs{0};
+            try {
+                workpool::Run(12, [&](int part) {
+                    runs += 1;
+                    if (part == 5) throw std::bad_alloc();
+                    if (part == 9) throw std::runtime_error("part 9");
+                });
+                ADD_FAILURE() << "the failure was lost";
+            } catch (const std::bad_alloc&) {
+            } catch (const std::runtime_error&) {
+                // Either part may fail first when the parts run side by side.
+            }
+            EXPECT_EQ(runs.load(), 12);
+            std::atomic<int> again{0};
+            workpool::Run(3, [&](int) { again += 1; });  // the next run starts clean
+            EXPECT_EQ(again.load(), 3);
+            // A part made to fail from outside (the tests' hook) fails the same way.
+            workpool::SetPartHook([](int part) {
+                if (part == 2) throw std::bad_alloc();
+            });
+            EXPECT_THROW(workpool::Run(4, [](int) {}), std::bad_alloc);
+            workpool::SetPartHook(nullptr);
+        });
+    }
 }
 
 // The workers stay between the continue calls of a run, and are gone once it finishes or fails.
@@ -231,16 +252,46 @@ TEST(WorkPool, NoWorkerOutlivesARun) {
     });
 }
 
+// A part that fails in the middle of a run ends the run with the filter's error, never with a
+// picture reported as done: out of memory as such, any other failure as a failed run.
+TEST(WorkPool, AFailedPartFailsTheFilterRun) {
+    struct Case {
+        void (*hook)(int);
+        int16_t result;
+    } cases[] = {{[](int part) { if (part == 1) throw std::bad_alloc(); }, kResultNoMemory},
+                 {[](int part) { if (part == 1) throw std::runtime_error("failed"); }, kResultFailed}};
+    WithThreads("4", [&] {
+        for (const Case& c : cases)
+            for (int32_t filter : {kFilterGlass, kFilterVardane}) {
+                const char* values = filter == kFilterGlass ? "20, 70, 2, 50, 3, 1, 65, 40, 135, 50"
+                                                            : "20, 30, 3, 0, 60, 30, 135, 45";
+                TestHost host(77, 101, 3);
+                host.FillMaskEllipse(38, 50, 30, 40);
+                host.UseBevel(filter, BevelValues(filter, values));
+                workpool::SetPartHook(c.hook);
+                const int16_t result = host.Run(filter);
+                workpool::SetPartHook(nullptr);
+                EXPECT_EQ(result, c.result) << filter;
+                EXPECT_EQ(workpool::LiveWorkers(), 0);
+                // The module is ready for the next run.
+                TestHost again(77, 101, 3);
+                again.FillMaskEllipse(38, 50, 30, 40);
+                again.UseBevel(filter, BevelValues(filter, values));
+                EXPECT_EQ(again.Run(filter), 0) << filter;
+            }
+    });
+}
+
 // A worker nobody asks for leaves the module by itself (a host that stopped calling in the middle
 // of a run).
 TEST(WorkPool, IdleWorkersLeaveByThemselves) {
     WithThreads("3", [] {
-        EXPECT_TRUE(workpool::Run(6, [](int) {}));
+        workpool::Run(6, [](int) {});
         EXPECT_LE(workpool::LiveWorkers(), 2);
         for (int i = 0; i < 200 && workpool::LiveWorkers() > 0; ++i) Sleep(100);
         EXPECT_EQ(workpool::LiveWorkers(), 0);
         std::atomic<int> runs{0};
-        EXPECT_TRUE(workpool::Run(6, [&](int) { runs += 1; }));  // and come back when asked
+        workpool::Run(6, [&](int) { runs += 1; });  // and come back when asked
         EXPECT_EQ(runs.load(), 6);
         EXPECT_EQ(Distinct(ThreadsOfABusyJob(3)), 3u);
     });

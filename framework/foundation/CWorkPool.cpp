@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <new>
 #include <stdint.h>
 #include <stdlib.h>
@@ -74,7 +75,7 @@ void GiveUpScratch() {
     }
 }
 
-// At unloading every block goes (no thread runs the library's code any more).
+// At unloading every block goes, and the slot (no thread runs the library's code any more).
 struct ScratchList {
     ~ScratchList() {
         while (g_scratch) {
@@ -82,6 +83,7 @@ struct ScratchList {
             Dispose(g_scratch);
             g_scratch = next;
         }
+        if (g_scratchSlot != TLS_OUT_OF_INDEXES) TlsFree(g_scratchSlot);
     }
 } g_scratchList;
 
@@ -102,7 +104,12 @@ long CWorkPool::PartsFor(long long n, long long least) { return workpool::PartsF
 
 unsigned char CWorkPool::Run(long parts, PartFn fn, void* context) {
     LongCall call{fn, context};
-    return workpool::Run(int(parts), &LongCall::Part, &call) ? 1 : 0;
+    try {
+        workpool::Run(int(parts), &LongCall::Part, &call);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
 }
 
 unsigned char* CWorkPool::Scratch(unsigned long bytes) {
@@ -147,3 +154,15 @@ void CWorkPool::Stop() {
 }
 
 long CWorkPool::LiveWorkers() { return workpool::LiveWorkers(); }
+
+namespace {
+std::atomic<void (*)(long)> g_partHook{nullptr};
+void CallPartHook(int part) {
+    if (void (*hook)(long) = g_partHook.load()) hook(part);
+}
+}  // namespace
+
+void CWorkPool::SetPartHook(void (*hook)(long part)) {
+    g_partHook.store(hook);
+    workpool::SetPartHook(hook ? CallPartHook : nullptr);
+}

@@ -19,22 +19,44 @@
 
 #include "VxDefs.h"
 
+#include <atomic>
+#include <exception>
+
 class VX_API CWorkPool {
 public:
     typedef void (*PartFn)(void* context, long part);
 
     // Threads a Run uses: the calling thread and the workers.
     static long Threads();
-    // Runs fn(context, part) for every part; 0 when a part threw (the other parts still ran).
+    // Runs fn(context, part) for every part; 0 when a part threw (the other parts still ran; the
+    // exception stays in the library).
     static unsigned char Run(long parts, PartFn fn, void* context);
+    // Runs body(part) for every part. When a part throws, the other parts still run and the first
+    // exception is thrown again here once every part has ended (in the caller's module: it never
+    // passes through the library); a part that failed in the library throws SPartFailed.
     template <class Body>
-    static unsigned char Run(long parts, const Body& body) {
+    static void Run(long parts, const Body& body) {
         struct Call {
             const Body* body;
-            static void Part(void* c, long part) { (*static_cast<Call*>(c)->body)(part); }
-        } call{&body};
-        return Run(parts, &Call::Part, &call);
+            std::atomic<bool> failed{false};
+            std::exception_ptr failure;
+            static void Part(void* c, long part) {
+                Call* call = static_cast<Call*>(c);
+                try {
+                    (*call->body)(part);
+                } catch (...) {
+                    if (!call->failed.exchange(true)) call->failure = std::current_exception();
+                }
+            }
+        } call;
+        call.body = &body;
+        const unsigned char done = Run(parts, &Call::Part, &call);
+        if (call.failure) std::rethrow_exception(call.failure);
+        if (!done) throw SPartFailed();
     }
+    struct SPartFailed : std::exception {
+        const char* what() const noexcept override { return "a part of the work failed"; }
+    };
     // Part `part` of `parts` equal shares of begin .. end: its first element and the one after its
     // last.
     static void Share(long begin, long end, long parts, long part, long& first, long& last) {
@@ -62,4 +84,7 @@ public:
     static void Stop();
     // Workers in the library now, queued or running (tests).
     static long LiveWorkers();
+    // Tests: hook(part) is called before each part of every later Run (null: none); a hook that
+    // throws makes that part fail.
+    static void SetPartHook(void (*hook)(long part));
 };

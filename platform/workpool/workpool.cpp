@@ -19,9 +19,12 @@
 // module without ending its run leaves it mapped until the helpers are out of it.
 #include "workpool.h"
 
+#include "module_life.h"
+
 #include <windows.h>
 
 #include <atomic>
+#include <exception>
 #include <stdlib.h>
 
 namespace workpool {
@@ -51,6 +54,8 @@ std::atomic<uint64_t> g_taken{~uint32_t(0)};
 std::atomic<uint32_t> g_places{1};  // places held (the caller's, 0, always)
 std::atomic<int> g_done{0};
 std::atomic<bool> g_failed{false};
+std::exception_ptr g_failure;  // the first failed part's exception, set by whoever set g_failed
+std::atomic<void (*)(int)> g_partHook{nullptr};
 std::atomic<bool> g_busy{false};
 std::atomic<bool> g_stop{false};
 std::atomic<int> g_helpers{0};  // helpers queued or running: each holds the module
@@ -113,9 +118,10 @@ void RunPart(const Job& job, int part) {
     void (*fn)(void*, int) = job.fn.load(std::memory_order_relaxed);
     void* context = job.context.load(std::memory_order_relaxed);
     try {
+        if (void (*hook)(int) = g_partHook.load(std::memory_order_relaxed)) hook(part);
         fn(context, part);
     } catch (...) {
-        g_failed.store(true);
+        if (!g_failed.exchange(true)) g_failure = std::current_exception();
     }
     if (g_done.fetch_add(1, std::memory_order_acq_rel) + 1 == parts) {
         AcquireSRWLockExclusive(&g_lock);
@@ -240,20 +246,11 @@ void CallHelpers(int wanted) {
     }
 }
 
-// True while the process is ending: the other threads are gone then, perhaps holding the pool's
-// locks, and the system takes back everything.
-bool ProcessEnding() {
-    using Query = BOOLEAN(WINAPI*)();
-    static const Query query = reinterpret_cast<Query>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
-    return query && query();
-}
-
 // The pool goes with the module when it is unloaded (its threads wait outside the module's code,
 // and no helper is left: each holds the module).
 struct PoolCloser {
     ~PoolCloser() {
-        if (ProcessEnding()) return;
+        if (modulelife::ProcessEnding()) return;
         if (g_work) CloseThreadpoolWork(g_work);
         if (g_pool) CloseThreadpool(g_pool);
     }
@@ -296,21 +293,23 @@ void TouchPages(void* begin, size_t bytes) {
     });
 }
 
-bool Run(int parts, void (*fn)(void*, int), void* context) {
-    if (parts <= 0) return true;
+void Run(int parts, void (*fn)(void*, int), void* context) {
+    if (parts <= 0) return;
     const int threads = Threads();
     bool expected = false;
     if (parts == 1 || threads <= 1 || !g_busy.compare_exchange_strong(expected, true)) {
         // One thread, one part, or inside another Run: the parts in turn, here.
-        bool ok = true;
+        std::exception_ptr failure;
         for (int part = 0; part < parts; ++part) {
             try {
+                if (void (*hook)(int) = g_partHook.load(std::memory_order_relaxed)) hook(part);
                 fn(context, part);
             } catch (...) {
-                ok = false;
+                if (!failure) failure = std::current_exception();
             }
         }
-        return ok;
+        if (failure) std::rethrow_exception(failure);
+        return;
     }
     const uint32_t generation = Generation(g_ticket.load()) + 1;
     Job& job = g_jobs[generation & 1];
@@ -336,10 +335,13 @@ bool Run(int parts, void (*fn)(void*, int), void* context) {
             SleepConditionVariableSRW(&g_finished, &g_lock, INFINITE, 0);
         ReleaseSRWLockExclusive(&g_lock);
     }
-    const bool ok = !g_failed.load();
+    std::exception_ptr failure;
+    if (g_failed.load()) failure.swap(g_failure);
     g_busy.store(false);
-    return ok;
+    if (failure) std::rethrow_exception(failure);
 }
+
+void SetPartHook(void (*hook)(int)) { g_partHook.store(hook); }
 
 void Warm() {
     const int threads = Threads();

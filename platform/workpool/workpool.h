@@ -26,17 +26,23 @@ namespace workpool {
 // Threads a Run uses: the calling thread and the workers.
 int Threads();
 
-// Runs fn(context, part) for every part; false when a part threw (the other parts still ran).
-bool Run(int parts, void (*fn)(void* context, int part), void* context);
+// Runs fn(context, part) for every part. When a part throws, the other parts still run, and the
+// first part's exception is thrown again here once every part has ended: the caller sees the failure
+// as it would had it done the parts in turn itself.
+void Run(int parts, void (*fn)(void* context, int part), void* context);
 
 template <class Body>
-bool Run(int parts, const Body& body) {
+void Run(int parts, const Body& body) {
     struct Call {
         const Body* body;
         static void Part(void* c, int part) { (*static_cast<Call*>(c)->body)(part); }
     } call{&body};
-    return Run(parts, &Call::Part, &call);
+    Run(parts, &Call::Part, &call);
 }
+
+// Tests: hook(part) is called before each part of every later job (null: none), on the thread that
+// runs the part; a hook that throws makes that part fail.
+void SetPartHook(void (*hook)(int part));
 
 // Part `part` of `parts` equal shares of begin .. end: its first element and the one after its last.
 inline void Share(int32_t begin, int32_t end, int parts, int part, int32_t* first, int32_t* last) {

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -95,5 +97,29 @@ TEST(WorkPoolScratch, EachThreadOfARunHasItsOwnBlock) {
                 ASSERT_EQ(s.first, t.first);
             }
         }
+    }
+}
+
+// A part's exception reaches the caller (in the caller's own module, after every other part ran),
+// with its type; a part made to fail inside the library (the tests' hook) throws SPartFailed.
+TEST(WorkPool, AFailedPartReachesTheCaller) {
+    for (const char* n : {"1", "4"}) {
+        SCOPED_TRACE(n);
+        Threads threads(n);
+        std::atomic<int> runs{0};
+        EXPECT_THROW(CWorkPool::Run(16, [&](long part) {
+                         runs += 1;
+                         if (part == 3) throw std::bad_alloc();
+                     }),
+                     std::bad_alloc);
+        EXPECT_EQ(runs.load(), 16);
+        CWorkPool::SetPartHook([](long part) {
+            if (part == 2) throw std::bad_alloc();
+        });
+        EXPECT_THROW(CWorkPool::Run(8, [](long) {}), CWorkPool::SPartFailed);
+        CWorkPool::SetPartHook(nullptr);
+        runs = 0;
+        CWorkPool::Run(8, [&](long) { runs += 1; });
+        EXPECT_EQ(runs.load(), 8);
     }
 }
