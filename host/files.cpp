@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 
 namespace fhost {
 namespace {
@@ -11,6 +13,77 @@ namespace {
 constexpr DWORD kChunk = 1u << 30;  // largest single read or write
 
 HANDLE H(void* h) { return static_cast<HANDLE>(h); }
+
+// ---- Mapped files that change under the run ------------------------------------------------------
+// A file mapped into memory that another program cuts short while the run reads it (on Windows
+// nobody may; on the Unix under Wine anybody can) faults where its missing pages are read: in the
+// host, or inside a filter. The process cannot go on from there; it ends at once with exit status 2
+// and says why, and the temporary files it was writing go with it (nothing is written).
+constexpr int kSlots = 8;
+struct GuardedView {
+    std::atomic<uintptr_t> begin{0}, end{0};
+    char path[MAX_PATH];
+};
+GuardedView g_views[kSlots];
+std::atomic<HANDLE> g_temporaries[kSlots];
+INIT_ONCE g_guardOnce = INIT_ONCE_STATIC_INIT;
+
+void Say(const char* text) {
+    DWORD written;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(strlen(text)), &written, nullptr);
+}
+
+LONG CALLBACK InputChanged(EXCEPTION_POINTERS* e) {
+    const EXCEPTION_RECORD* r = e->ExceptionRecord;
+    if ((r->ExceptionCode != EXCEPTION_ACCESS_VIOLATION && r->ExceptionCode != EXCEPTION_IN_PAGE_ERROR) ||
+        r->NumberParameters < 2)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const uintptr_t at = uintptr_t(r->ExceptionInformation[1]);
+    for (GuardedView& v : g_views) {
+        const uintptr_t end = v.end.load();
+        if (!end || at < v.begin.load() || at >= end) continue;
+        Say("fhost: the input file changed while it was read: ");
+        Say(v.path);
+        Say("\n");
+        FILE_DISPOSITION_INFO gone{TRUE};
+        for (auto& t : g_temporaries)
+            if (HANDLE h = t.load()) SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+        // No exit code of the process's libraries runs: the fault may be in any of them.
+        TerminateProcess(GetCurrentProcess(), 2);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+BOOL CALLBACK InstallGuard(INIT_ONCE*, void*, void**) {
+    AddVectoredExceptionHandler(1, InputChanged);
+    return TRUE;
+}
+
+void Guard(const void* view, uint64_t size, const std::string& path) {
+    InitOnceExecuteOnce(&g_guardOnce, InstallGuard, nullptr, nullptr);
+    for (GuardedView& v : g_views) {
+        uintptr_t none = 0;
+        if (!v.begin.compare_exchange_strong(none, uintptr_t(view))) continue;
+        lstrcpynA(v.path, path.c_str(), MAX_PATH);
+        v.end.store(uintptr_t(view) + uintptr_t(size));  // the range counts from here on
+        return;
+    }
+}
+
+void Unguard(const void* view) {
+    for (GuardedView& v : g_views)
+        if (v.begin.load() == uintptr_t(view)) {
+            v.end.store(0);
+            v.begin.store(0);
+        }
+}
+
+void TrackTemporary(HANDLE h, bool track) {
+    for (auto& t : g_temporaries) {
+        HANDLE expected = track ? nullptr : h;
+        if (t.compare_exchange_strong(expected, track ? h : nullptr)) return;
+    }
+}
 
 }  // namespace
 
@@ -67,7 +140,10 @@ bool FileReader::ReadPrefix(size_t limit, std::vector<uint8_t>& out, std::string
 }
 
 FileMapping::~FileMapping() {
-    if (view_) UnmapViewOfFile(view_);
+    if (view_) {
+        Unguard(view_);
+        UnmapViewOfFile(view_);
+    }
     if (mapping_) CloseHandle(H(mapping_));
 }
 
@@ -85,6 +161,7 @@ bool FileMapping::Map(const FileReader& file) {
     mapping_ = m;
     view_ = static_cast<const uint8_t*>(view);
     size_ = file.size();
+    Guard(view_, size_, file.path());
     return true;
 }
 
@@ -100,6 +177,7 @@ void AtomicFileWriter::Unmap() {
 void AtomicFileWriter::Discard() {
     Unmap();
     if (handle_) {
+        TrackTemporary(H(handle_), false);
         CloseHandle(H(handle_));
         handle_ = nullptr;
         DeleteFileA(temp_.c_str());
@@ -112,13 +190,15 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     temp_ = path + ".tmp" + std::to_string(GetCurrentProcessId());
     failed_ = false;
     errorCode_ = 0;
-    HANDLE f = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // DELETE: a run that must end at once marks its temporary file for deletion through the handle.
+    HANDLE f = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
         error = "cannot create " + temp_ + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
     handle_ = f;
+    TrackTemporary(f, true);
     return true;
 }
 
@@ -176,6 +256,7 @@ bool AtomicFileWriter::Commit(std::string& error) {
     if (!failed_ && replacing && view_ && !FlushViewOfFile(view_, 0)) MarkFailed(GetLastError());
     Unmap();
     if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
+    TrackTemporary(H(handle_), false);
     CloseHandle(H(handle_));
     handle_ = nullptr;
     if (!failed_ && !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))

@@ -81,9 +81,17 @@ int32_t PixelsPerKm(double dpi) { return int32_t(dpi / 0.0254 + 0.5); }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-// Copies a file unless the destination has one of that name already.
+// Copies a file unless the destination has one of that name already. The copy is made under a
+// name of this process's and then given the file's name, so that runs started side by side on a
+// fresh install never see, or make, half a file: whichever comes first leaves its copy.
 bool CopyIfMissing(const std::string& from, const std::string& to, std::string& error) {
-    if (Exists(to) || CopyFileA(from.c_str(), to.c_str(), TRUE)) return true;
+    if (Exists(to)) return true;
+    const std::string temporary = to + ".copy" + std::to_string(GetCurrentProcessId());
+    if (CopyFileA(from.c_str(), temporary.c_str(), FALSE)) {
+        if (MoveFileExA(temporary.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
+        DeleteFileA(temporary.c_str());
+        if (Exists(to)) return true;
+    }
     error = "cannot copy " + from + " to " + to;
     return false;
 }
