@@ -7,7 +7,10 @@
 #include "run.h"
 #include "timing.h"
 
+#include "workpool.h"
+
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -196,6 +199,23 @@ int Report(const RunResult& r) {
 
 void SetRunHooks(RunHooks hooks) { g_hooks = std::move(hooks); }
 
+void EndOtherThreads() {
+    workpool::Close();
+    const DWORD self = GetCurrentThreadId(), process = GetCurrentProcessId();
+    auto others = [&] {
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) return 0;
+        THREADENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        int n = 0;
+        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+            n += entry.th32OwnerProcessID == process && entry.th32ThreadID != self;
+        CloseHandle(snapshot);
+        return n;
+    };
+    for (int waited = 0; waited < 3000 && others() > 0; ++waited) Sleep(1);
+}
+
 int ListCommand(const Args& a) {
     std::string error;
     auto m = PluginModule::Load(a.module, error);
@@ -208,20 +228,23 @@ int ListCommand(const Args& a) {
 
 int RunCommand(const Args& a) {
     if (!a.about && a.out.empty()) return Fail("run needs --out FILE");
-    Prepared p;
     std::string error;
+    // The output is made ready before anything else: a type fhost does not write, a folder that is
+    // not there or a file that cannot be written is said before the work, not after it.
+    AtomicFileWriter out;
+    if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
+    Prepared p;
     if (!Prepare(a, p, error, true)) return Fail(error);
     // A raw picture that goes out as a raw file holding it as it stands: the output file is written
     // with the input's pixels and mapped into memory, and the filter works in it (the input file
     // stays mapped, for inData), so that the result is neither kept in the host's memory nor copied
     // into the file afterwards. Otherwise the image takes its pixels.
-    AtomicFileWriter mappedOut;
     uint8_t* outRows = nullptr;
     if (p.image.pixels.empty() && p.original.data) {
-        outRows = MapImageFileForWriting(a.out, p.image, p.original, mappedOut);
+        outRows = MapImageFileForWriting(a.out, p.image, p.original, out);
         if (outRows) {
             p.options.rows = outRows;
-        } else if (!TakeOriginalPixels(p, error)) {
+        } else if (!out.Open(a.out, error) || !TakeOriginalPixels(p, error)) {  // what was begun goes
             return Fail(error);
         }
         TimingMark("place the pixels");
@@ -245,8 +268,16 @@ int RunCommand(const Args& a) {
     bar.Finish();
     TimingMark("filter run");
     if (g_hooks.ended) g_hooks.ended();
-    int status = Report(r);
-    if (a.about) return status;
+    const int status = Report(r);
+    // A run that did not complete writes nothing: no output (its temporary file goes with the
+    // writer), no parameters.
+    if (a.about || status != 0) return status;
+    p.options.original = nullptr;
+    p.options.mask = nullptr;
+    p.original.Release();  // the input file (or the mask's) may be the one written
+    p.maskFile.Release();
+    if (outRows ? !out.Commit(error) : !SaveImageFile(a.out, p.image, out, error)) return Fail(error);
+    TimingMark("write output");
     const auto save = g_hooks.saveParams ? g_hooks.saveParams
                                          : [](FilterInfo& f, const std::string& path, std::string& e) {
                                                return SaveParameters(f, path, e);
@@ -254,13 +285,6 @@ int RunCommand(const Args& a) {
     if (!paramsPath.empty() && !save(filter, paramsPath, error))
         std::fprintf(stderr, "fhost: could not keep the parameters: %s\n", error.c_str());
     TimingMark("save parameters");
-    if (status != 0) return status;  // (a mapped output file is discarded)
-    p.options.original = nullptr;
-    p.options.mask = nullptr;
-    p.original.Release();  // the input file (or the mask's) may be the one written
-    p.maskFile.Release();
-    if (outRows ? !mappedOut.Commit(error) : !SaveImageFile(a.out, p.image, error)) return Fail(error);
-    TimingMark("write output");
     return 0;
 }
 

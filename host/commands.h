@@ -24,6 +24,12 @@ struct RunHooks {
 };
 void SetRunHooks(RunHooks hooks);
 
+// Before the process ends: the host's own worker threads are ended, and the caller waits (a few
+// seconds at most) until no other thread is left, those the modules' pools end as the modules are
+// unloaded included. Under Wine a process that ends while its other threads still run or are ending
+// may be killed on its way out (exit status 137), fault (139) or lose its exit status.
+void EndOtherThreads();
+
 int ListCommand(const Args& args);
 int RunCommand(const Args& args);
 int BenchCommand(const Args& args);

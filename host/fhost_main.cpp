@@ -11,6 +11,7 @@
 
 int main(int argc, char** argv) {
     fhost::TimingMark("process start");
+    fhost::CatchInterrupts();
     fhost::Args args;
     std::string error;
     if (!fhost::ParseArgs(argc, argv, args, error)) {
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
                                 }});
         }
         const int status = fhost::FindCommand(args.command)->handler(args);
+        maker.reset();
+        fhost::EndOtherThreads();
         fhost::TimingMark("release");
         fhost::TimingReport();
         return status;

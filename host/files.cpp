@@ -18,20 +18,14 @@ HANDLE H(void* h) { return static_cast<HANDLE>(h); }
 // A file mapped into memory that another program cuts short while the run reads it (on Windows
 // nobody may; on the Unix under Wine anybody can) faults where its missing pages are read: in the
 // host, or inside a filter. The process cannot go on from there; it ends at once with exit status 2
-// and says why, and the temporary files it was writing go with it (nothing is written).
+// and says why (the temporary files it was writing go with it: see AtomicFileWriter).
 constexpr int kSlots = 8;
 struct GuardedView {
     std::atomic<uintptr_t> begin{0}, end{0};
     char path[MAX_PATH];
 };
 GuardedView g_views[kSlots];
-std::atomic<HANDLE> g_temporaries[kSlots];
 INIT_ONCE g_guardOnce = INIT_ONCE_STATIC_INIT;
-
-void Say(const char* text) {
-    DWORD written;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(strlen(text)), &written, nullptr);
-}
 
 LONG CALLBACK InputChanged(EXCEPTION_POINTERS* e) {
     const EXCEPTION_RECORD* r = e->ExceptionRecord;
@@ -42,14 +36,9 @@ LONG CALLBACK InputChanged(EXCEPTION_POINTERS* e) {
     for (GuardedView& v : g_views) {
         const uintptr_t end = v.end.load();
         if (!end || at < v.begin.load() || at >= end) continue;
-        Say("fhost: the input file changed while it was read: ");
-        Say(v.path);
-        Say("\n");
-        FILE_DISPOSITION_INFO gone{TRUE};
-        for (auto& t : g_temporaries)
-            if (HANDLE h = t.load()) SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
-        // No exit code of the process's libraries runs: the fault may be in any of them.
-        TerminateProcess(GetCurrentProcess(), 2);
+        char text[MAX_PATH + 64];
+        wsprintfA(text, "the input file changed while it was read: %s", v.path);
+        EndAtOnce(text, 2);
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -78,11 +67,10 @@ void Unguard(const void* view) {
         }
 }
 
-void TrackTemporary(HANDLE h, bool track) {
-    for (auto& t : g_temporaries) {
-        HANDLE expected = track ? nullptr : h;
-        if (t.compare_exchange_strong(expected, track ? h : nullptr)) return;
-    }
+// Whether the file goes when its last handle is closed: set while it is a temporary.
+bool DeleteOnClose(HANDLE h, bool on) {
+    FILE_DISPOSITION_INFO disposition{on ? TRUE : FALSE};
+    return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 }  // namespace
@@ -177,10 +165,8 @@ void AtomicFileWriter::Unmap() {
 void AtomicFileWriter::Discard() {
     Unmap();
     if (handle_) {
-        TrackTemporary(H(handle_), false);
-        CloseHandle(H(handle_));
+        CloseHandle(H(handle_));  // (the file goes with its handle)
         handle_ = nullptr;
-        DeleteFileA(temp_.c_str());
     }
 }
 
@@ -190,15 +176,22 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     temp_ = path + ".tmp" + std::to_string(GetCurrentProcessId());
     failed_ = false;
     errorCode_ = 0;
-    // DELETE: a run that must end at once marks its temporary file for deletion through the handle.
     HANDLE f = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) {
-        error = "cannot create " + temp_ + " (error " + std::to_string(GetLastError()) + ")";
+        error = "cannot write " + path + ": " + WriteErrorText(GetLastError(), path);
+        return false;
+    }
+    // The temporary file goes when its handle is closed, also when the process is killed or ends at
+    // once (Ctrl-C, a fault): only Commit keeps it, as the target.
+    if (!DeleteOnClose(f, true)) {
+        const DWORD e = GetLastError();
+        CloseHandle(f);
+        DeleteFileA(temp_.c_str());
+        error = "cannot write " + path + ": " + WriteErrorText(e, path);
         return false;
     }
     handle_ = f;
-    TrackTemporary(f, true);
     return true;
 }
 
@@ -256,17 +249,52 @@ bool AtomicFileWriter::Commit(std::string& error) {
     if (!failed_ && replacing && view_ && !FlushViewOfFile(view_, 0)) MarkFailed(GetLastError());
     Unmap();
     if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
-    TrackTemporary(H(handle_), false);
+    if (!failed_ && !DeleteOnClose(H(handle_), false)) MarkFailed(GetLastError());
     CloseHandle(H(handle_));
     handle_ = nullptr;
     if (!failed_ && !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         MarkFailed(GetLastError());
     if (failed_) {
         DeleteFileA(temp_.c_str());
-        error = "cannot write " + path_ + " (error " + std::to_string(errorCode_) + ")";
+        error = "cannot write " + path_ + ": " + WriteErrorText(errorCode_, path_);
         return false;
     }
     return true;
+}
+
+std::string WriteErrorText(unsigned long code, const std::string& path) {
+    switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return "the disk is full";
+    case ERROR_PATH_NOT_FOUND: {
+        const size_t slash = path.find_last_of("/\\");
+        return "the folder " + (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + " does not exist";
+    }
+    case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_WRITE_PROTECT: return "the disk is write-protected";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return "another program has the file open";
+    default: break;
+    }
+    char text[256] = "";
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(code), 0,
+                                   text, sizeof text, nullptr);
+    std::string said(text, n);
+    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
+        said.pop_back();
+    return (said.empty() ? std::string("system error") : said) + " (error " + std::to_string(code) + ")";
+}
+
+void EndAtOnce(const char* message, unsigned status) {
+    DWORD written;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    WriteFile(err, "fhost: ", 7, &written, nullptr);
+    WriteFile(err, message, DWORD(strlen(message)), &written, nullptr);
+    WriteFile(err, "\n", 1, &written, nullptr);
+    // No exit code of the process's libraries runs: the process may be anywhere, in a filter too.
+    // Closing the handles at the end removes the temporary files being written.
+    TerminateProcess(GetCurrentProcess(), status);
+    for (;;) Sleep(INFINITE);
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -54,7 +54,8 @@ private:
 };
 
 // Writes to a temporary file in the target's folder; Commit renames it over the target. A writer
-// destroyed without a successful Commit removes its temporary file and leaves the target as it was.
+// destroyed without a successful Commit removes its temporary file and leaves the target as it was;
+// so does a process that is killed or ends at once (the system removes the file with its handle).
 // Commit flushes the data to the disk first when it replaces an existing file, so that the old file
 // is only given up for one that is complete. The rest of the file can be mapped into memory and
 // filled in there (Map), so that its bytes are never copied.
@@ -88,6 +89,13 @@ private:
     bool failed_ = false;
     unsigned long errorCode_ = 0;
 };
+
+// What went wrong writing `path`, in words ("the disk is full", "the folder X does not exist", ...).
+std::string WriteErrorText(unsigned long code, const std::string& path);
+
+// Ends the process at once with `status`, saying "fhost: <message>" on standard error: no exit code
+// of any library runs, and the temporary files being written go with their handles.
+[[noreturn]] void EndAtOnce(const char* message, unsigned status);
 
 // Whole-buffer forms of the above.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);

@@ -198,20 +198,27 @@ bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FileP
     return Load(path, false, Mode::Grey, out, error, pixels, pixels != nullptr);
 }
 
+bool WritableImageFile(const std::string& path, std::string& error) {
+    const std::string ext = Extension(path);
+    if (ext == "pam" || ext == "pgm" || ext == "ppm" || ext == "png" || ext == "bmp") return true;
+    error = "cannot write '" + path + "': use .png, .bmp, .pam, .pgm or .ppm";
+    return false;
+}
+
 bool SaveImageFile(const std::string& path, const Image& image, std::string& error) {
+    if (!WritableImageFile(path, error)) return false;
+    AtomicFileWriter out;
+    return out.Open(path, error) && SaveImageFile(path, image, out, error);
+}
+
+bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter& out, std::string& error) {
     if (image.empty() || image.pixels.size() != image.rowBytes() * image.height) {
         error = "nothing to write";
         return false;
     }
+    if (!WritableImageFile(path, error)) return false;
     const std::string ext = Extension(path);
-    const bool netpbm = ext == "pam" || ext == "pgm" || ext == "ppm";
-    if (!netpbm && ext != "png" && ext != "bmp") {
-        error = "cannot write '" + path + "': use .png, .bmp, .pam, .pgm or .ppm";
-        return false;
-    }
-    AtomicFileWriter out;
-    if (!out.Open(path, error)) return false;
-    if (netpbm) {
+    if (ext == "pam" || ext == "pgm" || ext == "ppm") {
         NetpbmEncode(ext, image, out);
     } else if (!(ext == "png" ? PngEncode(image, out, error) : BmpEncode(image, out, error))) {
         error = "cannot encode " + path + ": " + error;
@@ -227,7 +234,7 @@ uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, con
     if (!same || shape.empty() || !pixels.file) return nullptr;
     std::string ignored;
     const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);
-    if (!out.Open(path, ignored) || !out.Write(header.data(), header.size())) return nullptr;
+    if (!out.Write(header.data(), header.size())) return nullptr;
     // File to file through a small buffer: the system copies the bytes (and finds room for them on
     // the disk) without making the host touch a page of either file.
     const uint64_t size = uint64_t(shape.rowBytes()) * uint64_t(shape.height);

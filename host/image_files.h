@@ -43,17 +43,24 @@ bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& 
 // such bytes as they stand (PGM, grey PAM) is only mapped: `out` gets no pixels, `pixels` has them.
 bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr);
 
+// Whether fhost writes files of this name's type (by extension); false with a message saying which.
+bool WritableImageFile(const std::string& path, std::string& error);
+
 // Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
 // conversion to RGB. The file is written to a temporary name and renamed over the target.
 bool SaveImageFile(const std::string& path, const Image& image, std::string& error);
+// The same into `out`, opened on `path` and not yet written to (say before a run, so that an output
+// that cannot be written is found before the work), and committed.
+bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter& out, std::string& error);
 
 // Begins `path` as the raw file SaveImageFile would write for an image of `shape`'s size and mode
 // whose pixels are `pixels` (a raw file read with mapOnly), when that file holds the pixels as the
-// image does (.pam, .pgm for grey, .ppm for RGB): `out` has the header and the pixels written (the
-// system copies them from file to file) and the file mapped into memory; the pixels' place there is
-// returned, for the caller to change in place and then Commit `out`. Null when the file needs
-// another layout or cannot be written or mapped (the image then takes its pixels and is saved with
-// SaveImageFile, which says what went wrong).
+// image does (.pam, .pgm for grey, .ppm for RGB): into `out`, opened on `path` and not yet written
+// to, go the header and the pixels (the system copies them from file to file), and the file is
+// mapped into memory; the pixels' place there is returned, for the caller to change in place and
+// then Commit `out`. Null when the file needs another layout or cannot be written or mapped (the
+// caller then opens `out` afresh, the image takes its pixels and is saved with SaveImageFile, which
+// says what went wrong).
 uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, const FilePixels& pixels,
                                 AtomicFileWriter& out);
 

@@ -120,13 +120,15 @@ struct RunState {
 
 RunState* g_run = nullptr;
 volatile LONG g_ctrlC = 0;
+volatile LONG g_filterRuns = 0;  // runs under way (the host asks them to stop on Ctrl-C)
 
+// Ctrl-C (or Ctrl-Break): a filter that runs is asked to stop through abortProc, and ends the run
+// as cancelled; anywhere else, or at a second Ctrl-C, the process ends at once as cancelled. Either
+// way the exit status is 1 and nothing is written (a temporary file goes with its handle).
 BOOL WINAPI CtrlHandler(DWORD type) {
-    if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) {
-        InterlockedExchange(&g_ctrlC, 1);
-        return TRUE;
-    }
-    return FALSE;
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
+    if (InterlockedExchange(&g_ctrlC, 1) == 0 && g_filterRuns > 0) return TRUE;
+    EndAtOnce("cancelled", 1);
 }
 
 bool EmptyRect(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -404,9 +406,8 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         result.hostError = "the module does not export the entry point " + filter.entryName;
         return result;
     }
-    static bool ctrlHandler = SetConsoleCtrlHandler(CtrlHandler, TRUE) != 0;
-    (void)ctrlHandler;
-    InterlockedExchange(&g_ctrlC, 0);
+    InterlockedIncrement(&g_filterRuns);
+    struct Ran { ~Ran() { InterlockedDecrement(&g_filterRuns); } } ran;
 
     auto state = std::make_unique<RunState>();
     RunState& s = *state;
@@ -605,6 +606,8 @@ bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& er
     filter.parameters = h;
     return true;
 }
+
+void CatchInterrupts() { SetConsoleCtrlHandler(CtrlHandler, TRUE); }
 
 void DropParameters(FilterInfo& filter) {
     if (RecOf(filter.parameters)) DisposeHandleProc(filter.parameters);

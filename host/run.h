@@ -71,6 +71,10 @@ bool SaveParameters(const FilterInfo& filter, const std::string& path, std::stri
 bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& error);
 void DropParameters(FilterInfo& filter);
 
+// From here on Ctrl-C asks a filter that runs to stop (the run ends as cancelled), and ends the
+// process at once anywhere else or at a second Ctrl-C: exit status 1, "cancelled", nothing written.
+void CatchInterrupts();
+
 // A clear one-line text for a result code.
 std::string DescribeResult(int16_t result);
 

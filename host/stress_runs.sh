@@ -2,8 +2,9 @@
 # Many whole fhost runs of every module side by side, as a loaded batch machine runs them: each run
 # headless (no display), a small picture, a thread count drawn from 1 to 16, several runs at once.
 # Every run must end with exit status 0 and write its output; any other end (a crash, a hang killed
-# after TIMEOUT seconds, a failure) is counted, its messages kept in the work folder, and the
-# script ends with status 1. Not a test: run it by hand.
+# after TIMEOUT seconds, with the backtraces of every thread of the prefix's processes taken first;
+# a failure) is counted, its messages kept, and the script ends with status 1. Not a test: run it by
+# hand.
 #
 #   host/stress_runs.sh [--runs N] [--jobs J] [--timeout S] [--keep DIR]
 #
@@ -70,8 +71,19 @@ one() {
   local module="$1"
   shift
   out="$work/out-$n.ppm"
-  timeout -k 5 "$timeout" "$wine" "$work/m/fhost.exe" run "$(win "$work/m/$module")" "$@" --threads "$threads" \
-    --in "$(win "$work/in.ppm")" --out "$(win "$out")" --fresh >"$work/said-$n" 2>&1
+  "$wine" "$work/m/fhost.exe" run "$(win "$work/m/$module")" "$@" --threads "$threads" \
+    --in "$(win "$work/in.ppm")" --out "$(win "$out")" --fresh >"$work/said-$n" 2>&1 &
+  local pid=$! waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt "$((timeout * 10))" ]; do
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    # Hung: where every thread of every process of the prefix is, then the run is ended.
+    "$wine" winedbg --command "bt all" >"$keep/hung-$n.txt" 2>&1
+    kill -9 "$pid"
+  fi
+  wait "$pid"
   status=$?
   if [ "$status" -ne 0 ] || [ ! -s "$out" ]; then
     { echo "run $n: $spec --threads $threads: exit $status"; cat "$work/said-$n"; } >"$keep/run-$n.txt"

@@ -105,6 +105,10 @@ TEST(Cli, AFailedRunLeavesTheOutputAsItWas) {
         HANDLE h = FindFirstFileA((output + ".tmp*").c_str(), &found);
         EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << found.cFileName;
         if (h != INVALID_HANDLE_VALUE) FindClose(h);
+        // Nor are the parameters of a run that did not complete kept.
+        h = FindFirstFileA((dir + "\\fhost-*.params").c_str(), &found);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "written: " << found.cFileName;
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
     }
 }
 
@@ -123,7 +127,7 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
     std::string dir = fhost_test::TempDir("clibad"), error;
     ASSERT_TRUE(WriteFileAtomically(dir + "\\junk.png", "garbage", 7, error));
     std::string mod = Quote(BinPath("TestInvert.8bf"));
-    struct Case { std::string args; int status; const char* says; };
+    struct Case { std::string args; int status; std::string says; };
     const Case cases[] = {
         {"", 2, "no command"},
         {"frobnicate x", 2, "unknown command"},
@@ -142,6 +146,9 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         {"run " + mod + " --entry 2x --out " + Quote(dir + "\\o.png"), 2, "--entry needs"},
         {"run " + mod + " --entry 2 --filter 0 --out " + Quote(dir + "\\o.png"), 2, "either with --filter or with --entry"},
         {"run " + mod, 2, "needs --out"},
+        // The output is checked before the work: a type fhost does not write, a folder not there.
+        {"run " + mod + " --out " + Quote(dir + "\\o.jpg"), 2, "use .png, .bmp, .pam, .pgm or .ppm"},
+        {"run " + mod + " --out " + Quote(dir + "\\none\\o.png"), 2, "the folder " + dir + "\\none does not exist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -151,6 +158,11 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
     }
     EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    // Nothing was written, not even the parameters a completed run keeps.
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\fhost-*").c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "written: " << found.cFileName;
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
 }
 
 TEST(Cli, AFilterErrorIsExplainedAndGivesStatusOne) {
@@ -336,7 +348,7 @@ TEST(Cli, ModesTheFilterDoesNotListAreRefused) {
     ASSERT_TRUE(SaveImageFile(dir + "\\colour.png", GenerateSample(20, 10, Mode::RGB), error)) << error;
     ASSERT_TRUE(SaveImageFile(dir + "\\inks.pam", KnownInks(20, 10), error)) << error;
     const std::string numbered = Quote(BinPath("TestInvertNumbered.8bf"));
-    struct Case { std::string args; int status; const char* says; };
+    struct Case { std::string args; int status; std::string says; };
     const Case cases[] = {
         {"run " + numbered + " --filter 1 --mode cmyk", 2, "'Invert RGB Only...' of TestInvertNumbered does not work in cmyk mode (it takes rgb); choose one with --mode"},
         {"run " + numbered + " --filter 1 --in " + Quote(dir + "\\grey.png"), 2, "does not work in grey mode (it takes rgb)"},

@@ -64,11 +64,11 @@ TEST(Files, TheTargetChangesOnlyWhenACompleteFileIsCommitted) {
         EXPECT_EQ(Contents(path).substr(0, std::string(c.expect).size()), c.expect);
         EXPECT_EQ(OtherFiles(dir, "target.bin"), 0) << "no temporary file left";
     }
-    // A folder that does not exist: the error names the file that could not be made.
+    // A folder that does not exist: the error names the file and says what is missing.
     std::string error;
     AtomicFileWriter w;
     EXPECT_FALSE(w.Open("C:\\no-such-folder-fhost\\x.bin", error));
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    EXPECT_EQ(error, "cannot write C:\\no-such-folder-fhost\\x.bin: the folder C:\\no-such-folder-fhost does not exist");
 }
 
 TEST(Files, ReaderReadsAtOffsetsAndRefusesReadsPastTheEnd) {

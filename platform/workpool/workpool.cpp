@@ -363,6 +363,17 @@ void Stop() {
     g_stop.store(false);
 }
 
+void Close() {
+    Stop();
+    AcquireSRWLockExclusive(&g_lock);
+    if (g_work) CloseThreadpoolWork(g_work);
+    if (g_pool) CloseThreadpool(g_pool);
+    g_work = nullptr;
+    g_pool = nullptr;
+    g_poolThreads = 0;
+    ReleaseSRWLockExclusive(&g_lock);
+}
+
 int LiveWorkers() { return g_helpers.load(std::memory_order_acquire); }
 
 }  // namespace workpool

@@ -69,6 +69,10 @@ void Warm();
 // again (reading FILTER_THREADS again).
 void Stop();
 
+// Stop, and the pool's threads are ended too (the next Run makes them again). For a program that
+// is about to end: its threads should be gone by then, not ending while the process does.
+void Close();
+
 // Helpers in the module now, queued or running (tests).
 int LiveWorkers();
 
