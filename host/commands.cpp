@@ -5,6 +5,7 @@
 #include "module.h"
 #include "progress.h"
 #include "run.h"
+#include "terminal_boxes.h"
 #include "timing.h"
 
 #include "workpool.h"
@@ -78,8 +79,18 @@ bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& 
 bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = false) {
     // The modules' worker pools read the thread count from the environment when they start.
     if (!a.threads.empty()) SetEnvironmentVariableA("FILTER_THREADS", a.threads.c_str());
+    // A dialog or an about box needs a display: without one the run is refused before the module
+    // is called, with words instead of a box no one sees.
+    const bool display = DisplayAvailable();
+    if (!display && (a.dialog || a.about)) {
+        error = std::string(a.dialog ? "--dialog" : "--about") + " needs a display to show the filter's " +
+                (a.dialog ? "dialog" : "about box") + ", and there is none (under Wine: DISPLAY names none)";
+        return false;
+    }
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
+    // Without a display the module's message boxes cannot be shown: their words go to the terminal.
+    if (!display) AnswerBoxesOnTheTerminal(p.module->handle());
     TimingMark("load module");
     PluginModule& m = *p.module;
     if (!a.entry.empty()) {
@@ -186,13 +197,20 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
     return true;
 }
 
-int Report(const RunResult& r) {
+// Says how a run ended, when it did not complete; `said` is the number of the filter's messages
+// printed before the run. Exit status 1 for a run the filter did not complete.
+int Report(const RunResult& r, const Args& a, size_t said) {
     if (!r.hostError.empty()) std::fprintf(stderr, "fhost: %s\n", r.hostError.c_str());
-    if (r.result != 0) {
-        std::fprintf(stderr, "fhost: the filter stopped: %s\n", DescribeResult(r.result).c_str());
-        return 1;
-    }
-    return 0;
+    if (r.result == 0) return 0;
+    std::string why = DescribeResult(r.result);
+    if (Interrupted() && (r.result == 1 || r.result == -128))
+        why = "cancelled (Ctrl-C)";
+    else if (r.result == 1 && a.dialog)
+        why = "cancelled in the filter's dialog";
+    else if (r.result > 0 && FilterMessages().size() > said)
+        why = "stopped (" + std::to_string(r.result) + "): the filter's message above says why";
+    std::fprintf(stderr, "fhost: the filter stopped: %s\n", why.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -258,17 +276,19 @@ int RunCommand(const Args& a) {
         paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + which + ".params";
         const auto load = g_hooks.loadParams ? g_hooks.loadParams : LoadParameters;
         if (!a.fresh && !load(filter, paramsPath, error))
-            std::fprintf(stderr, "fhost: ignoring the saved parameters: %s\n", error.c_str());
+            std::fprintf(stderr, "fhost: the kept settings could not be used, the run uses the filter's own: %s\n",
+                         error.c_str());
     }
     ProgressBar bar(StandardErrorIsConsole());
     p.options.progress = [&bar](int32_t done, int32_t total) { bar.Update(done, total); };
     if (g_hooks.bind) g_hooks.bind(p.options);
     TimingMark("load parameters");
+    const size_t said = FilterMessages().size();
     RunResult r = RunFilter(*p.module, filter, p.image, p.options);
     bar.Finish();
     TimingMark("filter run");
     if (g_hooks.ended) g_hooks.ended();
-    const int status = Report(r);
+    const int status = Report(r, a, said);
     // A run that did not complete writes nothing: no output (its temporary file goes with the
     // writer), no parameters.
     if (a.about || status != 0) return status;
@@ -282,8 +302,7 @@ int RunCommand(const Args& a) {
                                          : [](FilterInfo& f, const std::string& path, std::string& e) {
                                                return SaveParameters(f, path, e);
                                            };
-    if (!paramsPath.empty() && !save(filter, paramsPath, error))
-        std::fprintf(stderr, "fhost: could not keep the parameters: %s\n", error.c_str());
+    if (!paramsPath.empty() && !save(filter, paramsPath, error)) std::fprintf(stderr, "fhost: %s\n", error.c_str());
     TimingMark("save parameters");
     return 0;
 }
@@ -301,8 +320,9 @@ int BenchCommand(const Args& a) {
     std::vector<double> times;
     for (int i = 0; i < repeat; ++i) {
         Image work = image;
+        const size_t said = FilterMessages().size();
         RunResult r = RunFilter(*p.module, *p.filter, work, opt);
-        if (r.result != 0) return Report(r);
+        if (r.result != 0) return Report(r, a, said);
         times.push_back(r.seconds);
     }
     std::sort(times.begin(), times.end());

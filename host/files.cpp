@@ -69,7 +69,7 @@ void Unguard(const void* view) {
 
 // Whether the file goes when its last handle is closed: set while it is a temporary.
 bool DeleteOnClose(HANDLE h, bool on) {
-    FILE_DISPOSITION_INFO disposition{on ? TRUE : FALSE};
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(on ? TRUE : FALSE)};
     return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 

@@ -1,5 +1,7 @@
 #include "maker_host.h"
 
+#include "terminal_boxes.h"
+
 #include "controls/config.h"
 #include "controls/qconfig/install.h"
 #include "colour/palfile_bytes.h"
@@ -37,7 +39,7 @@ void CALLBACK AnswerBox(HWND window, UINT, UINT_PTR id, DWORD) {
          child = FindWindowExA(window, child, "Static", nullptr)) {
         if (GetDlgCtrlID(child) == kMessageTextId && GetWindowTextA(child, body, sizeof body) > 0) break;
     }
-    std::fprintf(stderr, "fhost: the filter says: %s\n", body);
+    SayFilterMessage(body);
     if (g_hookMessages) g_hookMessages->push_back(body);
     LRESULT def = SendMessageA(window, DM_GETDEFID, 0, 0);
     WORD button = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
@@ -326,8 +328,8 @@ bool MakerHost::LoadParameters(FilterInfo& filter, const std::string& path, std:
 bool MakerHost::SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error) {
     if (refusedPath_ == path) return true;  // reported when it was read; left as it is
     if (loaded_ && loadedPath_ == path && filter.parameters != loaded_) {
-        error = "the filter did not take the settings kept in " + path +
-                " (damaged, or another filter's); they are left as they are (--fresh starts anew)";
+        error = "the settings kept in " + path + " could not be used (damaged, or another filter's): the run used " +
+                "the filter's own, and the file is left as it is (--fresh starts anew)";
         return false;
     }
     const auto* handle = reinterpret_cast<const KeptHandle*>(filter.parameters);

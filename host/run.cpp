@@ -609,6 +609,8 @@ bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& er
 
 void CatchInterrupts() { SetConsoleCtrlHandler(CtrlHandler, TRUE); }
 
+bool Interrupted() { return g_ctrlC != 0; }
+
 void DropParameters(FilterInfo& filter) {
     if (RecOf(filter.parameters)) DisposeHandleProc(filter.parameters);
     filter.parameters = nullptr;
@@ -617,7 +619,8 @@ void DropParameters(FilterInfo& filter) {
 std::string DescribeResult(int16_t result) {
     switch (result) {
     case 0: return "done";
-    case 1: return "cancelled (by the user, or the image is too small for the filter)";
+    case 1: return "stopped without giving a reason (1): a filter stops so when its dialog is cancelled, or when the image "
+                   "or the selection is too small for it";
     case -108: return "out of memory (-108)";
     case -128: return "cancelled by the user (-128)";
     case -30100: return "bad parameters (-30100)";
@@ -628,7 +631,7 @@ std::string DescribeResult(int16_t result) {
     case -19: return "the filter cannot handle this image mode (-19)";
     case 9987: return "the filter needs a selection mask (9987)";
     default:
-        if (result > 0) return "stopped; the filter has already told the user why (" + std::to_string(result) + ")";
+        if (result > 0) return "stopped (" + std::to_string(result) + "); the filter tells why in a message of its own";
         return "failed with error " + std::to_string(result);
     }
 }

@@ -74,6 +74,8 @@ void DropParameters(FilterInfo& filter);
 // From here on Ctrl-C asks a filter that runs to stop (the run ends as cancelled), and ends the
 // process at once anywhere else or at a second Ctrl-C: exit status 1, "cancelled", nothing written.
 void CatchInterrupts();
+// Whether Ctrl-C was pressed.
+bool Interrupted();
 
 // A clear one-line text for a result code.
 std::string DescribeResult(int16_t result);

@@ -1177,7 +1177,7 @@ TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
         std::string bytes, says;
     };
     for (const Case& c : {Case{"three bytes", "abc", "holds no parameter block"},
-                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "did not take the settings"}}) {
+                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "could not be used"}}) {
         ASSERT_TRUE(WriteText(ornavelParams, c.bytes));
         r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
@@ -1209,7 +1209,7 @@ TEST(Qorva62Cli, PigmoraSaysWhyItCannotPaint) {
         auto r = RunProcess(Fhost("run " + module + " --filter Pigmora --in " + photo + " --out " + Quote(out)));
         EXPECT_EQ(r.exitCode, 1) << c.style << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.style << "\n" << r.output;
-        EXPECT_NE(r.output.find("already told the user why"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the filter's message above says why"), std::string::npos) << r.output;
         EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.style;
     }
     WritePrivateProfileStringA("Broken", nullptr, nullptr, ini.c_str());

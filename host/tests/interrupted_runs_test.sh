@@ -84,8 +84,14 @@ judge() {
 
 for way in changed ctrl-c killed; do
     early=0 late=0 hit=0 delay=1500  # milliseconds after the start; late 0: not yet known
-    for n in $(seq 1 16); do
-        [ "$n" -gt 1 ] && delay=$(( late ? (early + late) / 2 : 2 * early ))
+    for n in $(seq 1 24); do
+        # On a loaded machine a run's moments wander from one attempt to the next by more than the
+        # moment sought lasts: when the halving has closed in on nothing, it opens up again.
+        if [ "$late" -gt 0 ] && [ $((late - early)) -lt 40 ]; then
+            early=$(( early > 400 ? early - 400 : 0 )) late=$((late + 400))
+        fi
+        [ "$n" -gt 1 ] && delay=$(( late ? (early + late) / 2 + RANDOM % 61 - 30 : 2 * early ))
+        [ "$delay" -lt 0 ] && delay=0
         attempt "$way" "$delay"
         judge "$way"
         case $? in
