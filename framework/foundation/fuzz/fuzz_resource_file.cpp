@@ -7,6 +7,10 @@
 // sanitizers: a file that is refused, and a session that only reads, leave every byte as it was;
 // what a session reads is never more than the file holds; after a write session that reported no
 // error, the file opens again and gives back what was written.
+// Seeds (corpus/resource_file): the settings file that runs of NUX3QX_MX and NUX3QX_PX leave beside
+// the modules, the starter gradient presets made at build time, and two preset files that this
+// engine wrote as Add Preset does, one writing its tables at each item and one at close, each with
+// an item removed (free space on the free list).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
