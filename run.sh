@@ -6,19 +6,50 @@
 #                                  (MODULE names a file in build/win64/bin or a path)
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
+# A second call with nothing changed goes straight to the filter: set-up and the build run only
+# when something changed, the Wine prefix is kept in build/wineprefix, made ready once, with its
+# server kept running between calls, and a virtual display is started only for a dialog (--dialog,
+# --about).
 "$top/scripts/setup.sh"
-"$top/scripts/build.sh" win64 >/dev/null
+# The build is skipped when nothing in the sources is newer than the last one run.sh made with the
+# same settings (ninja alone spends a second or two on a tree that is up to date: it checks globbed
+# folders and copies data folders again at every call).
+built="$top/build/win64/.run-built"
+build_settings="werror=${SUITE_WERROR:-ON}"
+last_settings=""
+[ -f "$built" ] && read -r last_settings <"$built"
+if [ ! -f "$top/build/win64/build.ninja" ] || [ "$last_settings" != "$build_settings" ] ||
+   [ -n "$(find "$top" \( -path "$top/build" -o -path "$top/.git" \) -prune -o -newer "$built" -print -quit)" ]; then
+  rm -f "$built"
+  "$top/scripts/build.sh" win64 >/dev/null
+  echo "$build_settings" >"$built"
+fi
 . "$top/scripts/wine-env.sh"
 export WINEPREFIX_OVERRIDE="${WINEPREFIX_OVERRIDE:-$top/build/wineprefix}"
 mkdir -p "$WINEPREFIX_OVERRIDE"
+WINE_ENV_HEADLESS=1
+for a in "$@"; do
+  case "$a" in --dialog | --about) WINE_ENV_HEADLESS=0 ;; esac
+done
+export WINE_ENV_HEADLESS
 wine_env_start
 trap wine_env_stop EXIT
 bin="$top/build/win64/bin"
 fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
-# The suite configuration QORVA62 reads at load (registry value and ini files; adds only what is missing).
+# The suite configuration QORVA62 reads at load (registry value and ini files; adds only what is
+# missing), installed again only when it is missing from the prefix or the programs and data it
+# comes from changed.
 if [ -f "$bin/qconfig.exe" ]; then
-  "$WINE64" "$bin/qconfig.exe" install 'C:\Suite\Config' --host "Z:$(echo "$bin" | tr / '\\')" >/dev/null ||
-    echo "run.sh: could not install the suite configuration" >&2
+  config_stamp="$WINEPREFIX/.suite-config"
+  if [ ! -d "$WINEPREFIX/drive_c/Suite/Config" ] || [ ! -f "$config_stamp" ] ||
+     [ "$bin/qconfig.exe" -nt "$config_stamp" ] || [ "$bin/fhost.exe" -nt "$config_stamp" ] ||
+     [ -n "$(find "$bin/quendal-data" -newer "$config_stamp" -print -quit 2>/dev/null)" ]; then
+    if "$WINE64" "$bin/qconfig.exe" install 'C:\Suite\Config' --host "Z:$(echo "$bin" | tr / '\\')" >/dev/null; then
+      touch "$config_stamp"
+    else
+      echo "run.sh: could not install the suite configuration" >&2
+    fi
+  fi
 fi
 if [ $# -gt 0 ]; then
   args=("$@")

@@ -4,6 +4,15 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 
+# Nothing to do when neither this script nor the machine's packages changed since it last passed:
+# its stamp is newer than this script and than dpkg's database (an install or a removal changes it),
+# and libpng's source is still there. Only shell tests: this runs before every ./run.sh.
+stamp="$top/build/.setup-stamp"
+if [ -f "$stamp" ] && [ "$stamp" -nt "$0" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
+   [ -f "$top/build/third_party/libpng/.debian-source" ]; then
+  exit 0
+fi
+
 packages=(
   cmake ninja-build python3 g++
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
@@ -100,3 +109,7 @@ fetch_debian_source() {
 }
 
 fetch_debian_source libpng1.6 "$top/build/third_party/libpng"
+
+# Made after the installs, so that it is newer than their change of dpkg's database.
+mkdir -p "$top/build"
+touch "$stamp"

@@ -1,5 +1,7 @@
-# Sourced by the scripts that run Windows programs: a throwaway Wine prefix, one wineserver kept alive,
-# a virtual display. Call wine_env_start, and wine_env_stop when done (the scripts trap it).
+# Sourced by the scripts that run Windows programs: a Wine prefix (a throwaway one, or the one named
+# by WINEPREFIX_OVERRIDE, which is kept and made ready once), one wineserver kept alive, a virtual
+# display. Call wine_env_start, and wine_env_stop when done (the scripts trap it).
+# WINE_ENV_HEADLESS=1: the programs make no window, so no virtual display is started for them.
 wine_env_start() {
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -10,14 +12,27 @@ wine_env_start() {
   [ -z "$WINE64" ] && [ -x /usr/lib/wine/wine64 ] && WINE64=/usr/lib/wine/wine64
   [ -z "$WINE64" ] && WINE64="$(command -v wine)"
   export WINE64
-  if [ -z "${DISPLAY:-}" ]; then
+  if [ -z "${DISPLAY:-}" ] && [ "${WINE_ENV_HEADLESS:-0}" != 1 ]; then
     wine_env_start_xvfb || return 1
   fi
-  "$WINE64" wineboot -i >/dev/null 2>&1 || true
-  # No window manager runs on the virtual display: let Wine place its windows itself instead of
-  # waiting for one to manage each top-level window (about 2 s a window otherwise).
-  "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
-  wineserver -p >/dev/null 2>&1 || true
+  if [ "$WINE_ENV_OWN_PREFIX" = 0 ]; then
+    # A kept prefix's server, with Wine's own services, stays WINE_ENV_KEEP_SECONDS (600) after its
+    # last program, so that the next call starts at once (a cold start costs seconds). One kept by a
+    # run without a display is not the one for a dialog: a run on our own display starts its own.
+    [ -n "${WINE_ENV_XVFB:-}" ] && { wineserver -k >/dev/null 2>&1 || true; }
+    wineserver -p"${WINE_ENV_KEEP_SECONDS:-600}" >/dev/null 2>&1 || true
+  fi
+  # A kept prefix is set up once: its stamp is written when wineboot and the settings below are done.
+  if [ "$WINE_ENV_OWN_PREFIX" = 1 ] || [ ! -f "$WINEPREFIX/.suite-ready" ]; then
+    "$WINE64" wineboot -i >/dev/null 2>&1 || true
+    # No window manager runs on the virtual display: let Wine place its windows itself instead of
+    # waiting for one to manage each top-level window (about 2 s a window otherwise).
+    "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+    [ "$WINE_ENV_OWN_PREFIX" = 1 ] || : >"$WINEPREFIX/.suite-ready"
+  fi
+  # A throwaway prefix's server lives until wine_env_stop.
+  [ "$WINE_ENV_OWN_PREFIX" = 1 ] && { wineserver -p >/dev/null 2>&1 || true; }
+  return 0
 }
 
 # A virtual display of our own: Xvfb picks a free display number itself (-displayfd), so runs side by
@@ -53,7 +68,10 @@ wine_env_start_xvfb() {
 }
 
 wine_env_stop() {
-  wineserver -k >/dev/null 2>&1 || true
+  # A kept prefix's server is left to end by itself, unless a virtual display of ours goes now.
+  if [ "${WINE_ENV_OWN_PREFIX:-0}" = 1 ] || [ -n "${WINE_ENV_XVFB:-}" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
   [ -n "${WINE_ENV_XVFB:-}" ] && kill "$WINE_ENV_XVFB" >/dev/null 2>&1 || true
   if [ "${WINE_ENV_OWN_PREFIX:-0}" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then rm -rf "$WINEPREFIX"; fi
 }

@@ -1,7 +1,9 @@
 // CCmFile: many numbered entries, each a byte string of any length, inside one disk file. Entries
 // are chains of tagged chunks; a directory (itself an entry) records for each number whether it is
 // used, its length and its first chunk; freed chunks form a free list that is merged, sorted and
-// trimmed lazily. Codes: 0 success, system codes passed through, and those of vx::cmf.
+// trimmed lazily. Codes: 0 success, system codes passed through, and those of vx::cmf. The file's
+// structures are read and written by the portable engine of CmStore.h; this class gives it the disk
+// file and keeps its state.
 #pragma once
 
 #include "CDynTable.h"
@@ -84,43 +86,15 @@ public:
     unsigned long GetEntryInfo(unsigned long n, SEntryInfo& info);
 
 protected:
-    struct Chunk {
-        unsigned long offset;
-        vx::cmf::Tag tag;
-    };
+    // The portable engine (CmStore.h) on this object's file, record and rows, for one operation
+    // (CmEngine.h).
+    class Engine;
 
-    unsigned long WriteHeader();
-    unsigned long ValidateHeader();
-    unsigned long ReadDirectoryData();
-    unsigned long WriteDirectoryData();
-    unsigned long ReadTag(unsigned long offset, STag& tag, unsigned long fileSize) const;
-    unsigned long WriteTag(unsigned long offset, const STag& tag);
-    unsigned long SetEUsed(SEntry& e);
-    unsigned long SetEFree(SEntry& e);
-    unsigned long AllocateE(SEntry& e, unsigned long n);
-    unsigned long FreeE(SEntry& e);
-    unsigned long ReadE(const SEntry& e, char* buffer);
-    unsigned long WriteE(const SEntry& e, const char* buffer);
-    unsigned long ReadEPartial(const SEntry& e, char* buffer, unsigned long offset, unsigned long count);
-    unsigned long WriteEPartial(const SEntry& e, const char* buffer, unsigned long offset, unsigned long count);
-    unsigned long NavigateE(const SEntry& e, SEntryInfo& info);
-    unsigned long OptimizeEFree();
-    unsigned long FlushStructures();
-    unsigned long EnoughSpaceOnDisk(unsigned long n) const;
-    unsigned long ExpandDirectory(unsigned long rows);
-    unsigned long ValidateOpen() const;
-
-    // Directory rows, decoded and encoded; an entry number beyond the table is refused.
-    SEntry Row(unsigned long n) const;
-    void PutRow(unsigned long n, const SEntry& e);
-    // The chunks of a chain from first, checked against the file and, when size is given, against
-    // the entry's size.
-    unsigned long Walk(unsigned long first, const unsigned long* size, std::vector<Chunk>& chunks) const;
-    unsigned long Transfer(const SEntry& e, char* buffer, unsigned long offset, unsigned long count, bool write);
+    unsigned long ValidateOpen() const;  // 0 when open with its directory read
 
     SDirectory dirData;
     CDynTable* dirTable;
-    unsigned char freeChanged;
+    unsigned char freeChanged;  // 1: the free list needs merging; 2: the chains were checked
     unsigned char changed;
 };
 VX_LAYOUT32(CCmFile::SEntry, 12);

@@ -1,6 +1,7 @@
 // CResourceFile: typed items in a composite file. Each item has a FourCC type, a signed id unique
 // within its type, a 64-byte name and a byte string. Entry 0 holds the type table, entries 1 to 10
-// are reserved, each type has an item table entry and each item a data entry.
+// are reserved, each type has an item table entry and each item a data entry. The tables are read
+// and written by the portable engine of ResStore.h; this class keeps them and its state.
 #pragma once
 
 #include "CCmFile.h"
@@ -95,21 +96,9 @@ public:
     static unsigned char SpecBesideModules(const unsigned char* name, FSSpec& spec);
 
 protected:
-    unsigned long ReadTypeTable();
-    unsigned long WriteTypeTable();
-    unsigned long GetItemTableIndex(unsigned long type) const;
-    unsigned long WriteItemTable(unsigned long entry);
-    unsigned long WriteNewItem(const char* buffer, unsigned long size, unsigned long type, long id,
-                               const unsigned char* name, unsigned char writeTables, bool typeExists);
-    unsigned long RemoveLastItem(unsigned long type);
-    unsigned long LoadItemTable(unsigned long type);
-
-    // Row of the item with that id (or name) in the loaded table.
-    bool FindRow(long id, unsigned long& row);
-    bool FindRowByName(const unsigned char* name, unsigned long& row);
-    bool FindTypeRow(unsigned long type, unsigned long& row) const;
-    unsigned long WriteData(unsigned long entry, const char* buffer, unsigned long size);
-    unsigned long RemoveRow(unsigned long type, unsigned long row);
+    // The portable engine (ResStore.h) on this object's file and tables, for one operation
+    // (CmEngine.h).
+    class Engine;
 
     unsigned char valid;
     unsigned char fileExists;

@@ -73,6 +73,7 @@ unsigned long CheckRecord(const Record& r) {
     if (r.allocated == 0 || r.usedEntries > r.allocated) return kBadDirectory;
     if (!r.directory.used || !r.freeSpace.used) return kBadDirectory;
     if (r.allocated > 0xFFFFFFFFu / kEntrySize) return kBadDirectory;
+    if (r.expansion > kMaxExpansion) return kBadDirectory;
     if (r.directory.size != r.allocated * kEntrySize) return kBadDirectory;
     return kOk;
 }

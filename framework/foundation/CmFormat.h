@@ -17,6 +17,7 @@ const std::uint32_t kFirstChunk = 628;      // no chunk lies before this offset
 const std::uint32_t kTagSize = 12;
 const std::uint32_t kEntrySize = 12;
 const std::uint32_t kFormatId = 1;
+const std::uint32_t kMaxExpansion = 4096;   // rows a directory grows by at once, at most (48 KB)
 extern const char kBanner[];
 
 // Result codes of the composite and resource file layers.
@@ -67,7 +68,7 @@ void EncodeHeader(unsigned char* p);  // kHeaderSize bytes
 
 // 0 when the header's fixed words are right, else 7, 8 or 9; fileSize is the length of the file.
 unsigned long CheckHeader(const unsigned char* header, std::uint32_t fileSize);
-// 0 when the record is consistent, else 6.
+// 0 when the record is consistent (its expansion at most kMaxExpansion rows), else 6.
 unsigned long CheckRecord(const Record& r);
 // 0 when a chunk with this tag at this offset lies wholly inside a file of fileSize bytes and
 // carries no more than its capacity, else 10.

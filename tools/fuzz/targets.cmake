@@ -7,6 +7,7 @@ set(SUITE_FUZZ_DIRS
   colour/fuzz
   filters/fuzz
   enhance/fuzz
+  framework/foundation/fuzz
   framework/imaging/fuzz
   framework/app/dialogs/fuzz
   effects/mx/fuzz
@@ -23,6 +24,7 @@ set(SUITE_FUZZ_TARGETS
   "fuzz_settings_file_rgb|enhance/fuzz|corpus/settings_file|"
   "fuzz_settings_file_gs|enhance/fuzz|corpus/settings_file|"
   "fuzz_settings_file_cmy|enhance/fuzz|corpus/settings_file|"
+  "fuzz_resource_file|framework/foundation/fuzz|corpus/resource_file|-max_len=16384"
   "fuzz_gradient_stream|framework/imaging/fuzz|corpus/gradient_stream|-max_len=6000"
   "fuzz_texture_flat|framework/imaging/fuzz|corpus/texture_flat|"
   "fuzz_dib_reader|framework/imaging/fuzz|corpus/dib|-max_len=600"

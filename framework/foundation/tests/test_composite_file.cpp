@@ -100,6 +100,7 @@ TEST_F(Composite, DamagedFilesAreRefusedAndLeftAlone) {
         {"directory before the chunks", 564, 600, 10},
         {"chunk longer than the file", 628, 900, 10},
         {"chunk carries more than it holds", 632, 200, 10},
+        {"expansion past 4096 rows", 588, 16777468, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,6 +130,102 @@ TEST_F(Composite, DamagedFilesAreRefusedAndLeftAlone) {
     EXPECT_EQ(f.FreeEntry(3), 10u);
     EXPECT_EQ(f.Close(), 0u);
     EXPECT_EQ(Bytes(Path("bad.cmf")), bad);
+}
+
+// Directory rows as the file leaves them: a free row is all zeros, a used row without data names no
+// chunk, and the record counts the used rows. A file that breaks one is refused at open and left.
+TEST_F(Composite, DirectoryRowsThatDisagreeAreRefused) {
+    {
+        CCmFile f(Spec("good.cmf"));
+        Make(f);
+        EXPECT_EQ(Put(f, 3, 50, 1), 0u);
+        ASSERT_EQ(f.UseEntry(5), 0u);
+        ASSERT_EQ(f.Close(), 0u);
+    }
+    const std::vector<unsigned char> good = Bytes(Path("good.cmf"));
+    const std::size_t row3 = 640 + 3 * 12, row5 = 640 + 5 * 12, row7 = 640 + 7 * 12;
+    ASSERT_EQ(good[row3], 1);
+    ASSERT_EQ(Word(good, row3 + 8), 832u);
+    ASSERT_EQ(Word(good, 584), 2u);
+    struct Edit { std::size_t at; unsigned long value; bool byte; };
+    struct Case { const char* what; std::vector<Edit> edits; } cases[] = {
+        {"a free row that still names its chain", {{row3, 0, true}, {584, 1, false}}},
+        {"a free row with a size", {{row7 + 4, 20, false}}},
+        {"a free row with a chunk", {{row7 + 8, 832, false}}},
+        {"a used row without data that names a chunk", {{row5 + 8, 832, false}}},
+        {"more used rows than the record counts", {{584, 1, false}}},
+        {"fewer used rows than the record counts", {{584, 3, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bad = good;
+        for (const Edit& e : c.edits) {
+            if (e.byte) bad[e.at] = static_cast<unsigned char>(e.value);
+            else SetWord(bad, e.at, e.value);
+        }
+        PutBytes(Path("bad.cmf"), bad);
+        CCmFile f(Spec("bad.cmf"));
+        EXPECT_EQ(f.Open(CFile::kReadWrite), 6u);
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_EQ(Bytes(Path("bad.cmf")), bad);
+    }
+    CCmFile wide(Spec("wide.cmf"));
+    EXPECT_EQ(wide.Create(16, 4097, "Vexi", "Temp"), 6u) << "a directory grows by at most 4096 rows";
+    EXPECT_FALSE(Exists(Path("wide.cmf")));
+}
+
+// A file whose chains are damaged opens, and its sound entries read, but nothing in it changes: the
+// first change checks every chain (inside the file, agreeing with its size, no chunk in two) and a
+// file that fails is left byte for byte.
+TEST_F(Composite, DamagedChainsKeepTheFileFromChanging) {
+    {
+        CCmFile f(Spec("good.cmf"));
+        Make(f);
+        EXPECT_EQ(Put(f, 3, 50, 1), 0u);
+        EXPECT_EQ(Put(f, 4, 30, 2), 0u);
+        EXPECT_EQ(Put(f, 5, 40, 3), 0u);
+        ASSERT_EQ(f.FreeEntry(4), 0u);
+        ASSERT_EQ(f.Close(), 0u);
+    }
+    const std::vector<unsigned char> good = Bytes(Path("good.cmf"));
+    const std::size_t row5 = 640 + 5 * 12;
+    ASSERT_EQ(good.size(), 988u) << "entry 3 at 832, the free chunk at 894, entry 5 at 936";
+    ASSERT_EQ(Word(good, 572), 30u);
+    ASSERT_EQ(Word(good, 576), 894u);
+    struct Case { const char* what; std::size_t cut; std::size_t at; unsigned long value; } cases[] = {
+        {"a chain that runs past the end of the file", 960, 0, 0},
+        {"two entries that share a chunk", 0, row5 + 8, 832},
+        {"free space that its chunks do not add up to", 0, 572, 60},
+        {"a free chunk that says it holds data", 0, 894 + 4, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<unsigned char> bad = good;
+        if (c.cut) bad.resize(c.cut);
+        if (c.at) SetWord(bad, c.at, c.value);
+        if (c.at == row5 + 8) SetWord(bad, row5 + 4, 50);  // entry 5 now names entry 3's chain whole
+        PutBytes(Path("bad.cmf"), bad);
+        CCmFile f(Spec("bad.cmf"));
+        ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+        Check(f, 3, 50, 1);
+        unsigned long n = 0;
+        ASSERT_EQ(f.UseFreeEntry(n), 0u);
+        EXPECT_EQ(f.AllocateEntry(n, 20), 10u);
+        EXPECT_EQ(f.AllocateEntry(3, 80), 10u);
+        EXPECT_EQ(f.FreeEntry(3), 10u);
+        const char patch[4] = {'a', 'b', 'c', 'd'};
+        EXPECT_EQ(f.WriteEntryPartial(3, patch, 0, 4), 10u);
+        EXPECT_EQ(f.WriteEntry(3, std::vector<char>(50, 'x').data()), 10u);
+        ASSERT_EQ(f.FreeEntry(n), 0u) << "an entry without data is only a row";
+        EXPECT_EQ(f.Close(), 0u);
+        EXPECT_EQ(Bytes(Path("bad.cmf")), bad);
+    }
+    // The sound file takes the same changes.
+    CCmFile f(Spec("good.cmf"));
+    ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+    EXPECT_EQ(Put(f, 7, 20, 4), 0u);
+    EXPECT_EQ(f.AllocateEntry(3, 80), 0u);
+    ASSERT_EQ(f.Close(), 0u);
 }
 
 TEST_F(Composite, AppendedChunkIsTrimmedWhenFreed) {

@@ -291,6 +291,66 @@ TEST_F(Resources, DamagedTablesAreRefused) {
     EXPECT_EQ(closed.Find(kText, 1, nullptr), 0u);
 }
 
+// Each table entry and each item's data entry belongs to one owner. A file where an item names
+// another's data (or a table, or a free entry) still reads, but no item in it is written or removed:
+// removing such an item would free what another item holds.
+TEST_F(Resources, EntriesNamedTwiceKeepTheFileFromChanging) {
+    const unsigned long kGrad = vx::FourCC("Grad");
+    const std::string prefs(148, 'p');
+    {
+        CResourceFile f(Spec("r.nux"));
+        Make(f);
+        ASSERT_EQ(f.Write(prefs.data(), 148, kPrefs, 1, nullptr, 1), 0u);
+        ASSERT_EQ(f.Write("grad", 4, kGrad, 10, nullptr, 1), 0u);
+        ASSERT_EQ(f.Write("more", 4, kGrad, 20, nullptr, 1), 0u);
+        ASSERT_EQ(f.Write("gone", 4, kGrad, 30, nullptr, 1), 0u);  // the directory grows to 20 rows
+        ASSERT_EQ(f.Remove(kGrad, 30), 0u);
+        EXPECT_FALSE(f.EntryIsUsed(16));
+        unsigned long row = 0;
+        ASSERT_EQ(f.Find(kPrefs, 1, row), 11u);
+        ASSERT_EQ(f.Find(kGrad, 10, row), 13u);
+        ASSERT_EQ(f.Find(kGrad, 20, row), 15u);
+        ASSERT_EQ(f.Close(), 0u);
+    }
+    const std::vector<unsigned char> good = Bytes(Path("r.nux"));
+    const unsigned long gradTable = 14, firstRowEntry = 8 + 68;
+    struct Case { const char* what; unsigned long entry; } cases[] = {
+        {"an item whose data another type's item holds", 11},
+        {"an item whose data is another type's table", 12},
+        {"an item whose data another item of its type holds", 15},
+        {"an item whose data entry is free", 16},
+        {"an item whose data entry is past the directory", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PutBytes(Path("r.nux"), good);
+        {
+            CCmFile patch(Spec("r.nux"));
+            ASSERT_EQ(patch.Open(CFile::kReadWrite), 0u);
+            char entry[4] = {static_cast<char>(c.entry), 0, 0, 0};
+            ASSERT_EQ(patch.WriteEntryPartial(gradTable, entry, firstRowEntry, 4), 0u);
+            ASSERT_EQ(patch.Close(), 0u);
+        }
+        const std::vector<unsigned char> bad = Bytes(Path("r.nux"));
+        CResourceFile f(Spec("r.nux"));
+        ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+        std::vector<char> got(148);
+        ASSERT_EQ(f.Read(got.data(), 148, kPrefs, 1), 0u);
+        EXPECT_EQ(std::string(got.begin(), got.end()), prefs);
+        EXPECT_EQ(f.Count(kGrad), 2u);
+        EXPECT_EQ(f.Remove(kGrad, 10), 6u);
+        EXPECT_EQ(f.Write("x", 1, kGrad, 30, nullptr, 1), 6u);
+        EXPECT_EQ(f.Write(prefs.data(), 148, kPrefs, 1, nullptr, 1), 6u);
+        EXPECT_EQ(f.Close(), 0u);
+        EXPECT_EQ(Bytes(Path("r.nux")), bad);
+    }
+    PutBytes(Path("r.nux"), good);
+    CResourceFile f(Spec("r.nux"));
+    ASSERT_EQ(f.Open(CFile::kReadWrite), 0u);
+    EXPECT_EQ(f.Remove(kGrad, 10), 0u) << "the sound file";
+    ASSERT_EQ(f.Close(), 0u);
+}
+
 TEST_F(Resources, PreferencesComeIntoBeingAndForeignFilesStay) {
     CPrefsFile p(Spec("NUX3QXPref.nux"));
     ASSERT_TRUE(p.IsValid());
