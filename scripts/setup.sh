@@ -9,7 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils
   fonts-wine fonts-liberation
-  googletest libstb-dev libz-mingw-w64-dev
+  googletest libstb-dev libz-mingw-w64-dev zlib1g-dev
   clang libclang-rt-14-dev
   dpkg-dev xz-utils
 )
@@ -30,11 +30,12 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# libpng, which fhost reads and writes PNG files with, is built with the suite (Debian packages no
-# libpng for MinGW): its source is Debian's own package of it, `libpng1.6` of this machine's
-# release, fetched by apt (which checks it against the archive's signed index) and unpacked with
-# Debian's patches applied into build/third_party/libpng, where CMake looks for it. A complete copy
-# (one that has the stamp file) is kept; a partial one is fetched again.
+# libpng and libjpeg-turbo, which fhost reads (and, for PNG, writes) image files with, are built with
+# the suite (Debian packages neither for MinGW): their source is Debian's own package of each,
+# `libpng1.6` and `libjpeg-turbo` of this machine's release, fetched by apt (which checks it against
+# the archive's signed index) and unpacked with Debian's patches applied into build/third_party/,
+# where CMake looks for it. A complete copy (one that has the stamp file) is kept; a partial one is
+# fetched again.
 fetch_debian_source() {
   local package="$1" dest="$2"
   [ -f "$dest/.debian-source" ] && return 0
@@ -70,7 +71,7 @@ fetch_debian_source() {
   if ! "${apt[@]}" update >"$tmp/log" 2>&1 || ! compgen -G "$tmp/lists/*Sources*" >/dev/null; then
     cat "$tmp/log" >&2
     echo "setup: could not download Debian's source index from ${mirrors}(apt's messages above): is the network up?" >&2
-    echo "setup: fhost's PNG library (libpng) is built from that source; nothing can be built without it." >&2
+    echo "setup: fhost's PNG and JPEG libraries are built from such sources; nothing can be built without them." >&2
     rm -rf "$tmp"
     return 1
   fi
@@ -100,3 +101,4 @@ fetch_debian_source() {
 }
 
 fetch_debian_source libpng1.6 "$top/build/third_party/libpng"
+fetch_debian_source libjpeg-turbo "$top/build/third_party/libjpeg-turbo"
