@@ -86,6 +86,9 @@ struct Header {
     png_uint_32 xPerMetre = 0, yPerMetre = 0;
 };
 
+// Compressed data is read this many bytes at a time.
+constexpr size_t kDataBlock = 256 * 1024;
+
 // Compressed data (deflate) holds at most 1032 bytes a byte.
 constexpr uint64_t kDeflateMostPerByte = 1032;
 
@@ -125,6 +128,7 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         static const png_byte kKept[] = {'p', 'H', 'Y', 's', '\0', 't', 'R', 'N', 'S', '\0'};
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
         png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKept, 2);
+        png_set_compression_buffer_size(png, kDataBlock);
         png_read_info(png, info);
         h.width = png_get_image_width(png, info);
         h.height = png_get_image_height(png, info);
