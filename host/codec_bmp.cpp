@@ -1,5 +1,5 @@
 // BMP written by the host itself: 24-bit BGR rows, bottom row first, with the resolution in the
-// header. (BMP files are read through stb_image.)
+// header. (BMP files are read in decode_bmp.cpp.)
 #include "codecs.h"
 
 #include <algorithm>

@@ -30,6 +30,11 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// A line for the user about what became of a file's contents (16-bit samples, transparency).
+void Note(const std::string& note) {
+    if (!note.empty()) std::fprintf(stderr, "fhost: note: %s\n", note.c_str());
+}
+
 std::string BaseName(const std::string& path) {
     size_t s = path.find_last_of("/\\");
     std::string b = s == std::string::npos ? path : path.substr(s + 1);
@@ -140,8 +145,10 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
             }
         } else if (haveMode) {
             if (!LoadImageFile(a.in, mode, p.image, error, &p.original)) return false;
+            Note(ReadNote(a.in, p.image));
         } else {
             if (!LoadImageFileAsIs(a.in, p.image, error, &p.original, mapOnly)) return false;
+            Note(ReadNote(a.in, p.image));
             const bool grey = p.image.mode == Mode::RGB &&
                               (p.image.pixels.empty() && p.original.data
                                    ? HoldsOnlyGrey(p.original.data, size_t(p.image.width) * p.image.height)
@@ -165,6 +172,7 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
         opt.original = p.original.data;
         if (!a.mask.empty()) {
             if (!LoadMaskFile(a.mask, p.mask, error, &p.maskFile)) return false;
+            Note(ReadNote(a.mask, p.mask));
             if (p.mask.width != p.image.width || p.mask.height != p.image.height) {
                 error = "the mask " + a.mask + " is not the size of the image";
                 return false;
@@ -297,6 +305,7 @@ int RunCommand(const Args& a) {
     p.original.Release();  // the input file (or the mask's) may be the one written
     p.maskFile.Release();
     if (outRows ? !out.Commit(error) : !SaveImageFile(a.out, p.image, out, error)) return Fail(error);
+    Note(WriteNote(a.out, p.image));  // (the input's transparency went along in p.image.alpha)
     TimingMark("write output");
     const auto save = g_hooks.saveParams ? g_hooks.saveParams
                                          : [](FilterInfo& f, const std::string& path, std::string& e) {

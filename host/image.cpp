@@ -1,7 +1,5 @@
 #include "image.h"
 
-#include "workpool.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -42,6 +40,23 @@ bool ParseMode(const std::string& text, Mode& mode) {
 
 bool ImageSizeInRange(long width, long height) {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
+}
+
+bool CheckFileImageSize(long width, long height, std::string& error) {
+    const std::string size = "image size out of range: " + std::to_string(width) + " x " + std::to_string(height);
+    if (!ImageSizeInRange(width, height)) {
+        error = size + " is outside 1..30000 pixels a side";
+        return false;
+    }
+    if (uint64_t(width) * uint64_t(height) > kMaxFilePixels) {
+        error = size + " pixels is more than the host's limit of 268435456 pixels (268 megapixels)";
+        return false;
+    }
+    return true;
+}
+
+bool HasTransparency(const std::vector<uint8_t>& alpha) {
+    return std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 255; });
 }
 
 bool MakeImage(int width, int height, Mode mode, Image& out, std::string* error) {
@@ -129,6 +144,8 @@ Image ConvertImage(const Image& in, Mode to) {
     if (!MakeImage(in.width, in.height, to, out)) return Image();  // empty: out of memory
     out.hres = in.hres;
     out.vres = in.vres;
+    out.alpha = in.alpha;
+    out.fileSampleBits = in.fileSampleBits;
     ConvertPixels(in.mode, in.pixels.data(), to, out.pixels.data(), size_t(in.width) * in.height);
     return out;
 }
@@ -202,25 +219,3 @@ Image GenerateSample(int width, int height, Mode mode) {
 
 }  // namespace fhost
 
-namespace fhost {
-
-void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn) {
-    if (rows <= 0) return;
-    // A band of less than a few megabytes costs more to hand to a thread than to do here. The
-    // threads are the host's own pool's, made once for the process (as many as FILTER_THREADS or
-    // the processors say).
-    constexpr size_t kBandBytes = size_t(4) << 20;
-    const size_t total = size_t(rows) * bytesPerRow;
-    const int bands = int(std::min<size_t>({size_t(workpool::Threads()), size_t(rows), total / kBandBytes + 1}));
-    if (bands <= 1) {
-        fn(0, rows);
-        return;
-    }
-    workpool::Run(bands, [&](int band) {
-        int32_t first, end;
-        workpool::Share(0, rows, bands, band, &first, &end);
-        fn(first, end);
-    });
-}
-
-}  // namespace fhost

@@ -26,6 +26,12 @@ struct Image {
     double hres = 72.0;  // pixels per inch
     double vres = 72.0;
     std::vector<uint8_t> pixels;  // rows top to bottom, width * planes bytes a row
+    // The picture's transparency as its file held it, one byte a pixel (0 clear .. 255 opaque), rows
+    // top to bottom; empty when the file had none. A paint program keeps it as a layer's: it goes
+    // to the output file beside the pixels and is never handed to a filter.
+    std::vector<uint8_t> alpha;
+    // Bits a sample in the file the image was read from (16: reduced to 8 when read).
+    int fileSampleBits = 8;
 
     int planes() const { return PlanesOf(mode); }
     size_t rowBytes() const { return size_t(width) * planes(); }
@@ -62,16 +68,25 @@ void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int firs
 // The host's range of image sizes: 1..30000 pixels a side.
 constexpr int kMaxImageSide = 30000;
 bool ImageSizeInRange(long width, long height);
+// The most pixels an image file read by the host may hold: 2^28 (268 megapixels, 16384 x 16384),
+// whatever its sides (a picture of that size takes 805 MB in RGB).
+constexpr uint64_t kMaxFilePixels = uint64_t(1) << 28;
+// Whether an image file of this size is read: sides in range and at most kMaxFilePixels pixels;
+// `error` says which limit it passes, naming it.
+bool CheckFileImageSize(long width, long height, std::string& error);
 
 // Allocates a zeroed image; false when the size is out of the host's range.
 bool MakeImage(int width, int height, Mode mode, Image& out, std::string* error = nullptr);
+
+// True when some pixel of the alpha plane is not opaque.
+bool HasTransparency(const std::vector<uint8_t>& alpha);
 
 // Converts `count` pixels of one mode into another. RGB to CMYK: C = 255 - R, M = 255 - G,
 // Y = 255 - B, K = min(C, M, Y), then K is taken out of C, M and Y; back: R = 255 - min(255, C + K)
 // and so on. Grey is (299 R + 587 G + 114 B + 500) / 1000 and goes to RGB as three equal values.
 // `src` and `dst` must not overlap unless the modes are equal.
 void ConvertPixels(Mode from, const uint8_t* src, Mode to, uint8_t* dst, size_t count);
-Image ConvertImage(const Image& in, Mode to);
+Image ConvertImage(const Image& in, Mode to);  // the alpha plane goes along
 
 // True when every pixel of an RGB image has three equal values (a grey picture stored as colour).
 bool HoldsOnlyGrey(const Image& rgb);

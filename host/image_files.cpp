@@ -1,8 +1,9 @@
 #include "image_files.h"
 
 #include "codecs.h"
-#include "image_formats.h"
 #include "files.h"
+#include "image_decode.h"
+#include "image_formats.h"
 #include "workpool.h"
 
 #include <algorithm>
@@ -10,61 +11,31 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <new>
 
 namespace fhost {
 
-// ---- ImageBuilder / ImageStrips -------------------------------------------------------------------
-
-bool ImageBuilder::Begin(int width, int height, Mode fileMode, std::string& error) {
-    fileMode_ = fileMode;
-    if (!MakeImage(width, height, keepMode_ ? fileMode : want_, image_, &error)) return false;
-    if (image_.mode != fileMode_) strip_.resize(size_t(width) * PlanesOf(fileMode_) * MaxRows());
-    return true;
-}
-
-bool ImageBuilder::BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error) {
-    fileMode_ = fileMode;
-    if (!ImageSizeInRange(width, height)) return MakeImage(width, height, fileMode, image_, &error);  // says why
-    image_ = Image();
-    try {
-        image_.pixels.assign(pixels, pixels + size_t(width) * height * PlanesOf(fileMode));
-    } catch (const std::exception&) {
-        error = "not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) + " " +
-                ModeName(fileMode) + " image";
-        return false;
-    }
-    image_.width = width;
-    image_.height = height;
-    image_.mode = fileMode;
-    return true;
-}
-
-bool ImageBuilder::BeginWithout(int width, int height, Mode fileMode, std::string& error) {
-    fileMode_ = fileMode;
-    image_ = Image();
-    if (!ImageSizeInRange(width, height)) return MakeImage(width, height, fileMode, image_, &error);  // says why
-    image_.width = width;
-    image_.height = height;
-    image_.mode = fileMode;
-    return true;
-}
-
-int ImageBuilder::MaxRows() const { return image_.mode == fileMode_ ? std::max(1, image_.height) : ImageStrips::kRows; }
-
-uint8_t* ImageBuilder::Rows(int y, int /*count*/) {
-    return image_.mode == fileMode_ ? image_.row(y) : strip_.data();
-}
-
-void ImageBuilder::Done(int y, int count) {
-    if (image_.mode == fileMode_) return;
-    ConvertPixels(fileMode_, strip_.data(), image_.mode, image_.row(y), size_t(image_.width) * count);
-}
+// ---- ImageStrips -----------------------------------------------------------------------------------
 
 const uint8_t* ImageStrips::Rows(int y, int count) {
     if (mode_ == image_.mode) return image_.row(y);
     strip_.resize(rowBytes() * kRows);
     ConvertPixels(image_.mode, image_.row(y), mode_, strip_.data(), size_t(image_.width) * count);
     return strip_.data();
+}
+
+const uint8_t* ImageStrips::RowsWithAlpha(int y, int count) {
+    const uint8_t* rows = Rows(y, count);
+    const int planes = PlanesOf(mode_);
+    const size_t n = size_t(image_.width) * count;
+    interleaved_.resize(size_t(image_.width) * (planes + 1) * kRows);
+    const uint8_t* alpha = image_.alpha.data() + size_t(image_.width) * y;
+    uint8_t* out = interleaved_.data();
+    for (size_t i = 0; i < n; ++i, out += planes + 1) {
+        std::memcpy(out, rows + i * planes, size_t(planes));
+        out[planes] = alpha[i];
+    }
+    return interleaved_.data();
 }
 
 namespace {
@@ -81,44 +52,11 @@ std::string Extension(const std::string& path) {
     return Lower(path.substr(dot + 1));
 }
 
-// The first bytes of a file hold every header the host parses itself.
-constexpr size_t kPrefixBytes = 64 * 1024;
-
-bool NetpbmDecode(FileReader& file, const NetpbmHeader& h, ImageBuilder& builder, std::string& error, FilePixels* keep,
-                  bool mapOnly) {
-    const size_t rowBytes = size_t(h.width) * PlanesOf(h.mode);
-    if (file.size() < h.dataOffset || file.size() - h.dataOffset < uint64_t(rowBytes) * h.height) {
-        error = "file is shorter than its pixels";
-        return false;
-    }
-    // Rows the image keeps as they stand are copied once from the file mapped into memory; the
-    // mapping is handed on as the image's pixels before any change.
-    if (builder.Keeps(h.mode)) {
-        auto mapping = std::make_unique<FileMapping>();
-        if (mapping->Map(file)) {
-            const uint8_t* pixels = mapping->data() + h.dataOffset;
-            if (keep && mapOnly ? !builder.BeginWithout(h.width, h.height, h.mode, error)
-                                : !builder.BeginWith(h.width, h.height, h.mode, pixels, error))
-                return false;
-            if (keep) {
-                keep->mapping = std::move(mapping);
-                keep->data = pixels;
-                keep->offset = h.dataOffset;
-            }
-            return true;
-        }
-    }
-    if (!builder.Begin(h.width, h.height, h.mode, error)) return false;
-    for (int y = 0; y < h.height; y += builder.MaxRows()) {
-        const int n = std::min(builder.MaxRows(), h.height - y);
-        if (!file.ReadAt(h.dataOffset + uint64_t(rowBytes) * y, builder.Rows(y, n), rowBytes * n, error)) return false;
-        builder.Done(y, n);
-    }
-    return true;
-}
-
+// Reads an image: the file is mapped into memory (or, where it cannot be, read) and its bytes go to
+// DecodeImage. A raw file whose rows the image keeps as they stand hands its mapping on (`keep`) as
+// the image's pixels before any change: copied once into the image, or (mapOnly) not at all.
 bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::string& error, FilePixels* keep,
-          bool mapOnly = false) {
+          bool mapOnly = false, bool keepAlpha = true) {
     if (keep) keep->Release();
     auto reader = std::make_unique<FileReader>();
     FileReader& file = *reader;
@@ -127,47 +65,58 @@ bool Load(const std::string& path, bool keepMode, Mode want, Image& out, std::st
         error = path + ": empty file";
         return false;
     }
-    std::vector<uint8_t> prefix;
-    if (!file.ReadPrefix(kPrefixBytes, prefix, error)) return false;
-    ImageBuilder builder(keepMode, want);
-    std::string why;
-    bool ok = false;
-    NetpbmHeader header;
-    const FileKind kind = DetectFileKind(prefix.data(), prefix.size());
-    switch (ParseNetpbmHeader(prefix.data(), prefix.size(), header, why)) {
-    case HeaderResult::Ok:
-        ok = NetpbmDecode(file, header, builder, why, keep, mapOnly);
-        break;
-    case HeaderResult::Damaged:
-        break;
-    case HeaderResult::NotThisKind:
-        ok = kind == FileKind::Png ? PngDecode(file, builder, why) : StbDecode(file, builder, why);
-        break;
+    auto mapping = std::make_unique<FileMapping>();
+    std::vector<uint8_t> bytes;
+    const uint8_t* data = nullptr;
+    if (mapping->Map(file)) {
+        data = mapping->data();
+    } else {
+        mapping.reset();
+        try {
+            if (file.size() > uint64_t(SIZE_MAX / 2)) throw std::bad_alloc();
+            bytes.resize(size_t(file.size()));
+        } catch (const std::exception&) {
+            error = path + ": not enough memory to read the file";
+            return false;
+        }
+        if (!file.ReadAt(0, bytes.data(), bytes.size(), error)) return false;
+        data = bytes.data();
     }
-    if (!ok) {
+    ImageBuilder builder(keepMode, want, keepAlpha);
+    RawRows raw;
+    raw.leaveInPlace = keep && mapOnly;
+    std::string why;
+    if (!DecodeImage(data, size_t(file.size()), builder, why, keep && mapping ? &raw : nullptr)) {
         if (keep) keep->Release();
         error = path + ": " + why;
         return false;
     }
-    if (keep && keep->data) keep->file = std::move(reader);
-    out = std::move(builder.image());
-    double h = 0, v = 0;
-    if (ReadFileResolution(prefix.data(), prefix.size(), h, v)) {
-        if (h > 0) out.hres = h;
-        if (v > 0) out.vres = v;
+    if (keep && raw.rows) {
+        keep->data = raw.rows;
+        keep->offset = uint64_t(raw.rows - data);
+        keep->mapping = std::move(mapping);
+        keep->file = std::move(reader);
     }
+    out = std::move(builder.image());
     return true;
+}
+
+// Whether the image has an alpha plane a file can be given.
+bool HasAlphaPlane(const Image& image) {
+    return !image.alpha.empty() && image.alpha.size() == size_t(image.width) * size_t(image.height);
 }
 
 bool NetpbmEncode(const std::string& ext, const Image& image, AtomicFileWriter& out) {
     const Mode mode = ext == "pgm" ? Mode::Grey : ext == "ppm" ? Mode::RGB : image.mode;
-    const std::string header = NetpbmHeaderText(ext, image.width, image.height, mode);
+    const bool alpha = ext == "pam" && HasAlphaPlane(image);
+    const std::string header = NetpbmHeaderText(ext, image.width, image.height, mode, alpha);
     out.Write(header.data(), header.size());
-    if (mode == image.mode) return out.Write(image.pixels.data(), image.pixels.size());
+    if (mode == image.mode && !alpha) return out.Write(image.pixels.data(), image.pixels.size());
     ImageStrips strips(image, mode);
+    const size_t rowBytes = size_t(image.width) * (PlanesOf(mode) + (alpha ? 1 : 0));
     for (int y = 0; y < image.height; y += ImageStrips::kRows) {
         const int n = std::min(ImageStrips::kRows, image.height - y);
-        if (!out.Write(strips.Rows(y, n), strips.rowBytes() * n)) return false;
+        if (!out.Write(alpha ? strips.RowsWithAlpha(y, n) : strips.Rows(y, n), rowBytes * n)) return false;
     }
     return true;
 }
@@ -195,7 +144,22 @@ bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& 
 }
 
 bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FilePixels* pixels) {
-    return Load(path, false, Mode::Grey, out, error, pixels, pixels != nullptr);
+    return Load(path, false, Mode::Grey, out, error, pixels, pixels != nullptr, false);
+}
+
+std::string ReadNote(const std::string& path, const Image& image) {
+    if (image.fileSampleBits <= 8) return {};
+    return path + " has " + std::to_string(image.fileSampleBits) + "-bit samples; they were reduced to 8 bits";
+}
+
+bool FileHoldsAlpha(const std::string& path) {
+    const std::string ext = Extension(path);
+    return ext == "png" || ext == "pam";
+}
+
+std::string WriteNote(const std::string& path, const Image& image) {
+    if (FileHoldsAlpha(path) || !HasTransparency(image.alpha)) return {};
+    return path + " cannot hold transparency; it was dropped";
 }
 
 bool WritableImageFile(const std::string& path, std::string& error) {
@@ -231,7 +195,7 @@ uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, con
                                 AtomicFileWriter& out) {
     const std::string ext = Extension(path);
     const bool same = ext == "pam" || (ext == "pgm" && shape.mode == Mode::Grey) || (ext == "ppm" && shape.mode == Mode::RGB);
-    if (!same || shape.empty() || !pixels.file) return nullptr;
+    if (!same || shape.empty() || !pixels.file || !shape.alpha.empty()) return nullptr;
     std::string ignored;
     const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);
     if (!out.Write(header.data(), header.size())) return nullptr;

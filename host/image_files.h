@@ -1,4 +1,5 @@
-// Image files: PNG, BMP, GIF, JPEG, TGA and Netpbm read; PNG, BMP and Netpbm written.
+// Image files: PNG, BMP, GIF, JPEG, TGA and Netpbm read; PNG, BMP and Netpbm written. The reading
+// itself is done on the file's bytes by image_decode.h; here the file is opened and mapped.
 #ifndef FHOST_IMAGE_FILES_H
 #define FHOST_IMAGE_FILES_H
 
@@ -30,7 +31,7 @@ struct FilePixels {
 };
 
 // Reads an image by its content in the file's own mode: grey or RGB, CMYK from a PAM file with
-// TUPLTYPE CMYK (ink amounts).
+// TUPLTYPE CMYK or a CMYK JPEG (ink amounts). The file's alpha goes into the image's alpha plane.
 // `pixels`, when given, receives the file's own pixels where the image keeps them as they stand.
 // `mapOnly` (with `pixels`): such pixels are not copied into the image at all: `out` gets the size,
 // mode and resolution and no pixels, which stay in `pixels` for the caller to place (see
@@ -39,15 +40,25 @@ bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, 
                        bool mapOnly = false);
 // Reads an image and converts it to `want` (see ConvertPixels) while it is read.
 bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& error, FilePixels* pixels = nullptr);
-// Loads a selection mask: one byte a pixel (grey, 255 selected). With `pixels`, a file that holds
-// such bytes as they stand (PGM, grey PAM) is only mapped: `out` gets no pixels, `pixels` has them.
+// Loads a selection mask: one byte a pixel (grey, 255 selected; a file's alpha is not read). With
+// `pixels`, a file that holds such bytes as they stand (PGM, grey PAM) is only mapped: `out` gets no
+// pixels, `pixels` has them.
 bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr);
 
 // Whether fhost writes files of this name's type (by extension); false with a message saying which.
 bool WritableImageFile(const std::string& path, std::string& error);
+// What a user is told about an image read from `path`: that its 16-bit samples were reduced to 8
+// bits. Empty when there is nothing to tell.
+std::string ReadNote(const std::string& path, const Image& image);
+// Whether a file of this kind (by extension) keeps an image's alpha: PNG and PAM do.
+bool FileHoldsAlpha(const std::string& path);
+// What a user is told about writing `image` to `path`: that the file cannot hold its transparency,
+// which is dropped. Empty when there is nothing to tell (no transparency, or a file that holds it).
+std::string WriteNote(const std::string& path, const Image& image);
 
 // Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
-// conversion to RGB. The file is written to a temporary name and renamed over the target.
+// conversion to RGB. The alpha plane goes into PNG (grey and alpha, RGBA) and PAM (GRAYSCALE_ALPHA,
+// RGB_ALPHA, CMYK_ALPHA) files; the other kinds cannot hold it (see WriteNote). The file is written to a temporary name and renamed over the target.
 bool SaveImageFile(const std::string& path, const Image& image, std::string& error);
 // The same into `out`, opened on `path` and not yet written to (say before a run, so that an output
 // that cannot be written is found before the work), and committed.

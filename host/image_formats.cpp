@@ -9,7 +9,7 @@ namespace fhost {
 FileKind DetectFileKind(const uint8_t* d, size_t n) {
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     if (n >= 8 && std::memcmp(d, kPng, 8) == 0) return FileKind::Png;
-    if (n >= 2 && d[0] == 'P' && (d[1] == '5' || d[1] == '6' || d[1] == '7')) return FileKind::Netpbm;
+    if (n >= 2 && d[0] == 'P' && d[1] >= '1' && d[1] <= '7') return FileKind::Netpbm;
     if (n >= 2 && d[0] == 'B' && d[1] == 'M') return FileKind::Bmp;
     if (n >= 6 && (std::memcmp(d, "GIF87a", 6) == 0 || std::memcmp(d, "GIF89a", 6) == 0)) return FileKind::Gif;
     if (n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF) return FileKind::Jpeg;
@@ -82,65 +82,29 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
         }
     }
     if (maxval != 255) return damaged("only 8-bit Netpbm files are read (MAXVAL 255)");
+    header.alpha = false;
     if (depth == 1) header.mode = Mode::Grey;
     else if (depth == 3) header.mode = Mode::RGB;
     else if (depth == 4 && (tupl == "CMYK" || tupl.empty())) header.mode = Mode::CMYK;
+    else if (depth == 2 && tupl == "GRAYSCALE_ALPHA") header.mode = Mode::Grey, header.alpha = true;
+    else if (depth == 4 && tupl == "RGB_ALPHA") header.mode = Mode::RGB, header.alpha = true;
+    else if (depth == 5 && tupl == "CMYK_ALPHA") header.mode = Mode::CMYK, header.alpha = true;
     else return damaged("unsupported PAM DEPTH/TUPLTYPE");
-    if (!ImageSizeInRange(w, h)) {
-        error = "image size " + std::to_string(w) + " x " + std::to_string(h) + " is outside 1..30000 pixels a side";
-        return HeaderResult::Damaged;
-    }
+    if (!CheckFileImageSize(w, h, error)) return HeaderResult::Damaged;
     header.width = int(w);
     header.height = int(h);
     header.dataOffset = pos;
     return HeaderResult::Ok;
 }
 
-std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mode mode) {
+std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mode mode, bool alpha) {
     const std::string size = std::to_string(width) + " " + std::to_string(height);
     if (kind == "pgm") return "P5\n" + size + "\n255\n";
     if (kind == "ppm") return "P6\n" + size + "\n255\n";
-    const char* tupl = mode == Mode::Grey ? "GRAYSCALE" : mode == Mode::RGB ? "RGB" : "CMYK";
+    const std::string tupl = std::string(mode == Mode::Grey ? "GRAYSCALE" : mode == Mode::RGB ? "RGB" : "CMYK") +
+                             (alpha ? "_ALPHA" : "");
     return "P7\nWIDTH " + std::to_string(width) + "\nHEIGHT " + std::to_string(height) + "\nDEPTH " +
-           std::to_string(PlanesOf(mode)) + "\nMAXVAL 255\nTUPLTYPE " + tupl + "\nENDHDR\n";
-}
-
-bool BmpPixelsFit(const uint8_t* d, size_t size) {
-    auto le16 = [&](size_t o) { return uint32_t(d[o]) | uint32_t(d[o + 1]) << 8; };
-    auto le32 = [&](size_t o) { return le16(o) | le16(o + 2) << 16; };
-    if (size < 26) return false;
-    const uint64_t offset = le32(10), header = le32(14);
-    int64_t width, height;
-    uint32_t bits, compression = 0;
-    if (header == 12) {  // the old core header: 16-bit sizes
-        width = le16(18);
-        height = le16(20);
-        bits = le16(24);
-    } else {
-        if (size < 34) return false;
-        width = int32_t(le32(18));
-        height = int32_t(le32(22));
-        bits = le16(28);
-        compression = le32(30);
-    }
-    if (compression != 0 && compression != 3 && compression != 6) return true;  // run-length: not counted here
-    if (width <= 0 || height == 0 || bits == 0 || bits > 32) return true;  // left to the decoder to refuse
-    const uint64_t stride = (uint64_t(width) * bits + 31) / 32 * 4;
-    return offset + stride * uint64_t(height < 0 ? -height : height) <= size;
-}
-
-bool ReadFileResolution(const uint8_t* buf, size_t size, double& hres, double& vres) {
-    auto le32 = [&](size_t o) {
-        return int32_t(uint32_t(buf[o]) | uint32_t(buf[o + 1]) << 8 | uint32_t(buf[o + 2]) << 16 | uint32_t(buf[o + 3]) << 24);
-    };
-    bool found = false;
-    // BITMAPINFOHEADER and later: pixels per metre at offsets 38 and 42.
-    if (DetectFileKind(buf, size) == FileKind::Bmp && size >= 54 && le32(14) >= 40) {
-        const int32_t x = le32(38), y = le32(42);
-        if (x > 0) { hres = x * 0.0254; found = true; }
-        if (y > 0) { vres = y * 0.0254; found = true; }
-    }
-    return found;
+           std::to_string(PlanesOf(mode) + (alpha ? 1 : 0)) + "\nMAXVAL 255\nTUPLTYPE " + tupl + "\nENDHDR\n";
 }
 
 }  // namespace fhost

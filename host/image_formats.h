@@ -1,5 +1,5 @@
 // What the host reads from the first bytes of an image file, on byte buffers and without any
-// Windows header: the kind of file, Netpbm headers, and the resolution PNG and BMP files carry.
+// Windows header: the kind of file, and Netpbm headers.
 #ifndef FHOST_IMAGE_FORMATS_H
 #define FHOST_IMAGE_FORMATS_H
 
@@ -20,24 +20,20 @@ struct NetpbmHeader {
     int width = 0;
     int height = 0;
     Mode mode = Mode::RGB;
+    bool alpha = false;       // PAM's GRAYSCALE_ALPHA, RGB_ALPHA, CMYK_ALPHA: an alpha sample after each pixel's
     uint64_t dataOffset = 0;  // where the pixels start
 };
 
 enum class HeaderResult { NotThisKind, Ok, Damaged };
 
-// PAM (P7: GRAYSCALE, RGB or CMYK tuples), PGM (P5) and PPM (P6), 8 bits a sample. `data` holds at
+// PAM (P7: GRAYSCALE, RGB or CMYK tuples, each also with alpha), PGM (P5) and PPM (P6), 8 bits a
+// sample (the raw kinds, whose pixels the host can use as they stand; plain and bitmap Netpbm files
+// are read by NetpbmDecode). `data` holds at
 // least the header (the first bytes of the file). Damaged: `error` says why.
 HeaderResult ParseNetpbmHeader(const uint8_t* data, size_t size, NetpbmHeader& header, std::string& error);
 
-// The header the host writes: "pam" (any mode), "pgm" (grey) or "ppm" (RGB).
-std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mode mode);
-
-// False when a BMP file's header promises more pixel bytes than the file's `size` (uncompressed
-// rows only; `data` holds the first bytes, at least the headers).
-bool BmpPixelsFit(const uint8_t* data, size_t size);
-
-// Pixels per inch from a BMP header; false when the file names none (PNG's decoder reads its own).
-bool ReadFileResolution(const uint8_t* data, size_t size, double& hres, double& vres);
+// The header the host writes: "pam" (any mode, with alpha or not), "pgm" (grey) or "ppm" (RGB).
+std::string NetpbmHeaderText(const std::string& kind, int width, int height, Mode mode, bool alpha = false);
 
 }  // namespace fhost
 

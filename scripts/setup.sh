@@ -6,10 +6,11 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 
 # Nothing to do when neither this script nor the machine's packages changed since it last passed:
 # its stamp is newer than this script and than dpkg's database (an install or a removal changes it),
-# and libpng's source is still there. Only shell tests: this runs before every ./run.sh.
+# and the libraries' sources are still there. Only shell tests: this runs before every ./run.sh.
 stamp="$top/build/.setup-stamp"
 if [ -f "$stamp" ] && [ "$stamp" -nt "$0" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
-   [ -f "$top/build/third_party/libpng/.debian-source" ]; then
+   [ -f "$top/build/third_party/libpng/.debian-source" ] &&
+   [ -f "$top/build/third_party/libjpeg-turbo/.debian-source" ]; then
   exit 0
 fi
 
@@ -18,7 +19,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils
   fonts-wine fonts-liberation
-  googletest libstb-dev libz-mingw-w64-dev
+  googletest libstb-dev libz-mingw-w64-dev zlib1g-dev
   clang libclang-rt-14-dev
   dpkg-dev xz-utils
 )
@@ -39,11 +40,12 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# libpng, which fhost reads and writes PNG files with, is built with the suite (Debian packages no
-# libpng for MinGW): its source is Debian's own package of it, `libpng1.6` of this machine's
-# release, fetched by apt (which checks it against the archive's signed index) and unpacked with
-# Debian's patches applied into build/third_party/libpng, where CMake looks for it. A complete copy
-# (one that has the stamp file) is kept; a partial one is fetched again.
+# libpng and libjpeg-turbo, which fhost reads (and, for PNG, writes) image files with, are built with
+# the suite (Debian packages neither for MinGW): their source is Debian's own package of each,
+# `libpng1.6` and `libjpeg-turbo` of this machine's release, fetched by apt (which checks it against
+# the archive's signed index) and unpacked with Debian's patches applied into build/third_party/,
+# where CMake looks for it. A complete copy (one that has the stamp file) is kept; a partial one is
+# fetched again.
 fetch_debian_source() {
   local package="$1" dest="$2"
   [ -f "$dest/.debian-source" ] && return 0
@@ -79,7 +81,7 @@ fetch_debian_source() {
   if ! "${apt[@]}" update >"$tmp/log" 2>&1 || ! compgen -G "$tmp/lists/*Sources*" >/dev/null; then
     cat "$tmp/log" >&2
     echo "setup: could not download Debian's source index from ${mirrors}(apt's messages above): is the network up?" >&2
-    echo "setup: fhost's PNG library (libpng) is built from that source; nothing can be built without it." >&2
+    echo "setup: fhost's PNG and JPEG libraries are built from such sources; nothing can be built without them." >&2
     rm -rf "$tmp"
     return 1
   fi
@@ -109,6 +111,7 @@ fetch_debian_source() {
 }
 
 fetch_debian_source libpng1.6 "$top/build/third_party/libpng"
+fetch_debian_source libjpeg-turbo "$top/build/third_party/libjpeg-turbo"
 
 # Made after the installs, so that it is newer than their change of dpkg's database.
 mkdir -p "$top/build"

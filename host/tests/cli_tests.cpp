@@ -1,5 +1,6 @@
 // The fhost command line: listing, running, timing and its errors.
 #include "host.h"
+#include "small_images.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,11 @@ namespace {
 
 std::string Fhost(const std::string& args) { return "\"" + BinPath("fhost.exe") + "\" " + args; }
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+// A program's output with its lines ended as on Unix (standard error is in text mode).
+std::string Unix(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+    return s;
+}
 
 }  // namespace
 
@@ -163,6 +169,70 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
     HANDLE h = FindFirstFileA((dir + "\\fhost-*").c_str(), &found);
     EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "written: " << found.cFileName;
     if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+// A picture's transparency goes through a run as a paint program keeps a layer's: the filter
+// changes the colours only, and the output file carries the input's alpha where it can (PNG, PAM);
+// a kind that cannot hold it says so in one line.
+TEST(Cli, TransparencyGoesThroughARunOrIsToldAsDropped) {
+    std::string dir = fhost_test::TempDir("clialpha"), error;
+    struct Case { Mode mode; const char* out; bool holds; };
+    const Case cases[] = {{Mode::RGB, "out.png", true}, {Mode::RGB, "out.pam", true}, {Mode::Grey, "grey.png", true},
+                          {Mode::Grey, "grey.pam", true}, {Mode::RGB, "out.ppm", false}, {Mode::RGB, "out.bmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Image in = GenerateSample(21, 70, c.mode);
+        for (size_t i = 0; i < 21 * 70; ++i) in.alpha.push_back(uint8_t(i % 7 * 40));
+        const std::string input = dir + "\\in.png", output = dir + "\\" + c.out;
+        ASSERT_TRUE(SaveImageFile(input, in, error)) << error;
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(input) + " --out " + Quote(output)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(Unix(r.output), c.holds ? "" : "fhost: note: " + output + " cannot hold transparency; it was dropped\n");
+        Image out;
+        ASSERT_TRUE(LoadImageFile(output, c.mode, out, error)) << error;
+        ASSERT_EQ(out.pixels.size(), in.pixels.size());
+        for (size_t i = 0; i < in.pixels.size(); ++i) ASSERT_EQ(out.pixels[i], 255 - in.pixels[i]) << i;
+        EXPECT_EQ(out.alpha, c.holds ? in.alpha : std::vector<uint8_t>{});
+    }
+}
+
+// What became of an input is told in a line of its own (16-bit samples), and input the host
+// refuses is one clear line with status 2: a header that claims more pixels than the host reads,
+// a JPEG cut short, a hostile JPEG Huffman table.
+TEST(Cli, InputNotesAndRefusals) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("clinotes"), error;
+    const std::string mod = Quote(BinPath("TestInvert.8bf"));
+    const std::string deep = dir + "\\deep.png";
+    ASSERT_TRUE(WriteFileAtomically(deep, kRgb16Png, sizeof kRgb16Png, error));
+    auto r = RunProcess(Fhost("run " + mod + " --in " + Quote(deep) + " --out " + Quote(dir + "\\deep-out.png")));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Unix(r.output), "fhost: note: " + deep + " has 16-bit samples; they were reduced to 8 bits\n");
+
+    const std::vector<uint8_t> huge(kHugePng, kHugePng + sizeof kHugePng);
+    std::vector<uint8_t> cut(kJpeg16, kJpeg16 + sizeof kJpeg16 * 9 / 10), dht(kJpeg, kJpeg + sizeof kJpeg);
+    for (size_t i = 0; i + 1 < dht.size(); ++i)
+        if (dht[i] == 0xFF && dht[i + 1] == 0xC4) {
+            dht[i + 19] = dht[i + 20] = 0xFF;
+            break;
+        }
+    struct Case { const char* name; std::vector<uint8_t> file; const char* says; };
+    const Case cases[] = {
+        {"huge.png", huge, "image size out of range: 30000 x 30000 pixels is more than the host's limit of 268435456 pixels (268 megapixels)"},
+        {"cut.jpg", cut, "damaged image (the file ends too early)"},
+        {"dht.jpg", dht, "damaged image (Bogus Huffman table definition)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "\\" + c.name;
+        ASSERT_TRUE(WriteFileAtomically(path, c.file.data(), c.file.size(), error));
+        r = RunProcess(Fhost("run " + mod + " --in " + Quote(path) + " --out " + Quote(dir + "\\o.png")));
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(r.output.find("fhost: " + path + ": "), 0u) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
+    }
+    EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(Cli, AFilterErrorIsExplainedAndGivesStatusOne) {

@@ -421,3 +421,324 @@ TEST(Image, RowBandsCoverEveryRowOnce) {
     }
     ForRowBands(0, 100, [](int, int) { ADD_FAILURE() << "no rows, no call"; });
 }
+
+namespace {
+
+void PutLe(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// A BMP file: the file header, an info header of `headerSize` bytes (40, or 108/124 carrying the
+// masks), the masks after a 40-byte header when `masks` is given, the palette (B, G, R, 0 each) and
+// the pixel data as given.
+std::vector<uint8_t> Bmp(int width, int height, int bits, uint32_t compression, const std::vector<uint8_t>& palette,
+                         const std::vector<uint8_t>& data, std::vector<uint32_t> masks = {}, uint32_t headerSize = 40) {
+    std::vector<uint8_t> info;
+    PutLe(info, headerSize, 4);
+    PutLe(info, uint32_t(width), 4);
+    PutLe(info, uint32_t(height), 4);
+    PutLe(info, 1, 2);
+    PutLe(info, uint32_t(bits), 2);
+    PutLe(info, compression, 4);
+    PutLe(info, uint32_t(data.size()), 4);
+    PutLe(info, 2835, 4);
+    PutLe(info, 2835, 4);
+    PutLe(info, uint32_t(palette.size() / 4), 4);
+    PutLe(info, 0, 4);
+    for (uint32_t m : masks) PutLe(info, m, 4);
+    info.resize(std::max<size_t>(info.size(), headerSize), 0);
+    const uint32_t offset = uint32_t(14 + info.size() + palette.size());
+    std::vector<uint8_t> file = {'B', 'M'};
+    PutLe(file, offset + uint32_t(data.size()), 4);
+    PutLe(file, 0, 4);
+    PutLe(file, offset, 4);
+    file.insert(file.end(), info.begin(), info.end());
+    file.insert(file.end(), palette.begin(), palette.end());
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+// Black, red, green, blue (as a BMP palette stores them: B, G, R, 0).
+const std::vector<uint8_t> kBmpPalette = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
+const std::vector<uint8_t> K = {0, 0, 0}, R = {255, 0, 0}, G = {0, 255, 0}, B = {0, 0, 255};
+
+std::vector<uint8_t> Pixels(std::initializer_list<std::vector<uint8_t>> colours) {
+    std::vector<uint8_t> out;
+    for (const auto& c : colours) out.insert(out.end(), c.begin(), c.end());
+    return out;
+}
+
+std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
+
+Image LoadBytes(const std::string& dir, const char* name, const std::vector<uint8_t>& file, bool* ok, std::string& error,
+                Mode want = Mode::RGB, bool asIs = false) {
+    Image img;
+    const std::string path = WriteBytes(dir, name, file.data(), file.size());
+    error.clear();
+    *ok = asIs ? LoadImageFileAsIs(path, img, error) : LoadImageFile(path, want, img, error);
+    return img;
+}
+
+}  // namespace
+
+// BMP files as Windows reads them, pixel for pixel: rows from the top down (a negative height),
+// run-length encoded indices (RLE8 and RLE4, with runs, indices as they stand, a move and the end
+// codes; pixels they skip take the palette's first colour), 1-bit rows, 16-bit 5-6-5 masks and
+// 32-bit masks with alpha.
+TEST(Image, ReadsBmpLayoutsPixelForPixel) {
+    std::string dir = fhost_test::TempDir("bmplayouts"), error;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int width, height;
+        std::vector<uint8_t> pixels, alpha;
+    };
+    const Case cases[] = {
+        {"top-down 24-bit", Bmp(2, -2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}), 2, 2,
+         {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}, {}},
+        {"bottom-up 24-bit", Bmp(2, 2, 24, 0, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}), 2, 2,
+         {9, 8, 7, 12, 11, 10, 3, 2, 1, 6, 5, 4}, {}},
+        {"top-down 8-bit", Bmp(3, -2, 8, 0, kBmpPalette, {1, 2, 3, 0, 3, 0, 1, 0}), 3, 2, Pixels({R, G, B, B, K, R}), {}},
+        {"RLE8",
+         Bmp(4, 3, 8, 1, kBmpPalette,
+             {2, 1, 2, 2, 0, 0,           // bottom row: red, red, green, green
+              0, 3, 3, 2, 1, 0, 0, 0,     // middle row: blue, green, red as they stand, then skipped
+              0, 2, 1, 0, 1, 3, 0, 1}),  // top row: one pixel skipped, a blue, the end of the picture
+         4, 3, Pixels({K, B, K, K, B, G, R, K, R, R, G, G}), {}},
+        {"RLE4", Bmp(4, 2, 4, 2, kBmpPalette, {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 1, 0x00, 0, 1}), 4, 2,
+         Pixels({B, R, G, K, R, G, R, G}), {}},
+        {"1-bit", Bmp(9, 1, 1, 0, {0, 0, 0, 0, 255, 255, 255, 0}, {0xA0, 0x80, 0, 0}), 9, 1,
+         {255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255}, {}},
+        {"16-bit 5-6-5", Bmp(2, 1, 16, 3, {}, {0x00, 0xF8, 0xE0, 0x07}, {0xF800, 0x07E0, 0x001F}), 2, 1,
+         Pixels({R, G}), {}},
+        {"32-bit with alpha", Bmp(2, 1, 32, 3, {}, {10, 20, 30, 40, 50, 60, 70, 255}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 124),
+         2, 1, {30, 20, 10, 70, 60, 50}, {40, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "layout.bmp", c.file, &ok, error);
+        ASSERT_TRUE(ok) << error;
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        EXPECT_EQ(img.pixels, c.pixels);
+        EXPECT_EQ(img.alpha, c.alpha);
+    }
+}
+
+// Plain Netpbm (samples in decimal, any MAXVAL, scaled to 0..255) and bitmaps (1 = black), pixel
+// for pixel, in the file's own mode; 16-bit samples are reduced and the reduction is told.
+TEST(Image, ReadsPlainNetpbmAndBitmaps) {
+    std::string dir = fhost_test::TempDir("plainpnm"), error;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        Mode mode;
+        int width, height;
+        std::vector<uint8_t> pixels;
+        int bits;
+    };
+    std::vector<uint8_t> rawBitmap = Bytes("P4\n# 10 x 2\n10 2\n");
+    rawBitmap.insert(rawBitmap.end(), {0xA5, 0x40, 0x0F, 0xC0});
+    const Case cases[] = {
+        {"P1 spaced", Bytes("P1\n3 2\n1 0 1\n0 0 1\n"), Mode::Grey, 3, 2, {0, 255, 0, 255, 255, 0}, 8},
+        {"P1 packed", Bytes("P1 # no spaces between the bits\n3 2\n101001"), Mode::Grey, 3, 2, {0, 255, 0, 255, 255, 0}, 8},
+        {"P4", rawBitmap, Mode::Grey, 10, 2,
+         {0, 255, 0, 255, 255, 0, 255, 0, 255, 0, 255, 255, 255, 255, 0, 0, 0, 0, 0, 0}, 8},
+        {"P2 MAXVAL 15", Bytes("P2\n2 2\n15\n0 15\n7 8\n"), Mode::Grey, 2, 2, {0, 255, 119, 136}, 8},
+        {"P2 MAXVAL 255", Bytes("P2 2 1 255 12 250"), Mode::Grey, 2, 1, {12, 250}, 8},
+        {"P2 16-bit", Bytes("P2\n2 1\n65535\n0 32896\n"), Mode::Grey, 2, 1, {0, 128}, 16},
+        {"P3", Bytes("P3\n2 1\n255\n255 0 0  1 2 3\n"), Mode::RGB, 2, 1, {255, 0, 0, 1, 2, 3}, 8},
+        {"P3 MAXVAL 1", Bytes("P3 1 1 1 1 0 1"), Mode::RGB, 1, 1, {255, 0, 255}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "plain.pnm", c.file, &ok, error, Mode::RGB, true);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(img.mode, c.mode);
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        EXPECT_EQ(img.pixels, c.pixels);
+        EXPECT_EQ(img.fileSampleBits, c.bits);
+        EXPECT_EQ(ReadNote("x.pgm", img), c.bits == 16 ? "x.pgm has 16-bit samples; they were reduced to 8 bits" : "");
+    }
+}
+
+// Damaged files of every kind, each refused with its reason, nothing padded: hostile JPEG Huffman
+// tables, files cut anywhere from half way to the last byte, run-length data cut short, headers
+// that promise more than the file can hold (answered before any memory is taken for the picture),
+// samples that are no numbers or above MAXVAL.
+TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("damaged"), error;
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> file;
+        const char* says;
+    };
+    std::vector<Case> cases;
+    auto whole = [](const uint8_t* p, size_t n) { return std::vector<uint8_t>(p, p + n); };
+    // Cut at half, three quarters, nine tenths and all but the last percent.
+    auto addCuts = [&](const std::string& name, const std::vector<uint8_t>& file, const char* says,
+                       std::vector<int> percents = {50, 75, 90, 99}) {
+        for (int percent : percents) {
+            const size_t keep = std::min(file.size() - 1, file.size() * size_t(percent) / 100);
+            cases.push_back({name + " cut at " + std::to_string(percent) + "%",
+                             std::vector<uint8_t>(file.begin(), file.begin() + long(keep)), says});
+        }
+    };
+    const char* const early = "damaged image (the file ends too early)";
+    addCuts("JPEG", whole(kJpeg16, sizeof kJpeg16), early);
+    addCuts("GIF", whole(kGif16, sizeof kGif16), early);
+    std::vector<uint8_t> tga(kTga, kTga + sizeof kTga);
+    tga[12] = 64, tga[14] = 64;  // 64 x 64 pixels of 24 bits in a file of 100 bytes
+    tga.resize(100, 0x55);
+    cases.push_back({"TGA of 100 bytes", tga, early});
+    std::vector<uint8_t> rleTga(kTga, kTga + 18);
+    rleTga[2] = 10;  // run-length: three packets of 4 pixels for 2 x 2 ... and one of them cut
+    rleTga.insert(rleTga.end(), {0x81, 0, 0, 255, 0x00, 0, 255});
+    cases.push_back({"run-length TGA cut", rleTga, early});
+    addCuts("BMP RLE8", Bmp(4, 3, 8, 1, kBmpPalette, {2, 1, 2, 2, 0, 0, 0, 3, 3, 2, 1, 0, 0, 0, 4, 3, 0, 0}), early);
+    cases.push_back({"BMP 24-bit rows missing", Bmp(8, 8, 24, 0, {}, std::vector<uint8_t>(100, 7)), early});
+    addCuts("plain PGM", Bytes("P2\n4 2\n255\n1 2 3 4\n5 6 7 8\n"), early, {50, 75, 90});  // (99 % cuts the last newline only)
+    addCuts("PBM", [] { auto f = Bytes("P4 16 4\n"); f.insert(f.end(), 8, 0x3C); return f; }(), early);
+    // A Huffman table whose code counts add up to more than 256 codes.
+    std::vector<uint8_t> dht = whole(kJpeg, sizeof kJpeg);
+    for (size_t i = 0; i + 1 < dht.size(); ++i)
+        if (dht[i] == 0xFF && dht[i + 1] == 0xC4) {
+            dht[i + 5 + 14] = 0xFF;
+            dht[i + 5 + 15] = 0xFF;
+            break;
+        }
+    cases.push_back({"JPEG Huffman table of 510 codes", dht, "damaged image (Bogus Huffman table definition)"});
+    // A tiny PNG whose header claims 30000 x 30000, and one that claims 16000 x 16000 (within the
+    // limits, but more than its few bytes of compressed data can hold).
+    auto hugePng = [](uint32_t side) {
+        std::vector<PngChunk> chunks = SplitPng(kGrey16Png, sizeof kGrey16Png);
+        chunks[0].data = {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side),
+                          uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), 8, 0, 0, 0, 0};
+        return JoinPng(chunks);
+    };
+    cases.push_back({"PNG claiming 30000 x 30000", hugePng(30000),
+                     "image size out of range: 30000 x 30000 pixels is more than the host's limit of 268435456 pixels (268 megapixels)"});
+    cases.push_back({"PNG claiming 16000 x 16000", hugePng(16000), "damaged image (the file is too short to hold a 16000 x 16000 picture)"});
+    cases.push_back({"GIF claiming 30000 x 20000",
+                     [&] { auto f = whole(kGif, sizeof kGif); f[6] = 0x30, f[7] = 0x75, f[8] = 0x20, f[9] = 0x4E; return f; }(),
+                     "268 megapixels"});
+    cases.push_back({"plain PGM sample above MAXVAL", Bytes("P2 2 1 15 3 16 "), "damaged image (a sample is above MAXVAL)"});
+    cases.push_back({"plain PPM sample no number", Bytes("P3 1 1 255 1 x 3 "), "damaged image (a sample is not a number)"});
+    cases.push_back({"PBM pixel 2", Bytes("P1 2 1 12"), "damaged image (a plain PBM pixel is neither 0 nor 1)"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "bad.img", c.file, &ok, error);
+        EXPECT_FALSE(ok);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_TRUE(img.pixels.empty());
+    }
+    // The tiny 30000 x 30000 PNG is not a truncated picture either when it is read as a mask.
+    Image mask;
+    const std::vector<uint8_t> huge = hugePng(30000);
+    EXPECT_FALSE(LoadMaskFile(WriteBytes(dir, "huge.png", huge.data(), huge.size()), mask, error));
+    EXPECT_NE(error.find("268 megapixels"), std::string::npos) << error;
+}
+
+// JPEG through libjpeg-turbo: exact against the same library's own decoder (the first pixels of
+// kJpeg16 as djpeg writes them).
+TEST(Image, ReadsJpegAsItsLibraryDecodesIt) {
+    std::string dir = fhost_test::TempDir("jpeg"), error;
+    bool ok;
+    Image img = LoadBytes(dir, "in.jpg", std::vector<uint8_t>(fhost_test::kJpeg16, fhost_test::kJpeg16 + sizeof fhost_test::kJpeg16),
+                          &ok, error, Mode::RGB, true);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(img.mode, Mode::RGB);
+    ASSERT_EQ(img.width, 16);
+    ASSERT_EQ(img.height, 16);
+    const std::vector<uint8_t> first(img.pixels.begin(), img.pixels.begin() + 12);
+    // (djpeg -pnm of the same file: 06 49 7E  29 6E 98  54 9A B4  8B BC B6)
+    EXPECT_EQ(first, (std::vector<uint8_t>{0x06, 0x49, 0x7E, 0x29, 0x6E, 0x98, 0x54, 0x9A, 0xB4, 0x8B, 0xBC, 0xB6}));
+}
+
+// Transparency as the files hold it: PNG alpha and tRNS colours, TGA's 32-bit alpha, GIF's
+// transparent colour, BMP's alpha mask, PAM's alpha tuples; written back into PNG and PAM files,
+// told as dropped for the kinds that cannot hold it; a mask never takes a file's alpha.
+TEST(Image, KeepsAlphaWhereTheFilesHoldIt) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("alpha"), error;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        std::vector<uint8_t> alpha;
+    };
+    const std::vector<PngChunk> palette = SplitPng(kPalettePng, sizeof kPalettePng);
+    std::vector<PngChunk> trns = palette;
+    trns.insert(trns.begin() + 2, PngChunk{"tRNS", {0, 128}});
+    std::vector<PngChunk> greyTrns = SplitPng(kGrey16Png, sizeof kGrey16Png);
+    greyTrns.insert(greyTrns.begin() + 1, PngChunk{"tRNS", {0x40, 0x40}});
+    std::vector<uint8_t> tga32(kTga, kTga + 18);
+    tga32[16] = 32, tga32[17] = 0x28;  // 32 bits, 8 of alpha, top row first
+    tga32.insert(tga32.end(), {0, 0, 255, 0, 0, 255, 0, 10, 255, 0, 0, 200, 255, 255, 255, 255});
+    std::vector<uint8_t> gif(kGif, kGif + sizeof kGif);
+    gif[28] = 0x01, gif[31] = 2;  // the graphic control's transparent colour: index 2
+    const Case cases[] = {
+        {"opaque RGBA PNG", std::vector<uint8_t>(kRgbaPng, kRgbaPng + sizeof kRgbaPng), {255, 255}},
+        {"palette tRNS", JoinPng(trns), {0, 128, 255, 255}},
+        {"grey tRNS", JoinPng(greyTrns), {0, 255}},
+        {"TGA 32-bit", tga32, {0, 10, 200, 255}},
+        {"GIF transparent colour", gif, {255, 255, 255, 0}},
+        {"PAM RGB_ALPHA", Bytes("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n\x01\x02\x03\x04\x05\x06\x07\x08"), {4, 8}},
+        {"no alpha", std::vector<uint8_t>(kPalettePng, kPalettePng + sizeof kPalettePng), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "alpha.img", c.file, &ok, error, Mode::RGB, true);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(img.alpha, c.alpha);
+        Image mask;
+        ASSERT_TRUE(LoadMaskFile(dir + "\\alpha.img", mask, error)) << error;
+        EXPECT_TRUE(mask.alpha.empty());
+    }
+    // Written and read back: PNG (grey and alpha, RGBA) and PAM keep it; the other kinds say so.
+    for (Mode mode : {Mode::Grey, Mode::RGB, Mode::CMYK}) {
+        Image img = GenerateSample(5, 70, mode);
+        for (size_t i = 0; i < 5 * 70; ++i) img.alpha.push_back(uint8_t(i * 3));
+        for (const char* ext : {"png", "pam", "ppm", "pgm", "bmp"}) {
+            SCOPED_TRACE(std::string(ModeName(mode)) + " to " + ext);
+            const std::string path = dir + "\\out." + ext;
+            ASSERT_TRUE(SaveImageFile(path, img, error)) << error;
+            Image back;
+            ASSERT_TRUE(LoadImageFile(path, mode, back, error)) << error;
+            const bool holds = std::string(ext) == "png" || std::string(ext) == "pam";
+            EXPECT_EQ(back.alpha, holds ? img.alpha : std::vector<uint8_t>{});
+            if (holds && (mode != Mode::CMYK || std::string(ext) == "pam")) {
+                EXPECT_EQ(back.pixels, img.pixels);
+            }
+            EXPECT_EQ(WriteNote(path, img), holds ? "" : path + " cannot hold transparency; it was dropped");
+        }
+    }
+    Image opaque = GenerateSample(3, 3, Mode::RGB);
+    opaque.alpha.assign(9, 255);
+    EXPECT_EQ(WriteNote("x.ppm", opaque), "") << "nothing is lost with an opaque alpha";
+}
+
+// Samples of 16 bits are rounded to 8 and the host says so, for PNG and plain Netpbm files.
+TEST(Image, SixteenBitSamplesAreReducedAndTold) {
+    using namespace fhost_test;
+    std::string dir = fhost_test::TempDir("16bit"), error;
+    struct Case { const char* name; const uint8_t* data; size_t size; int bits; };
+    const Case cases[] = {
+        {"rgb16.png", kRgb16Png, sizeof kRgb16Png, 16},
+        {"grey16.png", kGrey16Png, sizeof kGrey16Png, 16},
+        {"rgb8.png", kFiltersPng, sizeof kFiltersPng, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img;
+        const std::string path = WriteBytes(dir, c.name, c.data, c.size);
+        ASSERT_TRUE(LoadImageFileAsIs(path, img, error)) << error;
+        EXPECT_EQ(img.fileSampleBits, c.bits);
+        EXPECT_EQ(ReadNote(path, img), c.bits == 16 ? path + " has 16-bit samples; they were reduced to 8 bits" : "");
+    }
+}

@@ -11,6 +11,7 @@ set(SUITE_FUZZ_DIRS
   framework/imaging/fuzz
   framework/app/dialogs/fuzz
   effects/mx/fuzz
+  host/fuzz
 )
 
 # target|folder|corpus|options (comma separated)
@@ -32,4 +33,5 @@ set(SUITE_FUZZ_TARGETS
   "fuzz_menu_resource|framework/app/dialogs/fuzz|corpus|-max_len=600"
   "fuzz_dialog_resource|framework/app/dialogs/fuzz|-|-max_len=400"
   "fuzz_effect_records|effects/mx/fuzz|corpus/effect_records|"
+  "fuzz_image_loader|host/fuzz|corpus/images|"
 )

@@ -1,0 +1,252 @@
+// BMP read by the host itself, as Windows' imaging component reads it: the core, info and later
+// headers; 1, 4 and 8-bit palette indices, uncompressed or run-length encoded (RLE8, RLE4); 16, 24
+// and 32-bit colours, with bit masks or without (16 bits: 5-5-5, 32 bits: BGR and a byte unused);
+// rows from the bottom up or (a negative height) from the top down. An alpha mask (a later header,
+// or ALPHABITFIELDS) keeps its alpha. Pixels a run-length picture skips take the palette's first
+// colour. Uncompressed rows must all be in the file.
+#include "image_decode.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace fhost {
+namespace {
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// One channel's bit mask: where it is and how to scale it to 0..255.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint32_t max = 0;
+    void Set(uint32_t m) {
+        mask = m;
+        shift = 0;
+        if (!m) return;
+        while (!(m >> shift & 1)) ++shift;
+        max = m >> shift;
+    }
+    uint8_t Of(uint32_t v) const {
+        if (!max) return 0;
+        return uint8_t((uint64_t((v & mask) >> shift) * 255 + max / 2) / max);
+    }
+};
+
+enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
+
+// A picture that skips no row ahead of its data: this many pixels at most for each byte of run-length data.
+constexpr uint64_t kRleMostPerByte = 65536;
+
+// Run-length data into one palette index a pixel, rows in the file's order (the bottom row first
+// for a bottom-up picture). Pixels the data skips stay 0.
+bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four, int width, int height, uint8_t* indices,
+               std::string& error) {
+    int x = 0, y = 0;
+    auto put = [&](uint8_t index) {  // (pixels past the end of a row are dropped)
+        if (x >= width) return;
+        indices[size_t(y) * width + x] = index;
+        ++x;
+    };
+    for (;;) {
+        if (y >= height) return true;  // every row there (the end-of-picture code may be missing)
+        if (end - p < 2) {
+            error = kEndsTooEarly;
+            return false;
+        }
+        const uint8_t count = p[0], value = p[1];
+        p += 2;
+        if (count) {  // a run
+            for (int i = 0; i < count; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
+            continue;
+        }
+        if (value == 0) {  // end of the row
+            x = 0;
+            ++y;
+        } else if (value == 1) {  // end of the picture
+            return true;
+        } else if (value == 2) {  // move right and down
+            if (end - p < 2) {
+                error = kEndsTooEarly;
+                return false;
+            }
+            x = std::min(x + p[0], width);
+            y = std::min(y + p[1], height);
+            p += 2;
+        } else {  // `value` indices as they stand, the data padded to a whole number of 16-bit words
+            const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
+            const size_t padded = (bytes + 1) & ~size_t(1);
+            if (size_t(end - p) < padded) {
+                error = kEndsTooEarly;
+                return false;
+            }
+            for (int i = 0; i < value; ++i) put(four ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
+            p += padded;
+        }
+    }
+}
+
+}  // namespace
+
+bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error) {
+    if (size < 26) {
+        error = kEndsTooEarly;
+        return false;
+    }
+    const uint32_t offset = Le32(data + 10), headerSize = Le32(data + 14);
+    int64_t width, height;
+    uint32_t bits, compression = kRgb, colours = 0;
+    double hres = 0, vres = 0;
+    Channel red, green, blue, alphaMask;
+    size_t paletteAt = 14 + size_t(headerSize);
+    int entryBytes = 4;
+    if (headerSize == 12) {  // the old core header: 16-bit sizes, 3-byte palette entries
+        width = Le16(data + 18);
+        height = Le16(data + 20);
+        bits = Le16(data + 24);
+        entryBytes = 3;
+    } else if (headerSize >= 40 && headerSize <= 124) {
+        if (size < 14 + size_t(headerSize)) {
+            error = kEndsTooEarly;
+            return false;
+        }
+        const uint8_t* hd = data + 14;
+        width = int32_t(Le32(hd + 4));
+        height = int32_t(Le32(hd + 8));
+        bits = Le16(hd + 14);
+        compression = Le32(hd + 16);
+        hres = int32_t(Le32(hd + 24)) * 0.0254;
+        vres = int32_t(Le32(hd + 28)) * 0.0254;
+        colours = Le32(hd + 32);
+        if (headerSize == 64 && compression > kBitfields) compression = 100;  // OS/2's Huffman and RLE24: not read
+        if (compression == kBitfields || compression == kAlphaBitfields) {
+            // The masks: in the header from its 52-byte form on, else right after it.
+            const int masks = compression == kAlphaBitfields ? 4 : 3;
+            const uint8_t* m = hd + 40;
+            if (headerSize < 40u + 4 * masks) {
+                if (size < paletteAt + 4 * masks) {
+                    error = kEndsTooEarly;
+                    return false;
+                }
+                m = data + paletteAt;
+                paletteAt += 4 * masks;
+            }
+            red.Set(Le32(m));
+            green.Set(Le32(m + 4));
+            blue.Set(Le32(m + 8));
+            if (masks == 4 || headerSize >= 56) alphaMask.Set(Le32(m + 12));
+        }
+    } else {
+        error = "damaged image (unknown BMP header of " + std::to_string(headerSize) + " bytes)";
+        return false;
+    }
+    const bool topDown = height < 0;
+    if (topDown) height = -height;
+    if (!CheckFileImageSize(long(std::min<int64_t>(width, 1 << 30)), long(std::min<int64_t>(height, 1 << 30)), error))
+        return false;
+    const int w = int(width), h = int(height);
+    const bool rle = compression == kRle8 || compression == kRle4;
+    const bool masked = compression == kBitfields || compression == kAlphaBitfields;
+    const bool known = (compression == kRgb && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32)) ||
+                       (compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4) ||
+                       (masked && (bits == 16 || bits == 32));
+    if (!known) {
+        error = "damaged image (BMP of " + std::to_string(bits) + " bits a pixel with compression " +
+                std::to_string(compression) + " is not read)";
+        return false;
+    }
+    if (!masked && bits == 16) red.Set(0x7C00), green.Set(0x03E0), blue.Set(0x001F);
+    if (!masked && bits == 32) red.Set(0xFF0000), green.Set(0xFF00), blue.Set(0xFF);
+
+    // The palette: as many entries as the header says (all that the bits can index when it says 0).
+    uint8_t palette[256][3] = {};
+    if (bits <= 8) {
+        const uint32_t most = 1u << bits;
+        const uint32_t n = colours == 0 || colours > most ? most : colours;
+        if (paletteAt > size || (size - paletteAt) / entryBytes < n) {
+            error = kEndsTooEarly;
+            return false;
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint8_t* e = data + paletteAt + size_t(i) * entryBytes;
+            palette[i][0] = e[2];
+            palette[i][1] = e[1];
+            palette[i][2] = e[0];
+        }
+    }
+    if (offset > size) {
+        error = kEndsTooEarly;
+        return false;
+    }
+    const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
+    // The rows in the file's order: where they stand, or indices decoded from the run-length data.
+    const bool alpha = alphaMask.max != 0;
+    std::vector<uint8_t> indices;
+    if (!rle) {
+        if ((size - offset) / stride < size_t(h)) {
+            error = kEndsTooEarly;
+            return false;
+        }
+    } else {
+        const uint64_t dataBytes = size - offset;
+        if (uint64_t(w) * uint64_t(h) / kRleMostPerByte > dataBytes) {
+            error = "damaged image (the file is too short to hold a " + std::to_string(w) + " x " + std::to_string(h) +
+                    " picture)";
+            return false;
+        }
+        if (!builder.Begin(w, h, Mode::RGB, error, alpha)) return false;
+        try {
+            indices.assign(size_t(w) * size_t(h), 0);
+        } catch (const std::exception&) {
+            error = "out of memory";
+            return false;
+        }
+        if (!DecodeRle(data + offset, data + size, compression == kRle4, w, h, indices.data(), error)) return false;
+    }
+    if (!rle && !builder.Begin(w, h, Mode::RGB, error, alpha)) return false;
+    builder.SetResolution(hres, vres);
+    const int strip = ImageBuilder::kStripRows;
+    for (int y = 0; y < h; y += strip) {
+        const int n = std::min(strip, h - y);
+        uint8_t* rows = builder.Rows(y, n);
+        uint8_t* alphaRows = alpha ? builder.AlphaRows(y, n) : nullptr;
+        for (int i = 0; i < n; ++i) {
+            const int fy = topDown ? y + i : h - 1 - (y + i);
+            uint8_t* dst = rows + size_t(i) * w * 3;
+            if (rle) {
+                const uint8_t* src = indices.data() + size_t(fy) * w;
+                for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, palette[src[x]], 3);
+                continue;
+            }
+            const uint8_t* src = data + offset + size_t(fy) * stride;
+            if (bits <= 8) {
+                const int perByte = 8 / int(bits), mask = (1 << bits) - 1;
+                for (int x = 0; x < w; ++x) {
+                    const int shift = 8 - int(bits) * (x % perByte + 1);
+                    std::memcpy(dst + 3 * x, palette[src[x / perByte] >> shift & mask], 3);
+                }
+            } else if (bits == 24) {
+                for (int x = 0; x < w; ++x, src += 3) {
+                    dst[3 * x] = src[2];
+                    dst[3 * x + 1] = src[1];
+                    dst[3 * x + 2] = src[0];
+                }
+            } else {
+                uint8_t* a = alpha ? alphaRows + size_t(i) * w : nullptr;
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = bits == 16 ? Le16(src + 2 * size_t(x)) : Le32(src + 4 * size_t(x));
+                    dst[3 * x] = red.Of(v);
+                    dst[3 * x + 1] = green.Of(v);
+                    dst[3 * x + 2] = blue.Of(v);
+                    if (a) a[x] = alphaMask.Of(v);
+                }
+            }
+        }
+        builder.Done(y, n);
+    }
+    return true;
+}
+
+}  // namespace fhost

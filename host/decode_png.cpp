@@ -1,0 +1,235 @@
+// PNG read through libpng (built with the suite from Debian's source; see CMakeLists.txt), from the
+// file's bytes: rows taken one at a time, already 8-bit grey or RGB (with alpha where the file has
+// it), straight into the image's rows (or the builder's strip).
+#include "image_decode.h"
+#include "png_guard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+namespace fhost {
+namespace {
+
+using namespace pngguard;
+
+// Why libpng refused a file, in the host's words where it has them ("damaged image (...)").
+// libpng's messages about a chunk begin with the chunk's name ("PLTE: CRC error").
+std::string ReadError(const Context& ctx) {
+    const char* m = ctx.message;
+    if (Contains(m, "memory")) return "out of memory";
+    if (Contains(m, "Invalid IHDR data")) {
+        const char* w = ctx.warning;
+        if (Contains(w, "width") || Contains(w, "height")) return "image size out of range";
+        if (Contains(w, "bit depth") || Contains(w, "color type")) return "damaged image (unsupported pixel format)";
+        return "damaged image (bad header)";
+    }
+    const bool inHeader = (ctx.ioState & PNG_IO_MASK_LOC) == PNG_IO_CHUNK_HDR;
+    // A length or a size past 2^31 - 1: the chunk's length in a chunk header, else IHDR's width or height.
+    if (Contains(m, "unsigned integer out of range")) return inHeader ? "damaged image (bad chunk length)" : "image size out of range";
+    const std::string chunk = std::strlen(m) > 6 && m[4] == ':' && m[5] == ' ' ? std::string(m, 4) : "";
+    const char* text = chunk.empty() ? m : m + 6;
+    std::string why = m;
+    if (Contains(m, "CRC error")) {
+        why = chunk == "IHDR" ? "bad checksum in the header"
+              : chunk == "PLTE" ? "bad checksum in the palette"
+              : chunk == "IDAT" ? "bad checksum in the image data"
+                                : "bad checksum in the " + chunk + " chunk";
+    } else if (Contains(m, "Not enough image data")) {
+        why = "the image data ends too early";
+    } else if (Contains(m, "Missing PLTE")) {
+        why = "no palette";
+    } else if (Contains(m, "bad adaptive filter")) {
+        why = "bad row filter";
+    } else if (Contains(m, "unhandled critical chunk")) {
+        why = "unknown critical chunk " + chunk;
+    } else if (chunk == "IEND") {
+        why = "no picture in the file";
+    } else if (chunk == "PLTE") {
+        why = "bad palette";
+    } else if (chunk == "IDAT") {
+        why = std::string("bad image data: ") + text;  // zlib's words
+    } else if (!chunk.empty()) {
+        why = chunk + " chunk " + text;  // "out of place", "invalid", ...
+    }
+    return "damaged image (" + why + ")";
+}
+
+// The file's bytes in order, for libpng's reads.
+struct Source {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+void ReadData(png_structp png, png_bytep dst, size_t n) {
+    auto* src = static_cast<Source*>(png_get_io_ptr(png));
+    if (n > src->size - src->pos) png_error(png, "the file ends too early");
+    std::memcpy(dst, src->data + src->pos, n);
+    src->pos += n;
+}
+
+struct ReadStruct {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~ReadStruct() {
+        if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    }
+};
+
+// What the reader learns from the chunks before the image data.
+struct Header {
+    png_uint_32 width = 0, height = 0;
+    int channels = 0, depth = 0, fileDepth = 0;  // after the transformations; the file's own
+    size_t rowBytes = 0, fileRowBytes = 0;       // after the transformations; the file's own
+    bool interlaced = false;
+    png_uint_32 xPerMetre = 0, yPerMetre = 0;
+};
+
+// Compressed data is read this many bytes at a time.
+constexpr size_t kDataBlock = 256 * 1024;
+
+// Compressed data (deflate) holds at most 1032 bytes a byte.
+constexpr uint64_t kDeflateMostPerByte = 1032;
+
+// Splits rows of interleaved pixels and alpha.
+void SplitAlpha(const uint8_t* src, size_t count, int planes, uint8_t* pixels, uint8_t* alpha) {
+    for (size_t i = 0; i < count; ++i, src += planes + 1) {
+        for (int c = 0; c < planes; ++c) pixels[i * planes + c] = src[c];
+        alpha[i] = src[planes];
+    }
+}
+
+}  // namespace
+
+bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error) {
+    Context ctx{};
+    Source src{data, size, 0};
+    ReadStruct rs;
+    rs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
+    if (rs.png) rs.info = png_create_info_struct(rs.png);
+    if (!rs.info) {
+        error = "out of memory";
+        return false;
+    }
+    png_structp png = rs.png;
+    png_infop info = rs.info;
+    png_set_read_fn(png, &src, ReadData);
+
+    // The chunks up to the image data: the header, the palette, the transparency and the
+    // resolution; the other ancillary chunks (colour profiles, text, ...) are passed over. Then the
+    // transformations that make every kind of file 8-bit grey or RGB, with alpha where the file
+    // has it (an alpha channel, or transparent colours in a tRNS chunk): palettes looked up, grey
+    // of 1, 2 and 4 bits scaled to 0..255, 16-bit samples rounded to 8.
+    Header h;
+    bool sizeOk = true;
+    const bool wantAlpha = builder.keepsAlpha();
+    const bool headerOk = Guarded(png, [&] {
+        static const png_byte kKept[] = {'p', 'H', 'Y', 's', '\0', 't', 'R', 'N', 'S', '\0'};
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+        png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKept, 2);
+        png_set_compression_buffer_size(png, kDataBlock);
+        png_read_info(png, info);
+        h.width = png_get_image_width(png, info);
+        h.height = png_get_image_height(png, info);
+        sizeOk = h.width <= png_uint_32(kMaxImageSide) && h.height <= png_uint_32(kMaxImageSide);
+        if (!sizeOk) return;
+        const int colour = png_get_color_type(png, info);
+        h.fileDepth = png_get_bit_depth(png, info);
+        h.fileRowBytes = png_get_rowbytes(png, info);
+        if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+        if (colour == PNG_COLOR_TYPE_GRAY && h.fileDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
+        if (wantAlpha && png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+        if (h.fileDepth == 16) png_set_scale_16(png);
+        if (!wantAlpha) png_set_strip_alpha(png);
+        h.interlaced = png_set_interlace_handling(png) > 1;
+        png_read_update_info(png, info);
+        h.channels = png_get_channels(png, info);
+        h.depth = png_get_bit_depth(png, info);
+        h.rowBytes = png_get_rowbytes(png, info);
+        int unit = 0;
+        if (!png_get_pHYs(png, info, &h.xPerMetre, &h.yPerMetre, &unit) || unit != PNG_RESOLUTION_METER)
+            h.xPerMetre = h.yPerMetre = 0;
+    });
+    if (!headerOk) {
+        error = ReadError(ctx);
+        return false;
+    }
+    // (libpng keeps both sides below 2^31.)
+    if (!CheckFileImageSize(long(h.width), long(h.height), error)) return false;
+    const int width = int(h.width), height = int(h.height);
+    // The rows' bytes, each with its filter byte, cannot come out of fewer compressed bytes than this.
+    if ((uint64_t(h.fileRowBytes) + 1) * uint64_t(height) / kDeflateMostPerByte > size) {
+        error = "damaged image (the file is too short to hold a " + std::to_string(width) + " x " +
+                std::to_string(height) + " picture)";
+        return false;
+    }
+    const bool alpha = h.channels == 2 || h.channels == 4;
+    const Mode mode = h.channels <= 2 ? Mode::Grey : Mode::RGB;
+    const int planes = PlanesOf(mode);
+    const size_t outRow = size_t(width) * planes;
+    if (h.depth != 8 || h.channels < 1 || h.channels > 4 || h.rowBytes != size_t(width) * h.channels) {
+        error = "damaged image (unsupported pixel format)";
+        return false;
+    }
+    if (!builder.Begin(width, height, mode, error, alpha)) return false;
+    if (h.fileDepth == 16) builder.SetFileSampleBits(16);
+
+    // Rows with alpha come through a row of their own (and an interlaced picture through a whole
+    // picture of its own: the seven passes fill it in turn); the rest straight into the builder.
+    std::vector<uint8_t> whole;
+    std::vector<png_bytep> table;
+    try {
+        if (h.interlaced) {
+            whole.resize(h.rowBytes * size_t(height));
+            table.resize(size_t(height));
+            for (int y = 0; y < height; ++y) table[size_t(y)] = whole.data() + size_t(y) * h.rowBytes;
+        } else if (alpha) {
+            whole.resize(h.rowBytes);
+        }
+    } catch (const std::exception&) {
+        error = "out of memory";
+        return false;
+    }
+    const int strip = ImageBuilder::kStripRows;
+    bool ok;
+    if (h.interlaced) {
+        png_bytepp rows = table.data();
+        ok = Guarded(png, [&] { png_read_image(png, rows); });
+        for (int y = 0; ok && y < height; y += strip) {
+            const int n = std::min(strip, height - y);
+            const uint8_t* from = whole.data() + size_t(y) * h.rowBytes;
+            if (alpha) SplitAlpha(from, size_t(width) * n, planes, builder.Rows(y, n), builder.AlphaRows(y, n));
+            else std::memcpy(builder.Rows(y, n), from, outRow * n);
+            builder.Done(y, n);
+        }
+    } else {
+        uint8_t* rowBuffer = whole.data();
+        ok = Guarded(png, [&] {
+            for (int y = 0; y < height; y += strip) {
+                const int n = std::min(strip, height - y);
+                uint8_t* rows = builder.Rows(y, n);
+                uint8_t* alphaRows = alpha ? builder.AlphaRows(y, n) : nullptr;
+                for (int i = 0; i < n; ++i) {
+                    if (!alpha) {
+                        png_read_row(png, rows + size_t(i) * outRow, nullptr);
+                    } else {
+                        png_read_row(png, rowBuffer, nullptr);
+                        SplitAlpha(rowBuffer, size_t(width), planes, rows + size_t(i) * outRow,
+                                   alphaRows + size_t(i) * width);
+                    }
+                }
+                builder.Done(y, n);
+            }
+        });
+    }
+    if (!ok) {
+        error = ReadError(ctx);
+        return false;
+    }
+    // The resolution (pHYs, pixels a metre); the image keeps its default without one.
+    builder.SetResolution(h.xPerMetre * 0.0254, h.yPerMetre * 0.0254);
+    return true;
+}
+
+}  // namespace fhost

@@ -1,0 +1,104 @@
+// Reading image files from their bytes: PNG (libpng), JPEG (libjpeg-turbo), and GIF, TGA, BMP and
+// Netpbm (our own readers). Portable C++ with no Windows header: the host hands it a file mapped
+// into memory, the native fuzz build hands it anything at all.
+//
+// Every reader refuses a file that ends before its picture does, and takes memory for the picture
+// only as far as the file can hold it: the rows of the image as they arrive (never zero-filled
+// ahead), and a whole picture of its own (an interlaced or bottom-up one) only once the file's
+// length shows that it can hold that much.
+#ifndef FHOST_IMAGE_DECODE_H
+#define FHOST_IMAGE_DECODE_H
+
+#include "image.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fhost {
+
+// Builds an image from rows a reader hands over top row first, a strip at a time, converting them
+// to the wanted mode on the way. Alpha, when the file has it, goes into the image's alpha plane.
+class ImageBuilder {
+public:
+    // keepMode: the image keeps the file's mode; otherwise it is converted to `want`. keepAlpha:
+    // false drops a file's alpha (a selection mask has none).
+    ImageBuilder(bool keepMode, Mode want, bool keepAlpha = true)
+        : keepMode_(keepMode), keepAlpha_(keepAlpha), want_(want) {}
+
+    // Starts an image of this size whose rows come in `fileMode` (with alpha when `alpha`). False,
+    // with the reason, when the size is outside the host's limits (CheckFileImageSize) or there is
+    // no memory for it. Only address space is taken here: the rows take memory as they arrive.
+    bool Begin(int width, int height, Mode fileMode, std::string& error, bool alpha = false);
+    // Whether the image keeps rows of this mode as they are.
+    bool Keeps(Mode fileMode) const { return keepMode_ || want_ == fileMode; }
+    // The whole image at once from rows in the file's mode that it keeps (see Keeps): one copy.
+    bool BeginWith(int width, int height, Mode fileMode, const uint8_t* pixels, std::string& error);
+    // The image's size and mode only, for rows the image keeps that stay where they are (no pixels).
+    bool BeginWithout(int width, int height, Mode fileMode, std::string& error);
+
+    // Rows go in strips of at most this many rows.
+    static constexpr int kStripRows = 64;
+    // Where rows y .. y + count - 1 go, packed, in the file's mode (y: the first row not yet done).
+    uint8_t* Rows(int y, int count);
+    // Where those rows' alpha goes (one byte a pixel); dropped when the image keeps none.
+    uint8_t* AlphaRows(int y, int count);
+    // Those rows are there: converted into the image when the modes differ.
+    void Done(int y, int count);
+    // Every row has arrived.
+    bool Complete() const;
+
+    // The most pixels this builder takes: the host's limit (kMaxFilePixels) unless lowered (the
+    // fuzz build keeps its memory in bounds this way).
+    void SetPixelLimit(uint64_t pixels) { pixelLimit_ = pixels; }
+
+    void SetFileSampleBits(int bits) { image_.fileSampleBits = bits; }
+    void SetResolution(double hres, double vres) {
+        if (hres > 0) image_.hres = hres;
+        if (vres > 0) image_.vres = vres;
+    }
+    Image& image() { return image_; }
+    Mode fileMode() const { return fileMode_; }
+    bool alpha() const { return alpha_; }
+    bool keepsAlpha() const { return keepAlpha_; }
+
+private:
+    bool Start(int width, int height, Mode fileMode, std::string& error);
+    bool keepMode_, keepAlpha_;
+    Mode want_;
+    Mode fileMode_ = Mode::RGB;
+    bool alpha_ = false;
+    bool external_ = false;  // BeginWithout: the rows are elsewhere
+    int done_ = 0;
+    uint64_t pixelLimit_ = kMaxFilePixels;
+    Image image_;
+    std::vector<uint8_t> strip_, alphaStrip_;
+};
+
+// Raw Netpbm rows (PAM, PGM, PPM) that the builder keeps as they stand, where the caller wants them
+// left in its buffer (a file mapped into memory): `rows` points at them in the buffer.
+struct RawRows {
+    bool leaveInPlace = false;  // true: the builder only gets the size (BeginWithout); else a copy
+    const uint8_t* rows = nullptr;
+};
+
+// Decodes an image file's bytes, the kind found by its content. `raw` (optional): see RawRows.
+// False with the reason ("damaged image (...)", "not a readable image (...)", "image size ...").
+bool DecodeImage(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error, RawRows* raw = nullptr);
+
+// The readers of each kind (decode_*.cpp), on the whole file's bytes.
+bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
+bool JpegDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
+bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
+bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
+bool TgaDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
+// PAM, PGM, PPM (raw), plain PBM, PGM and PPM (P1, P2, P3) and raw PBM (P4).
+bool NetpbmDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error, RawRows* raw);
+
+// The message for a file that ends before its picture does.
+extern const char* const kEndsTooEarly;
+
+}  // namespace fhost
+
+#endif

@@ -1,0 +1,99 @@
+# The image libraries fhost reads and writes with, built from Debian's own source packages, which
+# scripts/setup.sh fetches with apt into build/third_party: libpng (`libpng1.6`) and libjpeg-turbo
+# (`libjpeg-turbo`), each with Debian's patches. Not our code: built without the suite's warnings
+# (and so without -Werror), only the C sources the host needs, with the configuration written here
+# instead of their own build's. Included by host/CMakeLists.txt (the cross build) and by
+# host/fuzz/CMakeLists.txt (the native fuzz build); the caller links zlib.
+#
+#   fhost_add_libpng(TARGET [OPTIONS ...])   a static libpng with its headers as PUBLIC includes
+#   fhost_add_libjpeg(TARGET [OPTIONS ...])  a static libjpeg (decompression) the same way
+# OPTIONS are extra compile options (the fuzz build's sanitizers).
+
+get_filename_component(_fhost_top ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+set(SUITE_LIBPNG_DIR ${_fhost_top}/build/third_party/libpng CACHE PATH
+    "libpng's source: Debian's libpng1.6, unpacked by scripts/setup.sh")
+set(SUITE_LIBJPEG_DIR ${_fhost_top}/build/third_party/libjpeg-turbo CACHE PATH
+    "libjpeg-turbo's source: Debian's libjpeg-turbo, unpacked by scripts/setup.sh")
+
+# Drops the suite's warning options that the folder's settings gave the target.
+function(_fhost_third_party_options target)
+  get_target_property(_options ${target} COMPILE_OPTIONS)
+  if(_options)
+    list(REMOVE_ITEM _options -Wall -Wextra -Werror)
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS ${_options})
+  endif()
+  target_compile_options(${target} PRIVATE ${ARGN})
+endfunction()
+
+function(fhost_add_libpng target)
+  cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
+  if(NOT EXISTS ${SUITE_LIBPNG_DIR}/.debian-source OR NOT EXISTS ${SUITE_LIBPNG_DIR}/png.h
+     OR NOT EXISTS ${SUITE_LIBPNG_DIR}/scripts/pnglibconf.h.prebuilt)
+    message(FATAL_ERROR "libpng's source is not in ${SUITE_LIBPNG_DIR} (or not complete): run scripts/setup.sh, "
+                        "which fetches Debian's libpng1.6 source there, or point SUITE_LIBPNG_DIR at such a tree.")
+  endif()
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
+  foreach(header png.h pngconf.h)
+    configure_file(${SUITE_LIBPNG_DIR}/${header} ${include}/${header} COPYONLY)
+  endforeach()
+  configure_file(${SUITE_LIBPNG_DIR}/scripts/pnglibconf.h.prebuilt ${include}/pnglibconf.h COPYONLY)
+  set(sources png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c
+      pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
+      intel/intel_init.c intel/filter_sse2_intrinsics.c)  # SSE2 row filters: every target has SSE2
+  list(TRANSFORM sources PREPEND ${SUITE_LIBPNG_DIR}/)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} SYSTEM PUBLIC ${include})
+  target_include_directories(${target} PRIVATE ${SUITE_LIBPNG_DIR})
+  target_compile_definitions(${target} PRIVATE PNG_INTEL_SSE_OPT=1)
+  _fhost_third_party_options(${target} ${ARG_OPTIONS})
+endfunction()
+
+function(fhost_add_libjpeg target)
+  cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
+  set(src ${SUITE_LIBJPEG_DIR})
+  if(NOT EXISTS ${src}/.debian-source OR NOT EXISTS ${src}/jpeglib.h OR NOT EXISTS ${src}/jconfig.h.in)
+    message(FATAL_ERROR "libjpeg-turbo's source is not in ${src} (or not complete): run scripts/setup.sh, "
+                        "which fetches Debian's libjpeg-turbo source there, or point SUITE_LIBJPEG_DIR at such a tree.")
+  endif()
+  # Its configuration headers, as its own build would write them for 8-bit samples, the libjpeg 6b
+  # interface Debian ships, arithmetic coding and the memory source, and no SIMD (the portable C code).
+  file(STRINGS ${src}/CMakeLists.txt _version REGEX "^set\\(VERSION ")
+  string(REGEX REPLACE "^set\\(VERSION ([0-9.]+)\\).*" "\\1" VERSION "${_version}")
+  file(STRINGS ${src}/CMakeLists.txt _year REGEX "^set\\(COPYRIGHT_YEAR ")
+  string(REGEX REPLACE "^set\\(COPYRIGHT_YEAR \"([^\"]*)\"\\).*" "\\1" COPYRIGHT_YEAR "${_year}")
+  string(REPLACE "." ";" _parts "${VERSION}")
+  list(GET _parts 0 _major)
+  list(GET _parts 1 _minor)
+  list(GET _parts 2 _revision)
+  math(EXPR LIBJPEG_TURBO_VERSION_NUMBER "${_major} * 1000000 + ${_minor} * 1000 + ${_revision}")
+  set(JPEG_LIB_VERSION 62)
+  set(BITS_IN_JSAMPLE 8)
+  set(C_ARITH_CODING_SUPPORTED 1)
+  set(D_ARITH_CODING_SUPPORTED 1)
+  set(MEM_SRCDST_SUPPORTED 1)
+  set(WITH_SIMD 0)
+  set(RIGHT_SHIFT_IS_UNSIGNED 0)
+  set(BUILD "debian")
+  set(INLINE "__inline__ __attribute__((always_inline))")
+  set(THREAD_LOCAL "__thread")
+  set(CMAKE_PROJECT_NAME "libjpeg-turbo")  # (this function's own)
+  set(SIZE_T ${CMAKE_SIZEOF_VOID_P})
+  set(HAVE_BUILTIN_CTZL 0)
+  set(HAVE_INTRIN_H 0)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
+  configure_file(${src}/jconfig.h.in ${include}/jconfig.h)
+  configure_file(${src}/jconfigint.h.in ${include}/jconfigint.h)
+  configure_file(${src}/jversion.h.in ${include}/jversion.h)
+  foreach(header jpeglib.h jmorecfg.h jerror.h)
+    configure_file(${src}/${header} ${include}/${header} COPYONLY)
+  endforeach()
+  set(sources jaricom.c jcomapi.c jdapimin.c jdapistd.c jdarith.c jdatasrc.c jdcoefct.c jdcolor.c jddctmgr.c
+      jdhuff.c jdicc.c jdinput.c jdmainct.c jdmarker.c jdmaster.c jdmerge.c jdphuff.c jdpostct.c jdsample.c
+      jdtrans.c jerror.c jidctflt.c jidctfst.c jidctint.c jidctred.c jquant1.c jquant2.c jutils.c jmemmgr.c
+      jmemnobs.c jsimd_none.c)
+  list(TRANSFORM sources PREPEND ${src}/)
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} SYSTEM PUBLIC ${include})
+  target_include_directories(${target} PRIVATE ${src})
+  _fhost_third_party_options(${target} ${ARG_OPTIONS})
+endfunction()
