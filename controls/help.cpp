@@ -11,8 +11,13 @@ BOOL SystemWinHelp(HWND window, const char* helpFile, UINT command, ULONG_PTR da
 }
 
 WinHelpFn g_viewer = nullptr;
+HelpMissingFn g_missing = nullptr;
 
 BOOL Viewer(HWND window, const char* helpFile, UINT command, ULONG_PTR data) {
+    if (g_missing && !HelpFileInstalled(helpFile)) {
+        g_missing(window, command);
+        return FALSE;
+    }
     return (g_viewer ? g_viewer : SystemWinHelp)(window, helpFile, command, data);
 }
 
@@ -20,6 +25,16 @@ BOOL Viewer(HWND window, const char* helpFile, UINT command, ULONG_PTR data) {
 
 void HelpSetViewer(WinHelpFn fn) {
     g_viewer = fn;
+}
+
+bool HelpFileInstalled(const char* helpFile) {
+    if (!helpFile || !helpFile[0]) return false;
+    const DWORD attributes = GetFileAttributesA(helpFile);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void HelpSetMissingHandler(HelpMissingFn fn) {
+    g_missing = fn;
 }
 
 const uint32_t* HelpTableLoad(HINSTANCE instance, uint32_t tableId) {

@@ -32,4 +32,13 @@ int PopupMenuTrack(HMENU menu, UINT flags, int x, int y, int reserved, HWND owne
 typedef BOOL (*WinHelpFn)(HWND window, const char* helpFile, UINT command, ULONG_PTR data);
 void HelpSetViewer(WinHelpFn fn);
 
+// True when the path names a file that is there (not a folder); false for an empty path.
+bool HelpFileInstalled(const char* helpFile);
+// What a module does when help is asked for and its help file is not installed. While a handler is
+// set, every call above with such a file calls it instead of the viewer (which would wait for the
+// user in a box of its own, "Cannot find ...", and offer a file picker) and answers 0; without
+// one the viewer is called whatever the file.
+typedef void (*HelpMissingFn)(HWND window, UINT command);
+void HelpSetMissingHandler(HelpMissingFn fn);
+
 #endif

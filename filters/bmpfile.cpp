@@ -113,8 +113,9 @@ int ReadSourceLayout(const uint8_t* data, size_t size, SourceLayout* out) {
     Header h;
     if (!ReadHeader(data, size, &h)) return kTileInvalid;
     const int bits = h.bitCount;
-    if (h.compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24) || !SizeAccepted(h))
+    if (h.compression != 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 24) || h.width < 1 || h.height < 1)
         return kTileInvalid;
+    if (!SizeAccepted(h)) return kTileTooLarge;
 
     const uint64_t entrySize = h.core() ? 3 : 4;
     if (bits != 24) {

@@ -24,6 +24,7 @@ enum TileCode : int {
     kTileReadError = 3, // palette, pixel offset or rows missing; a write that failed
     kTileOpenError = 4, // the file cannot be opened
     kTileNoMemory = 5,
+    kTileTooLarge = 6,  // sides beyond kMaxSide, or a file larger than is read
 };
 
 // The file header and the info header as read (a core header fills width, height, planes and
@@ -88,7 +89,7 @@ struct SourceLayout {
 };
 
 // Checks a tile source of 1, 4, 8 or 24 bits a pixel and finds its palette and rows: a TileCode
-// (never kTileNoMemory). The layout points into `data`, which must outlive it. Palette indices
+// (never kTileNoMemory; kTileTooLarge for a side beyond kMaxSide). The layout points into `data`, which must outlive it. Palette indices
 // past the palette read black; one bit a pixel gives black for 0 and white for 1, the other way
 // round when the first palette entry's red is 255.
 int ReadSourceLayout(const uint8_t* data, size_t size, SourceLayout* out);

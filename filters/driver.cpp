@@ -6,6 +6,7 @@
 #include <new>
 
 #include "controls/config.h"
+#include "controls/help.h"
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/bevel.h"
@@ -26,6 +27,16 @@ FilterRecord* FilterCurrentRecord() { return g_filterModule.currentRecord; }
 namespace {
 
 FilterWinHelpFn g_winHelp = nullptr;
+
+// The filter of the selector being answered: the dialogs' help names it when there is none.
+int32_t g_helpFilter = -1;
+
+// Help asked for in a dialog (its Help button, F1 or "What's This?" on an item) when the host's
+// help file is not installed: the box that says so. A right click offers no "What's This?" then.
+void NoHelpInstalled(HWND window, UINT command) {
+    if (command == HELP_CONTEXTMENU) return;
+    FilterNoHelpBox(window ? GetAncestor(window, GA_ROOT) : nullptr, g_helpFilter, kIdsHelpCaption);
+}
 
 // The handle a selector from 2 on made in this run because the host had no block: it is freed
 // like selector 1's when the run fails, and belongs to the host once the run has finished.
@@ -108,6 +119,18 @@ int32_t FilterHelpContext(int32_t type) {
     }
 }
 
+void FilterNoHelpBox(HWND owner, int32_t type, uint32_t captionId) {
+    char name[64], format[512], caption[128], text[640];
+    const int index = type == kFilterGlass ? 0 : type == kFilterVardane ? 1 : type == kFilterPigmora ? 2
+                    : type == kFilterOrnavel ? 3 : -1;
+    LoadTextInto(index < 0 ? uint32_t(kIdsModuleName) : uint32_t(kIdsFilterNames + index), name, sizeof name);
+    LoadTextInto(captionId, format, sizeof format);
+    FormatText(caption, sizeof caption, format, name);
+    LoadTextInto(kIdsAboutNoHelp, format, sizeof format);
+    FormatText(text, sizeof text, format, name);
+    ControlsMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION);
+}
+
 int FilterAbout(const AboutRecord* about, int32_t type) {
     HWND owner = nullptr;
     if (about && about->platformData)
@@ -115,20 +138,11 @@ int FilterAbout(const AboutRecord* about, int32_t type) {
     // Before the first setup the module knows no help file, and the host may name one that is not
     // installed.
     const char* help = g_filterModule.helpPath;
-    const DWORD attributes = help[0] ? GetFileAttributesA(help) : INVALID_FILE_ATTRIBUTES;
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (HelpFileInstalled(help)) {
         FilterWinHelp(owner, help, HELP_CONTEXT, ULONG_PTR(FilterHelpContext(type)));
         return 0;
     }
-    char name[64], format[512], caption[128], text[640];
-    const int index = type == kFilterGlass ? 0 : type == kFilterVardane ? 1 : type == kFilterPigmora ? 2
-                    : type == kFilterOrnavel ? 3 : -1;
-    LoadTextInto(index < 0 ? uint32_t(kIdsModuleName) : uint32_t(kIdsFilterNames + index), name, sizeof name);
-    LoadTextInto(kIdsAboutCaption, format, sizeof format);
-    FormatText(caption, sizeof caption, format, name);
-    LoadTextInto(kIdsAboutNoHelp, format, sizeof format);
-    FormatText(text, sizeof text, format, name);
-    ControlsMessageBox(owner, text, caption, MB_OK | MB_ICONINFORMATION);
+    FilterNoHelpBox(owner, type, kIdsAboutCaption);
     return 0;
 }
 
@@ -304,6 +318,8 @@ int FilterProgress(FilterRecord* record, int32_t done, int32_t total) {
 
 int16_t FilterDriver(int16_t selector, void* recordPtr, intptr_t* data, int32_t type) {
     auto* record = static_cast<FilterRecord*>(recordPtr);
+    g_helpFilter = type;
+    HelpSetMissingHandler(NoHelpInstalled);
     int result;
     try {
         switch (selector) {

@@ -26,6 +26,7 @@ enum : int16_t {
     kResultStyleReported = 9989,  // Pigmora without a style it can load
     kResultBrushReported = 9990,  // Pigmora without a brush it can paint with
     kResultBlockReported = 9991,  // settings in the parameter block that no run can use
+    kResultSourceReported = 9992, // Ornavel's source file cannot be read or is too small for a cell
 };
 
 // One run's record, kept behind the host's data word from selector 1 (or 3) to selector 5.
@@ -61,6 +62,7 @@ enum : uint32_t {
     kIdsAboutNoHelp = 1601,    // the about box's text when there is no help file
     kIdsFilterNames = 1602,    // Glass, Vardane, Pigmora, Ornavel (1602 to 1605)
     kIdsModuleName = 1614,     // the module's name, for a filter type it does not have
+    kIdsHelpCaption = 1617,    // "%s Help"
 };
 
 int16_t FilterDriver(int16_t selector, void* record, intptr_t* data, int32_t filterType);
@@ -73,6 +75,10 @@ void FormatText(char* out, size_t size, const char* format, const char* first, c
 // the filter and says there is no help (a help viewer that cannot find its file would wait for the
 // user in a box of its own).
 int FilterAbout(const AboutRecord* about, int32_t filterType);
+// The box that names the filter and says there is no help, under the caption of that string id
+// ("About %s", "%s Help"). The dialogs' help shows it, through the controls library's help, while
+// the host's help file is not installed.
+void FilterNoHelpBox(HWND owner, int32_t filterType, uint32_t captionId);
 int32_t FilterHelpContext(int32_t filterType);
 int FilterParameters(FilterRecord* record, intptr_t* data, int32_t filterType);
 int FilterSetup(FilterRecord* record, CallRecord* call, int32_t filterType);

@@ -12,6 +12,7 @@
 
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
+#include "filters/bmpfile.h"
 #include "filters/current.h"
 #include "filters/driver.h"
 #include "filters/symmetry.h"
@@ -53,17 +54,33 @@ private:
     HCURSOR old_;
 };
 
-// A source file image, or none: a file that cannot be read, or is too small to hold a cell.
-GfxImage* ReadSourceFile(const char* path, int imageMode) {
-    if (!path || !path[0]) return nullptr;
+// Reads a source file into *out: 0, or the tile code of why it cannot serve (kTileTooSmall for a
+// picture too small to hold a cell) and no image.
+int ReadSourceFile(const char* path, int imageMode, GfxImage** out) {
+    *out = nullptr;
+    if (!path || !path[0]) return bmp::kTileOpenError;
     GfxImage* image = nullptr;
-    if (BmpReadImage(path, &image, imageMode) != 0 || !image) return nullptr;
-    if (image->width < kOrnavelLeastFileSide || image->height < kOrnavelLeastFileSide || !ModeOfImage(image)) {
+    const int code = BmpReadImage(path, &image, imageMode);
+    if (code != bmp::kTileOk || !image) return code != bmp::kTileOk ? code : int(bmp::kTileNoMemory);
+    int refused = bmp::kTileOk;
+    if (!ModeOfImage(image)) refused = bmp::kTileInvalid;
+    else if (image->width < kOrnavelLeastFileSide || image->height < kOrnavelLeastFileSide) refused = kTileTooSmall;
+    if (refused != bmp::kTileOk) {
         ImageFree(image);
-        return nullptr;
+        return refused;
     }
-    return image;
+    *out = image;
+    return bmp::kTileOk;
 }
+
+// The block's source path as a string that ends inside its buffer.
+struct SourcePath {
+    explicit SourcePath(const OrnavelParams* block) {
+        memcpy(text, block->sourcePath, sizeof block->sourcePath);
+        text[sizeof block->sourcePath] = '\0';
+    }
+    char text[sizeof(OrnavelParams::sourcePath) + 1];
+};
 
 // The part of a file the block names, when it lies inside the file and holds a cell; otherwise
 // the filter area's size centred on the file (the whole file where it is smaller), as choosing
@@ -450,19 +467,25 @@ int OrnavelRunSetup(FilterRecord* record, CallRecord* call) {
     e->filterWidth = w;
     e->filterHeight = h;
 
-    // 3, 4. The source: a file when it can be read, else the image itself.
+    // 3, 4. The source: the block's file, or the image itself. A file that cannot serve (missing,
+    // damaged, too large or too small) ends the run with its message, and the block still names it:
+    // the user chose that file, and the image is not what was asked for.
     g_ornavel.sourceKind = int16_t(kOrnavelSourceImage);
     if (block->sourceKind == kOrnavelSourceFile) {
-        if (call && !call->ornavelImages[0]) call->ornavelImages[0] = ReadSourceFile(block->sourcePath, record->imageMode);
-        GfxImage* image = call ? call->ornavelImages[0] : nullptr;
-        if (image) {
-            g_ornavel.sourceKind = int16_t(kOrnavelSourceFile);
-            g_ornavel.sourceFrame = ShortRect{0, 0, int16_t(image->height), int16_t(image->width)};
-            const OrnavelRect a = SourceAreaOf(block->sourceArea, image->width, image->height, w, h);
-            g_ornavel.sourceRect = ShortRect{int16_t(a.top), int16_t(a.left), int16_t(a.bottom), int16_t(a.right)};
-        } else {
-            block->sourceKind = kOrnavelSourceImage;
+        if (!call) return kResultFailed;
+        if (!call->ornavelImages[0]) {
+            const SourcePath path(block);
+            const int code = ReadSourceFile(path.text, record->imageMode, &call->ornavelImages[0]);
+            if (code != bmp::kTileOk) {
+                TileFileError(GetActiveWindow(), path.text, code);
+                return kResultSourceReported;
+            }
         }
+        GfxImage* image = call->ornavelImages[0];
+        g_ornavel.sourceKind = int16_t(kOrnavelSourceFile);
+        g_ornavel.sourceFrame = ShortRect{0, 0, int16_t(image->height), int16_t(image->width)};
+        const OrnavelRect a = SourceAreaOf(block->sourceArea, image->width, image->height, w, h);
+        g_ornavel.sourceRect = ShortRect{int16_t(a.top), int16_t(a.left), int16_t(a.bottom), int16_t(a.right)};
     }
 
     // 5. The size of the source the cell comes from.
@@ -544,8 +567,9 @@ int OrnavelFinish(FilterRecord* record, CallRecord*) {
 int OrnavelReloadSource(FilterRecord* record, CallRecord* call) {
     OrnavelParams* block = OrnavelParamsOf(record);
     if (!block || !call || block->sourceKind != kOrnavelSourceFile) return 0;
-    GfxImage* image = ReadSourceFile(block->sourcePath, record->imageMode);
-    if (!image) return 0;
+    // A file that cannot serve is told about by whoever uses it: the run's start, or the dialog.
+    GfxImage* image = nullptr;
+    if (ReadSourceFile(SourcePath(block).text, record->imageMode, &image) != bmp::kTileOk) return 0;
     if (call->ornavelImages[0]) ImageFree(call->ornavelImages[0]);
     call->ornavelImages[0] = image;
     block->sourceWidth = image->width;

@@ -36,7 +36,9 @@ void OrnavelResetEngineState(FilterRecord* record);
 // and 0.
 int OrnavelPrepare(FilterRecord* record);
 // Selector 3: 0; -19 for an image mode other than 1, 3 or 4; 1 (with message 1257) when no cell
-// fits the source; -30100 for a block whose symmetry type is not 1 to 17.
+// fits the source; -30100 for a block whose symmetry type is not 1 to 17; kResultSourceReported,
+// after the tile file's message, when the block's source file cannot be read or holds no cell (the
+// block is left as it was).
 int OrnavelStart(FilterRecord* record, CallRecord* call);
 // The pattern and engine set up from the block for the source, and the source area requested.
 int OrnavelRunSetup(FilterRecord* record, CallRecord* call);
@@ -50,7 +52,8 @@ int OrnavelContinue(FilterRecord* record, CallRecord* call);
 int OrnavelBuildTile(int forSaving, FilterRecord* record, CallRecord* call);
 // Selector 5: keeps the engine's blend, opacity and offsets in the block, releases the engine. 0.
 int OrnavelFinish(FilterRecord* record, CallRecord* call);
-// Setup: a block naming a source file has the file read again into the call's source image. 0.
+// Setup: a block naming a source file has the file read again into the call's source image. 0,
+// also when the file cannot be read (the run's start and the dialog say why when they need it).
 int OrnavelReloadSource(FilterRecord* record, CallRecord* call);
 // Frees the images the call record holds for Ornavel (the source file image and the previews').
 void OrnavelReleaseImages(CallRecord* call);

@@ -1179,7 +1179,13 @@ void OpenDialog(HWND dialog, FilterDialogContext* context) {
         snprintf(text, sizeof text, Text(kIdsOrnReload).c_str(), block->sourcePath);
         if (OrnavelAsk(text) != IDNO) {
             GfxImage* image = nullptr;
-            if (BmpReadImage(block->sourcePath, &image, record->imageMode) == 0 && image) {
+            const int code = BmpReadImage(block->sourcePath, &image, record->imageMode);
+            if (code == 0 && image &&
+                (image->width < kOrnavelLeastFileSide || image->height < kOrnavelLeastFileSide)) {
+                ImageFree(image);
+                image = nullptr;
+                OrnavelError(Text(kIdsImageTooSmall).c_str());
+            } else if (code == 0 && image) {
                 GfxImage*& file = Image(kImgSourceFile);
                 if (file) ImageFree(file);
                 file = image;
@@ -1187,6 +1193,9 @@ void OpenDialog(HWND dialog, FilterDialogContext* context) {
                 block->sourceHeight = image->height;
                 read = true;
                 if (image->width > fw || image->height > fh) sizeChanged = true;
+            } else {
+                // The dialog goes on from the image; the user is told why the file was not taken.
+                TileFileError(dialog, block->sourcePath, code);
             }
         }
         if (!read || (sizeChanged && !SelectArea(dialog, block, true))) {

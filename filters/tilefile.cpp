@@ -21,7 +21,8 @@ FileDialogFn g_openDialog = nullptr, g_saveDialog = nullptr;
 
 constexpr uint64_t kMaxFileBytes = uint64_t(1) << 30;  // larger files are not read
 
-// Reads a whole file: a tile code (0, 4 cannot open, 5 too large for memory, 3 read failed).
+// Reads a whole file: a tile code (0, 4 cannot open, 6 larger than is read, 5 no memory for it, 3
+// read failed).
 int ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (!path || !path[0]) return bmp::kTileOpenError;
@@ -32,7 +33,7 @@ int ReadWholeFile(const char* path, std::vector<uint8_t>& bytes) {
     if (!GetFileSizeEx(file, &size)) {
         code = bmp::kTileReadError;
     } else if (uint64_t(size.QuadPart) > kMaxFileBytes) {
-        code = bmp::kTileNoMemory;
+        code = bmp::kTileTooLarge;
     } else {
         try {
             bytes.resize(size_t(size.QuadPart));
@@ -257,6 +258,8 @@ void TileFileError(HWND owner, const char* path, int code) {
     case bmp::kTileReadError: id = kIdsTileReadError; break;
     case bmp::kTileOpenError: id = kIdsTileOpenError; break;
     case bmp::kTileNoMemory: id = kIdsTileNoMemory; break;
+    case bmp::kTileTooLarge: id = kIdsTileTooLarge; break;
+    case kTileTooSmall: id = kIdsTileTooSmall; break;
     default: return;
     }
     char format[256], text[256 + MAX_PATH], caption[256];

@@ -22,7 +22,12 @@ enum : uint32_t {
     kIdsTileCaption = 1250,
     kIdsTileFilter = 1251,
     kIdsTilesFolder = 1252,
+    kIdsTileTooLarge = 1615,
+    kIdsTileTooSmall = 1616,
 };
+
+// Beside the file codes of filters/bmpfile: a picture too small for Ornavel's least cell.
+constexpr int kTileTooSmall = 7;
 
 // Loads a brush: 0, or -1 on any failure. Width and height are set once the palette was accepted
 // and *pixels (malloc'd, the caller's to free) only when every row the header declares is in the
@@ -35,14 +40,14 @@ int BrushLoad(const char* path, uint8_t** pixels, int16_t* width, int16_t* heigh
 HBITMAP BrushBitmap(const RECT* rect, const char* path, HPALETTE palette);
 
 // Reads a tile source into a new engine image of the type of the host's image mode (grey for 1,
-// CMYK for 4, three-byte colour otherwise). 0, or the code of the failure (2 to 5) and no image.
+// CMYK for 4, three-byte colour otherwise). 0, or the code of the failure (2 to 6) and no image.
 int BmpReadImage(const char* path, GfxImage** image, int imageMode);
 
 // Writes a grey, three-byte colour or CMYK image as an 8-, 24- or 32-bit file, through a temporary
 // file renamed over the path: 0, or 3 when it cannot be written (an existing file stays as it was).
 int BmpWriteImage(HWND owner, GfxImage* image, const char* path);
 
-// The message of a tile function's code (2 to 5) about the path, owned by `owner`; nothing for 0.
+// The message of a tile function's code (2 to 7) about the path, owned by `owner`; nothing for 0.
 void TileFileError(HWND owner, const char* path, int code);
 
 // The system's open or save dialog for a BMP file: 1 with the chosen path in outPath (260 bytes,

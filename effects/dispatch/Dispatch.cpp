@@ -5,6 +5,7 @@
 #include "Dispatch.h"
 
 #include "DispatchConfig.h"
+#include "Notice.h"
 #include "app/VxHostRecords.h"
 #include "foundation/CWindowsEnv.h"
 #include "foundation/CWorkPool.h"
@@ -12,6 +13,7 @@
 #include <windows.h>
 
 #include <new>
+#include <string>
 
 CPluginManager* gPluginManager = nullptr;
 unsigned char gParamsRequested = 0;
@@ -21,16 +23,26 @@ namespace {
 HINSTANCE gModule = nullptr;
 CPlugin* gPlugin = nullptr;  // the module's plug-in object between create and destroy
 
+// A filter area under 8 pixels either way: refused after the module's box said so, with a positive
+// code (the user has been told why; a host says nothing more).
+const short kAreaTooSmallTold = 8;
+
 // Sets the plane ranges the framework works on and checks the filter area and the image mode.
 template <class Record>
-short CheckStart(Record* r, CPluginManager& manager) {
+short CheckStart(Record* r, CPluginManager& manager, HWND owner) {
     const int16 planes = r->planes;
     r->inLoPlane = 0;
     r->outLoPlane = 0;
     r->inHiPlane = static_cast<int16>(planes - 1);
     r->outHiPlane = static_cast<int16>(planes - 1);
     const Rect16 area = r->filterRect;
-    if (area.right - area.left < 8 || area.bottom - area.top < 8) return -30100;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width < 8 || height < 8) {
+        nxnotice::Tell(owner, nxnotice::kAreaTooSmallCaption,
+                       nxnotice::Text(nxnotice::kAreaTooSmallText, std::to_string(width).c_str(),
+                                      std::to_string(height).c_str()));
+        return kAreaTooSmallTold;
+    }
     switch (r->imageMode) {
         case 1: manager.SetImageMode(CConversionNavigator::kGRY1); return 0;
         case 3: manager.SetImageMode(CConversionNavigator::kRGB3); return 0;
@@ -97,8 +109,10 @@ void Dispatch(SDispatchRequest& request) {
             manager.SetUIFlag(gParamsRequested);
             gParamsRequested = 0;
             short check = -30101;  // a record of unknown layout cannot be checked
-            if (r16) check = CheckStart(r16, manager);
-            if (r32) check = CheckStart(r32, manager);
+            if (r16) check = CheckStart(r16, manager, nullptr);
+            if (r32)
+                check = CheckStart(r32, manager,
+                                   r32->platformData ? reinterpret_cast<HWND>(r32->platformData->hwnd) : nullptr);
             if (check != 0) {
                 request.result = check;
                 DeleteManager();
@@ -155,8 +169,11 @@ void Enter(int n, int16 selector, void* record, intptr_t* data, int16* result) {
     request.layoutTag = kDispatchRecord32;
     request.record = record;
     DispatchRequest(&request);
-    if (n == 1 && selector == 0) {
-        CPluginManager::DoAboutBox();
+    // The about box of the family, from whichever entry the host registered (NUX3QX_MX lists its
+    // seventh only).
+    if (selector == 0) {
+        const short shown = CPluginManager::DoAboutBox();
+        if (result) *result = shown;
         return;
     }
     if (data) *data = request.data;

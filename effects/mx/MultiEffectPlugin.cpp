@@ -2,6 +2,7 @@
 #include "MultiEffectPlugin.h"
 
 #include "Dispatch.h"
+#include "Notice.h"
 #include "app/VxHostRecords.h"
 #include "foundation/CPDUtils.h"
 #include "foundation/CSpoolEnv.h"
@@ -62,7 +63,11 @@ CMultiEffectPlugin::CMultiEffectPlugin(CPluginAppl* app, unsigned long fam, CPlu
     }
     const CPluginAppl::SGlobalPrefs* prefs = application->GetGlobalPrefs();
     const bool remember = prefs && prefs->value[18] != 0;
-    if (remember || !application->UseUI()) ReadPrefs();
+    if (remember || !application->UseUI()) {
+        // A settings file that cannot be read leaves the defaults, and the user is told.
+        const unsigned long read = ReadPrefs();
+        if (read != 0) nxnotice::TellSettingsFile(HostWindow(), false, settingsFile.FileSpec().name, read);
+    }
     if (application->UseUI()) {
         if (OpenDialog(item))
             showDialog = 1;
@@ -124,13 +129,14 @@ void CMultiEffectPlugin::CloseDialog() {
     const CPluginAppl::SGlobalPrefs* prefs = application ? application->GetGlobalPrefs() : nullptr;
     const bool remember = prefs && prefs->value[18] != 0;
     const bool valid = dialog && dialog->IsValid() && dialog->Current();
+    unsigned long stored = 0;
     if (valid) {
         effects.state.previewMode = dialog->PreviewMode();
         effects.state.effect = dialog->CurrentEffect();
         effects.state.applyMode = dialog->Current()->GetNavUser()->aply;
         effects.state.mix = dialog->Current()->GetNavUser()->comp;
         // The dialog's own answer: by the time the object is destroyed the host event is another.
-        if (remember || !dialog->Cancelled()) WritePrefs();
+        if (remember || !dialog->Cancelled()) stored = WritePrefs();
     }
     delete previewImage;
     previewImage = nullptr;
@@ -143,20 +149,30 @@ void CMultiEffectPlugin::CloseDialog() {
     delete spoolEnv;
     spoolEnv = nullptr;
     dialogOpen = 0;
+    // The run goes on with the settings chosen; the user learns that they were not kept, and where.
+    if (stored != 0) nxnotice::TellSettingsFile(HostWindow(), true, settingsFile.FileSpec().name, stored);
 }
 
-unsigned char CMultiEffectPlugin::ReadPrefs() {
-    if (settingsFile.Open(CFile::kRead) != 0) return 1;  // no file: nothing is read
+HWND CMultiEffectPlugin::HostWindow() const {
+    const CHostEvent* e = application ? application->HostEvent() : nullptr;
+    return e ? e->hostWindow : nullptr;
+}
+
+unsigned long CMultiEffectPlugin::ReadPrefs() {
+    // A missing file is made empty and read as such: nothing is read from it.
+    const unsigned long opened = settingsFile.Open(CFile::kRead);
+    if (opened != 0) return opened;
     effects.ReadSettings(settingsFile);
     settingsFile.Close();
-    return 1;
+    return 0;
 }
 
-unsigned char CMultiEffectPlugin::WritePrefs() {
-    if (settingsFile.Open(CFile::kReadWrite) != 0) return 1;
-    effects.WriteSettings(settingsFile);
-    settingsFile.Close();
-    return 1;
+unsigned long CMultiEffectPlugin::WritePrefs() {
+    unsigned long error = settingsFile.Open(CFile::kReadWrite);
+    if (error != 0) return error;
+    error = effects.WriteSettings(settingsFile);
+    const unsigned long closed = settingsFile.Close();
+    return error != 0 ? error : closed;
 }
 
 long CMultiEffectPlugin::ProcessHostEvent() {

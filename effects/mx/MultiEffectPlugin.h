@@ -32,11 +32,14 @@ public:
     // The multi-effect dialog on a centred preview of the selection; 0 when it cannot be made.
     unsigned char OpenDialog(CPluginAppl::SPluginRegItem* item);
     void CloseDialog();
-    // The effect state and the effect records from the settings file; false only when the working
-    // memory cannot be had.
-    unsigned char ReadPrefs();
-    // The effect state and the eight records into the settings file (created when missing).
-    unsigned char WritePrefs();
+    // The effect state and the effect records from the settings file (created empty when missing):
+    // 0, or the file layer's code when the file does not open (damaged, or refused by the system);
+    // the file is then left as it is and the defaults stay.
+    unsigned long ReadPrefs();
+    // The effect state and the eight records into the settings file (created when missing): 0, or
+    // the file layer's code when the file does not open or a write fails (a damaged file is left
+    // as it is).
+    unsigned long WritePrefs();
     // The current process: that of the effect code, the edge process for 'edge' and unknown codes.
     void SelectProcess(unsigned long effect) { effects.SelectProcess(effect); }
 
@@ -51,6 +54,9 @@ public:
     static void RemoveHook();
 
 private:
+    // The host's window of the event, which owns the module's boxes; null without one.
+    HWND HostWindow() const;
+
     CMultiEffectDialog* dialog;
     CSpoolEnv* spoolEnv;
     unsigned char showDialog;

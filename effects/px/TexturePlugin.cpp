@@ -3,12 +3,14 @@
 
 #include "CTextureDialog.h"
 #include "Dispatch.h"
+#include "Notice.h"
 #include "app/VxHostRecords.h"
 #include "foundation/CMath.h"
 #include "foundation/CPDUtils.h"
 #include "foundation/CSpoolEnv.h"
 #include "foundation/CTimer.h"
 #include "foundation/CWorkPool.h"
+#include "foundation/CmFormat.h"
 #include "imaging/CConversionNavigator.h"
 #include "imaging/CImage.h"
 #include "imaging/texture/VxTextureRecord.h"
@@ -59,7 +61,8 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
     const CPluginAppl::SGlobalPrefs* prefs = application->GetGlobalPrefs();
     const bool remember = prefs && prefs->value[kRememberTexture] != 0;
     if (remember || !application->UseUI()) {
-        if (settingsFile.Open(CFile::kRead) == 0) {
+        const unsigned long opened = settingsFile.Open(CFile::kRead);
+        if (opened == 0) {
             unsigned long size = 0;
             if (settingsFile.Info(CTextureProcess::kRecordType, 0, nullptr, size) == 0) {
                 // A record that is refused leaves the process as it was.
@@ -68,6 +71,9 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
                 settingsMissing = 1;
             }
             settingsFile.Close();
+        } else {
+            // The default texture serves; the file is left as it is and the user is told.
+            nxnotice::TellSettingsFile(HostWindow(), false, settingsFile.FileSpec().name, opened);
         }
     }
     if (application->UseUI()) {
@@ -144,12 +150,17 @@ void CTexturePlugin::CloseDialog() {
     const bool remember = prefs && prefs->value[kRememberTexture] != 0;
     // The dialog's own answer: when the object is destroyed the host event is another one.
     const bool accepted = dialog && dialog->Accepted();
+    unsigned long stored = 0;
     if (dialog && dialog->IsValid() && dialog->IsReady() && (remember || accepted)) {
-        if (settingsFile.Open(CFile::kReadWrite) == 0) {
+        stored = settingsFile.Open(CFile::kReadWrite);
+        if (stored == 0) {
             CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());
-            if (block.IsValid() && process.ExchangeDiskParams(block, 0))
-                settingsFile.Write(block, CTextureProcess::kRecordType, 0, nullptr, 1);
-            settingsFile.Close();
+            if (!block.IsValid() || !process.ExchangeDiskParams(block, 0))
+                stored = vx::cmf::kNoMemory;
+            else
+                stored = settingsFile.Write(block, CTextureProcess::kRecordType, 0, nullptr, 1);
+            const unsigned long closed = settingsFile.Close();
+            if (stored == 0) stored = closed;
         }
         dialog->SaveThumbnails(&settingsFile);
     }
@@ -169,6 +180,13 @@ void CTexturePlugin::CloseDialog() {
     collectingPreview = 0;
     process.SetPreview(0);
     dialogOpen = 0;
+    // The run goes on with the texture chosen; the user learns that it was not kept, and where.
+    if (stored != 0) nxnotice::TellSettingsFile(HostWindow(), true, settingsFile.FileSpec().name, stored);
+}
+
+HWND CTexturePlugin::HostWindow() const {
+    const CHostEvent* e = application ? application->HostEvent() : nullptr;
+    return e ? e->hostWindow : nullptr;
 }
 
 long CTexturePlugin::CollectPreview() {

@@ -48,6 +48,8 @@ public:
     unsigned char CollectingPreview() const { return collectingPreview; }
 
 private:
+    // The host's window of the event, which owns the module's boxes; null without one.
+    HWND HostWindow() const;
     // One tile of the host's selection into the preview; at 100 (or with Shift held) the dialog is
     // shown. Always 1.
     long CollectPreview();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace nxpresets {
 
@@ -46,6 +47,29 @@ bool LoadFrameworkText(long id, char* out, int capacity) {
     const int n = LoadStringA(module, static_cast<UINT>(id), out, capacity);
     if (n <= 0) out[0] = 0;
     return n > 0;
+}
+
+std::string FrameworkText(long id, const char* first, const char* second) {
+    char format[1024];
+    if (!LoadFrameworkText(id, format, sizeof(format))) return "";
+    const char* fill[2] = {first ? first : "", second ? second : ""};
+    std::string out;
+    int used = 0;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            if (used < 2) out += fill[used];
+            ++used;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string WhyFileFailed(const char* path, unsigned long code) {
+    if (vx::cmf::IsDamage(code)) return FrameworkText(kDamagedFileText, path);
+    return FrameworkText(kFileNotOpenedText, path, std::to_string(code).c_str());
 }
 
 // ---- menu, list, texture ---------------------------------------------------------------------------
@@ -111,13 +135,13 @@ void CPresetStore::SetTexts(const char* c, const char* t) {
 }
 
 unsigned long CPresetStore::OpenReadWrite() {
-    if (!IsValid()) return vx::cmf::kNoMemory;
-    return file.OpenCreate(creator, fileType, CFile::kReadWrite);
+    lastOpenError = IsValid() ? file.OpenCreate(creator, fileType, CFile::kReadWrite) : vx::cmf::kNoMemory;
+    return lastOpenError;
 }
 
 unsigned long CPresetStore::OpenRead() {
-    if (!IsValid()) return vx::cmf::kNoMemory;
-    return file.Open(CFile::kRead);
+    lastOpenError = IsValid() ? file.Open(CFile::kRead) : vx::cmf::kNoMemory;
+    return lastOpenError;
 }
 
 unsigned long CPresetStore::Close() { return file.IsOpen() ? file.Close() : 0; }
@@ -249,10 +273,17 @@ INT_PTR CTexturePresets::RunFrameworkDialog(long id, HWND owner, DLGPROC proc, L
     return gSeams.dialogBox(FrameworkModule(), MAKEINTRESOURCEA(id), owner, proc, parameter);
 }
 
-void CTexturePresets::ReportError(HWND owner, const char* path) {
+void CTexturePresets::ReportError(HWND owner, const std::string& text, long captionId) {
     char caption[256];
-    LoadFrameworkText(kErrorCaptionText, caption, sizeof(caption));
-    gSeams.messageBox(owner, path ? path : "", caption, MB_OK | MB_ICONSTOP);
+    LoadFrameworkText(captionId, caption, sizeof(caption));
+    gSeams.messageBox(owner, text.c_str(), caption, MB_OK | MB_ICONSTOP);
+}
+
+void CTexturePresets::ReportStoreError(HWND owner, long captionId) {
+    const unsigned long opened = store.LastOpenError();
+    ReportError(owner,
+                opened != 0 ? WhyFileFailed(store.Path(), opened) : FrameworkText(kFileNotWrittenText, store.Path()),
+                captionId);
 }
 
 void CTexturePresets::RefillList(IPresetList& list) {
@@ -265,7 +296,7 @@ unsigned long CTexturePresets::FillMenu(HWND owner) {
     std::vector<SPresetEntry> entries;
     const unsigned long r = store.List(entries);
     if (r) {
-        ReportError(owner, store.Path());
+        ReportError(owner, WhyFileFailed(store.Path(), r), kReadCaptionText);
         return r;
     }
     for (const SPresetEntry& e : entries)
@@ -285,7 +316,7 @@ bool CTexturePresets::AddPreset(HWND owner) {
             added = menu.Add(id, name);
             menu.SortByName();
         } else {
-            ReportError(owner, store.Path());
+            ReportStoreError(owner, kChangeCaptionText);
         }
     }
     delete[] name;
@@ -329,36 +360,45 @@ bool CTexturePresets::ImportPresets(HWND owner, IPresetList& list, const char* p
     if (!path || std::strlen(path) >= kPathBytes) return false;
     // Reading a file while appending to it through another object of the same file is refused.
     if (SameFile(path, store.Path())) {
-        ReportError(owner, path);
+        ReportError(owner, FrameworkText(kSameFileText, path));
         return false;
     }
     if (store.OpenReadWrite() != 0) {
-        ReportError(owner, path);
+        ReportStoreError(owner, kErrorCaptionText);
         return false;
     }
     FSSpec spec;
     vx::MakeSpec(spec, path);
     CResourceFile source(spec, CMemPool::Data());
     CMemBlock block(kRecordBlockBytes, CMemPool::Data());
-    bool ok = source.IsValid() && block.IsValid() && source.Open(CFile::kRead) == 0;
-    if (ok) {
+    // What went wrong, when something did: the file read from, or the preset file written to.
+    std::string why;
+    unsigned long r = !source.IsValid() || !block.IsValid() ? vx::cmf::kNoMemory : source.Open(CFile::kRead);
+    if (r) why = WhyFileFailed(path, r);
+    if (why.empty()) {
         std::vector<SPresetEntry> items;
-        ok = ScanItems(source, kPresetType, items) == 0;
-        for (std::size_t k = 0; ok && k < items.size(); ++k) {
+        r = ScanItems(source, kPresetType, items);
+        if (r) why = WhyFileFailed(path, r);
+        for (std::size_t k = 0; why.empty() && k < items.size(); ++k) {
             unsigned long size = 0;
-            ok = source.Info(kPresetType, items[k].id, nullptr, size) == 0 && size <= block.Size() &&
-                 source.Read(block, kPresetType, items[k].id) == 0;
-            if (!ok) break;
+            // An item the file cannot give, or larger than a preset, is not a preset.
+            if (source.Info(kPresetType, items[k].id, nullptr, size) != 0 || size > block.Size() ||
+                source.Read(block, kPresetType, items[k].id) != 0) {
+                why = FrameworkText(kDamagedFileText, path);
+                break;
+            }
             const long id = store.File().UniqueID(kPresetType);
-            ok = store.File().Write(block.Get(), size, kPresetType, id,
-                                    reinterpret_cast<const unsigned char*>(items[k].name), 1) == 0;
-            if (ok) ok = menu.Add(id, items[k].name);
+            if (store.File().Write(block.Get(), size, kPresetType, id,
+                                   reinterpret_cast<const unsigned char*>(items[k].name), 1) != 0)
+                why = FrameworkText(kFileNotWrittenText, store.Path());
+            else if (!menu.Add(id, items[k].name))
+                why = FrameworkText(kNoMemoryText, path);
         }
     }
-    if (source.IsOpen() && source.Close() != 0) ok = false;
-    if (store.Close() != 0) ok = false;
-    if (!ok) {
-        ReportError(owner, path);
+    if (source.IsOpen()) source.Close();
+    if (store.Close() != 0 && why.empty()) why = FrameworkText(kFileNotWrittenText, store.Path());
+    if (!why.empty()) {
+        ReportError(owner, why);
         return false;
     }
     RefillList(list);
@@ -379,7 +419,7 @@ bool CTexturePresets::ExportPresets(HWND owner, IPresetList& list, const char* p
     FSSpec targetSpec;
     vx::MakeSpec(targetSpec, target);
     if (SameFile(target, store.Path())) {  // the preset file would be replaced while it is read
-        ReportError(owner, target);
+        ReportError(owner, FrameworkText(kSameFileText, target));
         return false;
     }
     {
@@ -391,43 +431,50 @@ bool CTexturePresets::ExportPresets(HWND owner, IPresetList& list, const char* p
     }
     // The new file is written under a temporary name beside the target and takes the target's
     // name only when it is complete: a failure leaves an old file as it was.
+    const std::string notWritten = FrameworkText(kFileNotWrittenText, target);
     FSSpec tempSpec;
     if (CFile::MakeTemporarySpecSimilarTo(targetSpec, tempSpec) != 0) {
-        ReportError(owner, target);
+        ReportError(owner, notWritten);
         return false;
     }
-    bool ok = false;
+    // What went wrong, when something did: the preset file read from, or the file written.
+    std::string why;
     {
         CResourceFile out(tempSpec, CMemPool::Data());
         CMemBlock block(kRecordBlockBytes, CMemPool::Data());
         if (!out.IsValid() || !block.IsValid() ||
             out.OpenCreate(store.Creator(), store.FileType(), CFile::kReadWrite) != 0) {
-            ReportError(owner, target);
+            ReportError(owner, notWritten);
             CFile(tempSpec).Delete();
             return false;
         }
-        ok = store.OpenRead() == 0;
-        for (unsigned long s = 0; ok && s < list.Count(); ++s) {
+        const unsigned long opened = store.OpenRead();
+        if (opened != 0) why = WhyFileFailed(store.Path(), opened);
+        for (unsigned long s = 0; why.empty() && s < list.Count(); ++s) {
             if (!list.IsSelected(s)) continue;
             const long id = menu.Identity(s + 1);
             unsigned long size = 0;
-            ok = id != 0 && store.File().Info(kPresetType, id, nullptr, size) == 0 && size <= block.Size() &&
-                 store.File().Read(block, kPresetType, id) == 0;
-            if (!ok) break;
+            if (id == 0 || store.File().Info(kPresetType, id, nullptr, size) != 0 || size > block.Size() ||
+                store.File().Read(block, kPresetType, id) != 0) {
+                why = FrameworkText(kPresetGoneText, store.Path());
+                break;
+            }
             char name[kNameBytes] = "";
             if (const char* text = menu.Text(s + 1)) std::strncpy(name, text, sizeof(name) - 1);
-            ok = out.Write(block.Get(), size, kPresetType, out.UniqueID(kPresetType),
-                           reinterpret_cast<const unsigned char*>(name), 1) == 0;
+            if (out.Write(block.Get(), size, kPresetType, out.UniqueID(kPresetType),
+                          reinterpret_cast<const unsigned char*>(name), 1) != 0)
+                why = notWritten;
         }
         store.Close();
-        if (out.Close() != 0) ok = false;
+        if (out.Close() != 0 && why.empty()) why = notWritten;
     }
-    if (ok && !MoveFileExA(tempSpec.name, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ok = false;
-    if (!ok) {
+    if (why.empty() && !MoveFileExA(tempSpec.name, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        why = notWritten;
+    if (!why.empty()) {
         CFile(tempSpec).Delete();
-        ReportError(owner, target);
+        ReportError(owner, why);
     }
-    return ok;
+    return why.empty();
 }
 
 int CTexturePresets::RunFileDialog(HWND owner, char* path, const char* title, char* filter, unsigned long size,
@@ -644,7 +691,7 @@ INT_PTR CALLBACK CTexturePresets::PresetManagerProc(HWND dialog, UINT message, W
         case kRemoveCommand:
             if (self->store.OpenReadWrite() != 0) {
                 // A preset file that does not open is reported; there is nothing to remove from.
-                self->ReportError(dialog, self->store.Path());
+                self->ReportStoreError(dialog, kChangeCaptionText);
                 EndDialog(dialog, 0);
                 return TRUE;
             }

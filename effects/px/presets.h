@@ -18,6 +18,7 @@
 #include <commdlg.h>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class CMenu;
@@ -44,7 +45,15 @@ enum : long {
     kOverwriteCaptionText = 13,
     kOverwriteQuestionText = 14,
     kColourMutationOffCaption = 15,
-    kColourMutationOffText = 16
+    kColourMutationOffText = 16,
+    kDamagedFileText = 17,       // "%s": the file
+    kFileNotOpenedText = 18,     // "%s": the file, "%s": the system's error number
+    kFileNotWrittenText = 19,    // "%s": the file
+    kSameFileText = 30,          // "%s": the preset file, named as the file to transfer
+    kReadCaptionText = 31,
+    kChangeCaptionText = 32,
+    kNoMemoryText = 33,          // "%s": the file whose presets are imported
+    kPresetGoneText = 34         // "%s": the preset file, which lacks a preset chosen for export
 };
 // Controls of the Preset Manager (10002) and the Add Preset dialog (10003).
 enum : int {
@@ -74,6 +83,11 @@ void ResetPresetUISeams();
 HINSTANCE FrameworkModule();
 // Text `id` of NUX3QXHUB's string table into out; false (out emptied) when it does not load.
 bool LoadFrameworkText(long id, char* out, int capacity);
+// The same with its "%s" marks replaced by the fills in order ("" when it does not load).
+std::string FrameworkText(long id, const char* first = nullptr, const char* second = nullptr);
+// What went wrong with the file at path, from the file layer's code: damaged (or some other kind
+// of file), or refused by the system with its error number.
+std::string WhyFileFailed(const char* path, unsigned long code);
 
 // ---- the menu, the list and the texture ----------------------------------------------------------
 
@@ -194,6 +208,9 @@ public:
     unsigned long OpenReadWrite();
     // Read-only; 2 when there is no file.
     unsigned long OpenRead();
+    // The code of the last open (0 when it opened), which tells why a Read or Write that had to
+    // open the file failed.
+    unsigned long LastOpenError() const { return lastOpenError; }
     // Closes the file when it is open (0 otherwise).
     unsigned long Close();
 
@@ -218,6 +235,7 @@ private:
     CResourceFile file;
     char creator[5];
     char fileType[5];
+    unsigned long lastOpenError = 0;
 };
 
 // ---- the dialog's preset operations ---------------------------------------------------------------
@@ -246,7 +264,8 @@ public:
     void SetPreviewOff(bool off) { previewOff = off; }
 
     // The presets menu from the file, sorted by name (an empty menu when there is no file). The
-    // error of a damaged file is reported with the error box and returned; the file is left as it is.
+    // error of a damaged file is reported with a box that names the file and says what happened,
+    // and returned; the file is left as it is.
     unsigned long FillMenu(HWND owner);
 
     // Add Preset...: asks for a name (dialog 10003) and stores the current texture under it.
@@ -274,7 +293,10 @@ public:
 private:
     class CActive;
     INT_PTR RunFrameworkDialog(long id, HWND owner, DLGPROC proc, LPARAM parameter);
-    void ReportError(HWND owner, const char* path);
+    // The error box: the text under the caption of that framework text, with a stop sign.
+    void ReportError(HWND owner, const std::string& text, long captionId = kErrorCaptionText);
+    // The error box about the preset file after an open, read or write of it failed.
+    void ReportStoreError(HWND owner, long captionId);
     void RefillList(IPresetList& list);
     bool WriteTexture(const char* name, long& id);
 

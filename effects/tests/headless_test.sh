@@ -4,7 +4,8 @@
 # applies its stored settings (here its defaults) to a picture and changes it; NUX3QX_MX does so
 # through an entry point its registration does not list too. A run that wants a dialog is refused
 # with a message that says what is missing, never "out of memory". When the test itself has a
-# display, every headless result equals the same run's result made with the display.
+# display, every headless result equals the same run's result made with the display. A damaged
+# settings file and an area too small are said in words without a display too.
 #
 #   headless_test.sh WINE64 BIN_DIR
 set -u
@@ -125,6 +126,34 @@ for module in NUX3QX_MX NUX3QX_PX; do
     echo "$out" | grep -qi "out of memory" && fail "$module --dialog with a display out of reach says: $out"
     [ -e "$work/bare/$module-dialog.pam" ] && fail "$module --dialog with a display out of reach wrote a picture"
     echo "ok: $module --dialog refused by the module: $(echo "$out" | tail -n 1)"
+done
+
+# What a module would say in a box is said without a display too, and a refusal is never exit 0:
+# a damaged settings file (the defaults are applied and the file is left as it is, byte for byte)
+# and a filter area under 8 x 8 pixels (refused with a code that says the user was told, not "bad
+# parameters"). fhost prints the words the module hands to its message box.
+mkdir -p "$work/damaged"
+for f in NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS; do cp "$bin/$f" "$work/damaged/"; done
+head -c 700 /dev/urandom >"$work/damaged/NUX3QXPref.nux"
+cp "$work/damaged/NUX3QXPref.nux" "$work/damaged.kept"
+for module in NUX3QX_MX NUX3QX_PX; do
+    bare run "$(winbare "$work/damaged/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
+        --out "$(winbare "$work/damaged/$module.pam")" --mode rgb
+    [ "$status" -eq 0 ] || fail "$module with a damaged settings file: exit $status: $out"
+    echo "$out" | grep -qF "NUX3QXPref.nux could not be read, so the defaults were used instead." ||
+        fail "$module with a damaged settings file says nothing of it: $out"
+    cmp -s "$work/damaged/NUX3QXPref.nux" "$work/damaged.kept" || fail "$module changed the damaged settings file"
+    cmp -s "$work/damaged/$module.pam" "$work/bare/$module-rgb.pam" ||
+        fail "$module with a damaged settings file did not apply its defaults"
+    echo "ok: $module told that its damaged settings file could not be read"
+    bare run "$(winbare "$work/bare/$module.8bf")" --size 40x40 --rect 10,10,15,14 \
+        --out "$(winbare "$work/bare/$module-small.png")"
+    [ "$status" -eq 1 ] || fail "$module on a 5 x 4 area: exit $status: $out"
+    echo "$out" | grep -q "bad parameters" && fail "$module on a 5 x 4 area says: $out"
+    echo "$out" | grep -qF "The filter area is 5 x 4 pixels: the filter needs an area of at least 8 x 8 pixels." ||
+        fail "$module on a 5 x 4 area does not say why: $out"
+    [ -e "$work/bare/$module-small.png" ] && fail "$module on a 5 x 4 area wrote a picture"
+    echo "ok: $module refused a 5 x 4 area in words"
 done
 
 if [ "$failures" -ne 0 ]; then

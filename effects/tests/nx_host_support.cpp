@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace nxtest {
 
 std::vector<std::pair<std::string, std::string>> ModuleFolder::DefaultFiles() {
@@ -59,6 +61,112 @@ HostRecord::HostRecord(int width, int height, int16 mode, int planes) {
 int16 HostRecord::Call(FilterEntryProc entry, int16 selector) {
     int16 result = 0;
     entry(selector, &rec, &data, &result);
+    return result;
+}
+
+namespace {
+
+constexpr int kMessageTextId = 0xFFFF;  // the static control that holds a message box's text
+
+struct Windows {
+    DWORD pid;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
+    Windows& w = *reinterpret_cast<Windows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == w.pid && IsWindowVisible(window)) w.found.push_back(window);
+    return TRUE;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window) {
+    char text[4096] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+BoxedRun RunAnsweringBoxes(const std::string& commandLine, const std::function<void(HWND)>& dialog, DWORD limit) {
+    BoxedRun result;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readPipe, writePipe;
+    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) {
+        result.output = "RunAnsweringBoxes: no pipe (error " + std::to_string(GetLastError()) + ")";
+        return result;
+    }
+    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = si.hStdError = writePipe;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi{};
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        std::string cmd = commandLine;
+        started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
+        if (!started) Sleep(200);
+    }
+    CloseHandle(writePipe);
+    if (!started) {
+        CloseHandle(readPipe);
+        result.output = "RunAnsweringBoxes: the process did not start (error " + std::to_string(GetLastError()) + ")";
+        return result;
+    }
+    char buf[4096];
+    auto drain = [&] {
+        DWORD available = 0, got = 0;
+        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available &&
+               ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
+            result.output.append(buf, got);
+    };
+    std::vector<HWND> answered;
+    bool played = false;
+    const DWORD start = GetTickCount();
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
+        drain();
+        Windows w{pi.dwProcessId, {}};
+        EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&w));
+        for (HWND window : w.found) {
+            const std::string name = ClassOf(window);
+            if (name == "#32770" && GetDlgItem(window, kMessageTextId)) {
+                if (std::find(answered.begin(), answered.end(), window) != answered.end()) continue;
+                const std::string text = TextOf(GetDlgItem(window, kMessageTextId));
+                if (text.empty()) continue;  // not filled in yet
+                answered.push_back(window);
+                result.boxes.push_back({TextOf(window), text});
+                const LRESULT def = SendMessageA(window, DM_GETDEFID, 0, 0);
+                const WORD button = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+                PostMessageA(window, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+            } else if (name == "NUX 3" && dialog && !played) {
+                played = true;
+                dialog(window);
+            }
+        }
+        if (GetTickCount() - start > limit) {
+            result.timedOut = true;
+            TerminateProcess(pi.hProcess, 3);
+            WaitForSingleObject(pi.hProcess, 10000);
+            break;
+        }
+    }
+    drain();
+    CloseHandle(readPipe);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exitCode = int(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (dialog && !played) ADD_FAILURE() << "no dialog showed: " << commandLine;
     return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,23 @@ struct HostRecord {
     int16 Call(FilterEntryProc entry, int16 selector);
     intptr_t data = 0;
 };
+
+// A program run to its end with its message boxes answered as they come: each box's caption and
+// text kept, its default button pressed.
+struct Box {
+    std::string caption, text;
+};
+struct BoxedRun {
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string output;  // standard output and error together
+    std::vector<Box> boxes;
+};
+// Runs the command line (at most `limit` milliseconds, then it is ended), answering the message
+// boxes of its process; `dialog`, when given, gets the first visible window of the framework's
+// dialog class ("NUX 3") once, and must end it.
+BoxedRun RunAnsweringBoxes(const std::string& commandLine, const std::function<void(HWND)>& dialog = nullptr,
+                           DWORD limit = 180000);
 
 // The value of a pixel byte of the test images: differs by position and plane.
 inline uint8_t PixelValue(int x, int y, int plane) { return uint8_t((x * 7 + y * 13 + plane * 61 + 5) & 0xFF); }

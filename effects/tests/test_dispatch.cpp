@@ -39,6 +39,31 @@ struct AboutCloser {
     UINT_PTR timer;
 };
 
+// Message boxes shown on this thread while an answerer is alive: each one's text is kept and its
+// OK pressed at the first timer tick.
+struct BoxAnswerer {
+    static std::vector<std::string>& Texts() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    static BOOL CALLBACK Answer(HWND window, LPARAM) {
+        char name[16] = "", text[1024] = "";
+        GetClassNameA(window, name, sizeof name);
+        HWND body = GetDlgItem(window, 0xFFFF);
+        if (std::strcmp(name, "#32770") == 0 && IsWindowVisible(window) && body &&
+            GetWindowTextA(body, text, sizeof text) > 0 && !GetPropA(window, "answered")) {
+            SetPropA(window, "answered", HANDLE(1));
+            Texts().push_back(text);
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Answer, 0); }
+    BoxAnswerer() : timer(SetTimer(nullptr, 0, 20, Tick)) { Texts().clear(); }
+    ~BoxAnswerer() { KillTimer(nullptr, timer); }
+    UINT_PTR timer;
+};
+
 // The host's side of a run over `image` (whose pixel (0, 0) has the coordinates `origin` in the
 // record's rectangles): hands the requested pixels over and takes the output back. `call` sends
 // one selector and answers the result; `between` runs before each continue.
@@ -106,8 +131,8 @@ protected:
 }  // namespace
 
 // Selectors 0 to 2 need no framework: no manager is made; 2 clears the buffer request; 0 through
-// ENTRYPOINT2..7 answers 0, keeps the data word and shows nothing, through ENTRYPOINT1 it shows
-// the family's about box and touches neither.
+// every entry point shows the family's about box (NUX3QX_MX registers its seventh), keeps the data
+// word and answers 0 once the box is closed.
 TEST_F(Dispatch, SelectorsThatNeedNoFramework) {
     LoadedModule t1(folder, "NUX3QX_T1.8bf");
     ASSERT_TRUE(t1.Probe());
@@ -133,13 +158,14 @@ TEST_F(Dispatch, SelectorsThatNeedNoFramework) {
         AboutCloser closer;
         entry(filterSelectorAbout, &about, &data, &result);
         EXPECT_EQ(data, 0x5A5A) << "ENTRYPOINT" << n;
-        EXPECT_EQ(result, n == 1 ? 77 : 0) << "ENTRYPOINT" << n;
-        EXPECT_EQ(AboutCloser::Shown(), n == 1 ? 1 : 0) << "about boxes of ENTRYPOINT" << n;
+        EXPECT_EQ(result, 0) << "ENTRYPOINT" << n;
+        EXPECT_EQ(AboutCloser::Shown(), 1) << "about boxes of ENTRYPOINT" << n;
     }
 }
 
-// The start needs an area of at least 8 x 8 pixels and a grey, RGB or CMYK image; a refused start
-// leaves no manager behind, and the start sets the plane ranges the framework works on.
+// The start needs an area of at least 8 x 8 pixels (a smaller one is refused after a box that says
+// how large it is, with a positive code: the user was told) and a grey, RGB or CMYK image; a
+// refused start leaves no manager behind, and the start sets the plane ranges the framework works on.
 TEST_F(Dispatch, StartChecksTheAreaAndTheMode) {
     LoadedModule t1(folder, "NUX3QX_T1.8bf");
     ASSERT_TRUE(t1.Probe());
@@ -149,8 +175,8 @@ TEST_F(Dispatch, StartChecksTheAreaAndTheMode) {
         int planes;
         int16 expect;
     } cases[] = {
-        {8, 8, plugInModeGrayScale, 1, 0},          {7, 8, plugInModeGrayScale, 1, filterBadParameters},
-        {8, 7, plugInModeRGBColor, 3, filterBadParameters}, {64, 40, plugInModeRGBColor, 3, 0},
+        {8, 8, plugInModeGrayScale, 1, 0},          {7, 8, plugInModeGrayScale, 1, 8},
+        {8, 7, plugInModeRGBColor, 3, 8},           {64, 40, plugInModeRGBColor, 3, 0},
         {20, 20, plugInModeCMYKColor, 4, 0},        {20, 20, plugInModeLabColor, 3, filterBadMode},
         {20, 20, plugInModeIndexedColor, 1, filterBadMode}, {20, 20, plugInModeBitmap, 1, filterBadMode},
     };
@@ -159,7 +185,18 @@ TEST_F(Dispatch, StartChecksTheAreaAndTheMode) {
         host.rec.filterRect = Rect16{10, 20, int16(10 + c.height), int16(20 + c.width)};
         host.rec.inHiPlane = host.rec.outHiPlane = 9;
         const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " mode " + std::to_string(c.mode);
+        BoxAnswerer boxes;
         EXPECT_EQ(host.Call(t1.Filter().entry, filterSelectorStart), c.expect) << what;
+        if (c.expect == 8) {
+            ASSERT_EQ(BoxAnswerer::Texts().size(), 1u) << what;
+            EXPECT_EQ(BoxAnswerer::Texts()[0], "The filter area is " + std::to_string(c.width) + " x " +
+                                                   std::to_string(c.height) +
+                                                   " pixels: the filter needs an area of at least 8 x 8 pixels. "
+                                                   "Select a larger area.")
+                << what;
+        } else {
+            EXPECT_TRUE(BoxAnswerer::Texts().empty()) << what;
+        }
         EXPECT_EQ(host.rec.inLoPlane, 0) << what;
         EXPECT_EQ(host.rec.inHiPlane, c.planes - 1) << what;
         EXPECT_EQ(host.rec.outHiPlane, c.planes - 1) << what;

@@ -1,6 +1,6 @@
-// The family's about box through fhost: `fhost run NUX3QX_PX.8bf --about` shows NUX3QXHUB's about
-// box (the size of its two pictures, centred) until a click closes it and answers 0; the same on
-// NUX3QX_MX, whose one host entry is not the first, answers 0 and shows nothing.
+// The family's about box through fhost: `fhost run NUX3QX_PX.8bf --about` and the same on
+// NUX3QX_MX (whose one registered host entry is its seventh) show NUX3QXHUB's about box (the size of
+// its two pictures, centred) until a click closes it, and answer 0.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -77,40 +77,28 @@ SIZE HubBitmap(WORD id) {
 
 }  // namespace
 
-TEST(FamilyAbout, FhostShowsTheAboutBoxOfTheTextureModule) {
+TEST(FamilyAbout, FhostShowsTheAboutBoxOfEachModule) {
     const SIZE right = HubBitmap(32000), left = HubBitmap(32010);
     ASSERT_GT(right.cx, 0);
     ASSERT_GT(left.cx, 0);
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(StartAbout("NUX3QX_PX.8bf", pi));
-    HWND box = nullptr;
-    for (int i = 0; i < 600 && !box; ++i) {
-        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
-        box = DialogOf(pi.dwProcessId);
-    }
-    EXPECT_TRUE(box) << "no about box";
-    if (box) {
-        RECT r;
-        GetWindowRect(box, &r);
-        EXPECT_EQ(r.right - r.left, right.cx + left.cx);
-        EXPECT_EQ(r.bottom - r.top, right.cy > left.cy ? right.cy : left.cy);
-        EXPECT_EQ(r.left, GetSystemMetrics(SM_CXSCREEN) / 2 - (r.right - r.left) / 2);
-        PostMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-    }
-    EXPECT_EQ(Finish(pi, 30000), 0);
-}
-
-TEST(FamilyAbout, FhostAboutOfTheMultiEffectModuleShowsNothing) {
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(StartAbout("NUX3QX_MX.8bf", pi));
-    bool shown = false;
-    for (int i = 0; i < 600; ++i) {
-        if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
-        if (HWND box = DialogOf(pi.dwProcessId)) {
-            shown = true;
+    for (const char* module : {"NUX3QX_PX.8bf", "NUX3QX_MX.8bf"}) {
+        SCOPED_TRACE(module);
+        PROCESS_INFORMATION pi{};
+        ASSERT_TRUE(StartAbout(module, pi));
+        HWND box = nullptr;
+        for (int i = 0; i < 600 && !box; ++i) {
+            if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) break;
+            box = DialogOf(pi.dwProcessId);
+        }
+        EXPECT_TRUE(box) << "no about box";
+        if (box) {
+            RECT r;
+            GetWindowRect(box, &r);
+            EXPECT_EQ(r.right - r.left, right.cx + left.cx);
+            EXPECT_EQ(r.bottom - r.top, right.cy > left.cy ? right.cy : left.cy);
+            EXPECT_EQ(r.left, GetSystemMetrics(SM_CXSCREEN) / 2 - (r.right - r.left) / 2);
             PostMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
         }
+        EXPECT_EQ(Finish(pi, 30000), 0);
     }
-    EXPECT_FALSE(shown);
-    EXPECT_EQ(Finish(pi, 30000), 0);
 }

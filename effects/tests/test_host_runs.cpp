@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -133,9 +135,11 @@ TEST(FhostRun, TheHostKeepsTheFamilysResultToTheSelection) {
     }
 }
 
-// Areas under 8 pixels in either direction are refused; a module the framework cannot find (here
-// the test module under a name outside the search pattern) reports the missing file, not a cancel.
-TEST(FhostRun, RefusesSmallAreasAndReportsAMissingModule) {
+// Areas under 8 pixels in either direction are refused: the module says in a box how large the area
+// is and what it needs, and answers that it told the user (not "bad parameters"); a module the
+// framework cannot find (here the test module under a name outside the search pattern) reports the
+// missing file, not a cancel.
+TEST(FhostRun, RefusesSmallAreasInWordsAndReportsAMissingModule) {
     ModuleFolder folder("nxrefuse");
     ModuleFolder lonely("nxlonely", {{"NUX3QXHUB.dll", "NUX3QXHUB.dll"}, {"NUX3QX_T1.8bf", "Lonely_T1.8bf"}});
     struct Case {
@@ -143,15 +147,30 @@ TEST(FhostRun, RefusesSmallAreasAndReportsAMissingModule) {
         const char* rect;
         int exitCode;
         const char* says;
-    } cases[] = {{folder.Path("NUX3QX_T1.8bf"), "0,0,7,40", 1, "(-30100)"},
-                 {folder.Path("NUX3QX_T1.8bf"), "0,0,40,7", 1, "(-30100)"},
-                 {folder.Path("NUX3QX_T1.8bf"), "3,4,11,12", 0, ""},
-                 {lonely.Path("Lonely_T1.8bf"), "0,0,40,40", 1, "(-43)"}};
+        const char* size;  // the area's size in the box, or none
+    } cases[] = {{folder.Path("NUX3QX_T1.8bf"), "0,0,7,40", 1, "(8)", "7 x 40"},
+                 {folder.Path("NUX3QX_T1.8bf"), "0,0,40,7", 1, "(8)", "40 x 7"},
+                 {folder.Path("NUX3QX_MX.8bf"), "10,10,15,30", 1, "(8)", "5 x 20"},
+                 {folder.Path("NUX3QX_PX.8bf"), "0,0,40,2", 1, "(8)", "40 x 2"},
+                 {folder.Path("NUX3QX_T1.8bf"), "3,4,11,12", 0, "", nullptr},
+                 {lonely.Path("Lonely_T1.8bf"), "0,0,40,40", 1, "(-43)", nullptr}};
     for (const Case& c : cases) {
-        auto r = Fhost("run " + Quote(c.module) + " --size 40x40 --rect " + c.rect + " --out " +
-                       Quote(folder.Path("refused.png")));
-        EXPECT_EQ(r.exitCode, c.exitCode) << c.rect << ": " << r.output;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.rect << ": " << r.output;
+        SCOPED_TRACE(std::string(c.module) + " " + c.rect);
+        const BoxedRun r = RunAnsweringBoxes(Quote(fhost_test::BinPath("fhost.exe")) + " run " + Quote(c.module) +
+                                             " --size 40x40 --rect " + c.rect + " --out " +
+                                             Quote(folder.Path("refused.png")));
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("-30100"), std::string::npos) << r.output;
+        if (!c.size) {
+            EXPECT_TRUE(r.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(r.boxes.size(), 1u) << r.output;
+        EXPECT_EQ(r.boxes[0].caption, "The filter area is too small");
+        EXPECT_EQ(r.boxes[0].text, std::string("The filter area is ") + c.size +
+                                       " pixels: the filter needs an area of at least 8 x 8 pixels. Select a larger "
+                                       "area.");
     }
 }
 
@@ -360,6 +379,48 @@ TEST(FhostRun, TheTextureDialogRendersOrCancels) {
             EXPECT_EQ(result.pixels[i], result.pixels[i + 1]) << i;
             EXPECT_EQ(result.pixels[i], result.pixels[i + 2]) << i;
         }
+    }
+}
+
+// A settings file that is damaged and the dialogs: a box says that the stored settings could not be
+// read and the defaults are used; Return applies the choice and a second box says that it could
+// not be stored, and where; the run succeeds and the file stays as it was.
+TEST(FhostRun, TheDialogsSayWhenTheSettingsFileIsDamaged) {
+    const std::string damaged = "The file is damaged or is not a settings file, and was left as it is. Move it "
+                                "away, and the next run makes a new one.";
+    for (const char* module : {"NUX3QX_MX.8bf", "NUX3QX_PX.8bf"}) {
+        SCOPED_TRACE(module);
+        ModuleFolder folder("nxdamageddialog");
+        const std::string settings = mxtest::SettingsPath(folder.dir), garbage(400, 'w');
+        {
+            std::ofstream f(settings, std::ios::binary);
+            f << garbage;
+        }
+        const fhost::Image input = fhost::GenerateSample(200, 150, fhost::Mode::RGB);
+        const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
+        std::string error;
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        const BoxedRun r = RunAnsweringBoxes(
+            Quote(fhost_test::BinPath("fhost.exe")) + " run " + Quote(folder.Path(module)) + " --in " + Quote(in) +
+                " --out " + Quote(out) + " --mode rgb --dialog",
+            [](HWND dialog) {
+                RECT w = {0, 0, 0, 0};
+                for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left == 0; ++i) Sleep(50);
+                Sleep(300);
+                PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+            });
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.boxes.size(), 2u) << r.output;
+        EXPECT_EQ(r.boxes[0].caption, "The stored settings were not used");
+        EXPECT_EQ(r.boxes[0].text, "The settings stored in " + settings +
+                                       " could not be read, so the defaults were used instead.\r\n\r\n" + damaged);
+        EXPECT_EQ(r.boxes[1].caption, "The settings were not stored");
+        EXPECT_EQ(r.boxes[1].text, "The settings you chose could not be stored in " + settings +
+                                       ", so the next run will not find them.\r\n\r\n" + damaged);
+        std::ifstream f(settings, std::ios::binary);
+        EXPECT_EQ(garbage, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+        fhost::Image result;
+        EXPECT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
     }
 }
 

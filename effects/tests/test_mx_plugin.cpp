@@ -27,10 +27,6 @@ using nxrec::Code;
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
-fhost_test::ProcessResult Fhost(const std::string& arguments) {
-    return fhost_test::RunProcess(Quote(fhost_test::BinPath("fhost.exe")) + " " + arguments);
-}
-
 // The photo of the effects' tests in a mode, as the host reads it.
 fhost::Image Photo(fhost::Mode mode) {
     fhost::Image image;
@@ -64,9 +60,11 @@ const int kWhole[4] = {0, 0, 0, 0};  // no --rect
 bool IsWhole(const int* rect) { return rect[2] == 0; }
 
 // fhost runs the folder's NUX3QX_MX over `input` (written as PAM, so CMYK keeps its ink amounts)
-// within `rect` (left, top, right, bottom) and the result is read back into `out`.
+// within `rect` (left, top, right, bottom) and the result is read back into `out`. The module's
+// message boxes are answered and kept in `boxes`; without it a box fails the run.
 ::testing::AssertionResult RunFhost(const ModuleFolder& folder, const fhost::Image& input, const int* rect,
-                                    fhost::Image& out, const std::string& extra = "") {
+                                    fhost::Image& out, const std::string& extra = "",
+                                    std::vector<Box>* boxes = nullptr) {
     static int n = 0;
     const std::string in = folder.Path("in" + std::to_string(n) + ".pam");
     const std::string result = folder.Path("out" + std::to_string(n) + ".pam");
@@ -79,7 +77,10 @@ bool IsWhole(const int* rect) { return rect[2] == 0; }
         args += " --rect " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
                 "," + std::to_string(rect[3]);
     args += extra;
-    const auto r = Fhost(args);
+    const BoxedRun r = RunAnsweringBoxes(Quote(fhost_test::BinPath("fhost.exe")) + " " + args);
+    if (boxes) *boxes = r.boxes;
+    else if (!r.boxes.empty())
+        return ::testing::AssertionFailure() << "fhost " << args << " showed a box: " << r.boxes[0].text;
     if (r.exitCode != 0) return ::testing::AssertionFailure() << "fhost " << args << ": " << r.output;
     if (!fhost::LoadImageFile(result, input.mode, out, error)) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
@@ -315,23 +316,47 @@ TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
     }
 }
 
-// A settings file that is not one: the run applies Edge with its own values and the file stays as
-// it was, byte for byte.
-TEST(MxThroughFhost, ADamagedSettingsFileIsLeftAlone) {
-    ModuleFolder folder("mxdamaged");
-    const std::string garbage(300, '\x5A');
+// A settings file that is not one (words, or a good one cut short): the run applies Edge with its
+// own values and says so in a box that names the file and why; the file stays as it was, byte for
+// byte.
+TEST(MxThroughFhost, ADamagedSettingsFileIsToldAboutAndLeftAlone) {
+    ModuleFolder good("mxwhole");
+    StoreCase(good, EffectCases()[1]);
+    std::string whole;
     {
-        std::ofstream f(SettingsPath(folder.dir), std::ios::binary);
-        f << garbage;
+        std::ifstream f(SettingsPath(good.dir), std::ios::binary);
+        whole.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
     }
+    ASSERT_GT(whole.size(), 1000u);
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case cases[] = {{"words", std::string(300, '\x5A')}, {"cut short", whole.substr(0, whole.size() / 2)}};
     const fhost::Image input = Photo(fhost::Mode::RGB);
-    fhost::Image out;
-    ASSERT_TRUE(RunFhost(folder, input, kWhole, out));
-    std::ifstream f(SettingsPath(folder.dir), std::ios::binary);
-    EXPECT_EQ(garbage, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
-    Pools pools;
-    auto set = FreshSet();
-    EXPECT_EQ("", FirstDifference(out, Direct(set->edge, input, kWhole)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleFolder folder("mxdamaged");
+        const std::string path = SettingsPath(folder.dir);
+        {
+            std::ofstream f(path, std::ios::binary);
+            f << c.bytes;
+        }
+        fhost::Image out;
+        std::vector<Box> boxes;
+        ASSERT_TRUE(RunFhost(folder, input, kWhole, out, "", &boxes));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "The stored settings were not used");
+        EXPECT_EQ(boxes[0].text, "The settings stored in " + path +
+                                     " could not be read, so the defaults were used instead.\r\n\r\nThe file is "
+                                     "damaged or is not a settings file, and was left as it is. Move it away, and "
+                                     "the next run makes a new one.");
+        std::ifstream f(path, std::ios::binary);
+        EXPECT_EQ(c.bytes, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+        Pools pools;
+        auto set = FreshSet();
+        EXPECT_EQ("", FirstDifference(out, Direct(set->edge, input, kWhole)));
+    }
 }
 
 // The nine items through the settings file: a set's state and eight records, written and read

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -139,9 +141,11 @@ fhost::Image Expected(const std::vector<std::uint8_t>* record, const fhost::Imag
     return form;
 }
 
-// fhost runs the folder's NUX3QX_PX over input within rect; the result is read into out.
+// fhost runs the folder's NUX3QX_PX over input within rect; the result is read into out. The
+// module's message boxes are answered and kept in `boxes`; without it a box fails the run.
 ::testing::AssertionResult RunFhost(const ModuleFolder& folder, const fhost::Image& input, const int* rect,
-                                    fhost::Image& out, const std::string& extra = "") {
+                                    fhost::Image& out, const std::string& extra = "",
+                                    std::vector<Box>* boxes = nullptr) {
     static int n = 0;
     const std::string in = folder.Path("in" + std::to_string(n) + ".pam");
     const std::string result = folder.Path("out" + std::to_string(n) + ".pam");
@@ -154,7 +158,10 @@ fhost::Image Expected(const std::vector<std::uint8_t>* record, const fhost::Imag
         args += " --rect " + std::to_string(rect[0]) + "," + std::to_string(rect[1]) + "," + std::to_string(rect[2]) +
                 "," + std::to_string(rect[3]);
     args += extra;
-    const auto r = fhost_test::RunProcess(Quote(fhost_test::BinPath("fhost.exe")) + " " + args);
+    const BoxedRun r = RunAnsweringBoxes(Quote(fhost_test::BinPath("fhost.exe")) + " " + args);
+    if (boxes) *boxes = r.boxes;
+    else if (!r.boxes.empty())
+        return ::testing::AssertionFailure() << "fhost " << args << " showed a box: " << r.boxes[0].text;
     if (r.exitCode != 0) return ::testing::AssertionFailure() << "fhost " << args << ": " << r.output;
     if (!fhost::LoadImageFile(result, input.mode, out, error)) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
@@ -288,6 +295,31 @@ TEST(PxThroughFhost, StoredRecordsAreReadByTheirRules) {
             EXPECT_EQ("", FirstDifference(out, defaults));
         }
     }
+}
+
+// A settings file that is not one: the default texture is rendered, a box names the file and says
+// that the stored texture could not be read and why, and the file stays as it was.
+TEST(PxThroughFhost, ADamagedSettingsFileIsToldAboutAndLeftAlone) {
+    ModuleFolder folder("pxdamaged");
+    const std::string path = SettingsPath(folder.dir), garbage(500, 'q');
+    {
+        std::ofstream f(path, std::ios::binary);
+        f << garbage;
+    }
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    const int rect[4] = {0, 0, input.width, input.height};
+    fhost::Image out;
+    std::vector<Box> boxes;
+    ASSERT_TRUE(RunFhost(folder, input, rect, out, "", &boxes));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "The stored settings were not used");
+    EXPECT_EQ(boxes[0].text, "The settings stored in " + path +
+                                 " could not be read, so the defaults were used instead.\r\n\r\nThe file is damaged "
+                                 "or is not a settings file, and was left as it is. Move it away, and the next run "
+                                 "makes a new one.");
+    std::ifstream f(path, std::ios::binary);
+    EXPECT_EQ(garbage, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
+    EXPECT_EQ("", FirstDifference(out, Expected(nullptr, input, rect)));
 }
 
 // The texture process reads its record from a settings file (opening and closing it when it is

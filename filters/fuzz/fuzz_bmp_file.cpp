@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bmp::SourceLayout layout;
     const int code = bmp::ReadSourceLayout(data, size, &layout);
-    Check(code == bmp::kTileOk || code == bmp::kTileInvalid || code == bmp::kTileReadError);
+    Check(code == bmp::kTileOk || code == bmp::kTileInvalid || code == bmp::kTileReadError ||
+          code == bmp::kTileTooLarge);
     if (code == bmp::kTileOk) {
         Check(headed);
         Check(layout.width >= 1 && layout.width <= bmp::kMaxSide && layout.height >= 1 && layout.height <= bmp::kMaxSide);

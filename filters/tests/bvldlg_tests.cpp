@@ -27,6 +27,7 @@
 #include "gfx/core/engine.h"
 #include "gfx/core/image.h"
 #include "gfx/display/display.h"
+#include "bmp_builder.h"
 #include "dialog_driver.h"
 #include "test_env.h"
 #include "test_host.h"
@@ -233,6 +234,9 @@ TEST_F(BevelDialogs, DirectionAndAngleBoxesSetTheDialsThroughTheirRanges) {
 
 TEST_F(BevelDialogs, HelpAndHostCommands) {
     PictureHost p(60, 40, 3);
+    // The host names a help file that is installed.
+    p.host.helpPath = TestScratchFolder() + "VISTREL.HLP";
+    ASSERT_TRUE(WriteBytes(p.host.helpPath, {'?', '_'}));
     int result = RunWithSteps({[&](HWND d) {
                                    Send(d, kIdDialogHelp);
                                    ASSERT_EQ(g_help.size(), 1u);
@@ -268,6 +272,48 @@ TEST_F(BevelDialogs, HelpAndHostCommands) {
                                }},
                               [&] { return int(p.host.Call(filterSelectorParameters, kFilterGlass)); });
     EXPECT_EQ(result, 1);
+}
+
+// Help asked for in a dialog while the host's help file is not installed: the Help button and F1
+// on an item show the module's box that names the filter and says there is no help (WinHelp would
+// wait for the user in its own box and offer a file picker); a right click offers nothing.
+TEST_F(BevelDialogs, HelpWithoutAHelpFileSaysThereIsNone) {
+    struct Case {
+        int32_t type;
+        const char* name;
+    };
+    for (const Case& c : {Case{kFilterGlass, "Glass"}, Case{kFilterVardane, "Vardane"}, Case{kFilterOrnavel, "Ornavel"}}) {
+        SCOPED_TRACE(c.name);
+        PictureHost p(120, 80, 3);
+        ShownBoxes().clear();
+        g_help.clear();
+        const std::string text = std::string(c.name) +
+                                 " is one of the four QORVA62 filters: Glass, Vardane, Pigmora and Ornavel.\r\n\r\n"
+                                 "No help file is installed, so there is no help to show.";
+        const int result = RunWithSteps(
+            {[&](HWND d) {
+                 Send(d, kIdDialogHelp);
+                 ASSERT_EQ(ShownBoxes().size(), 1u);
+                 EXPECT_EQ(ShownBoxes()[0].caption, std::string(c.name) + " Help");
+                 EXPECT_EQ(ShownBoxes()[0].text, text);
+                 EXPECT_TRUE(ShownBoxes()[0].owned);
+                 HELPINFO info = {};
+                 info.cbSize = sizeof info;
+                 info.iCtrlId = IDOK;
+                 info.hItemHandle = GetDlgItem(d, IDOK);
+                 SendMessageA(d, WM_HELP, 0, LPARAM(&info));
+                 ASSERT_EQ(ShownBoxes().size(), 2u);
+                 EXPECT_EQ(ShownBoxes()[1].text, text);
+                 RECT r;
+                 GetWindowRect(GetDlgItem(d, IDOK), &r);
+                 SendMessageA(d, WM_CONTEXTMENU, WPARAM(d), MAKELPARAM(r.left + 2, r.top + 2));
+                 EXPECT_EQ(ShownBoxes().size(), 2u);
+                 EXPECT_TRUE(g_help.empty());
+                 Post(d, IDCANCEL);
+             }},
+            [&] { return int(p.host.Call(filterSelectorParameters, c.type)); });
+        EXPECT_EQ(result, 1);
+    }
 }
 
 TEST_F(BevelDialogs, SavingAndDeletingStyles) {

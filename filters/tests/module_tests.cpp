@@ -1215,3 +1215,75 @@ TEST(Qorva62Cli, PigmoraSaysWhyItCannotPaint) {
     WritePrivateProfileStringA("Broken", nullptr, nullptr, ini.c_str());
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini.c_str());
 }
+
+// Ornavel's kept settings naming a source file that cannot serve (not there, no BMP, too large):
+// the run says why about that file, answers that it told the user, writes no picture and leaves
+// the kept settings as they were; once the file is there and good, the same settings tile from it.
+TEST(Qorva62Cli, OrnavelRefusesASourceFileItCannotRead) {
+    std::string dir = fhost_test::TempDir("q62ornsource"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\first.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string params = dir + "\\fhost-QORVA62-3.params";
+    const std::vector<unsigned char> first = FileBytes(params);
+    ASSERT_GE(first.size(), sizeof(OrnavelParams));
+    const std::string source = dir + "\\source.bmp", damaged = dir + "\\damaged.bmp", wide = dir + "\\wide.bmp";
+    ASSERT_TRUE(WriteText(damaged, std::string(300, 'Z')));
+    // A 40000 x 20 picture declared over a few rows.
+    std::string header(54, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = char(v >> (8 * i));
+    };
+    header[0] = 'B', header[1] = 'M';
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 40000);
+    put32(22, 20);
+    header[26] = 1, header[28] = 24;
+    ASSERT_TRUE(WriteText(wide, header + std::string(4096, '\x10')));
+    struct Case {
+        std::string path, says;
+    };
+    const Case cases[] = {
+        {source, "Error opening file " + source + "."},
+        {damaged, damaged + " is not a valid source file."},
+        {wide, wide + " is too large to be read as a source file."},
+    };
+    const std::string out = dir + "\\o.png";
+    for (const Case& c : cases) {
+        std::vector<unsigned char> kept = first;
+        OrnavelParams b;
+        std::memcpy(&b, kept.data(), sizeof b);
+        b.sourceKind = kOrnavelSourceFile;
+        std::memset(b.sourcePath, 0, sizeof b.sourcePath);
+        std::snprintf(b.sourcePath, sizeof b.sourcePath, "%s", c.path.c_str());
+        b.sourceArea = OrnavelRect{0, 0, 60, 60};
+        std::memcpy(kept.data(), &b, sizeof b);
+        ASSERT_TRUE(WriteText(params, std::string(kept.begin(), kept.end())));
+        r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(out)));
+        EXPECT_EQ(r.exitCode, 1) << c.path << "\n" << r.output;
+        EXPECT_NE(r.output.find("fhost: the filter says: " + c.says), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("the filter's message above says why"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.path;
+        EXPECT_TRUE(FileBytes(params) == kept) << c.path << ": the kept settings were changed";
+        // The file named first, made good: the same settings tile from it.
+        if (c.path == source) {
+            Image picture;
+            ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, picture, error)) << error;
+            ASSERT_TRUE(WriteBmp(source, picture, 10, 20, 60, 60));
+            r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(out)));
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(r.output.find("the filter says"), std::string::npos) << r.output;
+            Image tiled, before;
+            ASSERT_TRUE(LoadImageFile(out, Mode::RGB, tiled, error)) << error;
+            ASSERT_TRUE(LoadImageFile(dir + "\\first.png", Mode::RGB, before, error)) << error;
+            EXPECT_FALSE(tiled.pixels == before.pixels) << "the file made no difference";
+            OrnavelParams after;
+            const std::vector<unsigned char> now = FileBytes(params);
+            ASSERT_GE(now.size(), sizeof after);
+            std::memcpy(&after, now.data(), sizeof after);
+            EXPECT_EQ(after.sourceKind, uint32_t(kOrnavelSourceFile));
+            DeleteFileA(out.c_str());
+        }
+    }
+}

@@ -566,41 +566,106 @@ TEST_F(OrnavelRun, TilesFromASourceFileInEveryMode) {
     }
 }
 
-TEST_F(OrnavelRun, SourceFilesThatCannotServe) {
-    const std::string small = WriteSource("small.bmp", RandomPicture(13, 40, 3, 3));
+TEST_F(OrnavelRun, SourceAreasOutsideTheFileAreCentred) {
     const std::string good = WriteSource("good.bmp", RandomPicture(80, 60, 3, 4));
     struct Case {
         const char* what;
-        std::string path;
         OrnavelRect area;
-        bool image;           // the run tiles the image itself
-        OrnavelRect used;     // else the area used
     };
     const Case cases[] = {
-        {"a file that is not there", TileFolder() + "gone.bmp", {0, 0, 10, 10}, true, {}},
-        {"a file too narrow for a cell", small, {0, 0, 13, 40}, true, {}},
-        {"an area beyond the file: centred", good, {50, 40, 120, 90}, false, {0, 0, 80, 60}},
-        {"an area of nothing: centred", good, {0, 0, 0, 0}, false, {0, 0, 80, 60}},
+        {"an area beyond the file", {50, 40, 120, 90}},
+        {"an area of nothing", {0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         Host h(60, 60, 3);  // the file is larger than the filter area of 54 x 53
         OrnavelParams* b = h.Block();
-        UseFile(b, c.path, c.area);
-        OrnavelParams settings = *b;
+        UseFile(b, good, c.area);
+        const OrnavelParams settings = *b;
         ASSERT_EQ(h.host.Run(kFilterOrnavel), 0) << c.what;
-        if (c.image) {
-            EXPECT_EQ(b->sourceKind, kOrnavelSourceImage) << c.what;
-            settings.sourceKind = kOrnavelSourceImage;
-            EXPECT_TRUE(PictureOf(h.host).pixels ==
-                        ExpectedPicture(h, settings, ExpectedTile(h.Area(h.before), settings)).pixels)
-                << c.what;
-        } else {
-            const OrnavelRect used = {13, 3, 67, 56};  // 54 x 53 in the middle of 80 x 60
-            EXPECT_TRUE(PictureOf(h.host).pixels ==
-                        ExpectedFromFile(h, settings, FileInHostForm(good, 3), used).pixels)
-                << c.what;
+        EXPECT_EQ(b->sourceKind, kOrnavelSourceFile) << c.what;
+        const OrnavelRect used = {13, 3, 67, 56};  // 54 x 53 in the middle of 80 x 60
+        EXPECT_TRUE(PictureOf(h.host).pixels == ExpectedFromFile(h, settings, FileInHostForm(good, 3), used).pixels)
+            << c.what;
+    }
+}
+
+// A file of that size whose bytes are all zero, made without writing them (a sparse file).
+bool MakeLargeFile(const std::string& path, int64_t bytes) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER at;
+    at.QuadPart = bytes;
+    const bool ok = SetFilePointerEx(f, at, nullptr, FILE_BEGIN) && SetEndOfFile(f);
+    CloseHandle(f);
+    return ok;
+}
+
+// A source file that cannot serve ends the run with the tile file's message about that file and a
+// reported result: the picture is left as it was, and the kept block still names the file the user
+// chose (the image is not what was asked for).
+TEST_F(OrnavelRun, SourceFilesThatCannotServeAreRefused) {
+    const std::string folder = TileFolder();
+    const std::string small = WriteSource("small.bmp", RandomPicture(13, 40, 3, 3));
+    const std::string damaged = folder + "damaged.bmp", cut = folder + "cut.bmp", wide = folder + "wide.bmp",
+                      huge = folder + "huge.bmp", gone = folder + "gone.bmp";
+    ASSERT_TRUE(WriteBytes(damaged, std::vector<uint8_t>(300, 0x5A)));
+    std::vector<uint8_t> bytes = ReadBytes(WriteSource("whole.bmp", RandomPicture(40, 40, 3, 5)));
+    bytes.resize(bytes.size() / 2);
+    ASSERT_TRUE(WriteBytes(cut, bytes));
+    BmpSpec spec;
+    spec.width = 40000;
+    spec.height = 20;
+    spec.bits = 24;
+    spec.rows.assign(size_t(StoredRowBytes(64, 24)) * 20, 7);
+    ASSERT_TRUE(WriteBytes(wide, BuildBmp(spec)));
+    ASSERT_TRUE(MakeLargeFile(huge, (int64_t(1) << 30) + 1));
+    const std::string tooLarge = " is too large to be read as a source file.\r\nA source file is at most 32767 pixels "
+                                 "wide and high, and at most 1 GB.";
+    struct Case {
+        const char* what;
+        std::string path, message;
+    };
+    const Case cases[] = {
+        {"a file that is not there", gone, "Error opening file " + gone + "."},
+        {"a file that is no BMP", damaged,
+         damaged + " is not a valid source file.\r\nOnly non-compressed BMP files are supported."},
+        {"a file cut short", cut, "Error reading file " + cut + "."},
+        {"a header of 40000 x 20 pixels", wide, wide + tooLarge},
+        {"a file of more than 1 GB", huge, huge + tooLarge},
+        {"a file too narrow for a cell", small,
+         small + " is too small to be a source file.\r\nA source file is at least 14 pixels wide and high."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host h(60, 60, 3);
+        // The block the host keeps from an earlier run, then set to the file.
+        ASSERT_EQ(h.host.Run(kFilterOrnavel), 0);
+        OrnavelParams* b = h.Block();
+        UseFile(b, c.path, OrnavelRect{0, 0, 40, 40});
+        const OrnavelParams kept = *b;
+        const std::vector<uint8_t> picture = h.host.image;
+        ShownBoxes().clear();
+        EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultSourceReported);
+        ASSERT_EQ(ShownBoxes().size(), 1u);
+        EXPECT_EQ(ShownBoxes()[0].text, c.message);
+        EXPECT_EQ(ShownBoxes()[0].caption, "Ornavel Warning");
+        EXPECT_TRUE(h.host.image == picture);
+        ASSERT_EQ(OrnavelParamsOf(&h.host.rec), b);
+        EXPECT_EQ(memcmp(b, &kept, sizeof kept), 0);
+        EXPECT_EQ(b->sourceKind, kOrnavelSourceFile);
+        EXPECT_EQ(h.host.data, 0);
+        EXPECT_EQ(OrnavelEngine(), nullptr);
+        // The same file made good: the run tiles from it.
+        if (c.path == gone) {
+            WriteSource("gone.bmp", RandomPicture(50, 50, 3, 6));
+            ShownBoxes().clear();
+            EXPECT_EQ(h.host.Run(kFilterOrnavel), 0);
+            EXPECT_TRUE(ShownBoxes().empty());
+            EXPECT_FALSE(h.host.image == picture);
+            DeleteFileA(gone.c_str());
         }
     }
+    DeleteFileA(huge.c_str());
 }
 
 TEST_F(OrnavelRun, NothingIsLeftBehind) {

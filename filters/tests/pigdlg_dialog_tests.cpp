@@ -48,7 +48,11 @@ int AnswerOthers(ColourContext*, HWND, const char*, ColorSpec* colour, void*, ui
     return 1;
 }
 
-BOOL RecordViewer(HWND, const char*, UINT, ULONG_PTR) { return TRUE; }
+int g_viewerCalls = 0;
+BOOL RecordViewer(HWND, const char*, UINT, ULONG_PTR) {
+    ++g_viewerCalls;
+    return TRUE;
+}
 
 class PigmoraDialogEnvironment : public ::testing::Environment {
 public:
@@ -635,4 +639,44 @@ TEST_F(PigmoraDialog, ThreeChangesWithinASecondGiveOnePreviewThatIsAHostRun) {
     ASSERT_EQ(b->seed, 7);
     EXPECT_EQ(p.host.Run(kFilterPigmora), 0);
     EXPECT_EQ(preview, p.host.image);
+}
+
+// Pigmora's Help button and F1 on a page's item: help on the topic when the host's help file is
+// installed; otherwise the module's box that names the filter and says there is no help, never
+// the help viewer (it would wait in its own box for the file and offer a file picker).
+TEST_F(PigmoraDialog, HelpWithoutAHelpFileSaysThereIsNone) {
+    const std::string installed = TestScratchFolder() + "VISTREL.HLP";
+    ASSERT_TRUE(WriteBytes(installed, {'?', '_'}));
+    for (bool there : {true, false}) {
+        SCOPED_TRACE(there ? "help installed" : "no help file");
+        PigmoraHost p(120, 80);
+        if (there) p.host.helpPath = installed;
+        ShownBoxes().clear();
+        g_viewerCalls = 0;
+        const int result = p.Open({[&](HWND d) {
+            Send(d, kIdDialogHelp);
+            HWND page = PageWith(d, kIdPigDensity);
+            ASSERT_NE(page, nullptr);
+            HELPINFO info = {};
+            info.cbSize = sizeof info;
+            info.iCtrlId = kIdPigDensity;
+            info.hItemHandle = GetDlgItem(page, kIdPigDensity);
+            SendMessageA(page, WM_HELP, 0, LPARAM(&info));
+            if (there) {
+                EXPECT_EQ(g_viewerCalls, 2);
+                EXPECT_TRUE(ShownBoxes().empty());
+            } else {
+                EXPECT_EQ(g_viewerCalls, 0);
+                ASSERT_EQ(ShownBoxes().size(), 2u);
+                for (const ShownBox& box : ShownBoxes()) {
+                    EXPECT_EQ(box.caption, "Pigmora Help");
+                    EXPECT_EQ(box.text, "Pigmora is one of the four QORVA62 filters: Glass, Vardane, Pigmora and "
+                                        "Ornavel.\r\n\r\nNo help file is installed, so there is no help to show.");
+                    EXPECT_TRUE(box.owned);
+                }
+            }
+            Post(d, IDCANCEL);
+        }});
+        EXPECT_EQ(result, 1);
+    }
 }

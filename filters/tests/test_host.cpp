@@ -1,5 +1,6 @@
 #include "test_host.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -131,7 +132,7 @@ void TestHost::HostProcEntry(int16 selector, intptr_t* data) {
         info->maskImage = h->engineMask ? h->engineMask : reinterpret_cast<GfxImage*>(g_fakeMask);
         info->firstCommandId = 4000;
         info->commandSpan = 3;
-        strcpy(info->helpPath, "C:\\Host\\VISTREL.HLP");
+        snprintf(info->helpPath, sizeof info->helpPath, "%s", h->helpPath.c_str());
     } else if (selector == hostInfoRunCommand) {
         h->commands++;
         h->lastCommand = info->commandId;

@@ -31,6 +31,7 @@ struct TestHost {
     bool offerAdvance = true;
     bool maker = true;             // hostSig and hostProc of the maker's program
     bool hostImageAndDisplay = true;
+    std::string helpPath = "C:\\Host\\VISTREL.HLP";  // the help file the channel names (not installed)
     // Real engine images and display handed through the channel instead of stand-ins (the
     // dialogs' previews draw them); the caller owns them.
     GfxImage* engineImage = nullptr;

@@ -256,13 +256,21 @@ TEST(TileSource, RefusalsAndTheirCodes) {
         s.type = 0;
         add("no BM", s, bmp::kTileInvalid);
     }
-    for (int32_t v : {0, -2, 32768}) {
+    for (int32_t v : {0, -2}) {
         BmpSpec s = good();
         s.width = v;
-        add("width 0, -2 or 32768", s, bmp::kTileInvalid);
+        add("width 0 or -2", s, bmp::kTileInvalid);
         s = good();
         s.height = v;
-        add("height 0, -2 or 32768", s, bmp::kTileInvalid);
+        add("height 0 or -2", s, bmp::kTileInvalid);
+    }
+    for (int32_t v : {32768, 100000}) {
+        BmpSpec s = good();
+        s.width = v;
+        add("width 32768 or 100000: too large", s, bmp::kTileTooLarge);
+        s = good();
+        s.height = v;
+        add("height 32768 or 100000: too large", s, bmp::kTileTooLarge);
     }
     {
         BmpSpec s = good();
@@ -611,6 +619,9 @@ TEST_F(TileFiles, ErrorMessagesOfEachCode) {
         {3, "Error reading file C:\\t\\a.bmp."},
         {4, "Error opening file C:\\t\\a.bmp."},
         {5, "Error - low memory."},
+        {6, "C:\\t\\a.bmp is too large to be read as a source file.\r\nA source file is at most 32767 pixels wide "
+            "and high, and at most 1 GB."},
+        {7, "C:\\t\\a.bmp is too small to be a source file.\r\nA source file is at least 14 pixels wide and high."},
     };
     for (const Case& c : cases) {
         ShownBoxes().clear();

@@ -146,14 +146,15 @@ unsigned char CPluginManager::GetResFileName(long id, unsigned char* name) {
     return vx::ReadResourceText("FILN", id, reinterpret_cast<char*>(name), kResFileNameSize) ? 1 : 0;
 }
 
-void CPluginManager::DoAboutBox() {
+short CPluginManager::DoAboutBox() {
     const LPCSTR dialog = MAKEINTRESOURCEA(10001);
     for (unsigned long slot = 0; slot < CWindowsEnv::kSlots; ++slot) {
         HMODULE module = static_cast<HMODULE>(CWindowsEnv::GetResRef(slot));
         if (!module || !FindResourceA(module, dialog, MAKEINTRESOURCEA(5))) continue;
-        DialogBoxParamA(module, dialog, GetForegroundWindow(), CPluginAppl::WinAboutDlgProc, 0);
-        return;
+        const INT_PTR shown = DialogBoxParamA(module, dialog, GetForegroundWindow(), CPluginAppl::WinAboutDlgProc, 0);
+        return shown == -1 ? CPluginAppl::kNoDisplayResult : 0;
     }
+    return -43;
 }
 
 void CPluginManager::ReportMemBar(CMemPool*) {}

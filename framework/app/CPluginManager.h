@@ -55,8 +55,10 @@ public:
     // The text of FILN `id` into name, which holds kResFileNameSize bytes; false when there is no
     // such text or it does not fit.
     static unsigned char GetResFileName(long id, unsigned char* name);
-    // The family's about box (dialog 10001 of the first registered module that has it).
-    static void DoAboutBox();
+    // The family's about box (dialog 10001 of the first registered module that has it), until the
+    // user closes it: 0; CPluginAppl::kNoDisplayResult when the box cannot be made (no display),
+    // -43 when no registered module holds it.
+    static short DoAboutBox();
     static void ReportMemBar(CMemPool* pool);
 
 protected:

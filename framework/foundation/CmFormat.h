@@ -27,6 +27,14 @@ enum : unsigned long {
     kNoSuchItem = 17, kDiskFull = 39
 };
 
+// Whether a code of the file layers says that the file is not a sound file of its kind (damaged,
+// cut short, or some other file), rather than one the system would not open, read or write. 38 is
+// the system's end of file: a read past the end of a file shorter than its own records say.
+inline bool IsDamage(unsigned long code) {
+    return code == kBadDirectory || code == kNotComposite || code == kBadTagCode || code == kBadKeyCode ||
+           code == kBadChain || code == kTooSmall || code == 38;
+}
+
 inline std::uint32_t Get32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;

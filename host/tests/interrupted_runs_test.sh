@@ -44,6 +44,18 @@ attempt() {
     fhost run "$(win "$bin/BrantRGB.8bf")" --threads 1 --fresh --in "$(win "$work/in.ppm")" \
         --out "$(win "$work/out.png")" >"$work/said" 2>&1 &
     local pid=$!
+    # The input's change is timed from the moment fhost maps the file (as Linux shows it in the
+    # process's maps), so that a loaded machine's slow start does not move the moment sought.
+    if [ "$way" = changed ]; then
+        for _ in $(seq 1 3000); do
+            local p
+            for p in $(pgrep -f "fhost.exe run .*$(basename "$work")"); do
+                grep -q "$work/in.ppm" "/proc/$p/maps" 2>/dev/null && break 2
+            done
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.01
+        done
+    fi
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     before=$(cd "$work" && ls out* 2>/dev/null | tr '\n' ' ')
     case "$way" in
@@ -84,13 +96,14 @@ judge() {
 
 for way in changed ctrl-c killed; do
     early=0 late=0 hit=0 delay=1500  # milliseconds after the start; late 0: not yet known
+    [ "$way" = changed ] && delay=0   # (after the mapping)
     for n in $(seq 1 24); do
         # On a loaded machine a run's moments wander from one attempt to the next by more than the
         # moment sought lasts: when the halving has closed in on nothing, it opens up again.
         if [ "$late" -gt 0 ] && [ $((late - early)) -lt 40 ]; then
             early=$(( early > 400 ? early - 400 : 0 )) late=$((late + 400))
         fi
-        [ "$n" -gt 1 ] && delay=$(( late ? (early + late) / 2 + RANDOM % 61 - 30 : 2 * early ))
+        [ "$n" -gt 1 ] && delay=$(( late ? (early + late) / 2 + RANDOM % 61 - 30 : (early ? 2 * early : 100) ))
         [ "$delay" -lt 0 ] && delay=0
         attempt "$way" "$delay"
         judge "$way"

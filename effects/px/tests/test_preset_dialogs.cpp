@@ -276,7 +276,9 @@ TEST(PresetDialogs, APresetFileThatDoesNotOpenForRemovalIsReported) {
                                 [&] { return d.presets.RunPresetManager(nullptr); });
     EXPECT_EQ(0, result);
     ASSERT_EQ(1u, d.seams.messages.size());
-    EXPECT_EQ(d.store.Path(), d.seams.messages[0].text);
+    EXPECT_EQ(std::string(d.store.Path()) + " is damaged or is not a preset file. It was left as it is.",
+              d.seams.messages[0].text);
+    EXPECT_EQ("The preset file could not be changed", d.seams.messages[0].caption);
     EXPECT_EQ((std::vector<long>{kManagerDialog}), d.seams.dialogs);  // no removal question
     EXPECT_EQ(garbage, Slurp(d.store.Path()));
     EXPECT_EQ(2u, d.menu.Count());

@@ -123,17 +123,21 @@ TEST(PresetStore, DamagedFileIsReportedAndLeftUntouched) {
         CTextureProcess process;
         CTexturePresets presets(store, menu, &process);
         Seams seams;
+        // The box says what happened to which file: not the path alone.
+        const std::string says = path + " is damaged or is not a preset file. It was left as it is.";
         EXPECT_NE(0u, presets.FillMenu(nullptr));
         ASSERT_EQ(1u, seams.messages.size());
-        EXPECT_EQ(path, seams.messages[0].text);
-        EXPECT_EQ("The presets could not be transferred", seams.messages[0].caption);
+        EXPECT_EQ(says, seams.messages[0].text);
+        EXPECT_EQ("The presets could not be read", seams.messages[0].caption);
         EXPECT_EQ(static_cast<UINT>(MB_OK | MB_ICONSTOP), seams.messages[0].type);
         EXPECT_TRUE(menu.items.empty());
 
         seams.dialogAnswers = {1};
         seams.addName = "New";
         EXPECT_FALSE(presets.AddPreset(nullptr));
-        EXPECT_EQ(2u, seams.messages.size());
+        ASSERT_EQ(2u, seams.messages.size());
+        EXPECT_EQ(says, seams.messages[1].text);
+        EXPECT_EQ("The preset file could not be changed", seams.messages[1].caption);
         EXPECT_TRUE(menu.items.empty());
         long id = 0;
         BytesTexture bt("abc");

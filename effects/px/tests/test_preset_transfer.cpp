@@ -151,7 +151,7 @@ TEST(ImportPresets, CopiesEveryPresetUnderNewIdsAndAppendsThem) {
     EXPECT_EQ(RecordBytes(13, 40), s.Record(s.menu.Identity(5)));
 }
 
-TEST(ImportPresets, FailuresAreReportedWithThePath) {
+TEST(ImportPresets, FailuresAreReportedWithThePathAndWhatHappened) {
     Shelf s({"One", "Two"});
     const std::string presetBytes = Slurp(s.store.Path());
 
@@ -160,18 +160,23 @@ TEST(ImportPresets, FailuresAreReportedWithThePath) {
         s.seams.messages.clear();
         EXPECT_FALSE(s.presets.ImportPresets(nullptr, s.list, self.c_str()));
         ASSERT_EQ(1u, s.seams.messages.size());
-        EXPECT_EQ(self, s.seams.messages[0].text);
+        EXPECT_EQ(self + " is the preset file itself: presets are imported from, and exported to, other files.",
+                  s.seams.messages[0].text);
         EXPECT_EQ(presetBytes, Slurp(s.store.Path()));
     }
 
     // Missing and damaged files: nothing imported.
-    const std::string damaged = s.folder.Path("damaged.PRS");
+    const std::string damaged = s.folder.Path("damaged.PRS"), missing = s.folder.Path("missing.PRS");
     Spit(damaged, std::string(2000, 'z'));
-    for (const std::string& path : {s.folder.Path("missing.PRS"), damaged}) {
+    struct Case {
+        std::string path, says;
+    };
+    for (const Case& c : {Case{missing, missing + " could not be opened (system error 2). It was left as it is."},
+                          Case{damaged, damaged + " is damaged or is not a preset file. It was left as it is."}}) {
         s.seams.messages.clear();
-        EXPECT_FALSE(s.presets.ImportPresets(nullptr, s.list, path.c_str()));
+        EXPECT_FALSE(s.presets.ImportPresets(nullptr, s.list, c.path.c_str()));
         ASSERT_EQ(1u, s.seams.messages.size());
-        EXPECT_EQ(path, s.seams.messages[0].text);
+        EXPECT_EQ(c.says, s.seams.messages[0].text);
         EXPECT_EQ("The presets could not be transferred", s.seams.messages[0].caption);
         EXPECT_EQ(2u, s.menu.Count());
     }
@@ -197,7 +202,7 @@ TEST(ImportPresets, FailuresAreReportedWithThePath) {
     }
     EXPECT_FALSE(s.presets.ImportPresets(nullptr, s.list, other.c_str()));
     ASSERT_EQ(1u, s.seams.messages.size());
-    EXPECT_EQ(other, s.seams.messages[0].text);
+    EXPECT_EQ(other + " is damaged or is not a preset file. It was left as it is.", s.seams.messages[0].text);
     EXPECT_EQ((std::vector<std::string>{"One", "Two", "Fine"}), s.menu.Names());
     EXPECT_EQ(3u, Entries(s.store).size());
 
@@ -205,7 +210,8 @@ TEST(ImportPresets, FailuresAreReportedWithThePath) {
     s.seams.messages.clear();
     s.menu.addsBeforeFailure = 0;
     EXPECT_FALSE(s.presets.ImportPresets(nullptr, s.list, other.c_str()));
-    EXPECT_EQ(1u, s.seams.messages.size());
+    ASSERT_EQ(1u, s.seams.messages.size());
+    EXPECT_EQ("There is not enough memory to import the presets of " + other + ".", s.seams.messages[0].text);
 }
 
 // ---- export -----------------------------------------------------------------------------------------
@@ -253,7 +259,9 @@ TEST(ExportPresets, AnExistingFileIsReplacedOnlyAfterOkAndOnlyWhenComplete) {
     s.menu.items[2].first = 515151;
     EXPECT_FALSE(s.presets.ExportPresets(nullptr, s.list, target.c_str()));
     ASSERT_EQ(2u, s.seams.messages.size());
-    EXPECT_EQ(target, s.seams.messages[1].text);
+    EXPECT_EQ(std::string(s.store.Path()) +
+                  " no longer holds every preset chosen, or one of them is damaged. Nothing was exported.",
+              s.seams.messages[1].text);
     EXPECT_EQ("The presets could not be transferred", s.seams.messages[1].caption);
     EXPECT_EQ("the old file, whole", Slurp(target));
     EXPECT_EQ((std::vector<std::string>{"NUX3QX_PX.PRS", "old.PRS"}), FilesIn(s.folder));
@@ -275,7 +283,10 @@ TEST(ExportPresets, AnExistingFileIsReplacedOnlyAfterOkAndOnlyWhenComplete) {
     const std::string nowhere = s.folder.Path("no such folder\\x.PRS");
     EXPECT_FALSE(s.presets.ExportPresets(nullptr, s.list, nowhere.c_str()));
     ASSERT_EQ(2u, s.seams.messages.size());
-    EXPECT_EQ(nowhere, s.seams.messages[1].text);
+    EXPECT_EQ(std::string(s.store.Path()) +
+                  " is the preset file itself: presets are imported from, and exported to, other files.",
+              s.seams.messages[0].text);
+    EXPECT_EQ("The presets could not be written to " + nowhere + ".", s.seams.messages[1].text);
 }
 
 // ---- file dialogs and questions ---------------------------------------------------------------------

@@ -339,19 +339,16 @@ TEST_F(PrefsDialogs, TheAboutBoxShowsItsTwoPictures) {
     gKeys[VK_SHIFT] = gKeys[VK_CONTROL] = 0;
 
     std::size_t made = 0;
-    RunWithSteps({[&](HWND d) {
-                     RECT r;
-                     GetWindowRect(d, &r);
-                     EXPECT_EQ(r.right - r.left, width);
-                     EXPECT_EQ(r.bottom - r.top, height);
-                     Click(d);
-                 }},
-                 [&] {
-                     CPluginManager::DoAboutBox();
-                     return INT_PTR(0);
-                 },
-                 &made);
+    const INT_PTR answered = RunWithSteps({[&](HWND d) {
+                                              RECT r;
+                                              GetWindowRect(d, &r);
+                                              EXPECT_EQ(r.right - r.left, width);
+                                              EXPECT_EQ(r.bottom - r.top, height);
+                                              Click(d);
+                                          }},
+                                          [&] { return INT_PTR(CPluginManager::DoAboutBox()); }, &made);
     EXPECT_EQ(made, 1u);
+    EXPECT_EQ(answered, 0);
 }
 
 // ---- Help ------------------------------------------------------------------------------------------
