@@ -1,18 +1,26 @@
-// PNG written through libpng, linked into the host (built with it from Debian's source; see
-// CMakeLists.txt): libpng takes a strip of rows at a time. Nothing is registered or loaded. (PNG
+// PNG written with libpng's header chunks (libpng is built into the host from Debian's source; see
+// CMakeLists.txt) and the image data compressed on every thread of the host's pool: the rows are cut
+// into blocks of a fixed size, each block deflated on its own with the 32 KB of rows before it as
+// its dictionary and ended on a byte boundary (as pigz does), and the blocks joined into the one
+// zlib stream of the IDAT chunks, with the checksum combined from theirs. The blocks do not depend
+// on the number of threads, so neither do the file's bytes. Nothing is registered or loaded. (PNG
 // files are read in decode_png.cpp.)
 #include "codecs.h"
 #include "png_guard.h"
+#include "workpool.h"
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace fhost {
 namespace {
 
 using namespace pngguard;
 
-void WriteData(png_structp png, png_bytep data, size_t n) {
+void WriteHeaderBytes(png_structp png, png_bytep data, size_t n) {
     auto* out = static_cast<AtomicFileWriter*>(png_get_io_ptr(png));
     if (!out->Write(data, n)) png_error(png, "the file could not be written");
 }
@@ -27,16 +35,153 @@ struct WriteStruct {
     }
 };
 
-// IDAT chunks written this many bytes at a time.
-constexpr size_t kDataBlock = 256 * 1024;
+// The image data as zlib compresses it: rows of a filter byte (none) and the pixels, cut into
+// blocks of about kBlockBytes. Each block is deflated at level 6 (zlib's default, as vips and most
+// programs write photographs) after the kWindow bytes before it, given as its dictionary, so that
+// the file is as small as one stream would make it, within a few tenths of a percent.
+constexpr size_t kBlockBytes = size_t(1) << 20;
+constexpr size_t kWindow = 32 * 1024;
+
+class DataBlocks {
+public:
+    DataBlocks(const Image& image, Mode mode, bool alpha)
+        : image_(image), mode_(mode), alpha_(alpha),
+          rowBytes_(size_t(image.width) * (PlanesOf(mode) + (alpha ? 1 : 0))),
+          rowsPerBlock_(int(std::max<size_t>(1, kBlockBytes / (rowBytes_ + 1)))),
+          count_((image.height + rowsPerBlock_ - 1) / rowsPerBlock_) {}
+
+    int count() const { return count_; }
+
+    // Block `b` deflated into `out`, its checksum and its length before compression; false when
+    // there was no memory.
+    bool Deflate(int b, std::vector<uint8_t>& out, uLong& adler, size_t& length) const {
+        const int first = b * rowsPerBlock_, end = std::min(image_.height, first + rowsPerBlock_);
+        // The rows the dictionary comes from, then the block's own.
+        const int before = b == 0 ? 0 : std::min<int>(first, int((kWindow + rowBytes_) / (rowBytes_ + 1)));
+        std::vector<uint8_t> raw;
+        raw.resize(size_t(end - first + before) * (rowBytes_ + 1));
+        Rows(first - before, end, raw.data());
+        const size_t own = size_t(end - first) * (rowBytes_ + 1);
+        const uint8_t* data = raw.data() + raw.size() - own;
+        const size_t dictionary = std::min(kWindow, raw.size() - own);
+        adler = adler32(adler32(0, nullptr, 0), data, uInt(own));
+        length = own;
+
+        z_stream z{};
+        if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+        struct End {
+            z_stream* z;
+            ~End() { deflateEnd(z); }
+        } end_{&z};
+        if (dictionary && deflateSetDictionary(&z, data - dictionary, uInt(dictionary)) != Z_OK) return false;
+        out.resize(deflateBound(&z, uLong(own)) + 16);
+        z.next_in = const_cast<Bytef*>(data);
+        z.avail_in = uInt(own);
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        // The last block ends the stream; the others end on a byte boundary, ready to be joined.
+        const bool last = b == count_ - 1;
+        if (deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0)
+            return false;
+        out.resize(out.size() - z.avail_out);
+        return true;
+    }
+
+private:
+    // Rows [first, end) with their filter bytes into `out`.
+    void Rows(int first, int end, uint8_t* out) const {
+        ImageStrips strips(image_, mode_);
+        for (int y = first; y < end; y += ImageStrips::kRows) {
+            const int n = std::min(ImageStrips::kRows, end - y);
+            const uint8_t* rows = alpha_ ? strips.RowsWithAlpha(y, n) : strips.Rows(y, n);
+            for (int i = 0; i < n; ++i, out += rowBytes_ + 1) {
+                out[0] = 0;
+                std::memcpy(out + 1, rows + size_t(i) * rowBytes_, rowBytes_);
+            }
+        }
+    }
+
+    const Image& image_;
+    Mode mode_;
+    bool alpha_;
+    size_t rowBytes_;
+    int rowsPerBlock_;
+    int count_;
+};
+
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+
+// A chunk of `type` holding `head` then `data`.
+bool WriteChunk(AtomicFileWriter& out, const char* type, const uint8_t* head, size_t headBytes, const uint8_t* data,
+                size_t bytes) {
+    uint8_t start[8];
+    Put32(start, uint32_t(headBytes + bytes));
+    std::memcpy(start + 4, type, 4);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (headBytes) crc = crc32(crc, head, uInt(headBytes));
+    if (bytes) crc = crc32_z(crc, data, bytes);
+    uint8_t sum[4];
+    Put32(sum, uint32_t(crc));
+    return out.Write(start, 8) && (!headBytes || out.Write(head, headBytes)) && (!bytes || out.Write(data, bytes)) &&
+           out.Write(sum, 4);
+}
+
+// The image data as IDAT chunks (one a block) and the IEND chunk: false with `error` set.
+bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out, std::string& error) {
+    const DataBlocks blocks(image, mode, alpha);
+    // A few blocks a thread at a time, written in their order as each group is done.
+    const int group = std::max(1, workpool::Threads()) * 3;
+    std::vector<std::vector<uint8_t>> done(size_t(std::min(group, blocks.count())));
+    std::unique_ptr<uLong[]> sums(new uLong[done.size()]);
+    std::unique_ptr<size_t[]> lengths(new size_t[done.size()]);
+    std::unique_ptr<bool[]> good(new bool[done.size()]);
+    uLong adler = adler32(0, nullptr, 0);
+    for (int first = 0; first < blocks.count(); first += group) {
+        const int n = std::min(group, blocks.count() - first);
+        workpool::Run(n, [&](int i) {
+            good[i] = false;
+            try {
+                good[i] = blocks.Deflate(first + i, done[size_t(i)], sums[i], lengths[i]);
+            } catch (const std::bad_alloc&) {
+            }
+        });
+        for (int i = 0; i < n; ++i) {
+            if (!good[i]) {
+                error = "out of memory";
+                return false;
+            }
+            adler = first + i == 0 ? sums[i] : adler32_combine(adler, sums[i], z_off_t(lengths[i]));
+            // The zlib header (deflate, 32 KB window, default level) before the first block, the
+            // checksum after the last.
+            static const uint8_t header[2] = {0x78, 0x9C};
+            const bool isFirst = first + i == 0, isLast = first + i == blocks.count() - 1;
+            std::vector<uint8_t>& data = done[size_t(i)];
+            if (isLast) {
+                uint8_t sum[4];
+                Put32(sum, uint32_t(adler));
+                data.insert(data.end(), sum, sum + 4);
+            }
+            if (!WriteChunk(out, "IDAT", header, isFirst ? 2 : 0, data.data(), data.size())) {
+                error = "the file could not be written";
+                return false;
+            }
+            std::vector<uint8_t>().swap(data);
+        }
+    }
+    if (!WriteChunk(out, "IEND", nullptr, 0, nullptr, 0)) {
+        error = "the file could not be written";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
     const Mode mode = image.mode == Mode::Grey ? Mode::Grey : Mode::RGB;
     const bool alpha = image.alpha.size() == size_t(image.width) * size_t(image.height) && !image.alpha.empty();
-    ImageStrips strips(image, mode);
-    const size_t rowBytes = size_t(image.width) * (PlanesOf(mode) + (alpha ? 1 : 0));
     Context ctx{};
     WriteStruct ws;
     ws.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
@@ -47,7 +192,7 @@ bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
     }
     png_structp png = ws.png;
     png_infop info = ws.info;
-    png_set_write_fn(png, &out, WriteData, FlushNothing);
+    png_set_write_fn(png, &out, WriteHeaderBytes, FlushNothing);
     // The resolution in pixels a metre.
     auto perMetre = [](double dpi) { return png_uint_32(std::clamp(dpi / 0.0254 + 0.5, 1.0, 2147483647.0)); };
     const png_uint_32 xPerMetre = perMetre(image.hres), yPerMetre = perMetre(image.vres);
@@ -58,25 +203,14 @@ bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
                      PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_set_pHYs(png, info, xPerMetre, yPerMetre, PNG_RESOLUTION_METER);
-        // Rows unfiltered at zlib's default level (6), as vips and most programs write
-        // photographs by default.
-        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-        png_set_compression_level(png, 6);
-        png_set_compression_buffer_size(png, kDataBlock);
         png_write_info(png, info);
-        for (int y = 0; y < image.height; y += ImageStrips::kRows) {
-            const int n = std::min(ImageStrips::kRows, image.height - y);
-            const uint8_t* rows = alpha ? strips.RowsWithAlpha(y, n) : strips.Rows(y, n);
-            for (int i = 0; i < n; ++i) png_write_row(png, rows + size_t(i) * rowBytes);
-        }
-        png_write_end(png, nullptr);
     });
     if (!ok) {
         const char* m = ctx.message;
         error = Contains(m, "memory") ? "out of memory" : out.failed() ? "the file could not be written" : m;
         return false;
     }
-    return true;
+    return WriteData(image, mode, alpha, out, error);
 }
 
 }  // namespace fhost
