@@ -129,6 +129,32 @@ TEST(Cli, BenchPrintsOneTimingLine) {
 }
 
 // Bad input: one line on stderr, the right exit status, and no output file.
+// A PNG file is compressed in blocks on every thread: the file's bytes are the same for any number
+// of threads, and it reads back as the picture.
+TEST(Cli, PngFilesAreTheSameForAnyThreadCount) {
+    const std::string dir = fhost_test::TempDir("cli-png-threads");
+    std::string error;
+    std::vector<std::vector<unsigned char>> files;
+    for (const char* threads : {"1", "3", "8"}) {
+        const std::string out = dir + "\\t" + threads + ".png";
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --size 1300x1000 --threads " + threads +
+                                  " --out " + Quote(out)));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        files.emplace_back();
+        ASSERT_TRUE(ReadFileBytes(out, files.back(), 64 << 20, error)) << error;
+        ASSERT_GT(files.back().size(), 1000u);
+    }
+    EXPECT_TRUE(files[0] == files[1]);
+    EXPECT_TRUE(files[0] == files[2]);
+    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --size 1300x1000 --out " +
+                              Quote(dir + "\\raw.ppm")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    fhost::Image png, raw;
+    ASSERT_TRUE(fhost::LoadImageFile(dir + "\\t3.png", fhost::Mode::RGB, png, error)) << error;
+    ASSERT_TRUE(fhost::LoadImageFile(dir + "\\raw.ppm", fhost::Mode::RGB, raw, error)) << error;
+    EXPECT_TRUE(png.pixels == raw.pixels);
+}
+
 TEST(Cli, RefusesBadInputWithOneClearLine) {
     std::string dir = fhost_test::TempDir("clibad"), error;
     ASSERT_TRUE(WriteFileAtomically(dir + "\\junk.png", "garbage", 7, error));

@@ -44,6 +44,8 @@ TEST(Image, FilesRoundTripInEveryFormatAndMode) {
         {"png", Mode::RGB, true, 37, 150}, {"png", Mode::Grey, true, 37, 150}, {"bmp", Mode::Grey, true, 37, 150},
         {"bmp", Mode::CMYK, false, 37, 150}, {"pam", Mode::RGB, true, 37, 150}, {"ppm", Mode::CMYK, false, 37, 150},
         {"pgm", Mode::RGB, false, 37, 150},
+        // Several of the PNG writer's deflate blocks, joined into one stream.
+        {"png", Mode::RGB, true, 1000, 900}, {"png", Mode::Grey, true, 3001, 1100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.ext) + " " + ModeName(c.mode) + " " + std::to_string(c.height) + " rows");
