@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Whole runs of fhost against `vips invert` on the same files and the same core: a 24-megapixel
+# Whole runs of fhost against `vips invert` on the same files and the same core (or every core): a 24-megapixel
 # picture inverted by the test filter (TestInvert.8bf), PPM in and out, then PNG in and out.
 # Prints each median wall time, fhost's peak memory and the median of the paired ratios fhost / vips
-# (each fhost run against the vips run right after it; the goal is 1.5 or less). Both write PNG alike:
+# (each fhost run against the vips run right after it; the goal is 1.2 or less). Both write PNG alike:
 # rows unfiltered at zlib's default level, vips' defaults. Benchmarks are not tests: run it by hand
 # on a quiet machine.
 #
@@ -11,7 +11,8 @@
 #   --image FILE  the picture to use (any file fhost reads; default: fhost's sample picture)
 #   --size WxH    size of the sample picture (default 6000x4000)
 #   --repeat N    timed runs of each command (default 5; the median is printed)
-#   --core N      the CPU both programs are pinned to (default 0)
+#   --core N      the CPU both programs are pinned to (default 0); "all": neither is pinned, and both
+#                 use every processor (fhost's pool and vips' threads)
 #
 # vips (Debian: libvips-tools) is the yardstick; without it only fhost's times are printed and the
 # script ends with status 1. Output files are removed before every run of either program, so both
@@ -46,8 +47,10 @@ bench_fhost fhost-bench /tmp
 filter="$bin/TestInvert.8bf"
 pin=(taskset -c "$core")
 command -v taskset >/dev/null 2>&1 || pin=()
+concurrency=(VIPS_CONCURRENCY=1)
+[ "$core" = all ] && pin=() concurrency=()
 fhost_cmd=("${pin[@]}" "$WINE64" "$bin/fhost.exe")
-vips_cmd=(env VIPS_CONCURRENCY=1 "${pin[@]}" "$vips_bin" invert)
+vips_cmd=(env "${concurrency[@]}" "${pin[@]}" "$vips_bin" invert)
 fhost() { "${fhost_cmd[@]}" "$@"; }
 
 # The pictures: fhost writes them (from --image, or its sample picture), so both programs read the
@@ -107,7 +110,7 @@ for ext in ppm png; do
   if [ $have_vips = 1 ]; then
     v=$(printf '%s\n' "${v_times[@]}" | median)
     ratio=$(printf '%s\n' "${ratios[@]}" | median | awk '{ printf "%.2f", $1 }')
-    if awk -v r="$ratio" 'BEGIN { exit !(r <= 1.5) }'; then goal="met"; else goal="MISSED"; status=1; fi
+    if awk -v r="$ratio" 'BEGIN { exit !(r <= 1.2) }'; then goal="met"; else goal="MISSED"; status=1; fi
     printf '| %-16s | %-24s | %-12s | %-10s | %-6s|\n' "${ext^^} in, ${ext^^} out" "$fcol" "$(printf '%.2f s' "$v")" "$ratio" "$goal"
   else
     printf '| %-16s | %-24s | %-12s | %-10s | %-6s|\n' "${ext^^} in, ${ext^^} out" "$fcol" "no vips" "n/a" "n/a"

@@ -18,8 +18,10 @@
 #   --repeat N    rounds of fhost's two thread counts, runs of each peer (default 3; a peer's best)
 #   --threads N   "all cores" (default: nproc)
 #
-# Goals on an 8-core machine: Glass, Vardane, the texture and the Gaussian 4x or more with every
-# core; Glass's and Vardane's whole runs at least 2x faster than ImageMagick's with every core. A
+# Goals: each speed-up's share of what the processors are worth together (the loop's figure; a
+# shared virtual machine's 8 processors are worth 5 to 6 of its fastest) at least 0.85 for Glass and
+# the texture, 0.75 for Vardane and the Gaussian; Glass's and Vardane's whole runs at least 2x
+# faster than ImageMagick's with every core. A
 # missing peer (Debian: imagemagick, libvips-tools) is said and its column left empty.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -121,6 +123,7 @@ processors_check() {  # prints the loop's times and whether the processors are a
   # among them can gain over one thread (on the fastest).
   most=$(printf '%s\n' "${alone[@]}" | sort -n | head -1 | awk -v t="${together[*]}" '
     { n = split(t, v, " "); for (i = 1; i <= n; i++) sum += $1 / v[i]; printf "%.1f", sum }')
+  worth=$most
   echo "processors $(echo $cpus | tr ' ' ','): a loop's ms on each alone: ${alone[*]}; all at once: ${together[*]}"
   echo "  together they do the work of ${most} of the fastest alone (the most a split job can gain here)"
   if awk -v a="$a" -v t="$t" 'BEGIN { exit !(a <= 1.25 && t <= 1.25) }'; then
@@ -130,6 +133,7 @@ processors_check() {  # prints the loop's times and whether the processors are a
     echo "  other work); one thread's time depends on where it runs and equal shares wait for the slowest"
   fi
 }
+worth=""  # what the processors are worth together, in processors like the fastest (processors_check)
 processors_check
 
 echo "picture: ${w} x ${h} RGB (${mp} MP); 1 thread against ${threads}; fhost: ${repeat} rounds of the two, each the median of 3 runs of the filter's calls (speed-up: the rounds' median); peers: best of ${repeat} whole runs"
@@ -159,8 +163,11 @@ goal() {  # value, least
   if [ "$1" = "n/a" ]; then echo "n/a"; elif awk -v r="$1" -v g="$2" 'BEGIN { exit !(r >= g) }'; then echo "met"; else status=1; echo "MISSED"; fi
 }
 
-printf '\n| %-12s | %-11s | %-11s | %-8s | %-5s | %-34s | %-9s |\n' filter "1 thread" "$threads threads" speed-up goal "peer (every core)" "peer ms"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------------- ------------- ---------- ------- ------------------------------------ -----------
+# A speed-up is judged by its share of what the processors are worth together (the check above), not
+# by the number of threads: on a shared machine that worth is what any split job can reach.
+echo "goals: the speed-up's share of the processors' worth (${worth:-not measured}) at least the goal"
+printf '\n| %-12s | %-11s | %-11s | %-8s | %-8s | %-5s | %-34s | %-9s |\n' filter "1 thread" "$threads threads" speed-up "share" goal "peer (every core)" "peer ms"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------------- ------------- ---------- ---------- ------- ------------------------------------ -----------
 row() {  # name, goal, peer label, peer command..., then -- and fhost bench arguments
   local name="$1" least="$2" label="$3"; shift 3
   local peer=()
@@ -176,8 +183,10 @@ row() {  # name, goal, peer label, peer command..., then -- and fhost bench argu
   done
   one=$(median_of $ones) all=$(median_of $alls) up=$(median_of $ups)
   if [ ${#peer[@]} -gt 0 ]; then peer_ms=$(best_ms "${peer[@]}"); else label="$label (not installed)"; fi
-  printf '| %-12s | %8s ms | %8s ms | %8s | %-5s | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" \
-    "$([ "$least" = "-" ] && echo "-" || goal "$up" "$least")" "$label" "${peer_ms:--}"
+  local share=n/a
+  [ -n "$worth" ] && share=$(ratio "$up" "$worth")
+  printf '| %-12s | %8s ms | %8s ms | %8s | %8s | %-5s | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" "$share" \
+    "$([ "$least" = "-" ] && echo "-" || goal "$share" "$least")" "$label" "${peer_ms:--}"
 }
 runs=(--repeat 3)  # fhost's runs in each round
 q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh "${runs[@]}")
@@ -191,10 +200,10 @@ if [ $have_vips = 1 ]; then
   perlin=(vips perlin "$work/out.v" "$w" "$h")
   blur=(vips gaussblur "$work/in.v" "$work/out.v" 10)
 fi
-row Glass 4 "convert -shade 135x45, overlay" "${shade[@]}" -- "$bin/QORVA62.8bf" --filter Glass "${q62[@]}"
-row Vardane 4 "convert -emboss 1" "${emboss[@]}" -- "$bin/QORVA62.8bf" --filter Vardane "${q62[@]}"
-row texture 4 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" "${runs[@]}"
-row "Gaussian 20" 4 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" "${runs[@]}"
+row Glass 0.85 "convert -shade 135x45, overlay" "${shade[@]}" -- "$bin/QORVA62.8bf" --filter Glass "${q62[@]}"
+row Vardane 0.75 "convert -emboss 1" "${emboss[@]}" -- "$bin/QORVA62.8bf" --filter Vardane "${q62[@]}"
+row texture 0.85 "vips perlin" "${perlin[@]}" -- "$(winpath "$work/px/NUX3QX_PX.8bf")" --size "$size" "${runs[@]}"
+row "Gaussian 20" 0.75 "vips gaussblur 10" "${blur[@]}" -- "$(winpath "$work/mx/NUX3QX_MX.8bf")" --in "$(winpath "$work/in.ppm")" "${runs[@]}"
 row BrantRGB - "convert auto-level ... despeckle" "${chain[@]}" -- "$bin/BrantRGB.8bf" --in "$(winpath "$work/in.ppm")" --fresh "${runs[@]}"
 
 # Whole runs, file in and file out, every core on both sides.
