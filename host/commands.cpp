@@ -339,9 +339,10 @@ int BenchCommand(const Args& a) {
     double area = opt.haveRect ? double(std::max(0, std::min(opt.rect[2], image.width) - std::max(0, opt.rect[0]))) *
                                      std::max(0, std::min(opt.rect[3], image.height) - std::max(0, opt.rect[1]))
                                : double(image.width) * image.height;
-    std::printf("%s | %s | %dx%d %s | runs %d | median %.3f ms | min %.3f ms | %.2f MP/s\n",
+    std::printf("%s | %s | %dx%d %s | runs %d | median %.3f ms | min %.3f ms | %.2f MP/s | threads %d\n",
                 BaseName(p.module->path()).c_str(), p.filter->name.c_str(), image.width, image.height,
-                ModeName(image.mode), repeat, median * 1e3, times.front() * 1e3, median > 0 ? area / 1e6 / median : 0.0);
+                ModeName(image.mode), repeat, median * 1e3, times.front() * 1e3, median > 0 ? area / 1e6 / median : 0.0,
+                workpool::Threads());
     return 0;
 }
 

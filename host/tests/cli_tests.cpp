@@ -126,6 +126,26 @@ TEST(Cli, BenchPrintsOneTimingLine) {
     r = RunProcess(Fhost("bench " + Quote(BinPath("TestInvert.8bf")) + " --size 300x200 --repeat 1 --threads 3"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("300x200 rgb | runs 1 | median "), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("| threads 3"), std::string::npos) << r.output;
+}
+
+// A process started on fewer processors than the machine has (the affinity a child inherits) makes
+// no more threads than it may run; --threads still says how many.
+TEST(Cli, ThreadsFollowTheProcessorsTheProcessMayUse) {
+    DWORD_PTR mine = 0, system = 0;
+    ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &mine, &system));
+    DWORD_PTR two = 0;
+    int found = 0;
+    for (DWORD_PTR bit = 1; bit && found < 2; bit <<= 1)
+        if (mine & bit) two |= bit, ++found;
+    if (found < 2 || two == mine) GTEST_SKIP() << "needs more than two processors";
+    ASSERT_TRUE(SetProcessAffinityMask(GetCurrentProcess(), two));
+    auto r = RunProcess(Fhost("bench " + Quote(BinPath("TestInvert.8bf")) + " --size 300x200 --repeat 1"));
+    auto forced = RunProcess(Fhost("bench " + Quote(BinPath("TestInvert.8bf")) + " --size 300x200 --repeat 1 --threads 5"));
+    SetProcessAffinityMask(GetCurrentProcess(), mine);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("| threads 2"), std::string::npos) << r.output;
+    EXPECT_NE(forced.output.find("| threads 5"), std::string::npos) << forced.output;
 }
 
 // Bad input: one line on stderr, the right exit status, and no output file.

@@ -96,9 +96,17 @@ int ReadThreadCount() {
         const long v = strtol(text, &end, 10);
         if (end != text && *end == 0 && v >= 1) return v > kMaxThreads ? kMaxThreads : int(v);
     }
+    // The processors this process may run on: one started on a few (Windows' start /affinity, or
+    // taskset under Wine) makes no more threads than it has processors to run them.
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    const int cores = int(info.dwNumberOfProcessors);
+    int cores = int(info.dwNumberOfProcessors);
+    DWORD_PTR mine = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) && mine) {
+        int allowed = 0;
+        for (; mine; mine &= mine - 1) ++allowed;
+        if (allowed < cores) cores = allowed;
+    }
     return cores < 1 ? 1 : cores > kMaxThreads ? kMaxThreads : cores;
 }
 
