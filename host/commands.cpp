@@ -225,21 +225,43 @@ int Report(const RunResult& r, const Args& a, size_t said) {
 
 void SetRunHooks(RunHooks hooks) { g_hooks = std::move(hooks); }
 
+namespace {
+
+// The other threads of this process. The system's own walk over a process's threads
+// (NtGetNextThread) costs a call a thread; a snapshot of every process's threads, the fallback
+// where there is no such walk, costs tens of milliseconds under Wine.
+int OtherThreads() {
+    using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, HANDLE*);
+    static const auto next = reinterpret_cast<NextThread>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
+    const DWORD self = GetCurrentThreadId();
+    int n = 0;
+    if (next) {
+        HANDLE thread = nullptr, following = nullptr;
+        while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) >= 0) {
+            if (thread) CloseHandle(thread);
+            thread = following;
+            n += GetThreadId(thread) != self;
+        }
+        if (thread) CloseHandle(thread);
+        return n;
+    }
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD process = GetCurrentProcessId();
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        n += entry.th32OwnerProcessID == process && entry.th32ThreadID != self;
+    CloseHandle(snapshot);
+    return n;
+}
+
+}  // namespace
+
 void EndOtherThreads() {
     workpool::Close();
-    const DWORD self = GetCurrentThreadId(), process = GetCurrentProcessId();
-    auto others = [&] {
-        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-        if (snapshot == INVALID_HANDLE_VALUE) return 0;
-        THREADENTRY32 entry{};
-        entry.dwSize = sizeof entry;
-        int n = 0;
-        for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-            n += entry.th32OwnerProcessID == process && entry.th32ThreadID != self;
-        CloseHandle(snapshot);
-        return n;
-    };
-    for (int waited = 0; waited < 3000 && others() > 0; ++waited) Sleep(1);
+    for (int waited = 0; waited < 3000 && OtherThreads() > 0; ++waited) Sleep(1);
 }
 
 int ListCommand(const Args& a) {
