@@ -51,6 +51,16 @@ unsigned char StartInterfaceClasses(HINSTANCE instance) {
     return 0;
 }
 
+// The interface classes were started by the application that lives (one at a time).
+bool gInterfaceClassesStarted = false;
+
+// A host's call that shows nothing (it hands its own record and asks for no dialog) touches no
+// windowing: no class, cursor or device context is made for it, as the first of those in a
+// process may cost more than the work (under Wine it starts the desktop process and waits for
+// it). Its dialogs' classes are not there; the application window and the canvases' classes
+// come with the window should anything make one.
+bool ShowsNothing(const CHostEvent* event) { return event && event->hostRecord && !event->interfaceFlag; }
+
 }  // namespace
 
 void* VexilFrameworkModule_() { return gFrameworkModule; }
@@ -145,7 +155,7 @@ unsigned char CPluginAppl::CCFQueue::Add(unsigned long code, std::intptr_t id, P
 CPluginAppl::CPluginAppl(const CAppContext& context, CHostEvent* event, unsigned long objectsPoolSize,
                          unsigned long dataPoolSize)
     : CWinAppl(context.GetContext(), event ? event->hostWindow : nullptr, 0, objectsPoolSize, dataPoolSize, 0, 16,
-               0, 16, 32, 32, 0),
+               0, 16, 32, 32, ShowsNothing(event) ? CWinAppl::kClassesWithWindow : 0),
       constructed(0), pointerWatch(0), hostEvent(event), target(0), registry(), returnToHost(0), uicf(nullptr),
       uicfUnsorted(0), suspended(0), savedMessage(), queue(), appContext(context), lastPointer(-1, -1),
       lastPointerCheck(0), denyMenuMouseDowns(0), globalPrefs(&gGlobalprefs), prefsFileName(gPrefsfilename),
@@ -163,7 +173,10 @@ CPluginAppl::CPluginAppl(const CAppContext& context, CHostEvent* event, unsigned
     if (hostEvent && ShowsBackdrop(*hostEvent, *globalPrefs, SpaceBarIsDown()) && appWindow)
         ShowWindow(appWindow, SW_SHOWNORMAL);
 
-    if (!StartInterfaceClasses(instance)) return;
+    if (!ShowsNothing(hostEvent)) {
+        if (!StartInterfaceClasses(instance)) return;
+        gInterfaceClassesStarted = true;
+    }
     bool ok = registry.IsValid() && queue.IsValid();
     ok = ok && CAppl::SubscribeToRCF(reinterpret_cast<std::intptr_t>(this), RCFProc, kAppRCFPriority);
     ok = ok && CAppl::SubscribeToHCF(reinterpret_cast<std::intptr_t>(this), HBProc);
@@ -220,6 +233,8 @@ void CPluginAppl::Unregister() {
 }
 
 void CPluginAppl::StopInterfaceClasses() {
+    if (!gInterfaceClassesStarted) return;
+    gInterfaceClassesStarted = false;
     CMenu::Terminate();
     CBitmap::Terminate();
     CPopupObject::Terminate();
@@ -480,7 +495,10 @@ long CPluginAppl::RCFProc(std::intptr_t identity, const CCFEntryParms* parms, CC
 
 long CPluginAppl::HBProc(std::intptr_t identity, const CCFEntryParms* parms, CCFEntryData*) {
     CPluginAppl* app = reinterpret_cast<CPluginAppl*>(identity);
-    if (!app || !parms || !app->pointerWatch || app->ButtonDown() || parms->message != 0) return 0;
+    // A call that shows nothing has no pointer to follow.
+    if (!app || !parms || !app->pointerWatch || ShowsNothing(app->hostEvent) || app->ButtonDown() ||
+        parms->message != 0)
+        return 0;
     const unsigned long now = Ticks();
     if (now - app->lastPointerCheck > 2) {
         C2iVector location;

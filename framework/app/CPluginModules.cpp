@@ -79,7 +79,13 @@ short CPluginAppl::GetWindowsPlugin(unsigned long family, void*& module, ProcPtr
 }
 
 long CPluginAppl::SendToPlugin(SPluginRegItem* item, unsigned long message) {
-    CReceiverData payload(this, reinterpret_cast<char*>(hostEvent));
+    // A call that shows nothing hands the pointer's place as (0, 0), as DispatchHostEvent does.
+    const bool pointer = !(hostEvent && hostEvent->hostRecord && !hostEvent->interfaceFlag);
+    CReceiverData payload(pointer ? this : nullptr, reinterpret_cast<char*>(hostEvent));
+    if (!pointer) {
+        payload.application = this;
+        payload.pulse = HBCurrentPulse();
+    }
     CCFEntryParms parms(0, static_cast<long>(message), reinterpret_cast<std::intptr_t>(&payload), 0);
     CCFEntryData data;
     return CallPluginEntry(item, &parms, &data);

@@ -13,6 +13,10 @@ SHORT KeyState(int virtualKey) { return gKeyStateProc ? gKeyStateProc(virtualKey
 // briefly change a setting every program on the desktop shares.
 int ButtonsSwapped() { return gButtonsSwappedProc ? gButtonsSwappedProc() : GetSystemMetrics(SM_SWAPBUTTON); }
 
+// The application whose window and canvas classes are registered (one at a time: another's
+// registration fails as the system refuses a class it has).
+const CWinAppl* gClassOwner = nullptr;
+
 const UINT kMouseFirst = 0x200, kMouseLast = 0x209, kKeyFirst = 0x100, kKeyLast = 0x108;
 
 bool InQueue(UINT first, UINT last) {
@@ -82,7 +86,7 @@ CWinAppl::CWinAppl(void* instance, void* parentWindow, unsigned char visible, un
             rcfInitial),
       instance(static_cast<HINSTANCE>(instance)), appWindow(nullptr), parentWindow(static_cast<HWND>(parentWindow)),
       visible(visible), pointerHidden(0), pointerBusy(0), waitingForClick(0), active(1),
-      windowAtStart(windowAtStart ? 1 : 0) {
+      windowAtStart(windowAtStart == kClassesWithWindow ? kClassesWithWindow : (windowAtStart ? 1 : 0)) {
     if (!CAppl::IsValid()) return;
     if (!Initialize()) {
         Fatality_(const_cast<char*>("CWinAppl: platform specific initialization failed."));
@@ -130,12 +134,26 @@ void CWinAppl::DestroyAppWindow() {
 }
 
 void CWinAppl::UnregisterClasses() {
+    if (gClassOwner != this) return;
     CCanvas::Unregister();
     UnregisterClassA(kCWinApplWindowClass, instance);
+    gClassOwner = nullptr;
 }
 
-// The classes of the application window and of the canvases; the window itself now or later.
+// The classes of the application window and of the canvases (now, or with the window); the window
+// itself now or later.
 unsigned char CWinAppl::Initialize() {
+    if (windowAtStart == kClassesWithWindow) return 1;
+    if (!RegisterClasses()) return 0;
+    if (windowAtStart == 1 && !MakeAppWindow()) {
+        UnregisterClasses();
+        return 0;
+    }
+    return 1;
+}
+
+unsigned char CWinAppl::RegisterClasses() {
+    if (gClassOwner == this) return 1;
     WNDCLASSA wc = {};
     wc.style = CS_BYTEALIGNCLIENT;
     wc.lpfnWndProc = CWinApplWndProc;
@@ -148,14 +166,12 @@ unsigned char CWinAppl::Initialize() {
         UnregisterClassA(kCWinApplWindowClass, instance);
         return 0;
     }
-    if (windowAtStart && !MakeAppWindow()) {
-        UnregisterClasses();
-        return 0;
-    }
+    gClassOwner = this;
     return 1;
 }
 
 HWND CWinAppl::MakeAppWindow() {
+    if (!RegisterClasses()) return nullptr;
     if (appWindow) return appWindow;
     const int width = static_cast<short>(GetSystemMetrics(SM_CXSCREEN));
     const int height = static_cast<short>(GetSystemMetrics(SM_CYSCREEN));

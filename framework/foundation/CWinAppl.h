@@ -36,7 +36,10 @@ public:
 
     // windowAtStart 0 registers the window classes only: the application window is made by
     // OpenAppWindow when it is first needed, so that an application that shows nothing needs no
-    // display.
+    // display. kClassesWithWindow leaves the classes too until the window is first made: such an
+    // application touches no windowing at all until then (under Wine the first class, cursor or
+    // device context of a process starts the desktop, which costs a few hundred milliseconds).
+    enum { kClassesWithWindow = 2 };
     CWinAppl(void* instance, void* parentWindow, unsigned char visible, unsigned long objectsBudget,
              unsigned long dataBudget, unsigned long mrcfExpansion, unsigned long mrcfInitial,
              unsigned long hcfExpansion, unsigned long hcfInitial, unsigned long rcfExpansion,
@@ -141,6 +144,8 @@ private:
     friend class CCanvas;
     long Offer(CReceiverData& data);
     void DestroyAppWindow();
+    // The classes of the application window and of the canvases, registered once; 0 on failure.
+    unsigned char RegisterClasses();
     void UnregisterClasses();
     HWND MakeAppWindow();
 };

@@ -655,3 +655,36 @@ TEST_F(PluginAppl, TheApplicationStartsAndStopsTheDialogClasses) {
     for (const char* name : classes) EXPECT_FALSE(FindClass(name, wc)) << name;
     EXPECT_EQ(nullptr, CBitmap::SharedContext());
 }
+
+// A host's call without a dialog (its record handed, no interface asked for) makes no window
+// class and no device context while nothing asks for a window; a window asked for later brings
+// the application window's and the canvases' classes with it, and all goes with the application.
+TEST_F(PluginAppl, AHostCallThatShowsNothingTouchesNoWindowingUntilAWindowIsMade) {
+    const char* dialogClasses[] = {"CMenu", "CPopupObject", "CMaskPopupObject"};
+    const char* windowClasses[] = {"CWinAppl", "NUX 3"};
+    FilterRecord record{};
+    CHostEvent event;
+    event.hostRecord = &record;
+    ASSERT_TRUE(MakeApp(event));
+    WNDCLASSA wc;
+    for (const char* name : dialogClasses) EXPECT_FALSE(FindClass(name, wc)) << name;
+    for (const char* name : windowClasses) EXPECT_FALSE(FindClass(name, wc)) << name;
+    EXPECT_EQ(nullptr, CBitmap::SharedContext());
+    EXPECT_EQ(nullptr, app->AppWindow());
+
+    HWND w = app->OpenAppWindow();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(w, app->AppWindow());
+    for (const char* name : windowClasses) EXPECT_TRUE(FindClass(name, wc)) << name;
+    EXPECT_EQ(app->OpenAppWindow(), w);  // made once
+    DeleteApp();
+    EXPECT_FALSE(IsWindow(w));
+    for (const char* name : windowClasses) EXPECT_FALSE(FindClass(name, wc)) << name;
+
+    // An application for any other call starts every class again.
+    CHostEvent shown;
+    ASSERT_TRUE(MakeApp(shown));
+    for (const char* name : dialogClasses) EXPECT_TRUE(FindClass(name, wc)) << name;
+    for (const char* name : windowClasses) EXPECT_TRUE(FindClass(name, wc)) << name;
+    EXPECT_NE(nullptr, CBitmap::SharedContext());
+}
