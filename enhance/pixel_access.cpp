@@ -221,10 +221,19 @@ struct RingRows {
     }
 
     // Rows written .. end - 1 from their slots into the buffer (which holds them: r + 1 rows above
-    // each band are asked for).
+    // each band are asked for), on the pool too: a group's copy on one thread would hold the others.
     void PutBack(int32_t end, int32_t rowBytes) {
-        for (; written < end; ++written)
-            std::memcpy(startRow + static_cast<intptr_t>(written - start) * rowBytes, Slot(written), slotBytes);
+        const int32_t rows = end - written;
+        if (rows <= 0) return;
+        const int wide = workpool::PartsFor(int64_t(rows) * int64_t(slotBytes), 65536);
+        const int parts = wide < rows ? wide : rows;
+        workpool::Run(parts, [&](int part) {
+            int32_t y0, y1;
+            workpool::Share(written, end, parts, part, &y0, &y1);
+            for (int32_t y = y0; y < y1; ++y)
+                std::memcpy(startRow + static_cast<intptr_t>(y - start) * rowBytes, Slot(y), slotBytes);
+        });
+        written = end;
     }
 };
 
