@@ -51,8 +51,8 @@ inline int32_t RowGroup() { return 16 * workpool::Threads(); }
 // The row loop of the table passes with the rows on the worker pool. Rows y = first, first + step,
 // ... below end are asked for as the one-thread loops ask for them: before each row, on the calling
 // thread, `before()` (the progress report and abort question; true stops) and FetchBand with
-// `rowsAbove` and `rowsBelow` rows around the band; `row` then steps step rows on (from row `first`
-// of the band that came, when the band changed). The rows themselves go to
+// `rowsAbove` and `rowsBelow` rows around the band; `row` then steps step rows on (from row y itself
+// when a new band came, even where y is not the band's first row). The rows themselves go to
 // work(part, y, pointer, rowBytes) on the pool in groups, a group ending before the band changes, so
 // every row is done while its band (with its rows around) is in the buffer. A stop leaves the rows
 // before it done. 0 when every row was done, 1 when stopped.

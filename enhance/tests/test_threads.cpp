@@ -186,6 +186,7 @@ const StepCase kStepCases[] = {
 };
 
 enum class Where { kWhole, kBands, kMemory };
+const char* const kWhereNames[] = {"whole", "in bands", "in memory"};
 
 struct StepOutcome {
     TestImage image;
@@ -242,7 +243,7 @@ TEST(StepThreads, EveryThreadCountGivesTheOneRowAtATimeResult) {
         const StepOutcome one = RunStep(step, "1", Where::kWhole);
         for (Where where : {Where::kWhole, Where::kBands, Where::kMemory})
             for (const char* threads : {"1", "2", "3", "8", "16"}) {
-                SCOPED_TRACE(testing::Message() << "place " << int(where) << ", " << threads << " threads");
+                SCOPED_TRACE(testing::Message() << kWhereNames[int(where)] << ", " << threads << " threads");
                 const StepOutcome many = RunStep(step, threads, where);
                 EXPECT_TRUE(many.image == expected);
                 EXPECT_EQ(many.answer, one.answer);
@@ -273,9 +274,9 @@ TEST(StepThreads, AStopMidwayIsTheSameWithAnyThreadCount) {
     }
 }
 
-// A part of a neighbourhood step that throws (memory, say) reaches the caller once every part has
-// ended, and no helper is left in the module.
-TEST(StepThreads, AFailedPartOfANeighbourhoodStepReachesTheCaller) {
+// A part of a step that throws (memory, say) reaches the caller once every part has ended, with no
+// helper left in the module.
+TEST(StepThreads, AFailedPartReachesTheCaller) {
     for (const StepCase& step : kStepCases) {
         SCOPED_TRACE(step.name);
         workpool::Stop();
