@@ -47,7 +47,7 @@ uint32_t Despeckle(uint16_t lower, uint16_t upper, int16_t amount, const MemoryI
     ctx.upper = upper;
     ctx.flatLimit = static_cast<int32_t>(amount) * amount;
     ctx.partEntries = DespeckleScratchEntries(static_cast<uint32_t>(width), kBpp);
-    std::vector<DespecklePart> parts(static_cast<size_t>(MaxRowParts()), DespecklePart{0});
+    std::vector<DespecklePart> parts(static_cast<size_t>(AreaParts(uint32_t(width), height)), DespecklePart{0});
     ctx.parts = parts.data();
     const HeldWorkMemory scratch(ctx.partEntries * parts.size() * sizeof(uint32_t));
     ctx.scratch = static_cast<uint32_t*>(scratch.memory);

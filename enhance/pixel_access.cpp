@@ -8,6 +8,8 @@
 #include "enhance_host.h"
 #include "filter_api.h"
 
+int64_t g_poolAreaBytes = kPoolAreaBytes;
+
 namespace {
 
 constexpr int kBpp = enhance_build::kBytesPerPixel;
@@ -161,7 +163,7 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
         PartialHistogram partial;
         uint64_t totals[256] = {};
     };
-    std::vector<PartCounts> parts(static_cast<size_t>(MaxRowParts()));
+    std::vector<PartCounts> parts(static_cast<size_t>(AreaParts(width, height)));
     const int status = RowsOnPool(
         0, height, 1, row, rowGap, rowBytes, width, image, params, [&] { return ReportProgress(params); },
         [&](int part, int32_t, const uint8_t* p) {
@@ -187,6 +189,7 @@ struct RingRows {
     uint32_t width;
     size_t slotBytes;
     uint8_t* slots;
+    int32_t height;     // rows of the area
     int32_t slotCount;  // a group and the r rows before it
     int32_t written;    // rows before this one are back in the image
     int32_t start;      // the group's first row
@@ -200,8 +203,7 @@ struct RingRows {
         const int32_t rows = end - start;
         if (rows > 0) {
             // Parts of 16 KB at least, as the table passes: a small picture stays on this thread.
-            const int wide = workpool::PartsFor(int64_t(rows) * int64_t(slotBytes), 16384);
-            const int parts = wide < rows ? wide : rows;
+            const int parts = RowParts(rows, width, height, 16384);
             const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
             workpool::Run(parts, [&](int part) {
                 int32_t y0, y1;
@@ -225,8 +227,7 @@ struct RingRows {
     void PutBack(int32_t end, int32_t rowBytes) {
         const int32_t rows = end - written;
         if (rows <= 0) return;
-        const int wide = workpool::PartsFor(int64_t(rows) * int64_t(slotBytes), 65536);
-        const int parts = wide < rows ? wide : rows;
+        const int parts = RowParts(rows, width, height, 65536);
         workpool::Run(parts, [&](int part) {
             int32_t y0, y1;
             workpool::Share(written, end, parts, part, &y0, &y1);
@@ -251,10 +252,10 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     // Nothing lies inside the border that keeps its values.
     if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return kRingDone;
 
-    const int32_t group = RowGroup();
-    RingRows ring{r, computeRow, context, width, static_cast<size_t>(width) * kBpp, nullptr, group + r, r, r,
+    const int32_t group = RowGroup(width, height);
+    RingRows ring{r, computeRow, context, width, static_cast<size_t>(width) * kBpp, nullptr, height, group + r, r, r,
                   pixels + static_cast<intptr_t>(r) * rowBytes};
-    const HeldWorkMemory slots(WriteBackRingBytes(r, width));
+    const HeldWorkMemory slots(WriteBackRingBytes(r, width, height));
     if (!slots.memory) return kRingNoMemory;
     ring.slots = static_cast<uint8_t*>(slots.memory);
 

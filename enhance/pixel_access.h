@@ -42,11 +42,36 @@ int FetchBand(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row,
 int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
                int rowsBelow, EnhanceParams* params);
 
-// Parts a RowsOnPool pass may hand out at most: per-part state is kept in that many slots.
+// Parts a row loop may hand out at most: per-part state is kept in that many slots.
 inline int MaxRowParts() { return workpool::PartsFor(INT32_MAX, 1); }
 
-// Rows a row loop hands to the worker pool in one group at most: a few for every thread.
-inline int32_t RowGroup() { return 16 * workpool::Threads(); }
+// Bytes of an area below which a step keeps its rows on the calling thread: the whole step takes
+// about as long as calling the pool's helpers and laying out their per-part state. A variable for
+// the tests, which split small pictures.
+extern int64_t g_poolAreaBytes;
+constexpr int64_t kPoolAreaBytes = int64_t(2) << 20;
+
+// Whether a step over `width` x `rows` pixels hands its rows to the worker pool at all.
+inline bool AreaOnPool(uint32_t width, int32_t rows) {
+    return int64_t(width) * enhance_build::kBytesPerPixel * rows >= g_poolAreaBytes;
+}
+
+// Parts a step over that area may hand out at most; one keeps the per-part state of a small
+// picture as small as on one thread.
+inline int AreaParts(uint32_t width, int32_t rows) { return AreaOnPool(width, rows) ? MaxRowParts() : 1; }
+
+// Rows a row loop over that area hands to the pool in one group at most: a few for every thread.
+inline int32_t RowGroup(uint32_t width, int32_t rows) {
+    return AreaOnPool(width, rows) ? 16 * workpool::Threads() : 16;
+}
+
+// Parts for a group of `rows` rows `width` pixels wide, in a step over `areaRows` rows: none under
+// `least` bytes, and one for an area that stays on the calling thread.
+inline int RowParts(int32_t rows, uint32_t width, int32_t areaRows, int64_t least) {
+    if (!AreaOnPool(width, areaRows)) return 1;
+    const int wide = workpool::PartsFor(int64_t(rows) * width * enhance_build::kBytesPerPixel, least);
+    return wide < rows ? wide : rows;
+}
 
 // The row loop of the table passes with the rows on the worker pool. Rows y = first, first + step,
 // ... below end are asked for as the one-thread loops ask for them: before each row, on the calling
@@ -65,13 +90,11 @@ int RowsAroundOnPool(int32_t first, int32_t end, int32_t step, int rowsAbove, in
         uint8_t* row;
     };
     std::vector<Pending> pending;
-    const size_t group = size_t(RowGroup());
+    const size_t group = size_t(RowGroup(width, end - first));
     pending.reserve(group);
     auto flush = [&] {
         // Parts of 16 KB at least: the rows of a small picture stay on this thread.
-        const int64_t bytes = int64_t(pending.size()) * width * enhance_build::kBytesPerPixel;
-        const int wide = workpool::PartsFor(bytes, 16384);
-        const int parts = wide < int(pending.size()) ? wide : int(pending.size());
+        const int parts = RowParts(int32_t(pending.size()), width, end - first, 16384);
         const int32_t stride = rowBytes;  // one band's rows: the same for the whole group
         workpool::Run(parts, [&](int part) {
             int32_t i0, i1;
@@ -134,7 +157,7 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
 // are processed, the r outermost rows and columns keep their values.
 //
 // `computeRow` builds output row y on the worker pool: it gets the part it runs in (0 ..
-// MaxRowParts() - 1; a part's rows run one after another, so state kept per part needs no lock),
+// AreaParts(width, height) - 1; a part's rows run one after another, so per-part state needs no lock),
 // the row's output slot (its first and last r pixels already copied from the image), a pointer to
 // image row y in the host buffer or memory image (rows y - r .. y + r are reachable at
 // +/- k x rowBytes and hold their unchanged values), the row bytes, the width in pixels, and y. It
@@ -146,10 +169,10 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
 enum RingResult { kRingDone = 0, kRingStopped = 1, kRingNoMemory = 2 };
 typedef void (*RingRowFn)(void* context, int part, uint8_t* out, const uint8_t* row, int32_t rowBytes,
                           uint32_t width, int32_t y);
-// Bytes of the work memory WriteBackRing asks for on an area `width` pixels wide: a group of rows
-// for the pool and the r rows before it.
-inline size_t WriteBackRingBytes(int radius, uint32_t width) {
-    return static_cast<size_t>(RowGroup() + radius) * width * enhance_build::kBytesPerPixel;
+// Bytes of the work memory WriteBackRing asks for on an area of `width` x `height` pixels: a group
+// of rows for the pool and the r rows before it.
+inline size_t WriteBackRingBytes(int radius, uint32_t width, int32_t height) {
+    return static_cast<size_t>(RowGroup(width, height) + radius) * width * enhance_build::kBytesPerPixel;
 }
 int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,
                   const MemoryImage* image, EnhanceParams* params);

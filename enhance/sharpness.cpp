@@ -42,7 +42,8 @@ void UnsharpMask(uint16_t amount, uint16_t threshold, const MemoryImage* image, 
     ctx.gain = SharpenGain(amount);
     ctx.threshold = threshold;
     ctx.partEntries = UnsharpScratchEntries(static_cast<uint32_t>(width), kBpp);
-    const HeldWorkMemory scratch(ctx.partEntries * static_cast<size_t>(MaxRowParts()) * sizeof(uint16_t));
+    const HeldWorkMemory scratch(ctx.partEntries * static_cast<size_t>(AreaParts(uint32_t(width), height)) *
+                                 sizeof(uint16_t));
     if (!scratch.memory) return;
     ctx.scratch = static_cast<uint16_t*>(scratch.memory);
     WriteBackRing(R, kFirstBandExtra[R], &UnsharpRingRow<R>, &ctx, image, params);
@@ -66,7 +67,7 @@ uint32_t MeasureSharpness(const MemoryImage* image, EnhanceParams* params) {
     // Every third row from row 1, each part of the worker pool summing into its own count. A new
     // band is entered at row y itself, the row a run on the whole image samples: banded and whole
     // runs so measure, and sharpen, alike.
-    std::vector<uint64_t> partTotals(static_cast<size_t>(MaxRowParts()), 0);
+    std::vector<uint64_t> partTotals(static_cast<size_t>(AreaParts(width, height - 4)), 0);
     const int status = RowsAroundOnPool(
         1, height - 3, 3, 1, 1, row, rowGap, rowBytes, width, image, params,
         [&] {

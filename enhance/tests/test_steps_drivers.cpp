@@ -333,7 +333,7 @@ TEST(StepsThroughAccessLayer, NeighbourhoodStepWithoutItsRingChangesNothing) {
             EnhanceParams* p = Started(host);
             p->result = 0;
             MemoryImage m{img.pixels.data(), 0, img.height, static_cast<uint32_t>(img.width), img.width * kBpp};
-            RefusedBlocks::size = WriteBackRingBytes(c.radius, static_cast<uint32_t>(img.width));
+            RefusedBlocks::size = WriteBackRingBytes(c.radius, static_cast<uint32_t>(img.width), img.height);
             RefusedBlocks::refused = 0;
             g_workMemorySource = RefusedBlocks::Source;
             const int64_t answer = c.run(memory ? &m : nullptr, p);
@@ -350,7 +350,7 @@ TEST(StepsThroughAccessLayer, NeighbourhoodStepWithoutItsRingChangesNothing) {
     FakeHost host(&img);
     EnhanceParams* p = Started(host);
     SetHints(p, 1, 1, 1, 1, 2);
-    RefusedBlocks::size = WriteBackRingBytes(1, static_cast<uint32_t>(img.width));
+    RefusedBlocks::size = WriteBackRingBytes(1, static_cast<uint32_t>(img.width), img.height);
     g_workMemorySource = RefusedBlocks::Source;
     RunAutoEnhance(nullptr, p);
     g_workMemorySource = GlobalWorkMemory;

@@ -20,6 +20,14 @@ namespace {
 
 constexpr int kBpp = enhance_build::kBytesPerPixel;
 
+// The pictures here are small enough to run quickly: while one of these lives, steps hand the rows
+// of any picture to the pool, as they do those of a large one.
+struct PoolForAnyArea {
+    int64_t saved = g_poolAreaBytes;
+    PoolForAnyArea() { g_poolAreaBytes = 0; }
+    ~PoolForAnyArea() { g_poolAreaBytes = saved; }
+};
+
 struct Outcome {
     TestImage image;
     std::vector<std::pair<int32_t, int32_t>> progress;
@@ -29,6 +37,7 @@ struct Outcome {
 
 // One pass over a 101-row picture (wide enough for bands when `banded`) with every hint on.
 Outcome Pass(const char* threads, bool banded, int abortAfterPolls) {
+    const PoolForAnyArea pool;
     workpool::Stop();
     SetEnvironmentVariableA("FILTER_THREADS", threads);
     Outcome o;
@@ -92,6 +101,7 @@ TEST(PassThreads, TheSameBytesAndCallsWithAnyThreadCount) {
 // The preview's form: the pass over a memory image.
 TEST(PassThreads, AMemoryImageGivesTheSameBytes) {
     auto run = [](const char* threads) {
+        const PoolForAnyArea pool;
         workpool::Stop();
         SetEnvironmentVariableA("FILTER_THREADS", threads);
         TestImage doc = MakeTestImage(64, 48);
@@ -119,6 +129,7 @@ TEST(PassThreads, AMemoryImageGivesTheSameBytes) {
 // A part that fails in the middle of a run (memory, say) ends the run with "out of memory", not
 // with a picture reported as done; the next run goes through.
 TEST(PassThreads, AFailedPartFailsTheRun) {
+    const PoolForAnyArea pool;
     workpool::Stop();
     SetEnvironmentVariableA("FILTER_THREADS", "3");
     TestImage image = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
@@ -196,6 +207,7 @@ struct StepOutcome {
 };
 
 StepOutcome RunStep(const StepCase& step, const char* threads, Where where, int abortAfterPolls = -1) {
+    const PoolForAnyArea pool;
     workpool::Stop();
     SetEnvironmentVariableA("FILTER_THREADS", threads);
     StepOutcome o;
@@ -277,6 +289,7 @@ TEST(StepThreads, AStopMidwayIsTheSameWithAnyThreadCount) {
 // A part of a step that throws (memory, say) reaches the caller once every part has ended, with no
 // helper left in the module.
 TEST(StepThreads, AFailedPartReachesTheCaller) {
+    const PoolForAnyArea pool;
     for (const StepCase& step : kStepCases) {
         SCOPED_TRACE(step.name);
         workpool::Stop();
@@ -296,6 +309,37 @@ TEST(StepThreads, AFailedPartReachesTheCaller) {
         EXPECT_EQ(workpool::LiveWorkers(), 0);
         SetEnvironmentVariableA("FILTER_THREADS", nullptr);
     }
+}
+
+// A picture under the pool's least area stays on the calling thread in every step and in the pass:
+// no part but the first is ever run, whatever the thread count; one just over it is split.
+TEST(StepThreads, ASmallPictureStaysOnTheCallingThread) {
+    static int laterParts;
+    workpool::SetPartHook([](int part) {
+        if (part > 0) ++laterParts;
+    });
+    const int32_t rows = 100;
+    const int width = int((kPoolAreaBytes + rows * kBpp - 1) / (rows * kBpp));  // just reaches it
+    for (int w : {width - 1, width}) {
+        SCOPED_TRACE(testing::Message() << w << " pixels wide");
+        workpool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", "8");
+        laterParts = 0;
+        TestImage doc = MakeTestImage(64, 48);
+        FakeHost host(&doc);
+        EXPECT_EQ(host.Call(2), 0);
+        EXPECT_EQ(host.Call(3), 0);
+        EnhanceParams* p = host.Params();
+        TestImage copy = MakeTestImage(w, rows, 10, 245, 5);
+        MemoryImage m{copy.pixels.data(), 0, copy.height, uint32_t(copy.width), copy.width * kBpp};
+        for (const StepCase& step : kStepCases) step.run(&m, p);
+        if (workpool::Threads() > 1) {
+            EXPECT_EQ(laterParts > 0, w == width);
+        }
+        workpool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+    }
+    workpool::SetPartHook(nullptr);
 }
 
 }  // namespace
