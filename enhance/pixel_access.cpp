@@ -202,7 +202,7 @@ struct RingRows {
     void Compute(int32_t end, int32_t rowBytes) {
         const int32_t rows = end - start;
         if (rows > 0) {
-            // Parts of 16 KB at least, as the table passes: a small picture stays on this thread.
+            // Parts of 16 KB at least, as the table passes; a small picture stays on this thread.
             const int parts = RowParts(rows, width, height, 16384);
             const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
             workpool::Run(parts, [&](int part) {

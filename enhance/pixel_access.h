@@ -93,7 +93,7 @@ int RowsAroundOnPool(int32_t first, int32_t end, int32_t step, int rowsAbove, in
     const size_t group = size_t(RowGroup(width, end - first));
     pending.reserve(group);
     auto flush = [&] {
-        // Parts of 16 KB at least: the rows of a small picture stay on this thread.
+        // Parts of 16 KB at least, and none on the helpers for a small picture.
         const int parts = RowParts(int32_t(pending.size()), width, end - first, 16384);
         const int32_t stride = rowBytes;  // one band's rows: the same for the whole group
         workpool::Run(parts, [&](int part) {
