@@ -20,6 +20,15 @@ int16_t HostAdvanceState(EnhanceParams* params);
 void* AllocWorkMemory(size_t bytes);
 void FreeWorkMemory(void* memory);
 
+// Work memory given back when its holder goes, also when a part on the worker pool throws.
+struct HeldWorkMemory {
+    void* memory;
+    explicit HeldWorkMemory(size_t bytes) : memory(AllocWorkMemory(bytes)) {}
+    ~HeldWorkMemory() { FreeWorkMemory(memory); }
+    HeldWorkMemory(const HeldWorkMemory&) = delete;
+    HeldWorkMemory& operator=(const HeldWorkMemory&) = delete;
+};
+
 // Seam for where AllocWorkMemory takes its memory. The product's source is GlobalWorkMemory;
 // tests put one that refuses chosen requests and hands the others on to it.
 typedef void* (*WorkMemorySourceFn)(size_t bytes);

@@ -8,6 +8,8 @@
 #include "enhance_host.h"
 #include "filter_api.h"
 
+int64_t g_poolAreaBytes = kPoolAreaBytes;
+
 namespace {
 
 constexpr int kBpp = enhance_build::kBytesPerPixel;
@@ -161,7 +163,7 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
         PartialHistogram partial;
         uint64_t totals[256] = {};
     };
-    std::vector<PartCounts> parts(static_cast<size_t>(MaxRowParts()));
+    std::vector<PartCounts> parts(static_cast<size_t>(AreaParts(width, height)));
     const int status = RowsOnPool(
         0, height, 1, row, rowGap, rowBytes, width, image, params, [&] { return ReportProgress(params); },
         [&](int part, int32_t, const uint8_t* p) {
@@ -176,6 +178,68 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
     return status;
 }
 
+namespace {
+
+// The rows of a write-back ring: computed on the pool a group at a time into slots, and put back
+// into the image only once no row still to come has them in its neighbourhood.
+struct RingRows {
+    int r;
+    RingRowFn computeRow;
+    void* context;
+    uint32_t width;
+    size_t slotBytes;
+    uint8_t* slots;
+    int32_t height;     // rows of the area
+    int32_t slotCount;  // a group and the r rows before it
+    int32_t written;    // rows before this one are back in the image
+    int32_t start;      // the group's first row
+    uint8_t* startRow;  // that row in the buffer
+
+    uint8_t* Slot(int32_t y) const { return slots + static_cast<size_t>(y % slotCount) * slotBytes; }
+
+    // Computes rows start .. end - 1 (their band, with r rows around, in the buffer), then puts back
+    // the rows before end - r.
+    void Compute(int32_t end, int32_t rowBytes) {
+        const int32_t rows = end - start;
+        if (rows > 0) {
+            // Parts of 16 KB at least, as the table passes; a small picture stays on this thread.
+            const int parts = RowParts(rows, width, height, 16384);
+            const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
+            workpool::Run(parts, [&](int part) {
+                int32_t y0, y1;
+                workpool::Share(start, end, parts, part, &y0, &y1);
+                for (int32_t y = y0; y < y1; ++y) {
+                    const uint8_t* in = startRow + static_cast<intptr_t>(y - start) * rowBytes;
+                    uint8_t* out = Slot(y);
+                    std::memcpy(out, in, edgeBytes);
+                    std::memcpy(out + slotBytes - edgeBytes, in + slotBytes - edgeBytes, edgeBytes);
+                    computeRow(context, part, out, in, rowBytes, width, y);
+                }
+            });
+        }
+        PutBack(end - r, rowBytes);
+        startRow += static_cast<intptr_t>(rows) * rowBytes;
+        start = end;
+    }
+
+    // Rows written .. end - 1 from their slots into the buffer (which holds them: r + 1 rows above
+    // each band are asked for), on the pool too: a group's copy on one thread would hold the others.
+    void PutBack(int32_t end, int32_t rowBytes) {
+        const int32_t rows = end - written;
+        if (rows <= 0) return;
+        const int parts = RowParts(rows, width, height, 65536);
+        workpool::Run(parts, [&](int part) {
+            int32_t y0, y1;
+            workpool::Share(written, end, parts, part, &y0, &y1);
+            for (int32_t y = y0; y < y1; ++y)
+                std::memcpy(startRow + static_cast<intptr_t>(y - start) * rowBytes, Slot(y), slotBytes);
+        });
+        written = end;
+    }
+};
+
+}  // namespace
+
 int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,
                   const MemoryImage* image, EnhanceParams* params) {
     const int r = radius;
@@ -188,31 +252,35 @@ int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* co
     // Nothing lies inside the border that keeps its values.
     if (height < 2 * r + 1 || width < static_cast<uint32_t>(2 * r + 1)) return kRingDone;
 
-    const size_t slotBytes = static_cast<size_t>(width) * kBpp;
-    const size_t edgeBytes = static_cast<size_t>(r) * kBpp;
-    uint8_t* ring = static_cast<uint8_t*>(AllocWorkMemory(slotBytes * (r + 1)));
-    if (!ring) return kRingNoMemory;
-    auto slot = [&](int32_t y) { return ring + static_cast<size_t>(y % (r + 1)) * slotBytes; };
+    const int32_t group = RowGroup(width, height);
+    RingRows ring{r, computeRow, context, width, static_cast<size_t>(width) * kBpp, nullptr, height, group + r, r, r,
+                  pixels + static_cast<intptr_t>(r) * rowBytes};
+    const HeldWorkMemory slots(WriteBackRingBytes(r, width, height));
+    if (!slots.memory) return kRingNoMemory;
+    ring.slots = static_cast<uint8_t*>(slots.memory);
 
-    for (int32_t y = 0; y < r; ++y) std::memcpy(slot(y), pixels + static_cast<intptr_t>(y) * rowBytes, slotBytes);
-
-    uint8_t* rowPtr = pixels + static_cast<intptr_t>(r) * rowBytes;
-    for (int32_t y = r; y <= height - r - 1; ++y) {
-        if (ReportProgress(params) || FetchBand(&rowPtr, &rowGap, &rowBytes, y, r + 1, r, image, params) != 0) {
-            FreeWorkMemory(ring);
-            return kRingStopped;
+    // Progress, abort and bands are asked for row by row on this thread, as a loop of one row at a
+    // time asks for them; a stop at row y leaves rows r .. y - r - 1 changed, the others as they were.
+    uint8_t* rowPtr = ring.startRow;
+    int status = kRingDone;
+    int32_t y = r;
+    for (; y <= height - r - 1; ++y) {
+        if (ReportProgress(params)) {
+            status = kRingStopped;
+            break;
         }
-        uint8_t* out = slot(y);
-        std::memcpy(out, rowPtr, edgeBytes);
-        std::memcpy(out + slotBytes - edgeBytes, rowPtr + slotBytes - edgeBytes, edgeBytes);
-        computeRow(context, out, rowPtr, rowBytes, width, y);
-        // Slot (y + 1) mod (r + 1) holds row y - r, whose neighbourhood is no longer needed.
-        std::memcpy(rowPtr - static_cast<intptr_t>(r) * rowBytes, slot(y + 1), slotBytes);
+        // The band is about to change: the rows of the one in the buffer are done first.
+        if (!image && params->banded && (y >> params->bandShift) != params->currentBand)
+            ring.Compute(y, rowBytes);
+        if (FetchBand(&rowPtr, &rowGap, &rowBytes, y, r + 1, r, image, params) != 0) {
+            status = kRingStopped;
+            break;
+        }
+        if (y == ring.start) ring.startRow = rowPtr;
+        if (y + 1 - ring.start >= group) ring.Compute(y + 1, rowBytes);
         rowPtr += rowBytes;
     }
-    // rowPtr is at row height - r; rows height - 2r .. height - r - 1 are still in the ring.
-    for (int32_t y = height - 2 * r; y <= height - r - 1; ++y)
-        std::memcpy(rowPtr + static_cast<intptr_t>(y - (height - r)) * rowBytes, slot(y), slotBytes);
-    FreeWorkMemory(ring);
-    return kRingDone;
+    ring.Compute(y, rowBytes);
+    if (status == kRingDone) ring.PutBack(height - r, rowBytes);
+    return status;
 }

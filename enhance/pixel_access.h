@@ -42,35 +42,64 @@ int FetchBand(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row,
 int RowPointer(uint8_t** rowPtr, int32_t* rowGap, int32_t* rowBytes, int32_t row, int rowsAbove,
                int rowsBelow, EnhanceParams* params);
 
-// Parts a RowsOnPool pass may hand out at most: per-part state is kept in that many slots.
+// Parts a row loop may hand out at most: per-part state is kept in that many slots.
 inline int MaxRowParts() { return workpool::PartsFor(INT32_MAX, 1); }
+
+// Bytes of an area below which a step keeps its rows on the calling thread: the whole step takes
+// about as long as calling the pool's helpers and laying out their per-part state. A variable for
+// the tests, which split small pictures.
+extern int64_t g_poolAreaBytes;
+constexpr int64_t kPoolAreaBytes = int64_t(2) << 20;
+
+// Whether a step over `width` x `rows` pixels hands its rows to the worker pool at all.
+inline bool AreaOnPool(uint32_t width, int32_t rows) {
+    return int64_t(width) * enhance_build::kBytesPerPixel * rows >= g_poolAreaBytes;
+}
+
+// Parts a step over that area may hand out at most; one keeps the per-part state of a small
+// picture as small as on one thread.
+inline int AreaParts(uint32_t width, int32_t rows) { return AreaOnPool(width, rows) ? MaxRowParts() : 1; }
+
+// Rows a row loop over that area hands to the pool in one group at most: a few for every thread.
+inline int32_t RowGroup(uint32_t width, int32_t rows) {
+    return AreaOnPool(width, rows) ? 16 * workpool::Threads() : 16;
+}
+
+// Parts for a group of `rows` rows `width` pixels wide, in a step over `areaRows` rows: none under
+// `least` bytes, and one for an area that stays on the calling thread.
+inline int RowParts(int32_t rows, uint32_t width, int32_t areaRows, int64_t least) {
+    if (!AreaOnPool(width, areaRows)) return 1;
+    const int wide = workpool::PartsFor(int64_t(rows) * width * enhance_build::kBytesPerPixel, least);
+    return wide < rows ? wide : rows;
+}
 
 // The row loop of the table passes with the rows on the worker pool. Rows y = first, first + step,
 // ... below end are asked for as the one-thread loops ask for them: before each row, on the calling
-// thread, `before()` (the progress report and abort question; true stops) and FetchBand; `row`
-// then steps step rows on. The rows themselves go to work(part, y, pointer) on the pool in groups,
-// a group ending before the band changes, so every row is done while its band is in the buffer.
-// A stop leaves the rows before it done. 0 when every row was done, 1 when stopped.
+// thread, `before()` (the progress report and abort question; true stops) and FetchBand with
+// `rowsAbove` and `rowsBelow` rows around the band; `row` then steps step rows on (from row y itself
+// when a new band came, even where y is not the band's first row). The rows themselves go to
+// work(part, y, pointer, rowBytes) on the pool in groups, a group ending before the band changes, so
+// every row is done while its band (with its rows around) is in the buffer. A stop leaves the rows
+// before it done. 0 when every row was done, 1 when stopped.
 template <class Before, class Work>
-int RowsOnPool(int32_t first, int32_t end, int32_t step, uint8_t* row, int32_t rowGap, int32_t rowBytes,
-               uint32_t width, const MemoryImage* image, EnhanceParams* params, const Before& before,
-               const Work& work) {
+int RowsAroundOnPool(int32_t first, int32_t end, int32_t step, int rowsAbove, int rowsBelow, uint8_t* row,
+                     int32_t rowGap, int32_t rowBytes, uint32_t width, const MemoryImage* image,
+                     EnhanceParams* params, const Before& before, const Work& work) {
     struct Pending {
         int32_t y;
         uint8_t* row;
     };
     std::vector<Pending> pending;
-    const size_t group = size_t(16) * workpool::Threads();
+    const size_t group = size_t(RowGroup(width, end - first));
     pending.reserve(group);
     auto flush = [&] {
-        // Parts of 16 KB at least: the rows of a small picture stay on this thread.
-        const int64_t bytes = int64_t(pending.size()) * width * enhance_build::kBytesPerPixel;
-        const int wide = workpool::PartsFor(bytes, 16384);
-        const int parts = wide < int(pending.size()) ? wide : int(pending.size());
+        // Parts of 16 KB at least, and none on the helpers for a small picture.
+        const int parts = RowParts(int32_t(pending.size()), width, end - first, 16384);
+        const int32_t stride = rowBytes;  // one band's rows: the same for the whole group
         workpool::Run(parts, [&](int part) {
             int32_t i0, i1;
             workpool::Share(0, int32_t(pending.size()), parts, part, &i0, &i1);
-            for (int32_t i = i0; i < i1; ++i) work(part, pending[size_t(i)].y, pending[size_t(i)].row);
+            for (int32_t i = i0; i < i1; ++i) work(part, pending[size_t(i)].y, pending[size_t(i)].row, stride);
         });
         pending.clear();
     };
@@ -81,17 +110,29 @@ int RowsOnPool(int32_t first, int32_t end, int32_t step, uint8_t* row, int32_t r
             break;
         }
         // The band is about to change: the rows of the one in the buffer go first.
-        if (!image && params->banded && (y >> params->bandShift) != params->currentBand) flush();
-        if (FetchBand(&row, &rowGap, &rowBytes, y, 0, 0, image, params) != 0) {
+        const bool newBand = !image && params->banded && (y >> params->bandShift) != params->currentBand;
+        if (newBand) flush();
+        if (FetchBand(&row, &rowGap, &rowBytes, y, rowsAbove, rowsBelow, image, params) != 0) {
             status = 1;
             break;
         }
+        // A new band arrives positioned at its first row, which a step over 1 may not visit.
+        if (newBand) row += static_cast<intptr_t>(y - (params->currentBand << params->bandShift)) * rowBytes;
         pending.push_back({y, row});
         if (pending.size() >= group) flush();
         row += step * (static_cast<intptr_t>(width) * enhance_build::kBytesPerPixel + rowGap);
     }
     flush();
     return status;
+}
+
+// RowsAroundOnPool for the passes that read each row alone: work(part, y, pointer).
+template <class Before, class Work>
+int RowsOnPool(int32_t first, int32_t end, int32_t step, uint8_t* row, int32_t rowGap, int32_t rowBytes,
+               uint32_t width, const MemoryImage* image, EnhanceParams* params, const Before& before,
+               const Work& work) {
+    return RowsAroundOnPool(first, end, step, 0, 0, row, rowGap, rowBytes, width, image, params, before,
+                            [&](int part, int32_t y, uint8_t* p, int32_t) { work(part, y, p); });
 }
 
 // Luminance 0..255 of one pixel of the build.
@@ -115,16 +156,23 @@ int LuminanceHistogram(uint64_t counts[256], const MemoryImage* image, EnhancePa
 // unchanged (2r + 1) x (2r + 1) neighbourhood; rows r .. height - r - 1 and columns r .. width - r - 1
 // are processed, the r outermost rows and columns keep their values.
 //
-// `computeRow` builds output row y: it gets the row's output slot (its first and last r pixels
-// already copied from the image), a pointer to image row y in the host buffer or memory image
-// (rows y - r .. y + r are reachable at +/- k x rowBytes and hold their unchanged values), the row
-// bytes, the width in pixels, and y. It writes the pixels of columns r .. width - r - 1.
+// `computeRow` builds output row y on the worker pool: it gets the part it runs in (0 ..
+// AreaParts(width, height) - 1; a part's rows run one after another, so per-part state needs no lock),
+// the row's output slot (its first and last r pixels already copied from the image), a pointer to
+// image row y in the host buffer or memory image (rows y - r .. y + r are reachable at
+// +/- k x rowBytes and hold their unchanged values), the row bytes, the width in pixels, and y. It
+// writes the pixels of columns r .. width - r - 1.
 //
 // `extraRowsBelow` is what the step asks of the first band (at least r). Returns kRingDone when
 // the step ran to the end, kRingStopped when it stopped early (abort or refused band), and
 // kRingNoMemory when it could not get its ring (then nothing changed).
 enum RingResult { kRingDone = 0, kRingStopped = 1, kRingNoMemory = 2 };
-typedef void (*RingRowFn)(void* context, uint8_t* out, const uint8_t* row, int32_t rowBytes,
+typedef void (*RingRowFn)(void* context, int part, uint8_t* out, const uint8_t* row, int32_t rowBytes,
                           uint32_t width, int32_t y);
+// Bytes of the work memory WriteBackRing asks for on an area of `width` x `height` pixels: a group
+// of rows for the pool and the r rows before it.
+inline size_t WriteBackRingBytes(int radius, uint32_t width, int32_t height) {
+    return static_cast<size_t>(RowGroup(width, height) + radius) * width * enhance_build::kBytesPerPixel;
+}
 int WriteBackRing(int radius, int extraRowsBelow, RingRowFn computeRow, void* context,
                   const MemoryImage* image, EnhanceParams* params);

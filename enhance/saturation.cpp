@@ -24,7 +24,7 @@ int16_t AnalyzeSaturation(double strength, double target, const MemoryImage* ima
         uint32_t width;
         if (BeginImageAccess(&row, &rowGap, &height, &width, &rowBytes, 0, image, params) != 0) return 1;
         // Every other row, each part of the worker pool counting into its own table.
-        std::vector<std::array<uint32_t, 256>> partCounts(static_cast<size_t>(MaxRowParts()));
+        std::vector<std::array<uint32_t, 256>> partCounts(static_cast<size_t>(AreaParts(width, height - 1)));
         for (auto& c : partCounts) c.fill(0);
         const int status = RowsOnPool(
             0, height - 1, 2, row, rowGap, rowBytes, width, image, params,

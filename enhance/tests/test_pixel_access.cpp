@@ -232,7 +232,7 @@ namespace {
 
 // Box mean of the (2r + 1)^2 neighbourhood, per channel; reads rows above and below the pointer.
 struct BoxContext { int radius; };
-void BoxMeanRow(void* context, uint8_t* out, const uint8_t* row, int32_t rowBytes, uint32_t width, int32_t) {
+void BoxMeanRow(void* context, int, uint8_t* out, const uint8_t* row, int32_t rowBytes, uint32_t width, int32_t) {
     const int r = static_cast<BoxContext*>(context)->radius;
     const int n = (2 * r + 1) * (2 * r + 1);
     for (uint32_t x = r; x + r < width; ++x)

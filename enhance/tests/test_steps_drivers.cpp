@@ -310,19 +310,19 @@ struct RefusedBlocks {
     }
 };
 
-// The write-back ring of a neighbourhood step (r + 1 rows) cannot be had: the step changes
-// nothing; despeckle answers 0, not the 1 of a stopped step.
+// The write-back ring of a neighbourhood step cannot be had: the step changes nothing; despeckle
+// answers 0, not the 1 of a stopped step.
 TEST(StepsThroughAccessLayer, NeighbourhoodStepWithoutItsRingChangesNothing) {
     struct Case {
         const char* name;
-        int ringRows;
+        int radius;
         Step run;
         int64_t answer;
     };
     const Case cases[] = {
-        {"despeckle", 2, [](const MemoryImage* m, EnhanceParams* p) { return int64_t(Despeckle(0, 255, 60, m, p)); }, 0},
-        {"unsharp 3x3", 2, [](const MemoryImage* m, EnhanceParams* p) { UnsharpMask3x3(150, 0, m, p); return int64_t(0); }, 0},
-        {"unsharp 7x7", 4, [](const MemoryImage* m, EnhanceParams* p) { UnsharpMask7x7(150, 0, m, p); return int64_t(0); }, 0},
+        {"despeckle", 1, [](const MemoryImage* m, EnhanceParams* p) { return int64_t(Despeckle(0, 255, 60, m, p)); }, 0},
+        {"unsharp 3x3", 1, [](const MemoryImage* m, EnhanceParams* p) { UnsharpMask3x3(150, 0, m, p); return int64_t(0); }, 0},
+        {"unsharp 7x7", 3, [](const MemoryImage* m, EnhanceParams* p) { UnsharpMask7x7(150, 0, m, p); return int64_t(0); }, 0},
     };
     const TestImage src = MakeTestImage(64, 40, 10, 245, 6);
     for (const Case& c : cases) {
@@ -333,7 +333,7 @@ TEST(StepsThroughAccessLayer, NeighbourhoodStepWithoutItsRingChangesNothing) {
             EnhanceParams* p = Started(host);
             p->result = 0;
             MemoryImage m{img.pixels.data(), 0, img.height, static_cast<uint32_t>(img.width), img.width * kBpp};
-            RefusedBlocks::size = static_cast<size_t>(c.ringRows) * img.width * kBpp;
+            RefusedBlocks::size = WriteBackRingBytes(c.radius, static_cast<uint32_t>(img.width), img.height);
             RefusedBlocks::refused = 0;
             g_workMemorySource = RefusedBlocks::Source;
             const int64_t answer = c.run(memory ? &m : nullptr, p);
@@ -350,7 +350,7 @@ TEST(StepsThroughAccessLayer, NeighbourhoodStepWithoutItsRingChangesNothing) {
     FakeHost host(&img);
     EnhanceParams* p = Started(host);
     SetHints(p, 1, 1, 1, 1, 2);
-    RefusedBlocks::size = static_cast<size_t>(2) * img.width * kBpp;
+    RefusedBlocks::size = WriteBackRingBytes(1, static_cast<uint32_t>(img.width), img.height);
     g_workMemorySource = RefusedBlocks::Source;
     RunAutoEnhance(nullptr, p);
     g_workMemorySource = GlobalWorkMemory;
