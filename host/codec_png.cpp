@@ -52,38 +52,54 @@ public:
 
     int count() const { return count_; }
 
-    // Block `b` deflated into `out`, its checksum and its length before compression; false when
-    // there was no memory.
-    bool Deflate(int b, std::vector<uint8_t>& out, uLong& adler, size_t& length) const {
+    // What a thread deflates a block with, kept from block to block: fresh memory costs more to
+    // touch than the work done in it.
+    struct Slot {
+        z_stream z{};
+        bool started = false;
+        std::vector<uint8_t> raw, out;
+        uLong adler = 0;
+        size_t length = 0;
+        ~Slot() {
+            if (started) deflateEnd(&z);
+        }
+    };
+
+    // Block `b` deflated into slot.out, with its checksum and its length before compression; false
+    // when there was no memory.
+    bool Deflate(int b, Slot& slot) const {
         const int first = b * rowsPerBlock_, end = std::min(image_.height, first + rowsPerBlock_);
         // The rows the dictionary comes from, then the block's own.
         const int before = b == 0 ? 0 : std::min<int>(first, int((kWindow + rowBytes_) / (rowBytes_ + 1)));
-        std::vector<uint8_t> raw;
-        raw.resize(size_t(end - first + before) * (rowBytes_ + 1));
-        Rows(first - before, end, raw.data());
+        const size_t rawBytes = size_t(end - first + before) * (rowBytes_ + 1);
+        if (slot.raw.size() < rawBytes) slot.raw.resize(rawBytes);
+        Rows(first - before, end, slot.raw.data());
         const size_t own = size_t(end - first) * (rowBytes_ + 1);
-        const uint8_t* data = raw.data() + raw.size() - own;
-        const size_t dictionary = std::min(kWindow, raw.size() - own);
-        adler = adler32(adler32(0, nullptr, 0), data, uInt(own));
-        length = own;
+        const uint8_t* data = slot.raw.data() + rawBytes - own;
+        const size_t dictionary = std::min(kWindow, rawBytes - own);
+        slot.adler = adler32(adler32(0, nullptr, 0), data, uInt(own));
+        slot.length = own;
 
-        z_stream z{};
-        if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-        struct End {
-            z_stream* z;
-            ~End() { deflateEnd(z); }
-        } end_{&z};
+        z_stream& z = slot.z;
+        if (!slot.started) {
+            if (deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+            slot.started = true;
+        } else if (deflateReset(&z) != Z_OK) {
+            return false;
+        }
         if (dictionary && deflateSetDictionary(&z, data - dictionary, uInt(dictionary)) != Z_OK) return false;
-        out.resize(deflateBound(&z, uLong(own)) + 16);
+        const size_t bound = deflateBound(&z, uLong(own)) + 16;
+        if (slot.out.size() < bound) slot.out.resize(bound);
         z.next_in = const_cast<Bytef*>(data);
         z.avail_in = uInt(own);
-        z.next_out = out.data();
-        z.avail_out = uInt(out.size());
+        z.next_out = slot.out.data();
+        z.avail_out = uInt(slot.out.size());
         // The last block ends the stream; the others end on a byte boundary, ready to be joined.
         const bool last = b == count_ - 1;
         if (deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0)
             return false;
-        out.resize(out.size() - z.avail_out);
+        slot.length = own;
+        slot.out.resize(slot.out.size() - z.avail_out);  // (kept capacity: resized up again next time)
         return true;
     }
 
@@ -132,18 +148,16 @@ bool WriteChunk(AtomicFileWriter& out, const char* type, const uint8_t* head, si
 bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out, std::string& error) {
     const DataBlocks blocks(image, mode, alpha);
     // A few blocks a thread at a time, written in their order as each group is done.
-    const int group = std::max(1, workpool::Threads()) * 3;
-    std::vector<std::vector<uint8_t>> done(size_t(std::min(group, blocks.count())));
-    std::unique_ptr<uLong[]> sums(new uLong[done.size()]);
-    std::unique_ptr<size_t[]> lengths(new size_t[done.size()]);
-    std::unique_ptr<bool[]> good(new bool[done.size()]);
+    const int group = std::min(std::max(1, workpool::Threads()) * 3, blocks.count());
+    std::unique_ptr<DataBlocks::Slot[]> slots(new DataBlocks::Slot[size_t(group)]);
+    std::unique_ptr<bool[]> good(new bool[size_t(group)]);
     uLong adler = adler32(0, nullptr, 0);
     for (int first = 0; first < blocks.count(); first += group) {
         const int n = std::min(group, blocks.count() - first);
         workpool::Run(n, [&](int i) {
             good[i] = false;
             try {
-                good[i] = blocks.Deflate(first + i, done[size_t(i)], sums[i], lengths[i]);
+                good[i] = blocks.Deflate(first + i, slots[i]);
             } catch (const std::bad_alloc&) {
             }
         });
@@ -152,22 +166,21 @@ bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out,
                 error = "out of memory";
                 return false;
             }
-            adler = first + i == 0 ? sums[i] : adler32_combine(adler, sums[i], z_off_t(lengths[i]));
+            DataBlocks::Slot& slot = slots[i];
+            adler = first + i == 0 ? slot.adler : adler32_combine(adler, slot.adler, z_off_t(slot.length));
             // The zlib header (deflate, 32 KB window, default level) before the first block, the
             // checksum after the last.
             static const uint8_t header[2] = {0x78, 0x9C};
             const bool isFirst = first + i == 0, isLast = first + i == blocks.count() - 1;
-            std::vector<uint8_t>& data = done[size_t(i)];
             if (isLast) {
                 uint8_t sum[4];
                 Put32(sum, uint32_t(adler));
-                data.insert(data.end(), sum, sum + 4);
+                slot.out.insert(slot.out.end(), sum, sum + 4);
             }
-            if (!WriteChunk(out, "IDAT", header, isFirst ? 2 : 0, data.data(), data.size())) {
+            if (!WriteChunk(out, "IDAT", header, isFirst ? 2 : 0, slot.out.data(), slot.out.size())) {
                 error = "the file could not be written";
                 return false;
             }
-            std::vector<uint8_t>().swap(data);
         }
     }
     if (!WriteChunk(out, "IEND", nullptr, 0, nullptr, 0)) {
