@@ -49,9 +49,17 @@ TEST(WorkPool, EveryPartRunsOnceWhateverTheThreadCount) {
 }
 
 TEST(WorkPool, ThreadCountFromTheEnvironmentOrTheProcessors) {
+    // The processors this process may run on (a test run pinned to a few gets those few).
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    const int cores = std::min(64, std::max(1, int(info.dwNumberOfProcessors)));
+    int cores = int(info.dwNumberOfProcessors);
+    DWORD_PTR mine = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &mine, &system) && mine) {
+        int allowed = 0;
+        for (; mine; mine &= mine - 1) ++allowed;
+        cores = std::min(cores, allowed);
+    }
+    cores = std::min(64, std::max(1, cores));
     struct Case {
         const char* value;
         int threads;

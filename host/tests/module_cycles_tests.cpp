@@ -129,7 +129,10 @@ Holdings Settled(int threads) {
 TEST_P(ModuleCycles, LoadRunUnloadLeavesNothingBehind) {
     const Case& c = GetParam();
     const std::string path = ModulePath(c.module);
-    const int width = 640, height = 480;
+    // Brant keeps a picture under 2 MB on the host's thread: its pictures are just over that.
+    const bool brant = std::string(c.module).rfind("Brant", 0) == 0;
+    const int width = brant ? 1280 : 640;
+    const int height = brant ? int((2300u * 1024u) / (1280u * PlanesOf(c.mode))) + 1 : 480;
     const Image picture = GenerateSample(width, height, c.mode);
     // A selection for the filters that want one (Glass and Vardane in their maker's program).
     Image mask;
