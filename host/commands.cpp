@@ -283,16 +283,17 @@ int RunCommand(const Args& a) {
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
     Prepared p;
     if (!Prepare(a, p, error, true)) return Fail(error);
-    // A raw picture that goes out as a raw file holding it as it stands: the output file is written
-    // with the input's pixels and mapped into memory, and the filter works in it (the input file
-    // stays mapped, for inData), so that the result is neither kept in the host's memory nor copied
-    // into the file afterwards. Otherwise the image takes its pixels.
-    uint8_t* outRows = nullptr;
+    // A raw picture that goes out as a raw file holding it as it stands, filtered whole: the filter
+    // reads the input file's pixels where they are mapped, and what it writes goes to the output
+    // file rectangle by rectangle, so that the image is never held in memory nor copied afterwards.
+    // Otherwise the image takes its pixels.
+    std::unique_ptr<RowStore> outRows;
     if (p.image.pixels.empty() && p.original.data) {
-        outRows = MapImageFileForWriting(a.out, p.image, p.original, out);
+        if (!p.options.mask && !p.options.haveRect && p.image.mode != Mode::CMYK)
+            outRows = BeginRawImageFile(a.out, p.image, out);
         if (outRows) {
-            p.options.rows = outRows;
-        } else if (!out.Open(a.out, error) || !TakeOriginalPixels(p, error)) {  // what was begun goes
+            p.options.store = outRows.get();
+        } else if (!TakeOriginalPixels(p, error)) {
             return Fail(error);
         }
         TimingMark("place the pixels");
@@ -318,6 +319,7 @@ int RunCommand(const Args& a) {
     bar.Finish();
     TimingMark("filter run");
     if (g_hooks.ended) g_hooks.ended();
+    if (outRows && !outRows->Error().empty()) return Fail(outRows->Error());
     const int status = Report(r, a, said);
     // A run that did not complete writes nothing: no output (its temporary file goes with the
     // writer), no parameters.

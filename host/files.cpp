@@ -155,15 +155,7 @@ bool FileMapping::Map(const FileReader& file) {
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
-void AtomicFileWriter::Unmap() {
-    if (view_) UnmapViewOfFile(view_);
-    if (mapping_) CloseHandle(H(mapping_));
-    view_ = nullptr;
-    mapping_ = nullptr;
-}
-
 void AtomicFileWriter::Discard() {
-    Unmap();
     if (handle_) {
         CloseHandle(H(handle_));  // (the file goes with its handle)
         handle_ = nullptr;
@@ -210,34 +202,30 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     return true;
 }
 
-uint8_t* AtomicFileWriter::Map(uint64_t size) {
-    if (!handle_ || failed_ || view_ || size == 0 || size > uint64_t(SIZE_MAX)) return nullptr;
-    // The room on the disk for what is not written yet: a mapped page the disk cannot take would
-    // fault where it is written, inside the filter, where no error can be answered. (Bytes that
-    // were written have their room.)
-    LARGE_INTEGER written;
-    if (!GetFileSizeEx(H(handle_), &written) || written.QuadPart < 0) return nullptr;
-    if (size > uint64_t(written.QuadPart)) {
-        const size_t slash = temp_.find_last_of("/\\");
-        const std::string folder = slash == std::string::npos ? std::string(".\\") : temp_.substr(0, slash + 1);
-        ULARGE_INTEGER available;
-        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
-            available.QuadPart < size - uint64_t(written.QuadPart) + (uint64_t(64) << 20))
-            return nullptr;
+bool AtomicFileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
+    if (!handle_ || failed_) return false;
+    LARGE_INTEGER pos;
+    pos.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(H(handle_), pos, nullptr, FILE_BEGIN)) {
+        MarkFailed(GetLastError());
+        return false;
     }
-    LARGE_INTEGER end;
-    end.QuadPart = LONGLONG(size);
-    if (!SetFilePointerEx(H(handle_), end, nullptr, FILE_BEGIN) || !SetEndOfFile(H(handle_))) return nullptr;
-    HANDLE m = CreateFileMappingA(H(handle_), nullptr, PAGE_READWRITE, 0, 0, nullptr);
-    if (!m) return nullptr;
-    void* view = MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0);
-    if (!view) {
-        CloseHandle(m);
-        return nullptr;
+    return Write(data, size);
+}
+
+bool AtomicFileWriter::ReadAt(uint64_t offset, void* data, size_t size) {
+    if (!handle_ || failed_) return false;
+    LARGE_INTEGER pos;
+    pos.QuadPart = LONGLONG(offset);
+    if (!SetFilePointerEx(H(handle_), pos, nullptr, FILE_BEGIN)) return false;
+    char* p = static_cast<char*>(data);
+    while (size) {
+        DWORD want = DWORD(std::min<size_t>(size, kChunk)), got = 0;
+        if (!ReadFile(H(handle_), p, want, &got, nullptr) || got == 0) return false;
+        p += got;
+        size -= got;
     }
-    mapping_ = m;
-    view_ = static_cast<uint8_t*>(view);
-    return view_;
+    return true;
 }
 
 bool AtomicFileWriter::Commit(std::string& error) {
@@ -246,8 +234,6 @@ bool AtomicFileWriter::Commit(std::string& error) {
         return false;
     }
     const bool replacing = GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!failed_ && replacing && view_ && !FlushViewOfFile(view_, 0)) MarkFailed(GetLastError());
-    Unmap();
     if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
     if (!failed_ && !DeleteOnClose(H(handle_), false)) MarkFailed(GetLastError());
     CloseHandle(H(handle_));

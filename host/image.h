@@ -61,6 +61,16 @@ struct ImageView {
     const uint8_t* row(int y) const { return pixels + size_t(y) * rowBytes(); }
 };
 
+// Rows of an image kept outside memory (say a file being written): rows of the image's row size in
+// its mode, by row number, written in any order. Read gives back rows Write wrote.
+class RowStore {
+public:
+    virtual ~RowStore() = default;
+    virtual bool Read(int y, int count, uint8_t* dst) = 0;
+    virtual bool Write(int y, int count, const uint8_t* src) = 0;
+    virtual std::string Error() const = 0;  // what went wrong, once Read or Write failed; else empty
+};
+
 // Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when
 // the work is small or the machine has one core); returns when every band is done.
 void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn);

@@ -4,7 +4,6 @@
 #include "files.h"
 #include "image_decode.h"
 #include "image_formats.h"
-#include "workpool.h"
 
 #include <algorithm>
 #include <cctype>
@@ -191,32 +190,43 @@ bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter
     return out.Commit(error);
 }
 
-uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, const FilePixels& pixels,
-                                AtomicFileWriter& out) {
+namespace {
+
+class RawFileRows : public RowStore {
+public:
+    RawFileRows(AtomicFileWriter& out, const std::string& path, uint64_t first, size_t rowBytes)
+        : out_(out), path_(path), first_(first), rowBytes_(rowBytes) {}
+    bool Read(int y, int count, uint8_t* dst) override {
+        if (out_.ReadAt(Offset(y), dst, rowBytes_ * size_t(count))) return true;
+        readFailed_ = true;
+        return false;
+    }
+    bool Write(int y, int count, const uint8_t* src) override {
+        return out_.WriteAt(Offset(y), src, rowBytes_ * size_t(count));
+    }
+    std::string Error() const override {
+        if (out_.failed()) return "cannot write " + path_ + ": " + WriteErrorText(out_.errorCode(), path_);
+        return readFailed_ ? "cannot write " + path_ + ": what was written could not be read back" : "";
+    }
+
+private:
+    uint64_t Offset(int y) const { return first_ + uint64_t(y) * rowBytes_; }
+    AtomicFileWriter& out_;
+    std::string path_;
+    uint64_t first_;
+    size_t rowBytes_;
+    bool readFailed_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<RowStore> BeginRawImageFile(const std::string& path, const Image& shape, AtomicFileWriter& out) {
     const std::string ext = Extension(path);
     const bool same = ext == "pam" || (ext == "pgm" && shape.mode == Mode::Grey) || (ext == "ppm" && shape.mode == Mode::RGB);
-    if (!same || shape.empty() || !pixels.file || !shape.alpha.empty()) return nullptr;
-    std::string ignored;
+    if (!same || shape.empty() || !shape.alpha.empty()) return nullptr;
     const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);
     if (!out.Write(header.data(), header.size())) return nullptr;
-    // File to file through a small buffer: the system copies the bytes (and finds room for them on
-    // the disk) without making the host touch a page of either file.
-    const uint64_t size = uint64_t(shape.rowBytes()) * uint64_t(shape.height);
-    std::vector<uint8_t> buffer(size_t(std::min<uint64_t>(size, 1u << 20)));
-    for (uint64_t done = 0; done < size;) {
-        const size_t n = size_t(std::min<uint64_t>(buffer.size(), size - done));
-        if (!pixels.file->ReadAt(pixels.offset + done, buffer.data(), n, ignored) || !out.Write(buffer.data(), n))
-            return nullptr;
-        done += n;
-    }
-    uint8_t* file = out.Map(header.size() + size);
-    if (!file) return nullptr;
-    uint8_t* rows = file + header.size();
-    // The filter writes the pixels a band at a time on the host's thread, where the first write
-    // to each page of the mapping stops for the system to map it: the pages are mapped for
-    // writing here, on a few threads, each rewriting a byte of every page with its own value.
-    workpool::TouchPages(rows, size_t(size));
-    return rows;
+    return std::make_unique<RawFileRows>(out, path, header.size(), shape.rowBytes());
 }
 
 }  // namespace fhost

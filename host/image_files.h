@@ -34,8 +34,8 @@ struct FilePixels {
 // TUPLTYPE CMYK or a CMYK JPEG (ink amounts). The file's alpha goes into the image's alpha plane.
 // `pixels`, when given, receives the file's own pixels where the image keeps them as they stand.
 // `mapOnly` (with `pixels`): such pixels are not copied into the image at all: `out` gets the size,
-// mode and resolution and no pixels, which stay in `pixels` for the caller to place (see
-// MapImageFileForWriting); another kind of file is read as ever.
+// mode and resolution and no pixels, which stay in `pixels` for the caller (see BeginRawImageFile);
+// another kind of file is read as ever.
 bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr,
                        bool mapOnly = false);
 // Reads an image and converts it to `want` (see ConvertPixels) while it is read.
@@ -64,16 +64,12 @@ bool SaveImageFile(const std::string& path, const Image& image, std::string& err
 // that cannot be written is found before the work), and committed.
 bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter& out, std::string& error);
 
-// Begins `path` as the raw file SaveImageFile would write for an image of `shape`'s size and mode
-// whose pixels are `pixels` (a raw file read with mapOnly), when that file holds the pixels as the
-// image does (.pam, .pgm for grey, .ppm for RGB): into `out`, opened on `path` and not yet written
-// to, go the header and the pixels (the system copies them from file to file), and the file is
-// mapped into memory; the pixels' place there is returned, for the caller to change in place and
-// then Commit `out`. Null when the file needs another layout or cannot be written or mapped (the
-// caller then opens `out` afresh, the image takes its pixels and is saved with SaveImageFile, which
-// says what went wrong).
-uint8_t* MapImageFileForWriting(const std::string& path, const Image& shape, const FilePixels& pixels,
-                                AtomicFileWriter& out);
+// Begins `path` as the raw file SaveImageFile would write for an image of `shape`'s size and mode,
+// when that file holds the pixels as the image does (.pam, .pgm for grey, .ppm for RGB; no alpha):
+// the header goes into `out` (opened on `path` and not yet written to) and the rows, in any order,
+// through the store returned, for the caller to Commit `out` once every row is there. Null when the
+// file needs another layout (the caller then saves the image with SaveImageFile).
+std::unique_ptr<RowStore> BeginRawImageFile(const std::string& path, const Image& shape, AtomicFileWriter& out);
 
 }  // namespace fhost
 

@@ -91,6 +91,8 @@ HandleProcs g_handleProcs = {1, 8, NewHandleProc, DisposeHandleProc, GetHandleSi
 // request covers every plane and the host adds no padding, else a copy.
 struct Buffer {
     std::vector<uint8_t> bytes;  // the copy
+    std::unique_ptr<uint8_t[]> own;  // the copy of an output rectangle that goes to a store
+    size_t ownSize = 0;
     uint8_t* data = nullptr;     // what the plug-in gets (null for an empty rectangle)
     bool direct = false;         // data points into the image
     Rect16 rect{};
@@ -105,7 +107,11 @@ struct RunState {
     PluginModule* module = nullptr;
     FilterInfo* filter = nullptr;
     Image* image = nullptr;  // in the interface's form for the length of the run
-    uint8_t* rows = nullptr;  // its pixels (image->pixels, or the caller's rows)
+    uint8_t* rows = nullptr;  // its pixels (null when they go to a store)
+    RowStore* store = nullptr;
+    std::vector<uint8_t> stored;   // a byte a row: whether the store holds the row
+    std::vector<uint8_t> staging;  // a whole row, put together for the store
+    bool storeFailed = false;
     Image source;            // a copy of the pixels before the run, unless the caller keeps them
     const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
     const RunOptions* options = nullptr;
@@ -194,8 +200,142 @@ bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, i
     return true;
 }
 
+// ---- Output that goes to a store ----------------------------------------------------------------
+// Each output rectangle the filter asks for is a copy of the rows as they stand (from the store once
+// they went there, else as they were before the run), and goes to the store when the filter moves
+// on: a whole-width rectangle of every plane as it is, any other row by row, put together with the
+// rest of its row first.
+
+// Copies `count` whole rows from before the run, on the host's threads when there are many.
+void CopySourceRows(const RunState& s, int y, int count, uint8_t* dst) {
+    const size_t rowBytes = s.image->rowBytes();
+    const uint8_t* src = s.sourceRows + size_t(y) * rowBytes;
+    ForRowBands(count, rowBytes, [&](int first, int end) {
+        std::memcpy(dst + size_t(first) * rowBytes, src + size_t(first) * rowBytes, size_t(end - first) * rowBytes);
+    });
+}
+
+// Row y as it stands: in `scratch` (read from the store) or where it was before the run.
+const uint8_t* CurrentRow(RunState& s, int y, uint8_t* scratch) {
+    if (!s.stored[y]) return s.sourceRows + size_t(y) * s.image->rowBytes();
+    if (s.store->Read(y, 1, scratch)) return scratch;
+    s.storeFailed = true;
+    return nullptr;
+}
+
+bool WholeRows(const RunState& s, const Buffer& b) {
+    return b.lo == 0 && b.hi == s.image->planes() - 1 && b.rect.left == 0 && b.rect.right == s.image->width &&
+           size_t(b.rowBytes) == s.image->rowBytes();
+}
+
+bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
+    b.rect = r;
+    b.lo = lo;
+    b.hi = hi;
+    b.data = nullptr;
+    b.direct = false;
+    b.rowBytes = 0;
+    if (EmptyRect(r)) return true;
+    const Image& img = *s.image;
+    const int ip = img.planes(), planes = hi - lo + 1;
+    if (r.left < 0 || r.top < 0 || r.right > img.width || r.bottom > img.height) return false;
+    if (lo < 0 || hi >= ip || planes < 1) return false;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const int pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
+    s.buffersHanded++;
+    b.rowBytes = w * planes + pad;
+    const size_t need = size_t(b.rowBytes) * h + 1;
+    if (b.ownSize < need) {
+        b.own.reset();
+        b.ownSize = 0;
+        b.own.reset(new (std::nothrow) uint8_t[need]);  // filled below: no need to clear it first
+        if (!b.own) {
+            s.outOfMemory = true;
+            b.rowBytes = 0;
+            return false;
+        }
+        b.ownSize = need;
+    }
+    b.data = b.own.get();
+    const size_t rowBytes = img.rowBytes();
+    if (WholeRows(s, b)) {
+        for (int y = r.top; y < r.bottom;) {
+            int end = y;
+            while (end < r.bottom && s.stored[end] == s.stored[y]) ++end;
+            uint8_t* dst = b.data + size_t(y - r.top) * rowBytes;
+            if (!s.stored[y])
+                CopySourceRows(s, y, end - y, dst);
+            else if (!s.store->Read(y, end - y, dst))
+                return !(s.storeFailed = true);
+            y = end;
+        }
+        return true;
+    }
+    s.staging.resize(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = CurrentRow(s, r.top + y, s.staging.data());
+        if (!row) return false;
+        const uint8_t* src = row + size_t(r.left) * ip + lo;
+        uint8_t* dst = b.data + size_t(y) * b.rowBytes;
+        for (int x = 0; x < w; ++x)
+            for (int p = 0; p < planes; ++p) dst[x * planes + p] = src[size_t(x) * ip + p];
+        std::memset(dst + size_t(w) * planes, 0, size_t(pad));
+    }
+    return true;
+}
+
+bool StoreBack(RunState& s) {
+    Buffer& b = s.out;
+    if (!b.data || EmptyRect(b.rect)) return true;
+    const int top = b.rect.top, h = b.rect.bottom - b.rect.top;
+    if (WholeRows(s, b)) {
+        if (!s.store->Write(top, h, b.data)) return false;
+        std::fill(s.stored.begin() + top, s.stored.begin() + top + h, uint8_t(1));
+        return true;
+    }
+    const size_t rowBytes = s.image->rowBytes();
+    const int ip = s.image->planes(), planes = b.hi - b.lo + 1, w = b.rect.right - b.rect.left;
+    s.staging.resize(rowBytes);
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = s.staging.data();
+        const uint8_t* current = CurrentRow(s, top + y, row);
+        if (!current) return false;
+        if (current != row) std::memcpy(row, current, rowBytes);
+        uint8_t* dst = row + size_t(b.rect.left) * ip + b.lo;
+        const uint8_t* src = b.data + size_t(y) * b.rowBytes;
+        for (int x = 0; x < w; ++x)
+            for (int p = 0; p < planes; ++p) dst[size_t(x) * ip + p] = src[x * planes + p];
+        if (!s.store->Write(top + y, 1, row)) return false;
+        s.stored[top + y] = 1;
+    }
+    return true;
+}
+
+// The rows the filter never wrote, as they were before the run, for a run that completed.
+bool StoreTheRest(RunState& s) {
+    const int height = s.image->height;
+    const size_t rowBytes = s.image->rowBytes();
+    for (int y = 0; y < height;) {
+        if (s.stored[y]) {
+            ++y;
+            continue;
+        }
+        int end = y;
+        while (end < height && !s.stored[end]) ++end;
+        if (!s.store->Write(y, end - y, s.sourceRows + size_t(y) * rowBytes)) return false;
+        std::fill(s.stored.begin() + y, s.stored.begin() + end, uint8_t(1));
+        y = end;
+    }
+    return true;
+}
+
 void WriteBack(RunState& s) {
     Buffer& b = s.out;
+    if (s.store) {
+        if (!StoreBack(s)) s.failed = s.storeFailed = true;
+        b.data = nullptr;  // (gone to the store once)
+        return;
+    }
     if (b.direct || !b.data || EmptyRect(b.rect)) return;
     Image& img = *s.image;
     int planes = b.hi - b.lo + 1, ip = img.planes();
@@ -218,7 +358,7 @@ void WriteBack(RunState& s) {
 // 0 keeps the old pixel). A filter that cleared autoMask applied the mask itself; one registered as
 // changing pixels outside the selection keeps what it wrote everywhere.
 void KeepToSelection(RunState& s) {
-    if (!s.rec.autoMask || s.filter->writesOutside) return;
+    if (!s.rec.autoMask || s.filter->writesOutside || s.store) return;  // (a store's run covers everything)
     Image& image = *s.image;
     const size_t oldRowBytes = image.rowBytes();
     const ImageView* mask = s.options->mask;
@@ -258,11 +398,13 @@ bool SupplyBuffers(RunState& s) {
     FilterRecord& r = s.rec;
     auto refuse = [&s](const char* what) {
         s.result->hostError = s.outOfMemory ? "not enough memory for the pixels the plug-in asked for" : what;
+        if (s.storeFailed) s.result->hostError.clear();  // (the store says what went wrong)
         return false;
     };
     if (!FillBuffer(s, s.in, *s.image, r.inRect, r.inLoPlane, r.inHiPlane, false, s.sourceRows))
         return refuse("the plug-in asked for input pixels outside the image or its planes");
-    if (!FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false, s.rows))
+    if (!(s.store ? FillFromStore(s, s.out, r.outRect, r.outLoPlane, r.outHiPlane)
+                  : FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false, s.rows)))
         return refuse("the plug-in asked for output pixels outside the image or its planes");
     if (s.options->mask) {
         if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true, s.options->mask->pixels))
@@ -284,9 +426,9 @@ OSErr AdvanceStateProc() {
     RunState& s = *g_run;
     s.result->advanceCalls++;
     WriteBack(s);
-    if (!SupplyBuffers(s)) {
+    if (s.failed || !SupplyBuffers(s)) {
         s.failed = true;
-        return s.outOfMemory ? memFullErr : filterBadParameters;
+        return s.storeFailed ? ioErr : s.outOfMemory ? memFullErr : filterBadParameters;
     }
     return noErr;
 }
@@ -414,7 +556,8 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     s.module = &module;
     s.filter = &filter;
     s.image = &image;
-    s.rows = options.rows ? options.rows : image.pixels.data();
+    s.rows = options.store ? nullptr : image.pixels.data();
+    s.store = options.store;
     s.options = &options;
     s.result = &result;
     // A run that shows the filter's dialog or about box hands it the host's own (hidden) window as
@@ -446,6 +589,13 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         result.hostError = "the image is larger than this interface can describe (32767 pixels a side)";
         return result;
     }
+
+    if (options.store && (options.mask || options.haveRect || image.mode == Mode::CMYK || !options.original)) {
+        result.result = filterBadParameters;
+        result.hostError = "a run whose result goes to a store covers the whole image, without a mask, not in CMYK";
+        return result;
+    }
+    if (options.store) s.stored.assign(size_t(image.height), 0);
 
     // The filter sees CMYK as the interface hands it; the image is back in ink amounts when this returns.
     struct InterfaceForm {
@@ -570,11 +720,11 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
             return result;
         }
         result.result = Call(s, filterSelectorContinue, &r);
+        if (!s.failed) WriteBack(s);
         if (s.failed) {
-            if (result.result == 0) result.result = s.outOfMemory ? memFullErr : filterBadParameters;
+            if (result.result == 0) result.result = s.storeFailed ? ioErr : s.outOfMemory ? memFullErr : filterBadParameters;
             return result;
         }
-        WriteBack(s);
         if (result.result != 0) {
             finishParams();
             return result;
@@ -583,12 +733,23 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.inData = r.outData = r.maskData = nullptr;
     result.result = Call(s, filterSelectorFinish, &r);
     finishParams();
+    if (result.result == 0 && s.store && !StoreTheRest(s)) {
+        s.storeFailed = true;
+        result.result = ioErr;
+    }
     return result;
 }
 
 bool SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error) {
     HandleRec* rec = RecOf(filter.parameters);
     if (!rec) return true;  // nothing the host can keep as bytes
+    // Settings that did not change are not written again (a file replaced goes to the disk first).
+    std::vector<unsigned char> kept;
+    std::string ignored;
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        ReadFileBytes(path, kept, size_t(rec->size) + 1, ignored) && kept.size() == size_t(rec->size) &&
+        std::equal(kept.begin(), kept.end(), rec->data))
+        return true;
     return WriteFileAtomically(path, rec->data, size_t(rec->size), error);
 }
 
@@ -626,6 +787,7 @@ std::string DescribeResult(int16_t result) {
     case -30100: return "bad parameters (-30100)";
     case -30101: return "the filter does not work in this image mode (-30101)";
     case -43: return "a file the filter needs could not be opened (-43)";
+    case -36: return "the host could not read or write the image (-36)";
     case -30900: return "the filter needs something this host cannot give it here, such as a display for its dialog (-30900)";
     case -9987: return "the filter's request failed (-9987)";
     case -19: return "the filter cannot handle this image mode (-19)";

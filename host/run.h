@@ -26,10 +26,11 @@ struct RunOptions {
     // them as inData instead of keeping a copy of the image. Not used for CMYK (the filter sees it
     // in another form).
     const uint8_t* original = nullptr;
-    // Where the image's pixels are when the caller keeps them elsewhere (say in the output file,
-    // mapped into memory, so that the filter writes its result straight into the file): rows of the
-    // image's row size in the image's mode. `image.pixels` is then not used (it may be empty).
-    uint8_t* rows = nullptr;
+    // Where the result goes when the image keeps no pixels (`image.pixels` empty): the filter gets
+    // copies of the output rectangles it asks for, and each goes to the store when the filter moves
+    // on; rows it never wrote go there from `original` once the run completes. Only for a run over
+    // the whole image, without a mask, with `original` set, not in CMYK (the caller keeps to that).
+    RowStore* store = nullptr;
     uint8_t foreground[3] = {0, 0, 0};
     uint8_t background[3] = {255, 255, 255};
     int32_t maxSpace = 512 * 1024 * 1024;
@@ -62,8 +63,8 @@ struct RunResult {
 // in `filter` between runs while the module stays loaded. CMYK pixels are handed to the filter
 // inverted, as the interface stores them (inData, outData, the colours, displayPixels), and come back
 // as ink amounts. Where a request covers every plane and no row padding is asked for, the filter
-// works on the image's own rows (outData; or the caller's `rows`) and on a copy of them taken before
-// the run, or on the caller's `original` rows (inData).
+// works on the image's own rows (outData; unless they go to a store) and on a copy of them taken
+// before the run, or on the caller's `original` rows (inData).
 RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, const RunOptions& options);
 
 // The parameters handle as bytes: saved after a run, restored before one.

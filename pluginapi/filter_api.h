@@ -253,6 +253,7 @@ enum ImageModeCode : int16 {
 enum FilterResult : int16 {
     noErr = 0,
     userCanceled = 1,          // the suite's plug-ins answer 1 for a cancel (later hosts: -128)
+    ioErr = -36,               // the host could not read or write the document
     memFullErr = -108,
     filterBadParameters = -30100,
     filterBadMode = -30101,

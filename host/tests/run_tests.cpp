@@ -378,3 +378,119 @@ TEST(Run, InDataKeepsThePixelsFromBeforeTheRun) {
         }
     }
 }
+
+namespace {
+
+// Rows kept in memory as a file would keep them, counting what is asked of it; `failAt` makes the
+// n-th write fail.
+class MemoryRows : public RowStore {
+public:
+    MemoryRows(int height, size_t rowBytes) : rows(size_t(height) * rowBytes, 0xEE), rowBytes_(rowBytes) {}
+    bool Read(int y, int count, uint8_t* dst) override {
+        ++reads;
+        std::memcpy(dst, rows.data() + size_t(y) * rowBytes_, size_t(count) * rowBytes_);
+        return true;
+    }
+    bool Write(int y, int count, const uint8_t* src) override {
+        if (++writes == failAt) return failed = true, false;
+        std::memcpy(rows.data() + size_t(y) * rowBytes_, src, size_t(count) * rowBytes_);
+        return true;
+    }
+    std::string Error() const override { return failed ? "the rows could not be written" : ""; }
+    std::vector<uint8_t> rows;
+    int reads = 0, writes = 0, failAt = -1;
+    bool failed = false;
+
+private:
+    size_t rowBytes_;
+};
+
+}  // namespace
+
+// A result that goes to a store, rectangle by rectangle, is the result the image would hold: for
+// bands, rows that read the row above, and tiles of one plane written last first and read back.
+TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    for (const char* steer : {"", "band=5", "shift", "tiles=7"}) {
+        for (Mode mode : {Mode::Grey, Mode::RGB}) {
+            for (bool advance : {true, false}) {
+                for (bool padded : {false, true}) {
+                    SCOPED_TRACE(std::string(steer) + " " + ModeName(mode) + (advance ? " advanceState" : " host loop") +
+                                 (padded ? " padded" : ""));
+                    SteeringGuard guard(steer);
+                    const Image before = GenerateSample(23, 19, mode);
+                    Image expect = before;
+                    RunOptions opt;
+                    opt.advanceState = advance;
+                    if (padded) opt.rowPadding = [](int n) { return n % 3 ? 2 : 0; };
+                    RunResult r = RunFilter(*m, m->filters()[0], expect, opt);
+                    ASSERT_EQ(r.result, 0) << r.hostError;
+
+                    Image shape = before;
+                    shape.pixels.clear();
+                    MemoryRows store(before.height, before.rowBytes());
+                    opt.original = before.pixels.data();
+                    opt.store = &store;
+                    r = RunFilter(*m, m->filters()[0], shape, opt);
+                    ASSERT_EQ(r.result, 0) << r.hostError;
+                    EXPECT_TRUE(store.rows == expect.pixels);
+                    EXPECT_NE(store.writes, 0);
+                    if (std::string(steer).rfind("tiles", 0) == 0) {
+                        EXPECT_GT(store.reads, 0);
+                    }
+                }
+            }
+        }
+    }
+    // Tiles: plane 0 back as it began, the others inverted (the store saw every tile's own plane).
+    SteeringGuard guard("tiles=4");
+    const Image before = GenerateSample(10, 9, Mode::RGB);
+    Image shape = before;
+    shape.pixels.clear();
+    MemoryRows store(before.height, before.rowBytes());
+    RunOptions opt;
+    opt.original = before.pixels.data();
+    opt.store = &store;
+    ASSERT_EQ(RunFilter(*m, m->filters()[0], shape, opt).result, 0);
+    for (size_t i = 0; i < before.pixels.size(); ++i)
+        ASSERT_EQ(store.rows[i], i % 3 ? 255 - before.pixels[i] : before.pixels[i]) << "byte " << i;
+}
+
+// A store that cannot take a rectangle stops the run with the host's input/output error; the filter
+// is not called again. A run the store cannot serve (a mask, a filter rectangle) is refused.
+TEST(Run, AStoreThatFailsStopsTheRun) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    SteeringGuard guard("band=4");
+    const Image before = GenerateSample(12, 40, Mode::RGB);
+    for (bool advance : {true, false}) {
+        SCOPED_TRACE(advance ? "advanceState" : "host loop");
+        Image shape = before;
+        shape.pixels.clear();
+        MemoryRows store(before.height, before.rowBytes());
+        store.failAt = 3;
+        RunOptions opt;
+        opt.advanceState = advance;
+        opt.original = before.pixels.data();
+        opt.store = &store;
+        RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+        EXPECT_EQ(r.result, ioErr);
+        EXPECT_EQ(store.writes, 3);
+        EXPECT_EQ(store.Error(), "the rows could not be written");
+        if (!advance) {
+            EXPECT_EQ(r.continueCalls, 3);
+        }
+    }
+    Image shape = before;
+    shape.pixels.clear();
+    MemoryRows store(before.height, before.rowBytes());
+    RunOptions opt;
+    opt.original = before.pixels.data();
+    opt.store = &store;
+    opt.haveRect = true;
+    opt.rect[2] = opt.rect[3] = 5;
+    RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+    EXPECT_EQ(r.result, filterBadParameters);
+    EXPECT_EQ(store.writes, 0);
+}

@@ -12,6 +12,9 @@
 // foreground colour (foreColor) into every pixel, "shift" writes each row's pixels one row further
 // down (the top row stays), reading the row above from inData across band boundaries.
 // "automask" inverts the whole area, ignoring the mask, and leaves autoMask set for the host to mask.
+// "tiles=N" works in tiles of N x N pixels and one plane at a time, last tile first, inverting what
+// outData holds: every plane once, then plane 0 a second time (so plane 0 ends as it began); the
+// host must show each tile as the earlier ones left it.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -37,8 +40,11 @@ struct State {
     bool display;
     bool leaveAutoMask;
     int window;  // 0: not checked, 1: none expected, 2: a window expected
-    enum Op { Invert, Halve, FillFore, Shift } op;
+    enum Op { Invert, Halve, FillFore, Shift, Tiles } op;
+    int tile;  // Tiles: the tile's side
 };
+
+int g_tileStep;  // Tiles: the step under way (from call to call)
 
 void ReadSteering(State& s) {
     s.band = 16;
@@ -72,6 +78,10 @@ void ReadSteering(State& s) {
             s.op = State::FillFore;
         } else if (std::strcmp(item, "shift") == 0) {
             s.op = State::Shift;
+        } else if (std::strncmp(item, "tiles=", 6) == 0) {
+            s.op = State::Tiles;
+            s.tile = int(std::strtol(item + 6, nullptr, 10));
+            if (s.tile < 1) s.tile = 1;
         } else if (std::strncmp(item, "band=", 5) == 0) {
             int b = int(std::strtol(item + 5, nullptr, 10));
             if (b > 0) s.band = b;
@@ -93,6 +103,35 @@ void SetBand(FilterRecord* r, int top, int band, bool rowAbove) {
     r->maskRect = r->haveMask ? rect : Rect16{0, 0, 0, 0};
     r->inLoPlane = r->outLoPlane = 0;
     r->inHiPlane = r->outHiPlane = int16(r->planes - 1);
+}
+
+// Step `step` of the tiles: the tiles, last first, for each of planes 0 .. planes - 1 and then plane 0
+// again; false (and empty rectangles) once every step is done.
+bool SetTileStep(FilterRecord* r, int side, int step) {
+    const Rect16 f = r->filterRect;
+    const int across = (f.right - f.left + side - 1) / side, down = (f.bottom - f.top + side - 1) / side;
+    const int tiles = across * down;
+    if (step >= tiles * (r->planes + 1)) {
+        r->inRect = r->outRect = r->maskRect = Rect16{0, 0, 0, 0};
+        return false;
+    }
+    const int pass = step / tiles, tile = tiles - 1 - step % tiles;
+    const int plane = pass == r->planes ? 0 : pass;
+    const int left = f.left + tile % across * side, top = f.top + tile / across * side;
+    Rect16 rect{int16(top), int16(left), int16(top + side < f.bottom ? top + side : f.bottom),
+                int16(left + side < f.right ? left + side : f.right)};
+    r->inRect = r->outRect = rect;
+    r->maskRect = Rect16{0, 0, 0, 0};
+    r->inLoPlane = r->inHiPlane = r->outLoPlane = r->outHiPlane = int16(plane);
+    return true;
+}
+
+void InvertTile(FilterRecord* r) {
+    int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top;
+    for (int y = 0; y < h; ++y) {
+        uint8* out = static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes;
+        for (int x = 0; x < w; ++x) out[x] = uint8(255 - out[x]);
+    }
 }
 
 // The current band by the steered operation (the mask applies to inverting only).
@@ -158,6 +197,11 @@ int16 Continue(State& s) {
         case State::Halve: HalveBand(r); break;
         case State::FillFore: FillBand(r); break;
         case State::Shift: ShiftBand(r); break;
+        case State::Tiles:
+            InvertTile(r);
+            if (!SetTileStep(r, s.tile, ++g_tileStep) || !r->advanceState) return noErr;
+            if (OSErr e = r->advanceState()) return e;
+            continue;
         }
         int next = r->outRect.bottom;
         if (r->progressProc) r->progressProc(next - r->filterRect.top, total);
@@ -286,7 +330,10 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
         // It applies the mask itself: the host must not apply it again.
         if (s.op == State::Invert && r->haveMask && !s.leaveAutoMask) r->autoMask = 0;
         *data = 1;
-        SetBand(r, r->filterRect.top, s.band, s.op == State::Shift);
+        if (s.op == State::Tiles)
+            SetTileStep(r, s.tile, g_tileStep = 0);
+        else
+            SetBand(r, r->filterRect.top, s.band, s.op == State::Shift);
         return noErr;
     case filterSelectorContinue:
         return Continue(s);
