@@ -283,14 +283,13 @@ int RunCommand(const Args& a) {
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
     Prepared p;
     if (!Prepare(a, p, error, true)) return Fail(error);
-    // A raw picture that goes out as a raw file holding it as it stands, filtered whole: the filter
-    // reads the input file's pixels where they are mapped, and what it writes goes to the output
-    // file rectangle by rectangle, so that the image is never held in memory nor copied afterwards.
-    // Otherwise the image takes its pixels.
+    // A raw picture that goes out as a raw file holding it as it stands: the filter reads the input
+    // file's pixels where they are mapped, and what it writes goes to the output file rectangle by
+    // rectangle, so that the image is never held in memory nor copied afterwards. Otherwise (and in
+    // CMYK, which the filter sees inverted) the image takes its pixels.
     std::unique_ptr<RowStore> outRows;
     if (p.image.pixels.empty() && p.original.data) {
-        if (!p.options.mask && !p.options.haveRect && p.image.mode != Mode::CMYK)
-            outRows = BeginRawImageFile(a.out, p.image, out);
+        if (p.image.mode != Mode::CMYK) outRows = BeginRawImageFile(a.out, p.image, out);
         if (outRows) {
             p.options.store = outRows.get();
         } else if (!TakeOriginalPixels(p, error)) {

@@ -10,7 +10,10 @@
 namespace fhost {
 namespace {
 
-constexpr DWORD kChunk = 1u << 30;  // largest single read or write
+constexpr DWORD kChunk = 1u << 30;  // largest single read
+// Largest single write, and read of what was written: under Wine one call over many megabytes
+// costs about twice what the same bytes cost in calls of a megabyte.
+constexpr DWORD kWriteChunk = 1u << 20;
 
 HANDLE H(void* h) { return static_cast<HANDLE>(h); }
 
@@ -155,7 +158,15 @@ bool FileMapping::Map(const FileReader& file) {
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
+void AtomicFileWriter::Unmap() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(H(mapping_));
+    view_ = nullptr;
+    mapping_ = nullptr;
+}
+
 void AtomicFileWriter::Discard() {
+    Unmap();
     if (handle_) {
         CloseHandle(H(handle_));  // (the file goes with its handle)
         handle_ = nullptr;
@@ -191,7 +202,7 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     if (!handle_ || failed_) return false;
     const char* p = static_cast<const char*>(data);
     while (size) {
-        DWORD chunk = DWORD(std::min<size_t>(size, kChunk)), done = 0;
+        DWORD chunk = DWORD(std::min<size_t>(size, kWriteChunk)), done = 0;
         if (!WriteFile(H(handle_), p, chunk, &done, nullptr) || done != chunk) {
             MarkFailed(GetLastError());
             return false;
@@ -202,30 +213,62 @@ bool AtomicFileWriter::Write(const void* data, size_t size) {
     return true;
 }
 
+// Reads or writes `size` bytes at `offset` without the file pointer, so that calls on several
+// threads at once do not disturb each other.
+static bool TransferAt(HANDLE h, bool write, uint64_t offset, char* p, size_t size) {
+    while (size) {
+        OVERLAPPED at{};
+        at.Offset = DWORD(offset);
+        at.OffsetHigh = DWORD(offset >> 32);
+        const DWORD want = DWORD(std::min<size_t>(size, kWriteChunk));
+        DWORD done = 0;
+        if (!(write ? WriteFile(h, p, want, &done, &at) : ReadFile(h, p, want, &done, &at)) || done == 0) return false;
+        p += done;
+        offset += done;
+        size -= done;
+    }
+    return true;
+}
+
 bool AtomicFileWriter::WriteAt(uint64_t offset, const void* data, size_t size) {
     if (!handle_ || failed_) return false;
-    LARGE_INTEGER pos;
-    pos.QuadPart = LONGLONG(offset);
-    if (!SetFilePointerEx(H(handle_), pos, nullptr, FILE_BEGIN)) {
-        MarkFailed(GetLastError());
-        return false;
-    }
-    return Write(data, size);
+    if (TransferAt(H(handle_), true, offset, static_cast<char*>(const_cast<void*>(data)), size)) return true;
+    MarkFailed(GetLastError());
+    return false;
 }
 
 bool AtomicFileWriter::ReadAt(uint64_t offset, void* data, size_t size) {
-    if (!handle_ || failed_) return false;
-    LARGE_INTEGER pos;
-    pos.QuadPart = LONGLONG(offset);
-    if (!SetFilePointerEx(H(handle_), pos, nullptr, FILE_BEGIN)) return false;
-    char* p = static_cast<char*>(data);
-    while (size) {
-        DWORD want = DWORD(std::min<size_t>(size, kChunk)), got = 0;
-        if (!ReadFile(H(handle_), p, want, &got, nullptr) || got == 0) return false;
-        p += got;
-        size -= got;
+    return handle_ && !failed_ && TransferAt(H(handle_), false, offset, static_cast<char*>(data), size);
+}
+
+uint8_t* AtomicFileWriter::Map(uint64_t size) {
+    if (!handle_ || failed_ || view_ || size == 0 || size > uint64_t(SIZE_MAX)) return nullptr;
+    // The room on the disk for what is not written yet: a mapped page the disk cannot take would
+    // fault where it is written, inside the filter, where no error can be answered. (Bytes that
+    // were written have their room.)
+    LARGE_INTEGER written;
+    if (!GetFileSizeEx(H(handle_), &written) || written.QuadPart < 0) return nullptr;
+    if (size > uint64_t(written.QuadPart)) {
+        const size_t slash = temp_.find_last_of("/\\");
+        const std::string folder = slash == std::string::npos ? std::string(".\\") : temp_.substr(0, slash + 1);
+        ULARGE_INTEGER available;
+        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
+            available.QuadPart < size - uint64_t(written.QuadPart) + (uint64_t(64) << 20))
+            return nullptr;
     }
-    return true;
+    LARGE_INTEGER end;
+    end.QuadPart = LONGLONG(size);
+    if (!SetFilePointerEx(H(handle_), end, nullptr, FILE_BEGIN) || !SetEndOfFile(H(handle_))) return nullptr;
+    HANDLE m = CreateFileMappingA(H(handle_), nullptr, PAGE_READWRITE, 0, 0, nullptr);
+    if (!m) return nullptr;
+    void* view = MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0);
+    if (!view) {
+        CloseHandle(m);
+        return nullptr;
+    }
+    mapping_ = m;
+    view_ = static_cast<uint8_t*>(view);
+    return view_;
 }
 
 bool AtomicFileWriter::Commit(std::string& error) {
@@ -234,6 +277,8 @@ bool AtomicFileWriter::Commit(std::string& error) {
         return false;
     }
     const bool replacing = GetFileAttributesA(path_.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!failed_ && replacing && view_ && !FlushViewOfFile(view_, 0)) MarkFailed(GetLastError());
+    Unmap();
     if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
     if (!failed_ && !DeleteOnClose(H(handle_), false)) MarkFailed(GetLastError());
     CloseHandle(H(handle_));

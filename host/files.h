@@ -3,6 +3,7 @@
 #ifndef FHOST_FILES_H
 #define FHOST_FILES_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,7 +59,7 @@ private:
 // so does a process that is killed or ends at once (the system removes the file with its handle).
 // Commit flushes the data to the disk first when it replaces an existing file, so that the old file
 // is only given up for one that is complete. Parts of the file can be written in any order, and read
-// back, at their offsets (WriteAt, ReadAt).
+// back, at their offsets (WriteAt, ReadAt), or filled in where the file is mapped into memory (Map).
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -69,22 +70,33 @@ public:
     bool Open(const std::string& path, std::string& error);
     // False once any write failed; Commit then reports it.
     bool Write(const void* data, size_t size);
-    // The same at an offset (the file grows as needed); the next Write goes on after what this wrote.
+    // The same at an offset (the file grows as needed). WriteAt and ReadAt may be called from several
+    // threads at once (on parts that do not overlap), but not beside Write.
     bool WriteAt(uint64_t offset, const void* data, size_t size);
     // Reads back `size` bytes that were written at `offset`; false (without failing the writer)
     // when they cannot be read.
     bool ReadAt(uint64_t offset, void* data, size_t size);
+    // Makes the file `size` bytes long (what was written stays; the rest reads zero) and maps all
+    // of it into memory for writing, for the caller to change or fill in before Commit (WriteAt and
+    // ReadAt see the same bytes). Null when the file cannot be mapped, or the disk has not the room
+    // for the bytes not yet written.
+    uint8_t* Map(uint64_t size);
     bool Commit(std::string& error);
     void* handle() const { return handle_; }
     bool failed() const { return failed_; }
     unsigned long errorCode() const { return errorCode_; }  // of the write that failed
-    void MarkFailed(unsigned long code) { if (!failed_) { failed_ = true; errorCode_ = code; } }
+    void MarkFailed(unsigned long code) {
+        if (!failed_.exchange(true)) errorCode_ = code;
+    }
 
 private:
     void Discard();
+    void Unmap();
     void* handle_ = nullptr;
+    void* mapping_ = nullptr;
+    uint8_t* view_ = nullptr;
     std::string path_, temp_;
-    bool failed_ = false;
+    std::atomic<bool> failed_{false};
     unsigned long errorCode_ = 0;
 };
 

@@ -62,13 +62,17 @@ struct ImageView {
 };
 
 // Rows of an image kept outside memory (say a file being written): rows of the image's row size in
-// its mode, by row number, written in any order. Read gives back rows Write wrote.
+// its mode, by row number, written in any order. Read gives back rows Write wrote. Calls on different
+// rows may come from several threads at once.
 class RowStore {
 public:
     virtual ~RowStore() = default;
     virtual bool Read(int y, int count, uint8_t* dst) = 0;
     virtual bool Write(int y, int count, const uint8_t* src) = 0;
     virtual std::string Error() const = 0;  // what went wrong, once Read or Write failed; else empty
+    // All the rows in memory, to be read and changed in place, where the store can show them so
+    // (a file mapped into memory); else null. What Read and Write see is the same.
+    virtual uint8_t* Rows() { return nullptr; }
 };
 
 // Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when

@@ -194,8 +194,8 @@ namespace {
 
 class RawFileRows : public RowStore {
 public:
-    RawFileRows(AtomicFileWriter& out, const std::string& path, uint64_t first, size_t rowBytes)
-        : out_(out), path_(path), first_(first), rowBytes_(rowBytes) {}
+    RawFileRows(AtomicFileWriter& out, const std::string& path, uint64_t first, size_t rowBytes, int height)
+        : out_(out), path_(path), first_(first), rowBytes_(rowBytes), height_(height) {}
     bool Read(int y, int count, uint8_t* dst) override {
         if (out_.ReadAt(Offset(y), dst, rowBytes_ * size_t(count))) return true;
         readFailed_ = true;
@@ -209,13 +209,25 @@ public:
         return readFailed_ ? "cannot write " + path_ + ": what was written could not be read back" : "";
     }
 
+    uint8_t* Rows() override {
+        if (!mapTried_) {
+            mapTried_ = true;
+            uint8_t* file = out_.Map(Offset(height_));
+            rows_ = file ? file + first_ : nullptr;
+        }
+        return rows_;
+    }
+
 private:
     uint64_t Offset(int y) const { return first_ + uint64_t(y) * rowBytes_; }
     AtomicFileWriter& out_;
     std::string path_;
     uint64_t first_;
     size_t rowBytes_;
+    int height_;
     bool readFailed_ = false;
+    bool mapTried_ = false;
+    uint8_t* rows_ = nullptr;
 };
 
 }  // namespace
@@ -226,7 +238,7 @@ std::unique_ptr<RowStore> BeginRawImageFile(const std::string& path, const Image
     if (!same || shape.empty() || !shape.alpha.empty()) return nullptr;
     const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);
     if (!out.Write(header.data(), header.size())) return nullptr;
-    return std::make_unique<RawFileRows>(out, path, header.size(), shape.rowBytes());
+    return std::make_unique<RawFileRows>(out, path, header.size(), shape.rowBytes(), shape.height);
 }
 
 }  // namespace fhost

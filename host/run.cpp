@@ -6,8 +6,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -110,7 +112,10 @@ struct RunState {
     uint8_t* rows = nullptr;  // its pixels (null when they go to a store)
     RowStore* store = nullptr;
     std::vector<uint8_t> stored;   // a byte a row: whether the store holds the row
-    std::vector<uint8_t> staging;  // a whole row, put together for the store
+    std::vector<uint8_t> staging;  // a whole row read from the store
+    // Whole rows that parts of rectangles were written into, not yet in the store: a filter that
+    // asks for a pixel or a column at a time costs no call of the store for each.
+    std::map<int, std::vector<uint8_t>> changed;
     bool storeFailed = false;
     Image source;            // a copy of the pixels before the run, unless the caller keeps them
     const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
@@ -215,12 +220,45 @@ void CopySourceRows(const RunState& s, int y, int count, uint8_t* dst) {
     });
 }
 
-// Row y as it stands: in `scratch` (read from the store) or where it was before the run.
+// Row y as it stands: changed and kept here, in `scratch` (read from the store), or where it was
+// before the run.
 const uint8_t* CurrentRow(RunState& s, int y, uint8_t* scratch) {
+    const auto kept = s.changed.find(y);
+    if (kept != s.changed.end()) return kept->second.data();
     if (!s.stored[y]) return s.sourceRows + size_t(y) * s.image->rowBytes();
     if (s.store->Read(y, 1, scratch)) return scratch;
     s.storeFailed = true;
     return nullptr;
+}
+
+// The changed rows to the store, a run of neighbours at a time.
+bool StoreChangedRows(RunState& s) {
+    std::vector<uint8_t> run;
+    for (auto it = s.changed.begin(); it != s.changed.end();) {
+        const int first = it->first;
+        run.clear();
+        int n = 0;
+        for (; it != s.changed.end() && it->first == first + n; ++it, ++n)
+            run.insert(run.end(), it->second.begin(), it->second.end());
+        if (!s.store->Write(first, n, run.data())) return false;
+        std::fill(s.stored.begin() + first, s.stored.begin() + first + n, uint8_t(1));
+    }
+    s.changed.clear();
+    return true;
+}
+
+// Row y, to be changed: kept here until it goes to the store (the changed rows go there once they
+// pass a few megabytes).
+uint8_t* RowToChange(RunState& s, int y) {
+    const size_t rowBytes = s.image->rowBytes();
+    auto kept = s.changed.find(y);
+    if (kept != s.changed.end()) return kept->second.data();
+    if (s.changed.size() * rowBytes >= (size_t(4) << 20) && !StoreChangedRows(s)) return nullptr;
+    std::vector<uint8_t> row(rowBytes);
+    if (s.stored[y] ? !s.store->Read(y, 1, row.data())
+                    : (std::memcpy(row.data(), s.sourceRows + size_t(y) * rowBytes, rowBytes), false))
+        return nullptr;
+    return s.changed.emplace(y, std::move(row)).first->second.data();
 }
 
 bool WholeRows(const RunState& s, const Buffer& b) {
@@ -244,20 +282,33 @@ bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
     const int pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
     s.buffersHanded++;
     b.rowBytes = w * planes + pad;
-    const size_t need = size_t(b.rowBytes) * h + 1;
-    if (b.ownSize < need) {
-        b.own.reset();
-        b.ownSize = 0;
-        b.own.reset(new (std::nothrow) uint8_t[need]);  // filled below: no need to clear it first
-        if (!b.own) {
-            s.outOfMemory = true;
-            b.rowBytes = 0;
-            return false;
-        }
-        b.ownSize = need;
-    }
-    b.data = b.own.get();
     const size_t rowBytes = img.rowBytes();
+    if (WholeRows(s, b)) {
+        // Many rows are handed where the store keeps them in memory, if it can: the filter writes
+        // them there, and nothing is copied back. (A copy would be as large, and new memory costs
+        // more to touch than the work done in it.)
+        constexpr size_t kInPlaceBytes = size_t(16) << 20;
+        uint8_t* rows = size_t(h) * rowBytes >= kInPlaceBytes ? s.store->Rows() : nullptr;
+        if (rows) {
+            b.direct = true;
+            b.data = rows + size_t(r.top) * rowBytes;
+        }
+    }
+    if (!b.direct) {
+        const size_t need = size_t(b.rowBytes) * h + 1;
+        if (b.ownSize < need) {
+            b.own.reset();
+            b.ownSize = 0;
+            b.own.reset(new (std::nothrow) uint8_t[need]);  // filled below: no need to clear it first
+            if (!b.own) {
+                s.outOfMemory = true;
+                b.rowBytes = 0;
+                return false;
+            }
+            b.ownSize = need;
+        }
+        b.data = b.own.get();
+    }
     if (WholeRows(s, b)) {
         for (int y = r.top; y < r.bottom;) {
             int end = y;
@@ -265,9 +316,16 @@ bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
             uint8_t* dst = b.data + size_t(y - r.top) * rowBytes;
             if (!s.stored[y])
                 CopySourceRows(s, y, end - y, dst);
-            else if (!s.store->Read(y, end - y, dst))
+            else if (!b.direct && !s.store->Read(y, end - y, dst))
                 return !(s.storeFailed = true);
             y = end;
+        }
+        const auto first = s.changed.lower_bound(r.top), end = s.changed.lower_bound(r.bottom);
+        for (auto it = first; it != end; ++it)
+            std::memcpy(b.data + size_t(it->first - r.top) * rowBytes, it->second.data(), rowBytes);
+        if (b.direct) {  // the store holds these rows as they stand from here on
+            s.changed.erase(first, end);
+            std::fill(s.stored.begin() + r.top, s.stored.begin() + r.bottom, uint8_t(1));
         }
         return true;
     }
@@ -286,27 +344,22 @@ bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
 
 bool StoreBack(RunState& s) {
     Buffer& b = s.out;
-    if (!b.data || EmptyRect(b.rect)) return true;
+    if (b.direct || !b.data || EmptyRect(b.rect)) return true;  // (written in the store itself)
     const int top = b.rect.top, h = b.rect.bottom - b.rect.top;
     if (WholeRows(s, b)) {
+        s.changed.erase(s.changed.lower_bound(top), s.changed.lower_bound(top + h));  // (written over)
         if (!s.store->Write(top, h, b.data)) return false;
         std::fill(s.stored.begin() + top, s.stored.begin() + top + h, uint8_t(1));
         return true;
     }
-    const size_t rowBytes = s.image->rowBytes();
     const int ip = s.image->planes(), planes = b.hi - b.lo + 1, w = b.rect.right - b.rect.left;
-    s.staging.resize(rowBytes);
     for (int y = 0; y < h; ++y) {
-        uint8_t* row = s.staging.data();
-        const uint8_t* current = CurrentRow(s, top + y, row);
-        if (!current) return false;
-        if (current != row) std::memcpy(row, current, rowBytes);
+        uint8_t* row = RowToChange(s, top + y);
+        if (!row) return false;
         uint8_t* dst = row + size_t(b.rect.left) * ip + b.lo;
         const uint8_t* src = b.data + size_t(y) * b.rowBytes;
         for (int x = 0; x < w; ++x)
             for (int p = 0; p < planes; ++p) dst[size_t(x) * ip + p] = src[x * planes + p];
-        if (!s.store->Write(top + y, 1, row)) return false;
-        s.stored[top + y] = 1;
     }
     return true;
 }
@@ -357,39 +410,79 @@ void WriteBack(RunState& s) {
 // blends the result with them, out = old + (new - old) x mask / 255, rounded (255 takes the result,
 // 0 keeps the old pixel). A filter that cleared autoMask applied the mask itself; one registered as
 // changing pixels outside the selection keeps what it wrote everywhere.
-void KeepToSelection(RunState& s) {
-    if (!s.rec.autoMask || s.filter->writesOutside || s.store) return;  // (a store's run covers everything)
-    Image& image = *s.image;
-    const size_t oldRowBytes = image.rowBytes();
-    const ImageView* mask = s.options->mask;
+bool KeepsToSelection(const RunState& s) {
+    if (!s.rec.autoMask || s.filter->writesOutside) return false;
+    const Image& image = *s.image;
     const Rect16 sel = s.selection;
-    const bool wholeImage = sel.top == 0 && sel.left == 0 && sel.bottom == image.height && sel.right == image.width;
-    if (!mask && wholeImage) return;
-    const int planes = image.planes();
+    return s.options->mask || sel.top != 0 || sel.left != 0 || sel.bottom != image.height || sel.right != image.width;
+}
+
+// Row y of the result kept to the selection: `row` holds what the filter wrote, `was` the row as
+// it was before the run.
+void KeepRowToSelection(const RunState& s, int y, uint8_t* row, const uint8_t* was) {
+    const Image& image = *s.image;
     const size_t rowBytes = image.rowBytes();
-    ForRowBands(image.height, rowBytes, [&](int first, int end) {
-        for (int y = first; y < end; ++y) {
-            uint8_t* row = s.rows + size_t(y) * rowBytes;
-            const uint8_t* was = s.sourceRows + size_t(y) * oldRowBytes;
-            if (y < sel.top || y >= sel.bottom) {
-                std::memcpy(row, was, rowBytes);
+    const int planes = image.planes();
+    const Rect16 sel = s.selection;
+    if (y < sel.top || y >= sel.bottom) {
+        std::memcpy(row, was, rowBytes);
+        return;
+    }
+    std::memcpy(row, was, size_t(sel.left) * planes);
+    std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes,
+                size_t(image.width - sel.right) * planes);
+    const ImageView* mask = s.options->mask;
+    if (!mask) return;
+    const uint8_t* m = mask->row(y);
+    for (int x = sel.left; x < sel.right; ++x) {
+        const unsigned a = m[x];
+        if (a == 255) continue;
+        uint8_t* p = row + size_t(x) * planes;
+        const uint8_t* q = was + size_t(x) * planes;
+        // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
+        for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
+    }
+}
+
+void KeepToSelection(RunState& s) {
+    if (s.store || !KeepsToSelection(s)) return;  // (a store's rows are kept once the run completed)
+    const size_t rowBytes = s.image->rowBytes();
+    ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+        for (int y = first; y < end; ++y)
+            KeepRowToSelection(s, y, s.rows + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
+    });
+}
+
+// The same for rows that went to a store, read back a few at a time on the host's threads (rows the
+// filter never wrote go there as they were, see StoreTheRest).
+bool KeepStoredRowsToSelection(RunState& s) {
+    if (!KeepsToSelection(s)) return true;
+    const size_t rowBytes = s.image->rowBytes();
+    std::atomic<bool> good{true};
+    ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+        constexpr int kRows = 64;
+        std::vector<uint8_t> rows;
+        try {
+            rows.resize(rowBytes * size_t(std::min(kRows, end - first)));
+        } catch (const std::bad_alloc&) {
+            good = false;
+            return;
+        }
+        for (int y = first; y < end && good;) {
+            if (!s.stored[y]) {
+                ++y;
                 continue;
             }
-            std::memcpy(row, was, size_t(sel.left) * planes);
-            std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes,
-                        size_t(image.width - sel.right) * planes);
-            if (!mask) continue;
-            const uint8_t* m = mask->row(y);
-            for (int x = sel.left; x < sel.right; ++x) {
-                const unsigned a = m[x];
-                if (a == 255) continue;
-                uint8_t* p = row + size_t(x) * planes;
-                const uint8_t* q = was + size_t(x) * planes;
-                // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
-                for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
-            }
+            int n = 1;
+            while (n < kRows && y + n < end && s.stored[y + n]) ++n;
+            if (!s.store->Read(y, n, rows.data())) good = false;
+            for (int i = 0; i < n && good; ++i)
+                KeepRowToSelection(s, y + i, rows.data() + size_t(i) * rowBytes, s.sourceRows + size_t(y + i) * rowBytes);
+            if (good && !s.store->Write(y, n, rows.data())) good = false;
+            y += n;
         }
     });
+    return good;
 }
 
 // Hands the plug-in the pixels its rectangles ask for. False (with hostError set) when a request
@@ -590,9 +683,9 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         return result;
     }
 
-    if (options.store && (options.mask || options.haveRect || image.mode == Mode::CMYK || !options.original)) {
+    if (options.store && (image.mode == Mode::CMYK || !options.original)) {
         result.result = filterBadParameters;
-        result.hostError = "a run whose result goes to a store covers the whole image, without a mask, not in CMYK";
+        result.hostError = "a run whose result goes to a store reads the caller's rows, and is not in CMYK";
         return result;
     }
     if (options.store) s.stored.assign(size_t(image.height), 0);
@@ -733,7 +826,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.inData = r.outData = r.maskData = nullptr;
     result.result = Call(s, filterSelectorFinish, &r);
     finishParams();
-    if (result.result == 0 && s.store && !StoreTheRest(s)) {
+    if (result.result == 0 && s.store && !(StoreChangedRows(s) && KeepStoredRowsToSelection(s) && StoreTheRest(s))) {
         s.storeFailed = true;
         result.result = ioErr;
     }

@@ -28,8 +28,9 @@ struct RunOptions {
     const uint8_t* original = nullptr;
     // Where the result goes when the image keeps no pixels (`image.pixels` empty): the filter gets
     // copies of the output rectangles it asks for, and each goes to the store when the filter moves
-    // on; rows it never wrote go there from `original` once the run completes. Only for a run over
-    // the whole image, without a mask, with `original` set, not in CMYK (the caller keeps to that).
+    // on; once the run completes, the stored rows are kept to the selection and rows the filter
+    // never wrote go there from `original`. Only with `original` set, not in CMYK (the caller keeps
+    // to that). The store is read and written from several threads at once (never the same rows).
     RowStore* store = nullptr;
     uint8_t foreground[3] = {0, 0, 0};
     uint8_t background[3] = {255, 255, 255};

@@ -427,6 +427,39 @@ TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
     }
 }
 
+// A filter that asks for many rows at once writes them in the output file itself (mapped), and the
+// host then keeps the result to the selection through reads and writes of the same file: both ways
+// must see the same bytes.
+TEST(Cli, ALargeResultWrittenInTheFileItselfIsKeptToTheSelection) {
+    std::string dir = fhost_test::TempDir("clibig"), error;
+    const int w = 3000, h = 2000;  // 18 MB of RGB in one band
+    Image mask;
+    ASSERT_TRUE(MakeImage(w, h, Mode::Grey, mask));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) mask.row(y)[x] = uint8_t(x < 1000 ? 255 : x < 2000 ? (x + y) % 256 : 0);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.pgm", mask, error)) << error;
+    const Image in = GenerateSample(w, h, Mode::RGB);
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.ppm", in, error)) << error;
+    SetEnvironmentVariableA("FHOST_TESTPLUGIN", "automask,band=2000");
+    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(dir + "\\in.ppm") +
+                              " --mask " + Quote(dir + "\\sel.pgm") + " --out " + Quote(dir + "\\out.ppm")));
+    SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    Image out;
+    ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.ppm", out, error)) << error;
+    ASSERT_EQ(out.width, w);
+    ASSERT_EQ(out.height, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int m = mask.row(y)[x];
+            for (int p = 0; p < 3; ++p) {
+                const int was = in.row(y)[x * 3 + p];
+                ASSERT_EQ(out.row(y)[x * 3 + p], (was * (255 - m) + (255 - was) * m + 127) / 255)
+                    << x << "," << y << " plane " << p;
+            }
+        }
+}
+
 // PNG and BMP need nothing registered in the prefix: in a Wine whose imaging component cannot be
 // created (the test entry host_tests_without_imaging_component disables its library, as good as a
 // prefix whose registration is missing), fhost still reads and writes both, pixels and resolution.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 using namespace fhost;
@@ -398,8 +399,9 @@ public:
     }
     std::string Error() const override { return failed ? "the rows could not be written" : ""; }
     std::vector<uint8_t> rows;
-    int reads = 0, writes = 0, failAt = -1;
-    bool failed = false;
+    std::atomic<int> reads{0}, writes{0};
+    int failAt = -1;
+    std::atomic<bool> failed{false};
 
 private:
     size_t rowBytes_;
@@ -408,24 +410,42 @@ private:
 }  // namespace
 
 // A result that goes to a store, rectangle by rectangle, is the result the image would hold: for
-// bands, rows that read the row above, and tiles of one plane written last first and read back.
+// bands, rows that read the row above, tiles of one plane written last first and read back, and
+// results the host keeps to a filter rectangle or blends by a mask.
 TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
-    for (const char* steer : {"", "band=5", "shift", "tiles=7"}) {
+    const Image soft = SoftMask(23, 19);
+    const ImageView softView(soft);
+    struct Case {
+        const char* steer;
+        bool rect, mask;
+    } cases[] = {{"", false, false},        {"band=5", false, false}, {"shift", false, false},
+                 {"tiles=7", false, false}, {"band=5", true, false},  {"tiles=7", true, false},
+                 {"automask", false, true}, {"automask,band=3", true, true}, {"", false, true}};
+    for (const Case& c : cases) {
         for (Mode mode : {Mode::Grey, Mode::RGB}) {
             for (bool advance : {true, false}) {
                 for (bool padded : {false, true}) {
-                    SCOPED_TRACE(std::string(steer) + " " + ModeName(mode) + (advance ? " advanceState" : " host loop") +
-                                 (padded ? " padded" : ""));
-                    SteeringGuard guard(steer);
+                    SCOPED_TRACE(std::string(c.steer) + (c.rect ? " rect" : "") + (c.mask ? " mask " : " ") +
+                                 ModeName(mode) + (advance ? " advanceState" : " host loop") + (padded ? " padded" : ""));
+                    SteeringGuard guard(c.steer);
                     const Image before = GenerateSample(23, 19, mode);
                     Image expect = before;
                     RunOptions opt;
                     opt.advanceState = advance;
                     if (padded) opt.rowPadding = [](int n) { return n % 3 ? 2 : 0; };
+                    if (c.rect) {
+                        opt.haveRect = true;
+                        const int rect[4] = {3, 2, 17, 15};
+                        std::copy(rect, rect + 4, opt.rect);
+                    }
+                    if (c.mask) opt.mask = &softView;
                     RunResult r = RunFilter(*m, m->filters()[0], expect, opt);
                     ASSERT_EQ(r.result, 0) << r.hostError;
+                    if (mode == Mode::RGB) {
+                        ASSERT_NE(expect.pixels, before.pixels);  // (grey tiles invert twice)
+                    }
 
                     Image shape = before;
                     shape.pixels.clear();
@@ -436,16 +456,14 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
                     ASSERT_EQ(r.result, 0) << r.hostError;
                     EXPECT_TRUE(store.rows == expect.pixels);
                     EXPECT_NE(store.writes, 0);
-                    if (std::string(steer).rfind("tiles", 0) == 0) {
-                        EXPECT_GT(store.reads, 0);
-                    }
                 }
             }
         }
     }
-    // Tiles: plane 0 back as it began, the others inverted (the store saw every tile's own plane).
-    SteeringGuard guard("tiles=4");
-    const Image before = GenerateSample(10, 9, Mode::RGB);
+    // Tiles over more rows than the host keeps changed at once, so that it reads back what went to
+    // the store: plane 0 back as it began, the others inverted.
+    SteeringGuard guard("tiles=100");
+    const Image before = GenerateSample(1400, 1000, Mode::RGB);
     Image shape = before;
     shape.pixels.clear();
     MemoryRows store(before.height, before.rowBytes());
@@ -453,12 +471,13 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
     opt.original = before.pixels.data();
     opt.store = &store;
     ASSERT_EQ(RunFilter(*m, m->filters()[0], shape, opt).result, 0);
+    EXPECT_GT(store.reads, 0);
     for (size_t i = 0; i < before.pixels.size(); ++i)
         ASSERT_EQ(store.rows[i], i % 3 ? 255 - before.pixels[i] : before.pixels[i]) << "byte " << i;
 }
 
 // A store that cannot take a rectangle stops the run with the host's input/output error; the filter
-// is not called again. A run the store cannot serve (a mask, a filter rectangle) is refused.
+// is not called again. A run the store cannot serve (CMYK, which the filter sees inverted) is refused.
 TEST(Run, AStoreThatFailsStopsTheRun) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
@@ -482,14 +501,13 @@ TEST(Run, AStoreThatFailsStopsTheRun) {
             EXPECT_EQ(r.continueCalls, 3);
         }
     }
-    Image shape = before;
+    const Image inks = GenerateSample(12, 40, Mode::CMYK);
+    Image shape = inks;
     shape.pixels.clear();
-    MemoryRows store(before.height, before.rowBytes());
+    MemoryRows store(inks.height, inks.rowBytes());
     RunOptions opt;
-    opt.original = before.pixels.data();
+    opt.original = inks.pixels.data();
     opt.store = &store;
-    opt.haveRect = true;
-    opt.rect[2] = opt.rect[3] = 5;
     RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
     EXPECT_EQ(r.result, filterBadParameters);
     EXPECT_EQ(store.writes, 0);
