@@ -346,4 +346,14 @@ bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out, siz
     return out.empty() || f.ReadAt(0, out.data(), out.size(), error);
 }
 
+bool WriteFileUnlessSame(const std::string& path, const void* data, size_t size, std::string& error) {
+    std::vector<unsigned char> kept;
+    std::string ignored;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && ReadFileBytes(path, kept, size + 1, ignored) &&
+        kept.size() == size && std::equal(kept.begin(), kept.end(), bytes))
+        return true;
+    return WriteFileAtomically(path, data, size, error);
+}
+
 }  // namespace fhost

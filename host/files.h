@@ -110,6 +110,9 @@ std::string WriteErrorText(unsigned long code, const std::string& path);
 // Whole-buffer forms of the above.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);
 bool ReadFileBytes(const std::string& path, std::vector<unsigned char>& out, size_t limit, std::string& error);
+// WriteFileAtomically, unless the file holds these bytes already (kept settings that did not change:
+// a file replaced goes to the disk first, which costs more than the run of a small filter).
+bool WriteFileUnlessSame(const std::string& path, const void* data, size_t size, std::string& error);
 
 }  // namespace fhost
 

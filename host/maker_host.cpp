@@ -183,10 +183,11 @@ GfxImage* EngineImageOf(const ImageView& image) {
 
 MakerHost::MakerHost(bool headless) : headless_(headless) {
     engineStarted_ = EngineInit() != 0;
-    display_ = DisplayCreate();
+    // A run that shows nothing draws nothing: its display object is of an ordinary 24-bit screen,
+    // as is one's where there is no screen to describe (a run without a display device). The
+    // screen is not asked (under Wine that starts the desktop, a wait of a few hundred ms).
+    display_ = headless_ ? nullptr : DisplayCreate();
     if (!display_) {
-        // No screen to describe (a run without a display device): the module still gets a
-        // display object, of an ordinary 24-bit screen.
         DisplayCapsReader system = DisplaySetCapsReader(FallbackScreen);
         display_ = DisplayCreate();
         DisplaySetCapsReader(system);
@@ -336,7 +337,7 @@ bool MakerHost::SaveParameters(const FilterInfo& filter, const std::string& path
     if (GlobalBlockSize(handle) < sizeof(KeptHandle) || handle->tag != kKeptTag) return true;  // nothing kept
     const size_t size = GlobalBlockSize(handle->block);
     if (size < kMinKeptBlock || size > kMaxKeptBlock) return true;
-    return WriteFileAtomically(path, handle->block, size, error);
+    return WriteFileUnlessSame(path, handle->block, size, error);
 }
 
 bool IsMakerModule(const std::string& path) {

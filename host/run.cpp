@@ -836,14 +836,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
 bool SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error) {
     HandleRec* rec = RecOf(filter.parameters);
     if (!rec) return true;  // nothing the host can keep as bytes
-    // Settings that did not change are not written again (a file replaced goes to the disk first).
-    std::vector<unsigned char> kept;
-    std::string ignored;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES &&
-        ReadFileBytes(path, kept, size_t(rec->size) + 1, ignored) && kept.size() == size_t(rec->size) &&
-        std::equal(kept.begin(), kept.end(), rec->data))
-        return true;
-    return WriteFileAtomically(path, rec->data, size_t(rec->size), error);
+    return WriteFileUnlessSame(path, rec->data, size_t(rec->size), error);
 }
 
 bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& error) {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,35 @@ TEST(Files, TheTargetChangesOnlyWhenACompleteFileIsCommitted) {
     AtomicFileWriter w;
     EXPECT_FALSE(w.Open("C:\\no-such-folder-fhost\\x.bin", error));
     EXPECT_EQ(error, "cannot write C:\\no-such-folder-fhost\\x.bin: the folder C:\\no-such-folder-fhost does not exist");
+}
+
+// Kept settings that did not change leave their file alone (not even replaced by the same bytes);
+// changed ones, shorter or longer, replace it.
+TEST(Files, AFileIsOnlyReplacedWhenItsBytesChange) {
+    std::string dir = fhost_test::TempDir("unlesssame"), error;
+    const std::string path = dir + "\\kept.params";
+    ASSERT_TRUE(WriteFileUnlessSame(path, "abcd", 4, error)) << error;
+    EXPECT_EQ(Contents(path), "abcd");
+    auto written = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a));
+        return (uint64_t(a.ftLastWriteTime.dwHighDateTime) << 32) | a.ftLastWriteTime.dwLowDateTime;
+    };
+    // An old time on the file shows whether it was written again.
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME old{0x12345600u, 0x01D00000u};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+    CloseHandle(h);
+    const uint64_t before = written();
+    ASSERT_TRUE(WriteFileUnlessSame(path, "abcd", 4, error)) << error;
+    EXPECT_EQ(written(), before);
+    for (const char* next : {"abc", "abcde", "abce"}) {
+        SCOPED_TRACE(next);
+        ASSERT_TRUE(WriteFileUnlessSame(path, next, std::strlen(next), error)) << error;
+        EXPECT_EQ(Contents(path), next);
+    }
+    EXPECT_NE(written(), before);
 }
 
 TEST(Files, ReaderReadsAtOffsetsAndRefusesReadsPastTheEnd) {
