@@ -6,6 +6,8 @@
 #include "foundation/CMemPool.h"
 #include "imaging/texture/CTextureProcess.h"
 
+#include "Notice.h"
+
 #include <commdlg.h>
 
 #include <algorithm>
@@ -49,23 +51,7 @@ bool LoadFrameworkText(long id, char* out, int capacity) {
     return n > 0;
 }
 
-std::string FrameworkText(long id, const char* first, const char* second) {
-    char format[1024];
-    if (!LoadFrameworkText(id, format, sizeof(format))) return "";
-    const char* fill[2] = {first ? first : "", second ? second : ""};
-    std::string out;
-    int used = 0;
-    for (const char* p = format; *p; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            if (used < 2) out += fill[used];
-            ++used;
-            ++p;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
+std::string FrameworkText(long id, const char* first, const char* second) { return nxnotice::Text(id, first, second); }
 
 std::string WhyFileFailed(const char* path, unsigned long code) {
     if (vx::cmf::IsDamage(code)) return FrameworkText(kDamagedFileText, path);
