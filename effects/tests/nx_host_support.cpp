@@ -97,44 +97,11 @@ std::string TextOf(HWND window) {
 
 BoxedRun RunAnsweringBoxes(const std::string& commandLine, const std::function<void(HWND)>& dialog, DWORD limit) {
     BoxedRun result;
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readPipe, writePipe;
-    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) {
-        result.output = "RunAnsweringBoxes: no pipe (error " + std::to_string(GetLastError()) + ")";
-        return result;
-    }
-    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writePipe;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    bool started = false;
-    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-        std::string cmd = commandLine;
-        started = CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi) != 0;
-        if (!started) Sleep(200);
-    }
-    CloseHandle(writePipe);
-    if (!started) {
-        CloseHandle(readPipe);
-        result.output = "RunAnsweringBoxes: the process did not start (error " + std::to_string(GetLastError()) + ")";
-        return result;
-    }
-    char buf[4096];
-    auto drain = [&] {
-        DWORD available = 0, got = 0;
-        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available &&
-               ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
-            result.output.append(buf, got);
-    };
     std::vector<HWND> answered;
     bool played = false;
     const DWORD start = GetTickCount();
-    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
-        drain();
-        Windows w{pi.dwProcessId, {}};
+    const auto ran = fhost_test::RunProcess(commandLine, [&](unsigned long pid) {
+        Windows w{pid, {}};
         EnumWindows(CollectVisible, reinterpret_cast<LPARAM>(&w));
         for (HWND window : w.found) {
             const std::string name = ClassOf(window);
@@ -152,20 +119,12 @@ BoxedRun RunAnsweringBoxes(const std::string& commandLine, const std::function<v
                 dialog(window);
             }
         }
-        if (GetTickCount() - start > limit) {
-            result.timedOut = true;
-            TerminateProcess(pi.hProcess, 3);
-            WaitForSingleObject(pi.hProcess, 10000);
-            break;
-        }
-    }
-    drain();
-    CloseHandle(readPipe);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    result.exitCode = int(code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+        if (GetTickCount() - start <= limit) return true;
+        result.timedOut = true;
+        return false;
+    });
+    result.output = ran.output;
+    result.exitCode = ran.exitCode;
     if (dialog && !played) ADD_FAILURE() << "no dialog showed: " << commandLine;
     return result;
 }

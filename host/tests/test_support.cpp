@@ -28,7 +28,7 @@ std::string TempDir(const std::string& tag) {
     }
 }
 
-ProcessResult RunProcess(const std::string& commandLine) {
+ProcessResult RunProcess(const std::string& commandLine, const std::function<bool(unsigned long pid)>& tick) {
     ProcessResult result;
     SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
     HANDLE readPipe, writePipe;
@@ -73,7 +73,14 @@ ProcessResult RunProcess(const std::string& commandLine) {
                ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
             result.output.append(buf, got);
     };
-    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) drain();
+    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
+        drain();
+        if (tick && !tick(pi.dwProcessId)) {
+            TerminateProcess(pi.hProcess, 3);
+            WaitForSingleObject(pi.hProcess, 10000);
+            break;
+        }
+    }
     drain();
     CloseHandle(readPipe);
     DWORD code = 0;

@@ -1,6 +1,7 @@
 #ifndef FHOST_TEST_SUPPORT_H
 #define FHOST_TEST_SUPPORT_H
 
+#include <functional>
 #include <string>
 
 namespace fhost_test {
@@ -15,8 +16,10 @@ struct ProcessResult {
     int exitCode = -1;
     std::string output;  // standard output and error together
 };
-// Runs a command line and waits for it.
-ProcessResult RunProcess(const std::string& commandLine);
+// Runs a command line and waits for it. `tick`, when given, is called with the process's id every
+// 20 ms while it runs (to answer its windows, say); a tick that answers false ends the process at
+// once, with exit code 3.
+ProcessResult RunProcess(const std::string& commandLine, const std::function<bool(unsigned long pid)>& tick = {});
 
 }  // namespace fhost_test
 
