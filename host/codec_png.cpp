@@ -75,8 +75,13 @@ public:
         if (slot.raw.size() < rawBytes) slot.raw.resize(rawBytes);
         Rows(first - before, end, slot.raw.data());
         const size_t own = size_t(end - first) * (rowBytes_ + 1);
-        const uint8_t* data = slot.raw.data() + rawBytes - own;
-        const size_t dictionary = std::min(kWindow, rawBytes - own);
+        return DeflateRaw(slot.raw.data() + rawBytes - own, own, std::min(kWindow, rawBytes - own), b == count_ - 1,
+                          slot);
+    }
+
+    // `own` bytes of the stream at `data` deflated into slot.out after the `dictionary` bytes before
+    // them; the last block ends the stream.
+    static bool DeflateRaw(const uint8_t* data, size_t own, size_t dictionary, bool last, Slot& slot) {
         slot.adler = adler32(adler32(0, nullptr, 0), data, uInt(own));
         slot.length = own;
 
@@ -95,7 +100,6 @@ public:
         z.next_out = slot.out.data();
         z.avail_out = uInt(slot.out.size());
         // The last block ends the stream; the others end on a byte boundary, ready to be joined.
-        const bool last = b == count_ - 1;
         if (deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH) != (last ? Z_STREAM_END : Z_OK) || z.avail_in != 0)
             return false;
         slot.length = own;
@@ -144,57 +148,77 @@ bool WriteChunk(AtomicFileWriter& out, const char* type, const uint8_t* head, si
            out.Write(sum, 4);
 }
 
+// The deflated blocks as IDAT chunks, one a block, in their order: the zlib header (deflate, 32 KB
+// window, default level) before the first, the checksum of them all after the last.
+class DataChunks {
+public:
+    explicit DataChunks(AtomicFileWriter& out) : out_(out) {}
+    // False when the file could not be written. `out` of the last block takes its checksum.
+    bool Put(std::vector<uint8_t>& out, uLong adler, size_t length, bool last) {
+        adler_ = blocks_++ == 0 ? adler : adler32_combine(adler_, adler, z_off_t(length));
+        static const uint8_t header[2] = {0x78, 0x9C};
+        if (last) {
+            uint8_t sum[4];
+            Put32(sum, uint32_t(adler_));
+            out.insert(out.end(), sum, sum + 4);
+        }
+        return WriteChunk(out_, "IDAT", header, blocks_ == 1 ? 2 : 0, out.data(), out.size());
+    }
+    bool End() { return WriteChunk(out_, "IEND", nullptr, 0, nullptr, 0); }
+
+private:
+    AtomicFileWriter& out_;
+    uLong adler_ = 0;
+    int blocks_ = 0;
+};
+
+// Runs deflate(i) for i in [0, n) on the host's pool; false when one of them failed or found no memory.
+template <typename Fn>
+bool DeflateAll(int n, bool* good, const Fn& deflate) {
+    workpool::Run(n, [&](int i) {
+        good[i] = false;
+        try {
+            good[i] = deflate(i);
+        } catch (const std::bad_alloc&) {
+        }
+    });
+    return std::all_of(good, good + n, [](bool g) { return g; });
+}
+
+// The most blocks deflated at once: a few a thread.
+int GroupOfBlocks() { return std::max(1, workpool::Threads()) * 3; }
+
 // The image data as IDAT chunks (one a block) and the IEND chunk: false with `error` set.
 bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out, std::string& error) {
     const DataBlocks blocks(image, mode, alpha);
     // A few blocks a thread at a time, written in their order as each group is done.
-    const int group = std::min(std::max(1, workpool::Threads()) * 3, blocks.count());
+    const int group = std::min(GroupOfBlocks(), blocks.count());
     std::unique_ptr<DataBlocks::Slot[]> slots(new DataBlocks::Slot[size_t(group)]);
     std::unique_ptr<bool[]> good(new bool[size_t(group)]);
-    uLong adler = adler32(0, nullptr, 0);
+    DataChunks chunks(out);
     for (int first = 0; first < blocks.count(); first += group) {
         const int n = std::min(group, blocks.count() - first);
-        workpool::Run(n, [&](int i) {
-            good[i] = false;
-            try {
-                good[i] = blocks.Deflate(first + i, slots[i]);
-            } catch (const std::bad_alloc&) {
-            }
-        });
+        if (!DeflateAll(n, good.get(), [&](int i) { return blocks.Deflate(first + i, slots[i]); })) {
+            error = "out of memory";
+            return false;
+        }
         for (int i = 0; i < n; ++i) {
-            if (!good[i]) {
-                error = "out of memory";
-                return false;
-            }
             DataBlocks::Slot& slot = slots[i];
-            adler = first + i == 0 ? slot.adler : adler32_combine(adler, slot.adler, z_off_t(slot.length));
-            // The zlib header (deflate, 32 KB window, default level) before the first block, the
-            // checksum after the last.
-            static const uint8_t header[2] = {0x78, 0x9C};
-            const bool isFirst = first + i == 0, isLast = first + i == blocks.count() - 1;
-            if (isLast) {
-                uint8_t sum[4];
-                Put32(sum, uint32_t(adler));
-                slot.out.insert(slot.out.end(), sum, sum + 4);
-            }
-            if (!WriteChunk(out, "IDAT", header, isFirst ? 2 : 0, slot.out.data(), slot.out.size())) {
+            if (!chunks.Put(slot.out, slot.adler, slot.length, first + i == blocks.count() - 1)) {
                 error = "the file could not be written";
                 return false;
             }
         }
     }
-    if (!WriteChunk(out, "IEND", nullptr, 0, nullptr, 0)) {
+    if (!chunks.End()) {
         error = "the file could not be written";
         return false;
     }
     return true;
 }
 
-}  // namespace
-
-bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
-    const Mode mode = image.mode == Mode::Grey ? Mode::Grey : Mode::RGB;
-    const bool alpha = image.alpha.size() == size_t(image.width) * size_t(image.height) && !image.alpha.empty();
+// The chunks before the image data: the header and the resolution.
+bool WriteHeader(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out, std::string& error) {
     Context ctx{};
     WriteStruct ws;
     ws.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
@@ -223,7 +247,180 @@ bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
         error = Contains(m, "memory") ? "out of memory" : out.failed() ? "the file could not be written" : m;
         return false;
     }
-    return WriteData(image, mode, alpha, out, error);
+    return true;
+}
+
+}  // namespace
+
+bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
+    const Mode mode = image.mode == Mode::Grey ? Mode::Grey : Mode::RGB;
+    const bool alpha = image.alpha.size() == size_t(image.width) * size_t(image.height) && !image.alpha.empty();
+    return WriteHeader(image, mode, alpha, out, error) && WriteData(image, mode, alpha, out, error);
+}
+
+// ---- Rows written as they come -------------------------------------------------------------------
+
+PngRowWriter::PngRowWriter(const Image& shape, AtomicFileWriter& out, const std::string& path)
+    : out_(out), path_(path), rowBytes_(shape.rowBytes()),
+      rowsPerBlock_(int(std::max<size_t>(1, kBlockBytes / (rowBytes_ + 1)))),
+      count_((shape.height + rowsPerBlock_ - 1) / rowsPerBlock_), group_(std::min(GroupOfBlocks(), count_)) {
+    shape_.width = shape.width;
+    shape_.height = shape.height;
+    shape_.mode = shape.mode;
+    shape_.hres = shape.hres;
+    shape_.vres = shape.vres;
+}
+
+PngRowWriter::~PngRowWriter() = default;
+
+std::unique_ptr<PngRowWriter> PngRowWriter::Begin(const Image& shape, AtomicFileWriter& out, const std::string& path) {
+    if (shape.empty() || shape.mode == Mode::CMYK || !shape.alpha.empty()) return nullptr;
+    return std::unique_ptr<PngRowWriter>(new PngRowWriter(shape, out, path));
+}
+
+struct PngRowWriter::Job {
+    DataBlocks::Slot slot;  // its raw bytes: the dictionary, then the block's own rows
+    size_t dictionary = 0;
+};
+
+bool PngRowWriter::Write(int y, int count, const uint8_t* src) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return false;
+    if (!whole_.empty() || y != next_) {
+        if (whole_.empty() && !TakeRowsIntoMemory()) return false;
+        std::memcpy(whole_.data() + size_t(y) * rowBytes_, src, size_t(count) * rowBytes_);
+        return true;
+    }
+    for (int i = 0; i < count; ++i, ++next_) {
+        if (next_ % rowsPerBlock_ == 0 && !StartBlock()) return false;
+        std::vector<uint8_t>& raw = jobs_[size_t(jobCount_ - 1)]->slot.raw;
+        raw.push_back(0);  // the row's filter: none
+        raw.insert(raw.end(), src + size_t(i) * rowBytes_, src + size_t(i + 1) * rowBytes_);
+        if ((next_ + 1) % rowsPerBlock_ == 0 || next_ + 1 == shape_.height) {
+            if (!EndBlock()) return false;
+        }
+    }
+    return true;
+}
+
+bool PngRowWriter::Read(int y, int count, uint8_t* dst) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_ || (whole_.empty() && !TakeRowsIntoMemory())) return false;
+    std::memcpy(dst, whole_.data() + size_t(y) * rowBytes_, size_t(count) * rowBytes_);
+    return true;
+}
+
+std::string PngRowWriter::Error() const {
+    return failed_ ? "cannot write " + path_ + ": " + (why_.empty() ? "out of memory" : why_) : "";
+}
+
+bool PngRowWriter::StartBlock() {
+    try {
+        if (jobCount_ == int(jobs_.size())) jobs_.push_back(std::make_unique<Job>());
+        Job& job = *jobs_[size_t(jobCount_++)];
+        job.slot.raw.assign(tail_.begin(), tail_.end());
+        job.dictionary = tail_.size();
+        job.slot.raw.reserve(tail_.size() + size_t(rowsPerBlock_) * (rowBytes_ + 1));
+    } catch (const std::bad_alloc&) {
+        return !(failed_ = true);
+    }
+    return true;
+}
+
+bool PngRowWriter::EndBlock() {
+    const std::vector<uint8_t>& raw = jobs_[size_t(jobCount_ - 1)]->slot.raw;
+    const size_t keep = std::min(kWindow, raw.size());
+    tail_.assign(raw.end() - ptrdiff_t(keep), raw.end());
+    const bool last = next_ + 1 == shape_.height;
+    return (jobCount_ < group_ && !last) || DeflateJobs(last);
+}
+
+bool PngRowWriter::DeflateJobs(bool endsTheStream) {
+    std::unique_ptr<bool[]> good(new (std::nothrow) bool[size_t(jobCount_)]);
+    const int n = jobCount_;
+    if (!good || !DeflateAll(n, good.get(), [&](int i) {
+            Job& job = *jobs_[size_t(i)];
+            return DataBlocks::DeflateRaw(job.slot.raw.data() + job.dictionary, job.slot.raw.size() - job.dictionary,
+                                          job.dictionary, endsTheStream && i == n - 1, job.slot);
+        }))
+        return !(failed_ = true);
+    try {
+        for (int i = 0; i < n; ++i) {
+            const DataBlocks::Slot& slot = jobs_[size_t(i)]->slot;
+            deflated_.push_back({slot.out, slot.adler, slot.length});
+        }
+    } catch (const std::bad_alloc&) {
+        return !(failed_ = true);
+    }
+    jobCount_ = 0;
+    return true;
+}
+
+bool PngRowWriter::TakeRowsIntoMemory() {
+    // The rows so far come back from the blocks deflated (one raw stream, each block ended on a byte
+    // boundary) and from those not yet deflated.
+    std::vector<uint8_t> stream;
+    try {
+        whole_.assign(rowBytes_ * size_t(shape_.height), 0);
+        z_stream z{};
+        if (inflateInit2(&z, -15) != Z_OK) throw std::bad_alloc();
+        std::vector<uint8_t> raw(size_t(rowsPerBlock_) * (rowBytes_ + 1) + 1);
+        for (const Deflated& d : deflated_) {
+            z.next_in = const_cast<Bytef*>(d.bytes.data());
+            z.avail_in = uInt(d.bytes.size());
+            z.next_out = raw.data();
+            z.avail_out = uInt(raw.size());
+            const int r = inflate(&z, Z_SYNC_FLUSH);
+            if ((r != Z_OK && r != Z_STREAM_END) || z.avail_in != 0 || raw.size() - z.avail_out != d.length) {
+                inflateEnd(&z);
+                throw std::bad_alloc();
+            }
+            stream.insert(stream.end(), raw.begin(), raw.begin() + ptrdiff_t(d.length));
+        }
+        inflateEnd(&z);
+        for (int i = 0; i < jobCount_; ++i) {
+            const Job& job = *jobs_[size_t(i)];
+            stream.insert(stream.end(), job.slot.raw.begin() + ptrdiff_t(job.dictionary), job.slot.raw.end());
+        }
+    } catch (const std::bad_alloc&) {
+        whole_.clear();
+        return !(failed_ = true);
+    }
+    for (int y = 0; y < next_; ++y)
+        std::memcpy(whole_.data() + size_t(y) * rowBytes_, stream.data() + size_t(y) * (rowBytes_ + 1) + 1, rowBytes_);
+    deflated_.clear();
+    jobs_.clear();
+    jobCount_ = 0;
+    return true;
+}
+
+bool PngRowWriter::Finish(std::string& error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failed_ && whole_.empty() && next_ != shape_.height) why_ = "not every row was written";
+    if (failed_ || !why_.empty()) {
+        failed_ = true;
+        error = Error();
+        return false;
+    }
+    const Mode mode = shape_.mode;
+    if (!whole_.empty()) {  // the rows are in memory: written as any image is
+        shape_.pixels.swap(whole_);
+        const bool ok = PngEncode(shape_, out_, error);
+        shape_.pixels.swap(whole_);
+        return ok;
+    }
+    if (!WriteHeader(shape_, mode, false, out_, error)) return false;
+    DataChunks chunks(out_);
+    for (size_t i = 0; i < deflated_.size(); ++i)
+        if (!chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length, i + 1 == deflated_.size())) {
+            error = "the file could not be written";
+            return false;
+        }
+    if (!chunks.End()) {
+        error = "the file could not be written";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fhost

@@ -283,20 +283,22 @@ int RunCommand(const Args& a) {
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
     Prepared p;
     if (!Prepare(a, p, error, true)) return Fail(error);
-    // A raw picture that goes out as a raw file holding it as it stands: the filter reads the input
-    // file's pixels where they are mapped, and what it writes goes to the output file rectangle by
-    // rectangle, so that the image is never held in memory nor copied afterwards. Otherwise (and in
-    // CMYK, which the filter sees inverted) the image takes its pixels.
+    // The result goes to the output file as the filter writes it, where the file can take it so (a
+    // raw file that holds the picture as it stands; PNG, unless the run keeps the result to a
+    // selection, which reads it back): the filter reads the input's pixels (a raw input file's where
+    // they are mapped), and the result is never held in memory nor copied afterwards. Otherwise (and
+    // in CMYK, which the filter sees inverted) the image takes its pixels and is saved after the run.
     std::unique_ptr<RowStore> outRows;
-    if (p.image.pixels.empty() && p.original.data) {
-        if (p.image.mode != Mode::CMYK) outRows = BeginRawImageFile(a.out, p.image, out);
-        if (outRows) {
-            p.options.store = outRows.get();
-        } else if (!TakeOriginalPixels(p, error)) {
-            return Fail(error);
-        }
-        TimingMark("place the pixels");
+    const bool mapped = p.image.pixels.empty() && p.original.data;
+    if (!a.about && p.image.mode != Mode::CMYK && (mapped || !p.image.pixels.empty()))
+        outRows = BeginImageFileRows(a.out, p.image, out, p.options.mask || p.options.haveRect);
+    if (outRows) {
+        p.options.store = outRows.get();
+        if (!mapped) p.options.original = p.image.pixels.data();
+    } else if (mapped && !TakeOriginalPixels(p, error)) {
+        return Fail(error);
     }
+    TimingMark("place the pixels");
     FilterInfo& filter = *p.filter;
     std::string paramsPath;
     if (!a.about) {
@@ -327,7 +329,8 @@ int RunCommand(const Args& a) {
     p.options.mask = nullptr;
     p.original.Release();  // the input file (or the mask's) may be the one written
     p.maskFile.Release();
-    if (outRows ? !out.Commit(error) : !SaveImageFile(a.out, p.image, out, error)) return Fail(error);
+    if (outRows ? !outRows->Finish(error) || !out.Commit(error) : !SaveImageFile(a.out, p.image, out, error))
+        return Fail(error);
     Note(WriteNote(a.out, p.image));  // (the input's transparency went along in p.image.alpha)
     TimingMark("write output");
     const auto save = g_hooks.saveParams ? g_hooks.saveParams

@@ -73,6 +73,12 @@ public:
     // All the rows in memory, to be read and changed in place, where the store can show them so
     // (a file mapped into memory); else null. What Read and Write see is the same.
     virtual uint8_t* Rows() { return nullptr; }
+    // Once every row was written: what the store still has to do (say write a file's last parts);
+    // false with `error` set when that fails.
+    virtual bool Finish(std::string& error) {
+        error.clear();
+        return true;
+    }
 };
 
 // Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when

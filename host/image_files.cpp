@@ -232,8 +232,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RowStore> BeginRawImageFile(const std::string& path, const Image& shape, AtomicFileWriter& out) {
+std::unique_ptr<RowStore> BeginImageFileRows(const std::string& path, const Image& shape, AtomicFileWriter& out,
+                                             bool readBack) {
     const std::string ext = Extension(path);
+    if (ext == "png") return readBack || !shape.alpha.empty() ? nullptr : PngRowWriter::Begin(shape, out, path);
     const bool same = ext == "pam" || (ext == "pgm" && shape.mode == Mode::Grey) || (ext == "ppm" && shape.mode == Mode::RGB);
     if (!same || shape.empty() || !shape.alpha.empty()) return nullptr;
     const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);

@@ -34,7 +34,7 @@ struct FilePixels {
 // TUPLTYPE CMYK or a CMYK JPEG (ink amounts). The file's alpha goes into the image's alpha plane.
 // `pixels`, when given, receives the file's own pixels where the image keeps them as they stand.
 // `mapOnly` (with `pixels`): such pixels are not copied into the image at all: `out` gets the size,
-// mode and resolution and no pixels, which stay in `pixels` for the caller (see BeginRawImageFile);
+// mode and resolution and no pixels, which stay in `pixels` for the caller (see BeginImageFileRows);
 // another kind of file is read as ever.
 bool LoadImageFileAsIs(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr,
                        bool mapOnly = false);
@@ -64,12 +64,16 @@ bool SaveImageFile(const std::string& path, const Image& image, std::string& err
 // that cannot be written is found before the work), and committed.
 bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter& out, std::string& error);
 
-// Begins `path` as the raw file SaveImageFile would write for an image of `shape`'s size and mode,
-// when that file holds the pixels as the image does (.pam, .pgm for grey, .ppm for RGB; no alpha):
-// the header goes into `out` (opened on `path` and not yet written to) and the rows, in any order,
-// through the store returned, for the caller to Commit `out` once every row is there. Null when the
-// file needs another layout (the caller then saves the image with SaveImageFile).
-std::unique_ptr<RowStore> BeginRawImageFile(const std::string& path, const Image& shape, AtomicFileWriter& out);
+// Begins `path` as the file SaveImageFile would write for an image of `shape`'s size and mode, to
+// be written from rows as they come (see RowStore), where the file can take them so: a raw file that
+// holds the pixels as the image does (.pam, .pgm for grey, .ppm for RGB), written row by row in any
+// order; or PNG for a grey or RGB image (not when `readBack`: a run that reads its rows back keeps
+// them in memory anyway). Nothing of the image's alpha. The store writes into `out` (opened on
+// `path` and not yet written to); once every row is there, the caller Finishes the store and
+// Commits `out`. Null when the file is written another way (the caller then saves the image with
+// SaveImageFile).
+std::unique_ptr<RowStore> BeginImageFileRows(const std::string& path, const Image& shape, AtomicFileWriter& out,
+                                             bool readBack);
 
 }  // namespace fhost
 

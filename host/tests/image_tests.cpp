@@ -402,6 +402,72 @@ TEST(Image, TruncatedFilesAreReportedAsDamaged) {
     }
 }
 
+// A PNG file written from rows as a run's result comes has the bytes SaveImageFile writes for the
+// same picture: rows in order a few at a time (deflated block by block as they come, one block or
+// several), and rows that come out of order or are read back (the rows so far taken back into
+// memory). A file missing rows is refused, and what PNG cannot take as it comes is not offered.
+TEST(Image, PngWrittenAsRowsComeIsTheFileSaveWrites) {
+    const std::string dir = fhost_test::TempDir("pngrows");
+    struct Case {
+        const char* name;
+        int width, height;
+        Mode mode;
+        // 0: in order, 1: bands last first, 2: in order with a band read back midway (from the
+        // blocks under way), 3: the same once every row came (from the blocks deflated)
+        int order;
+    } cases[] = {{"grey, one block", 300, 50, Mode::Grey, 0},       {"rgb, five blocks", 1500, 1000, Mode::RGB, 0},
+                 {"rgb, bands last first", 701, 1200, Mode::RGB, 1}, {"rgb, read back", 701, 1200, Mode::RGB, 2},
+                 {"grey, read back", 300, 50, Mode::Grey, 2},        {"rgb, read back at the end", 1500, 1000, Mode::RGB, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        const Image image = GenerateSample(c.width, c.height, c.mode);
+        ASSERT_TRUE(SaveImageFile(dir + "\\saved.png", image, error)) << error;
+        AtomicFileWriter out;
+        ASSERT_TRUE(out.Open(dir + "\\rows.png", error)) << error;
+        Image shape = image;
+        shape.pixels.clear();
+        auto rows = BeginImageFileRows(dir + "\\rows.png", shape, out, false);
+        ASSERT_TRUE(rows);
+        const int band = 37;
+        std::vector<uint8_t> back(image.rowBytes() * band);
+        for (int i = 0; i * band < c.height; ++i) {
+            const int first = c.order == 1 ? ((c.height - 1) / band - i) * band : i * band;
+            const int n = std::min(band, c.height - first);
+            ASSERT_TRUE(rows->Write(first, n, image.row(first)));
+            if ((c.order == 2 && i == 3) || (c.order == 3 && (i + 1) * band >= c.height)) {
+                ASSERT_TRUE(rows->Read(band, band, back.data()));
+                ASSERT_EQ(std::memcmp(back.data(), image.row(band), back.size()), 0);
+            }
+        }
+        ASSERT_TRUE(rows->Finish(error)) << error;
+        ASSERT_TRUE(out.Commit(error)) << error;
+        std::vector<unsigned char> want, got;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\saved.png", want, 64 << 20, error)) << error;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\rows.png", got, 64 << 20, error)) << error;
+        EXPECT_TRUE(got == want) << got.size() << " bytes against " << want.size();
+    }
+    std::string error;
+    Image shape = GenerateSample(40, 30, Mode::RGB);
+    {
+        AtomicFileWriter out;
+        ASSERT_TRUE(out.Open(dir + "\\cut.png", error)) << error;
+        auto rows = BeginImageFileRows(dir + "\\cut.png", shape, out, false);
+        ASSERT_TRUE(rows);
+        ASSERT_TRUE(rows->Write(0, 29, shape.pixels.data()));
+        EXPECT_FALSE(rows->Finish(error));
+        EXPECT_EQ(error, "cannot write " + dir + "\\cut.png: not every row was written");
+    }
+    EXPECT_EQ(GetFileAttributesA((dir + "\\cut.png").c_str()), INVALID_FILE_ATTRIBUTES);
+    AtomicFileWriter out;
+    ASSERT_TRUE(out.Open(dir + "\\no.png", error)) << error;
+    EXPECT_FALSE(BeginImageFileRows(dir + "\\no.png", shape, out, true));  // the run reads its rows back
+    Image inks = GenerateSample(40, 30, Mode::CMYK), clear = shape;
+    clear.alpha.assign(size_t(40) * 30, 7);
+    EXPECT_FALSE(BeginImageFileRows(dir + "\\no.png", inks, out, false));
+    EXPECT_FALSE(BeginImageFileRows(dir + "\\no.png", clear, out, false));
+}
+
 TEST(Image, RowBandsCoverEveryRowOnce) {
     struct Case {
         int rows;
