@@ -6,6 +6,7 @@
 #include "image_formats.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -225,7 +226,7 @@ private:
     uint64_t first_;
     size_t rowBytes_;
     int height_;
-    bool readFailed_ = false;
+    std::atomic<bool> readFailed_{false};
     bool mapTried_ = false;
     uint8_t* rows_ = nullptr;
 };
