@@ -248,17 +248,23 @@ bool StoreChangedRows(RunState& s) {
 }
 
 // Row y, to be changed: kept here until it goes to the store (the changed rows go there once they
-// pass a few megabytes).
+// pass a few megabytes). Null when the store failed, or there was no memory (outOfMemory).
 uint8_t* RowToChange(RunState& s, int y) {
     const size_t rowBytes = s.image->rowBytes();
     auto kept = s.changed.find(y);
     if (kept != s.changed.end()) return kept->second.data();
-    if (s.changed.size() * rowBytes >= (size_t(4) << 20) && !StoreChangedRows(s)) return nullptr;
-    std::vector<uint8_t> row(rowBytes);
-    if (s.stored[y] ? !s.store->Read(y, 1, row.data())
-                    : (std::memcpy(row.data(), s.sourceRows + size_t(y) * rowBytes, rowBytes), false))
+    try {  // (called from inside the plug-in: nothing may be thrown)
+        if (s.changed.size() * rowBytes >= (size_t(4) << 20) && !StoreChangedRows(s)) return nullptr;
+        std::vector<uint8_t> row(rowBytes);
+        if (!s.stored[y])
+            std::memcpy(row.data(), s.sourceRows + size_t(y) * rowBytes, rowBytes);
+        else if (!s.store->Read(y, 1, row.data()))
+            return nullptr;
+        return s.changed.emplace(y, std::move(row)).first->second.data();
+    } catch (const std::bad_alloc&) {
+        s.outOfMemory = true;
         return nullptr;
-    return s.changed.emplace(y, std::move(row)).first->second.data();
+    }
 }
 
 bool WholeRows(const RunState& s, const Buffer& b) {
@@ -385,7 +391,10 @@ bool StoreTheRest(RunState& s) {
 void WriteBack(RunState& s) {
     Buffer& b = s.out;
     if (s.store) {
-        if (!StoreBack(s)) s.failed = s.storeFailed = true;
+        if (!StoreBack(s)) {
+            s.failed = true;
+            s.storeFailed = !s.outOfMemory;
+        }
         b.data = nullptr;  // (gone to the store once)
         return;
     }
