@@ -153,8 +153,9 @@ bool WriteChunk(AtomicFileWriter& out, const char* type, const uint8_t* head, si
 class DataChunks {
 public:
     explicit DataChunks(AtomicFileWriter& out) : out_(out) {}
-    // False when the file could not be written. `out` of the last block takes its checksum.
-    bool Put(std::vector<uint8_t>& out, uLong adler, size_t length, bool last) {
+    // False (with `error` set) when the file could not be written. `out` of the last block takes
+    // its checksum.
+    bool Put(std::vector<uint8_t>& out, uLong adler, size_t length, bool last, std::string& error) {
         adler_ = blocks_++ == 0 ? adler : adler32_combine(adler_, adler, z_off_t(length));
         static const uint8_t header[2] = {0x78, 0x9C};
         if (last) {
@@ -162,11 +163,15 @@ public:
             Put32(sum, uint32_t(adler_));
             out.insert(out.end(), sum, sum + 4);
         }
-        return WriteChunk(out_, "IDAT", header, blocks_ == 1 ? 2 : 0, out.data(), out.size());
+        return Written(WriteChunk(out_, "IDAT", header, blocks_ == 1 ? 2 : 0, out.data(), out.size()), error);
     }
-    bool End() { return WriteChunk(out_, "IEND", nullptr, 0, nullptr, 0); }
+    bool End(std::string& error) { return Written(WriteChunk(out_, "IEND", nullptr, 0, nullptr, 0), error); }
 
 private:
+    static bool Written(bool ok, std::string& error) {
+        if (!ok) error = "the file could not be written";
+        return ok;
+    }
     AtomicFileWriter& out_;
     uLong adler_ = 0;
     int blocks_ = 0;
@@ -204,17 +209,10 @@ bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out,
         }
         for (int i = 0; i < n; ++i) {
             DataBlocks::Slot& slot = slots[i];
-            if (!chunks.Put(slot.out, slot.adler, slot.length, first + i == blocks.count() - 1)) {
-                error = "the file could not be written";
-                return false;
-            }
+            if (!chunks.Put(slot.out, slot.adler, slot.length, first + i == blocks.count() - 1, error)) return false;
         }
     }
-    if (!chunks.End()) {
-        error = "the file could not be written";
-        return false;
-    }
-    return true;
+    return chunks.End(error);
 }
 
 // The chunks before the image data: the header and the resolution.
@@ -412,15 +410,9 @@ bool PngRowWriter::Finish(std::string& error) {
     if (!WriteHeader(shape_, mode, false, out_, error)) return false;
     DataChunks chunks(out_);
     for (size_t i = 0; i < deflated_.size(); ++i)
-        if (!chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length, i + 1 == deflated_.size())) {
-            error = "the file could not be written";
+        if (!chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length, i + 1 == deflated_.size(), error))
             return false;
-        }
-    if (!chunks.End()) {
-        error = "the file could not be written";
-        return false;
-    }
-    return true;
+    return chunks.End(error);
 }
 
 }  // namespace fhost

@@ -156,25 +156,37 @@ void ProgressProcImpl(int32 done, int32 total) {
     if (g_run->options->progress) g_run->options->progress(done, total);
 }
 
-// Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
-// themselves. `rows`: where the rows are (of `img`'s size and mode).
-bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, int lo, int hi, bool isMask,
-                const uint8_t* rows) {
-    auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
+// The start of handing a buffer: `b` takes the request of rectangle r, planes lo..hi (a mask has
+// one) of an image of `img`'s shape; false when it lies outside the image or its planes. For a
+// rectangle that is not empty, `pad` gets the bytes the row stride adds (the buffer counts as
+// handed).
+bool TakeRequest(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, int lo, int hi, bool isMask, int& pad) {
     b.rect = r;
     b.lo = lo;
     b.hi = hi;
     b.data = nullptr;
     b.direct = false;
     b.rowBytes = 0;
+    pad = 0;
     if (EmptyRect(r)) return true;
     if (r.left < 0 || r.top < 0 || r.right > img.width || r.bottom > img.height) return false;
-    int planes = isMask ? 1 : hi - lo + 1;
-    if (!isMask && (lo < 0 || hi >= img.planes() || planes < 1)) return false;
+    if (!isMask && (lo < 0 || hi >= img.planes() || hi < lo)) return false;
+    pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
+    s.buffersHanded++;
+    return true;
+}
+
+// Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
+// themselves. `rows`: where the rows are (of `img`'s size and mode).
+bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, int lo, int hi, bool isMask,
+                const uint8_t* rows) {
+    auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
+    int pad = 0;
+    if (!TakeRequest(s, b, img, r, lo, hi, isMask, pad)) return false;
+    if (EmptyRect(r)) return true;
+    const int planes = isMask ? 1 : hi - lo + 1;
     if (isMask) lo = 0;
     int w = r.right - r.left, h = r.bottom - r.top;
-    int pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
-    s.buffersHanded++;
     const int ip = img.planes();
     if (pad == 0 && planes == ip) {
         std::vector<uint8_t>().swap(b.bytes);
@@ -273,20 +285,12 @@ bool WholeRows(const RunState& s, const Buffer& b) {
 }
 
 bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
-    b.rect = r;
-    b.lo = lo;
-    b.hi = hi;
-    b.data = nullptr;
-    b.direct = false;
-    b.rowBytes = 0;
-    if (EmptyRect(r)) return true;
     const Image& img = *s.image;
+    int pad = 0;
+    if (!TakeRequest(s, b, img, r, lo, hi, false, pad)) return false;
+    if (EmptyRect(r)) return true;
     const int ip = img.planes(), planes = hi - lo + 1;
-    if (r.left < 0 || r.top < 0 || r.right > img.width || r.bottom > img.height) return false;
-    if (lo < 0 || hi >= ip || planes < 1) return false;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    const int pad = s.options->rowPadding ? std::max(0, s.options->rowPadding(s.buffersHanded)) : 0;
-    s.buffersHanded++;
     b.rowBytes = w * planes + pad;
     const size_t rowBytes = img.rowBytes();
     if (WholeRows(s, b)) {
