@@ -407,6 +407,21 @@ private:
     size_t rowBytes_;
 };
 
+// A run of the test filter over `before` (whose rows must outlive the run) whose result goes to a
+// MemoryRows store, with the other options given.
+struct StoredRun {
+    StoredRun(const Image& before, RunOptions opt = {})
+        : shape(before), store(before.height, before.rowBytes()), options(std::move(opt)) {
+        shape.pixels.clear();
+        options.original = before.pixels.data();
+        options.store = &store;
+    }
+    RunResult Run(PluginModule& m) { return RunFilter(m, m.filters()[0], shape, options); }
+    Image shape;  // the picture's size and mode, without pixels
+    MemoryRows store;
+    RunOptions options;
+};
+
 }  // namespace
 
 // A result that goes to a store, rectangle by rectangle, is the result the image would hold: for
@@ -447,15 +462,11 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
                         ASSERT_NE(expect.pixels, before.pixels);  // (grey tiles invert twice)
                     }
 
-                    Image shape = before;
-                    shape.pixels.clear();
-                    MemoryRows store(before.height, before.rowBytes());
-                    opt.original = before.pixels.data();
-                    opt.store = &store;
-                    r = RunFilter(*m, m->filters()[0], shape, opt);
+                    StoredRun stored(before, opt);
+                    r = stored.Run(*m);
                     ASSERT_EQ(r.result, 0) << r.hostError;
-                    EXPECT_TRUE(store.rows == expect.pixels);
-                    EXPECT_NE(store.writes, 0);
+                    EXPECT_TRUE(stored.store.rows == expect.pixels);
+                    EXPECT_NE(stored.store.writes, 0);
                 }
             }
         }
@@ -464,16 +475,11 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
     // the store: plane 0 back as it began, the others inverted.
     SteeringGuard guard("tiles=100");
     const Image before = GenerateSample(1400, 1000, Mode::RGB);
-    Image shape = before;
-    shape.pixels.clear();
-    MemoryRows store(before.height, before.rowBytes());
-    RunOptions opt;
-    opt.original = before.pixels.data();
-    opt.store = &store;
-    ASSERT_EQ(RunFilter(*m, m->filters()[0], shape, opt).result, 0);
-    EXPECT_GT(store.reads, 0);
+    StoredRun stored(before);
+    ASSERT_EQ(stored.Run(*m).result, 0);
+    EXPECT_GT(stored.store.reads, 0);
     for (size_t i = 0; i < before.pixels.size(); ++i)
-        ASSERT_EQ(store.rows[i], i % 3 ? 255 - before.pixels[i] : before.pixels[i]) << "byte " << i;
+        ASSERT_EQ(stored.store.rows[i], i % 3 ? 255 - before.pixels[i] : before.pixels[i]) << "byte " << i;
 }
 
 // A store that cannot take a rectangle stops the run with the host's input/output error; the filter
@@ -485,30 +491,20 @@ TEST(Run, AStoreThatFailsStopsTheRun) {
     const Image before = GenerateSample(12, 40, Mode::RGB);
     for (bool advance : {true, false}) {
         SCOPED_TRACE(advance ? "advanceState" : "host loop");
-        Image shape = before;
-        shape.pixels.clear();
-        MemoryRows store(before.height, before.rowBytes());
-        store.failAt = 3;
         RunOptions opt;
         opt.advanceState = advance;
-        opt.original = before.pixels.data();
-        opt.store = &store;
-        RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+        StoredRun stored(before, opt);
+        stored.store.failAt = 3;
+        RunResult r = stored.Run(*m);
         EXPECT_EQ(r.result, ioErr);
-        EXPECT_EQ(store.writes, 3);
-        EXPECT_EQ(store.Error(), "the rows could not be written");
+        EXPECT_EQ(stored.store.writes, 3);
+        EXPECT_EQ(stored.store.Error(), "the rows could not be written");
         if (!advance) {
             EXPECT_EQ(r.continueCalls, 3);
         }
     }
-    const Image inks = GenerateSample(12, 40, Mode::CMYK);
-    Image shape = inks;
-    shape.pixels.clear();
-    MemoryRows store(inks.height, inks.rowBytes());
-    RunOptions opt;
-    opt.original = inks.pixels.data();
-    opt.store = &store;
-    RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
-    EXPECT_EQ(r.result, filterBadParameters);
-    EXPECT_EQ(store.writes, 0);
+    const Image cmyk = GenerateSample(12, 40, Mode::CMYK);
+    StoredRun inks(cmyk);
+    EXPECT_EQ(inks.Run(*m).result, filterBadParameters);
+    EXPECT_EQ(inks.store.writes, 0);
 }
