@@ -156,6 +156,26 @@ void ProgressProcImpl(int32 done, int32 total) {
     if (g_run->options->progress) g_run->options->progress(done, total);
 }
 
+// `w` pixels of `planes` planes between a row of the image (`ip` planes a pixel, from the request's
+// first plane) and a row of a plug-in buffer (just those planes): out of the image, and back.
+void TakePlanes(uint8_t* dst, const uint8_t* image, int w, int planes, int ip) {
+    if (planes == ip) {
+        std::memcpy(dst, image, size_t(w) * ip);
+        return;
+    }
+    for (int x = 0; x < w; ++x)
+        for (int p = 0; p < planes; ++p) dst[x * planes + p] = image[size_t(x) * ip + p];
+}
+
+void PutPlanes(uint8_t* image, const uint8_t* src, int w, int planes, int ip) {
+    if (planes == ip) {
+        std::memcpy(image, src, size_t(w) * ip);
+        return;
+    }
+    for (int x = 0; x < w; ++x)
+        for (int p = 0; p < planes; ++p) image[size_t(x) * ip + p] = src[x * planes + p];
+}
+
 // The start of handing a buffer: `b` takes the request of rectangle r, planes lo..hi (a mask has
 // one) of an image of `img`'s shape; false when it lies outside the image or its planes. For a
 // rectangle that is not empty, `pad` gets the bytes the row stride adds (the buffer counts as
@@ -206,13 +226,7 @@ bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, i
     b.data = b.bytes.data();
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = row(r.top + y) + size_t(r.left) * ip + lo;
-        uint8_t* dst = b.bytes.data() + size_t(y) * b.rowBytes;
-        if (planes == ip) {
-            std::memcpy(dst, src, size_t(w) * ip);
-        } else {
-            for (int x = 0; x < w; ++x)
-                for (int p = 0; p < planes; ++p) dst[x * planes + p] = src[size_t(x) * ip + p];
-        }
+        TakePlanes(b.bytes.data() + size_t(y) * b.rowBytes, src, w, planes, ip);
     }
     return true;
 }
@@ -345,8 +359,7 @@ bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
         if (!row) return false;
         const uint8_t* src = row + size_t(r.left) * ip + lo;
         uint8_t* dst = b.data + size_t(y) * b.rowBytes;
-        for (int x = 0; x < w; ++x)
-            for (int p = 0; p < planes; ++p) dst[x * planes + p] = src[size_t(x) * ip + p];
+        TakePlanes(dst, src, w, planes, ip);
         std::memset(dst + size_t(w) * planes, 0, size_t(pad));
     }
     return true;
@@ -366,10 +379,7 @@ bool StoreBack(RunState& s) {
     for (int y = 0; y < h; ++y) {
         uint8_t* row = RowToChange(s, top + y);
         if (!row) return false;
-        uint8_t* dst = row + size_t(b.rect.left) * ip + b.lo;
-        const uint8_t* src = b.data + size_t(y) * b.rowBytes;
-        for (int x = 0; x < w; ++x)
-            for (int p = 0; p < planes; ++p) dst[size_t(x) * ip + p] = src[x * planes + p];
+        PutPlanes(row + size_t(b.rect.left) * ip + b.lo, b.data + size_t(y) * b.rowBytes, w, planes, ip);
     }
     return true;
 }
@@ -408,13 +418,7 @@ void WriteBack(RunState& s) {
     int w = b.rect.right - b.rect.left, h = b.rect.bottom - b.rect.top;
     for (int y = 0; y < h; ++y) {
         uint8_t* dst = s.rows + size_t(b.rect.top + y) * img.rowBytes() + size_t(b.rect.left) * ip + b.lo;
-        const uint8_t* src = b.bytes.data() + size_t(y) * b.rowBytes;
-        if (planes == ip) {
-            std::memcpy(dst, src, size_t(w) * ip);
-        } else {
-            for (int x = 0; x < w; ++x)
-                for (int p = 0; p < planes; ++p) dst[size_t(x) * ip + p] = src[x * planes + p];
-        }
+        PutPlanes(dst, b.bytes.data() + size_t(y) * b.rowBytes, w, planes, ip);
     }
 }
 
