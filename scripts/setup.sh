@@ -9,6 +9,7 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 # and the libraries' sources are still there. Only shell tests: this runs before every ./run.sh.
 stamp="$top/build/.setup-stamp"
 if [ -f "$stamp" ] && [ "$stamp" -nt "$0" ] && [ "$stamp" -nt /var/lib/dpkg/status ] &&
+   [ -f "$top/build/third_party/zlib/.debian-source" ] &&
    [ -f "$top/build/third_party/libpng/.debian-source" ] &&
    [ -f "$top/build/third_party/libjpeg-turbo/.debian-source" ]; then
   exit 0
@@ -19,7 +20,7 @@ packages=(
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64-x86-64 binutils-mingw-w64-i686
   wine wine64 xvfb xauth x11-utils
   fonts-wine fonts-liberation
-  googletest libstb-dev libz-mingw-w64-dev zlib1g-dev
+  googletest libstb-dev zlib1g-dev
   clang libclang-rt-14-dev
   dpkg-dev xz-utils
 )
@@ -40,11 +41,11 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# libpng and libjpeg-turbo, which fhost reads (and, for PNG, writes) image files with, are built with
-# the suite (Debian packages neither for MinGW): their source is Debian's own package of each,
-# `libpng1.6` and `libjpeg-turbo` of this machine's release, fetched by apt (which checks it against
-# the archive's signed index) and unpacked with Debian's patches applied into build/third_party/,
-# where CMake looks for it. A complete copy (one that has the stamp file) is kept; a partial one is
+# zlib, libpng and libjpeg-turbo, which fhost reads (and, for PNG, writes) image files with, are
+# built with the suite (Debian packages the last two not at all for MinGW, and zlib built by an older
+# compiler): their source is Debian's own package of each, `zlib`, `libpng1.6` and `libjpeg-turbo`
+# of this machine's release, fetched by apt (which checks it against the archive's signed index)
+# and unpacked with Debian's patches applied into build/third_party/, where CMake looks for it. A complete copy (one that has the stamp file) is kept; a partial one is
 # fetched again.
 fetch_debian_source() {
   local package="$1" dest="$2"
@@ -110,6 +111,7 @@ fetch_debian_source() {
   echo "setup: $(cat "$dest/.debian-source") unpacked" >&2
 }
 
+fetch_debian_source zlib "$top/build/third_party/zlib"
 fetch_debian_source libpng1.6 "$top/build/third_party/libpng"
 fetch_debian_source libjpeg-turbo "$top/build/third_party/libjpeg-turbo"
 
