@@ -3,6 +3,7 @@
 // into an image's active area, also after turning, zooming or panning the texture.
 #include "imaging/texture/CTexture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -143,7 +144,11 @@ unsigned char CTexture::ComputeRows_(C2Vector*, unsigned long count, unsigned lo
             else ConstructPoints(C2Vector(x, y), xStep, count, row);
         });
         const long long total = static_cast<long long>(g1 - g0) * batches;
-        const long parts = CWorkPool::PartsFor(total, 4);
+        // A group takes a few milliseconds on every core: many small parts, so that a processor the
+        // system slows down leaves little for the others to wait on at the group's end (with four
+        // parts a thread, a shared machine's 8 threads took 5% longer).
+        const long threads = CWorkPool::Threads();
+        const long parts = threads > 1 ? static_cast<long>(std::min<long long>(total / 4 + 1, 16LL * threads)) : 1;
         CWorkPool::Run(parts, [&](long part) {
             long first, last;
             CWorkPool::Share(0, static_cast<long>(total), parts, part, first, last);
