@@ -17,6 +17,20 @@ constexpr DWORD kWriteChunk = 1u << 20;
 
 HANDLE H(void* h) { return static_cast<HANDLE>(h); }
 
+// A view of the whole of `file` through a mapping of its own (kept in *mapping); null, with nothing
+// left open, when either cannot be made.
+void* MapWhole(HANDLE file, DWORD protect, DWORD access, void** mapping) {
+    HANDLE m = CreateFileMappingA(file, nullptr, protect, 0, 0, nullptr);
+    if (!m) return nullptr;
+    void* view = MapViewOfFile(m, access, 0, 0, 0);
+    if (!view) {
+        CloseHandle(m);
+        return nullptr;
+    }
+    *mapping = m;
+    return view;
+}
+
 // ---- Mapped files that change under the run ------------------------------------------------------
 // A file mapped into memory that another program cuts short while the run reads it (on Windows
 // nobody may; on the Unix under Wine anybody can) faults where its missing pages are read: in the
@@ -140,16 +154,10 @@ FileMapping::~FileMapping() {
 
 bool FileMapping::Map(const FileReader& file) {
     if (view_ || !file.handle() || file.size() == 0 || file.size() > uint64_t(SIZE_MAX)) return false;
-    HANDLE m = CreateFileMappingA(H(file.handle()), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!m) return false;
     // Copy-on-write: a plug-in that writes into the pixels it was handed to read changes its own
     // copy of those pages, never the file (nor does it fault, as it would on a read-only view).
-    void* view = MapViewOfFile(m, FILE_MAP_COPY, 0, 0, 0);
-    if (!view) {
-        CloseHandle(m);
-        return false;
-    }
-    mapping_ = m;
+    void* view = MapWhole(H(file.handle()), PAGE_READONLY, FILE_MAP_COPY, &mapping_);
+    if (!view) return false;
     view_ = static_cast<const uint8_t*>(view);
     size_ = file.size();
     Guard(view_, size_, file.path());
@@ -259,14 +267,8 @@ uint8_t* AtomicFileWriter::Map(uint64_t size) {
     LARGE_INTEGER end;
     end.QuadPart = LONGLONG(size);
     if (!SetFilePointerEx(H(handle_), end, nullptr, FILE_BEGIN) || !SetEndOfFile(H(handle_))) return nullptr;
-    HANDLE m = CreateFileMappingA(H(handle_), nullptr, PAGE_READWRITE, 0, 0, nullptr);
-    if (!m) return nullptr;
-    void* view = MapViewOfFile(m, FILE_MAP_WRITE, 0, 0, 0);
-    if (!view) {
-        CloseHandle(m);
-        return nullptr;
-    }
-    mapping_ = m;
+    void* view = MapWhole(H(handle_), PAGE_READWRITE, FILE_MAP_WRITE, &mapping_);
+    if (!view) return nullptr;
     view_ = static_cast<uint8_t*>(view);
     return view_;
 }

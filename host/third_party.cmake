@@ -29,6 +29,26 @@ function(_fhost_third_party_options target)
   target_compile_options(${target} PRIVATE ${ARGN})
 endfunction()
 
+# Stops the configure when `package`'s source is not complete in the folder ${dir_var} names: the
+# stamp scripts/setup.sh leaves and the given files.
+function(_fhost_need_source name dir_var package)
+  foreach(file .debian-source ${ARGN})
+    if(NOT EXISTS ${${dir_var}}/${file})
+      message(FATAL_ERROR "${name}'s source is not in ${${dir_var}} (or not complete): run scripts/setup.sh, "
+                          "which fetches Debian's ${package} source there, or point ${dir_var} at such a tree.")
+    endif()
+  endforeach()
+endfunction()
+
+# The target's public headers, copied from `dir` into a folder of the target's own, which
+# ${include} (set in the caller) names: the library's other headers stay out of its users' way.
+macro(_fhost_public_headers target dir)
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
+  foreach(_header ${ARGN})
+    configure_file(${dir}/${_header} ${include}/${_header} COPYONLY)
+  endforeach()
+endmacro()
+
 # zlib compresses every PNG fhost writes, on one thread per block, and a whole run of a large
 # picture spends most of its time there: built here rather than taken from Debian's MinGW-w64
 # package (an older compiler's build), and on x86 with UNALIGNED_OK, whose match search compares two
@@ -37,15 +57,8 @@ endfunction()
 # same bytes.
 function(fhost_add_zlib target)
   cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
-  if(NOT EXISTS ${SUITE_ZLIB_DIR}/.debian-source OR NOT EXISTS ${SUITE_ZLIB_DIR}/zlib.h
-     OR NOT EXISTS ${SUITE_ZLIB_DIR}/zconf.h)
-    message(FATAL_ERROR "zlib's source is not in ${SUITE_ZLIB_DIR} (or not complete): run scripts/setup.sh, "
-                        "which fetches Debian's zlib source there, or point SUITE_ZLIB_DIR at such a tree.")
-  endif()
-  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
-  foreach(header zlib.h zconf.h)
-    configure_file(${SUITE_ZLIB_DIR}/${header} ${include}/${header} COPYONLY)
-  endforeach()
+  _fhost_need_source(zlib SUITE_ZLIB_DIR zlib zlib.h zconf.h)
+  _fhost_public_headers(${target} ${SUITE_ZLIB_DIR} zlib.h zconf.h)
   set(sources adler32.c compress.c crc32.c deflate.c inflate.c inffast.c inftrees.c trees.c uncompr.c zutil.c)
   list(TRANSFORM sources PREPEND ${SUITE_ZLIB_DIR}/)
   add_library(${target} STATIC ${sources})
@@ -60,15 +73,8 @@ endfunction()
 
 function(fhost_add_libpng target)
   cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
-  if(NOT EXISTS ${SUITE_LIBPNG_DIR}/.debian-source OR NOT EXISTS ${SUITE_LIBPNG_DIR}/png.h
-     OR NOT EXISTS ${SUITE_LIBPNG_DIR}/scripts/pnglibconf.h.prebuilt)
-    message(FATAL_ERROR "libpng's source is not in ${SUITE_LIBPNG_DIR} (or not complete): run scripts/setup.sh, "
-                        "which fetches Debian's libpng1.6 source there, or point SUITE_LIBPNG_DIR at such a tree.")
-  endif()
-  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
-  foreach(header png.h pngconf.h)
-    configure_file(${SUITE_LIBPNG_DIR}/${header} ${include}/${header} COPYONLY)
-  endforeach()
+  _fhost_need_source(libpng SUITE_LIBPNG_DIR libpng1.6 png.h scripts/pnglibconf.h.prebuilt)
+  _fhost_public_headers(${target} ${SUITE_LIBPNG_DIR} png.h pngconf.h)
   configure_file(${SUITE_LIBPNG_DIR}/scripts/pnglibconf.h.prebuilt ${include}/pnglibconf.h COPYONLY)
   set(sources png.c pngerror.c pngget.c pngmem.c pngpread.c pngread.c pngrio.c pngrtran.c pngrutil.c
       pngset.c pngtrans.c pngwio.c pngwrite.c pngwtran.c pngwutil.c
@@ -84,10 +90,7 @@ endfunction()
 function(fhost_add_libjpeg target)
   cmake_parse_arguments(ARG "" "" "OPTIONS" ${ARGN})
   set(src ${SUITE_LIBJPEG_DIR})
-  if(NOT EXISTS ${src}/.debian-source OR NOT EXISTS ${src}/jpeglib.h OR NOT EXISTS ${src}/jconfig.h.in)
-    message(FATAL_ERROR "libjpeg-turbo's source is not in ${src} (or not complete): run scripts/setup.sh, "
-                        "which fetches Debian's libjpeg-turbo source there, or point SUITE_LIBJPEG_DIR at such a tree.")
-  endif()
+  _fhost_need_source(libjpeg-turbo SUITE_LIBJPEG_DIR libjpeg-turbo jpeglib.h jconfig.h.in)
   # Its configuration headers, as its own build would write them for 8-bit samples, the libjpeg 6b
   # interface Debian ships, arithmetic coding and the memory source, and no SIMD (the portable C code).
   file(STRINGS ${src}/CMakeLists.txt _version REGEX "^set\\(VERSION ")
@@ -113,13 +116,10 @@ function(fhost_add_libjpeg target)
   set(SIZE_T ${CMAKE_SIZEOF_VOID_P})
   set(HAVE_BUILTIN_CTZL 0)
   set(HAVE_INTRIN_H 0)
-  set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
+  _fhost_public_headers(${target} ${src} jpeglib.h jmorecfg.h jerror.h)
   configure_file(${src}/jconfig.h.in ${include}/jconfig.h)
   configure_file(${src}/jconfigint.h.in ${include}/jconfigint.h)
   configure_file(${src}/jversion.h.in ${include}/jversion.h)
-  foreach(header jpeglib.h jmorecfg.h jerror.h)
-    configure_file(${src}/${header} ${include}/${header} COPYONLY)
-  endforeach()
   set(sources jaricom.c jcomapi.c jdapimin.c jdapistd.c jdarith.c jdatasrc.c jdcoefct.c jdcolor.c jddctmgr.c
       jdhuff.c jdicc.c jdinput.c jdmainct.c jdmarker.c jdmaster.c jdmerge.c jdphuff.c jdpostct.c jdsample.c
       jdtrans.c jerror.c jidctflt.c jidctfst.c jidctint.c jidctred.c jquant1.c jquant2.c jutils.c jmemmgr.c
