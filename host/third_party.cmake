@@ -40,8 +40,9 @@ function(_fhost_need_source name dir_var package)
   endforeach()
 endfunction()
 
-# The target's public headers, copied from `dir` into a folder of the target's own, which
-# ${include} (set in the caller) names: the library's other headers stay out of its users' way.
+# The target's public headers, copied from `dir` into a folder of the target's own, whose path it
+# leaves in ${include} (a macro: in the caller's scope): the library's other headers stay out of
+# its users' way.
 macro(_fhost_public_headers target dir)
   set(include ${CMAKE_CURRENT_BINARY_DIR}/${target}-include)
   foreach(_header ${ARGN})
