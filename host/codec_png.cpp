@@ -308,6 +308,12 @@ bool PngRowWriter::Read(int y, int count, uint8_t* dst) {
     return true;
 }
 
+uint8_t* PngRowWriter::HoldRows() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_ || (whole_.empty() && !TakeRowsIntoMemory())) return nullptr;
+    return whole_.data();
+}
+
 std::string PngRowWriter::Error() const {
     return failed_ ? "cannot write " + path_ + ": " + (why_.empty() ? "out of memory" : why_) : "";
 }

@@ -73,6 +73,10 @@ public:
     // All the rows in memory, to be read and changed in place, where the store can show them so
     // (a file mapped into memory); else null. What Read and Write see is the same.
     virtual uint8_t* Rows() { return nullptr; }
+    // Every row in memory from here on, read and changed in place, for a result that does not come
+    // in whole rows: Rows(), or where the store keeps its rows in memory once they come out of order
+    // anyway (a PNG written from memory), those. Null where it cannot.
+    virtual uint8_t* HoldRows() { return Rows(); }
     // Once every row was written: what the store still has to do (say write a file's last parts);
     // false with `error` set when that fails.
     virtual bool Finish(std::string& error) {

@@ -4,18 +4,22 @@
 // origin and smaller than a tile; the stored state and records read by their rules (missing,
 // unknown, out of range, of the wrong size, a damaged file). Through the host library: every
 // entry point applies the stored effect, and the host's progress and abort reach the processes.
+#include "files.h"
 #include "foundation/CMath.h"
+#include "image_files.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 
 using namespace nxtest;
@@ -534,5 +538,100 @@ TEST(MxHostLibrary, AFailedPartOfThePoolFailsTheRun) {
         EXPECT_EQ(r.result, 0) << r.hostError;
         EXPECT_NE("", FirstDifference(again, input));
         SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+    }
+}
+
+namespace {
+
+// Counts the bytes that go through a store, passing everything on to the store it wraps.
+class CountingRows : public fhost::RowStore {
+public:
+    CountingRows(fhost::RowStore& store, size_t rowBytes) : store_(store), rowBytes_(rowBytes) {}
+    bool Read(int y, int count, uint8_t* dst) override {
+        bytes += uint64_t(count) * rowBytes_;
+        return store_.Read(y, count, dst);
+    }
+    bool Write(int y, int count, const uint8_t* src) override {
+        bytes += uint64_t(count) * rowBytes_;
+        return store_.Write(y, count, src);
+    }
+    std::string Error() const override { return store_.Error(); }
+    uint8_t* Rows() override { return store_.Rows(); }
+    uint8_t* HoldRows() override { return store_.HoldRows(); }
+    bool Finish(std::string& error) override { return store_.Finish(error); }
+    std::atomic<uint64_t> bytes{0};
+
+private:
+    fhost::RowStore& store_;
+    size_t rowBytes_;
+};
+
+// A run as `fhost run` makes it: the input's rows kept by the caller, the result going to the output
+// file (PPM or PNG) as the filter writes it; `out` is the file read back, `moved` the bytes the host
+// moved for the filter (its copies and the store's traffic).
+::testing::AssertionResult RunToFile(LoadedModule& mx, const fhost::Image& input, const std::string& path,
+                                     fhost::Image& out, uint64_t& moved) {
+    std::string error;
+    fhost::AtomicFileWriter writer;
+    if (!writer.Open(path, error)) return ::testing::AssertionFailure() << error;
+    fhost::Image image = input;
+    std::unique_ptr<fhost::RowStore> rows = fhost::BeginImageFileRows(path, image, writer, false);
+    if (!rows) return ::testing::AssertionFailure() << path << " takes no rows as they come";
+    CountingRows counting(*rows, image.rowBytes());
+    fhost::RunOptions options;
+    options.original = input.pixels.data();
+    options.store = &counting;
+    const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), image, options);
+    if (r.result != 0) return ::testing::AssertionFailure() << "result " << r.result << " " << r.hostError;
+    if (!rows->Finish(error) || !writer.Commit(error)) return ::testing::AssertionFailure() << error;
+    moved = r.bytesMoved + counting.bytes;
+    if (!fhost::LoadImageFile(path, input.mode, out, error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// What the host moves for each effect, run as fhost runs it (the result going to the output file as
+// the effect writes it), grows with the picture and not faster: bytes a pixel at two sizes, the
+// larger past the few megabytes where the Gaussian's column pass once had the host take every row
+// out of the file and back for each block of columns (a 24-megapixel photo took minutes while the
+// same run in memory took a fraction of a second). The result is the one a run in memory gives.
+// Counts, not times: a slow machine does not change them.
+TEST(MxHostLibrary, TheHostMovesAFewBytesAPixelAtAnySize) {
+    ModuleFolder folder("mxbytes");
+    std::vector<EffectCase> cases = EffectCases();
+    cases.push_back({"gaussian 20", "gaus", {{"inty", 1000, 0, 0}}, 0});
+    const fhost::Image photo = Photo(fhost::Mode::RGB);
+    for (const EffectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreCase(folder, c);
+        LoadedModule mx(folder, "NUX3QX_MX.8bf");
+        ASSERT_TRUE(mx.module);
+        for (const char* kind : {"ppm", "png"}) {
+            SCOPED_TRACE(kind);
+            double perPixel[2] = {0, 0};
+            const int sides[2][2] = {{300, 200}, {1800, 1200}};  // 0.2 MB and 6.5 MB of RGB
+            for (int i = 0; i < 2; ++i) {
+                fhost::Image input;
+                ASSERT_TRUE(fhost::MakeImage(sides[i][0], sides[i][1], fhost::Mode::RGB, input));
+                for (int y = 0; y < input.height; ++y)  // the photo, tiled
+                    for (int x = 0; x < input.width; ++x)
+                        std::memcpy(input.row(y) + 3 * x, photo.row(y % photo.height) + 3 * (x % photo.width), 3);
+                fhost::Image out;
+                uint64_t moved = 0;
+                ASSERT_TRUE(RunToFile(mx, input, folder.Path(std::string("bytes.") + kind), out, moved));
+                perPixel[i] = double(moved) / (double(input.width) * input.height);
+                // (The pixel effect draws its tables from the process's generator when the module
+                // makes it: a second run in the same process has others.)
+                if (i == 1 && std::strcmp(c.effect, "pxfx") != 0) {
+                    fhost::Image inMemory = input;
+                    const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), inMemory, fhost::RunOptions());
+                    ASSERT_EQ(r.result, 0) << r.hostError;
+                    EXPECT_EQ("", FirstDifference(out, inMemory)) << "the file and the run in memory";
+                }
+            }
+            EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5)
+                << "bytes a pixel: " << perPixel[0] << " at 300 x 200, " << perPixel[1] << " at 1800 x 1200";
+        }
     }
 }
