@@ -16,7 +16,9 @@
 # megapixel, and the filter's own calls (FHOST_TIMING's "filter run", less the same on the floor's
 # picture: the module's set-up in its first call, its threads' start) a megapixel. Then the spread
 # of each per-megapixel figure over the sizes (largest / smallest): "flat" when the filter's is
-# within 1.5x, else "GROWS" (the status of the script is then 1). The whole run's figure is shown
+# within 1.5x; else "GROWS" when its largest figure is at one of the two largest sizes (the status
+# of the script is then 1), or "falls" when it is at the smaller sizes (a cost that does not grow
+# with the picture, which the floor's run does not carry). The whole run's figure is shown
 # beside it: at the smallest sizes the floor is most of the run, and that figure carries most of
 # the machine's noise (run on a quiet machine).
 set -euo pipefail
@@ -30,7 +32,7 @@ while [ $# -gt 0 ]; do
     --out) kind="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
-    -h|--help) sed -n '2,21p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_ladder: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -155,9 +157,15 @@ for f in "${filters[@]}"; do
   done
   spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (lo > 0) printf "%.2f", hi / lo; else print "n/a" }'; }
   ws=$(spread "${whole_per[@]}") fs=$(spread "${filter_per[@]}")
+  # Beyond 1.5x: a cost that grows faster than the picture when the largest figure a megapixel is at
+  # one of the two largest sizes; else a cost that the small pictures carry and the floor's does not.
   verdict=flat
-  awk -v s="$fs" 'BEGIN { exit !(s == "n/a" || s > 1.5) }' && verdict=GROWS
-  [ "$verdict" = flat ] || status=1
+  if awk -v s="$fs" 'BEGIN { exit !(s == "n/a" || s > 1.5) }'; then
+    verdict="falls (a cost of the smaller pictures that the floor's does not have)"
+    n=${#filter_per[@]}
+    top_at=$(printf '%s\n' "${filter_per[@]}" | awk '{ if (NR == 1 || $1 > m) { m = $1; at = NR } } END { print at }')
+    if [ "$fs" = n/a ] || [ "${top_at:-0}" -ge $((n - 1)) ]; then verdict=GROWS; status=1; fi
+  fi
   echo "spread a megapixel (largest / smallest): whole run less floor ${ws}x, filter ${fs}x: $verdict"
 done
 [ -r /proc/loadavg ] && echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
