@@ -39,10 +39,11 @@ struct Channel {
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
 
 // A run codes at most 255 pixels in two bytes. A picture larger than its run-length data could code
-// in runs is read only when it is small: pixels the data skips (a move, the end of a row, or the
-// end of the picture before its last row) cost memory and time, not data.
+// in runs is read only when it is small (4 megapixels, 2048 x 2048, at most): pixels the data skips
+// (a move, the end of a row, or the end of the picture before its last row) cost memory and time,
+// not data.
 constexpr uint64_t kRlePixelsPerByte = 128;
-constexpr uint64_t kRleSmallPicture = uint64_t(1) << 24;
+constexpr uint64_t kRleSmallPicture = uint64_t(1) << 22;
 
 // Where the run-length data of each row of the file starts (rows in the file's order, the bottom
 // row first for a bottom-up picture), and the pixels a move skips at its left; rows the data

@@ -315,9 +315,9 @@ def hostile_files():
         "hostile-gif-1x1-on-a-large-screen.gif": b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0x80, 0, 0) +
         bytes([0, 0, 0, 255, 255, 255]) + b"\x2C" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + bytes([2, 2, 0x44, 0x01, 0, 0x3B]),
         "hostile-gif-data-ends-early.gif": gif_long_strings(2800, 2800, 3000),
-        # RLE8 pictures of 134 and 16 megapixels: one run and the end; ends of rows, then no more data.
+        # RLE8 pictures of 134 and 4 megapixels: one run and the end; ends of rows, then no more data.
         "hostile-bmp-rle8-one-run.bmp": bmp(16384, 8192, 8, [], pal, compression=1, data=bytes([255, 1, 0, 1]) + bytes(3900)),
-        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(4096, 4096, 8, [], pal, compression=1, data=bytes([0, 0]) * 1900),
+        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(2048, 2048, 8, [], pal, compression=1, data=bytes([0, 0]) * 1000),
         # Run-length grey TGA whose last packet is cut.
         "hostile-tga-rle-cut.tga": tga_header(11, 500, 512, 8, 0) + bytes([0xFF, 7]) * (500 * 512 // 128 - 1) + bytes([5, 1, 2]),
         # Interlaced PNG whose image data is no deflate data, and whose data turns bad near its end.

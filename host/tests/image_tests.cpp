@@ -718,6 +718,10 @@ TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
     cases.push_back({"GIF picture claiming 30000 x 20000",
                      [&] { auto f = whole(kGif, sizeof kGif); f[38] = 0x30, f[39] = 0x75, f[40] = 0x20, f[41] = 0x4E; return f; }(),
                      "268 megapixels"});
+    // An RLE8 picture just past 4 megapixels that its data could not code in runs (its pixels
+    // skipped by the end code).
+    cases.push_back({"RLE8 BMP of 2049 x 2048 in four bytes", Bmp(2049, 2048, 8, 1, kBmpPalette, {5, 1, 0, 1}),
+                     "damaged image (the file is too short to hold a 2049 x 2048 picture)"});
     // A BMP's height of -2^31 (top-down) is 2^31 rows, told as the file claims it.
     cases.push_back({"BMP of height -2^31", Bmp(161, INT32_MIN, 24, 0, {}, std::vector<uint8_t>(500, 7)),
                      "image size out of range: 161 x 2147483648 is outside 1..30000 pixels a side"});
