@@ -96,8 +96,8 @@ bool ImageSizeInRange(long width, long height);
 // whatever its sides (a picture of that size takes 805 MB in RGB).
 constexpr uint64_t kMaxFilePixels = uint64_t(1) << 28;
 // Whether an image file of this size is read: sides in range and at most kMaxFilePixels pixels;
-// `error` says which limit it passes, naming it.
-bool CheckFileImageSize(long width, long height, std::string& error);
+// `error` says which limit it passes, naming it and the size as the file claims it.
+bool CheckFileImageSize(int64_t width, int64_t height, std::string& error);
 
 // Allocates a zeroed image; false when the size is out of the host's range.
 bool MakeImage(int width, int height, Mode mode, Image& out, std::string* error = nullptr);
