@@ -72,6 +72,22 @@ void Cleanup(FilterRecord* record, intptr_t* data) {
     if (call) FreeCall(data);
 }
 
+// The filters work on the document and display the maker's paint program hands them through its
+// own channel; another host has neither. The user is told so, and the run ends: 0 in the maker's
+// host, else kResultHostReported.
+int RefuseForeignHost(const FilterRecord* record, int32_t type) {
+    if (HostIsMaker(record)) return 0;
+    char name[64], format[512], caption[64], text[768];
+    const int index = type == kFilterGlass ? 0 : type == kFilterVardane ? 1 : type == kFilterPigmora ? 2
+                    : type == kFilterOrnavel ? 3 : -1;
+    LoadTextInto(index < 0 ? uint32_t(kIdsModuleName) : uint32_t(kIdsFilterNames + index), name, sizeof name);
+    LoadTextInto(kIdsForeignHost, format, sizeof format);
+    FormatText(text, sizeof text, format, name, name);
+    LoadTextInto(kIdsError, caption, sizeof caption);
+    ControlsMessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+    return kResultHostReported;
+}
+
 int MakeBlock(FilterRecord* record, CallRecord* call, int32_t type) {
     switch (type) {
     case kFilterGlass:
@@ -147,9 +163,9 @@ int FilterAbout(const AboutRecord* about, int32_t type) {
 }
 
 int FilterSetup(FilterRecord* record, CallRecord* call, int32_t type) {
+    if (int refused = RefuseForeignHost(record, type)) return refused;
     HostInfoRecord info;
-    if (HostIsMaker(record)) HostGetInfo(&info, record);
-    else HostInfoInit(&info, record);
+    HostGetInfo(&info, record);
 
     // The host's text need not end inside the field.  The application object keeps the same
     // path, which the colour dialogs read (AppGetHelpFile).
@@ -239,6 +255,8 @@ int FilterEnsureBlock(FilterRecord* record, int32_t type) {
 
 int FilterPrepare(FilterRecord* record, int32_t type) {
     record->bufferSpace = 0;
+    // Said before anything else a run could find wrong: in another host no setting would help.
+    if (int refused = RefuseForeignHost(record, type)) return refused;
     int result = FilterEnsureBlock(record, type);
     if (result != 0) return result;
     if (BlockKind(record) == kParamOrnavel) return OrnavelPrepare(record);

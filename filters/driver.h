@@ -27,6 +27,7 @@ enum : int16_t {
     kResultBrushReported = 9990,  // Pigmora without a brush it can paint with
     kResultBlockReported = 9991,  // settings in the parameter block that no run can use
     kResultSourceReported = 9992, // Ornavel's source file cannot be read or is too small for a cell
+    kResultHostReported = 9994,   // a host other than the maker's, which cannot give what the filters need
 };
 
 // One run's record, kept behind the host's data word from selector 1 (or 3) to selector 5.
@@ -63,6 +64,7 @@ enum : uint32_t {
     kIdsFilterNames = 1602,    // Glass, Vardane, Pigmora, Ornavel (1602 to 1605)
     kIdsModuleName = 1614,     // the module's name, for a filter type it does not have
     kIdsHelpCaption = 1617,    // "%s Help"
+    kIdsForeignHost = 1620,    // "%s": the filter, twice: it runs only in the maker's paint program
 };
 
 int16_t FilterDriver(int16_t selector, void* record, intptr_t* data, int32_t filterType);

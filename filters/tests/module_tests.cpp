@@ -1287,3 +1287,81 @@ TEST(Qorva62Cli, OrnavelRefusesASourceFileItCannotRead) {
         }
     }
 }
+
+// Ornavel's kept settings with a value outside its range (a blend mode, an opacity, a feather
+// percent, a source kind none of the dialog's choices gives) are refused as damaged: the run says
+// so, answers that it told the user, writes no picture and leaves the kept settings as they were,
+// byte for byte. (An unknown blend mode used to leave the picture as it was with exit status 0,
+// source kind 7 was taken for the image, and opacity 0 ran at 1 and was written back so.)
+TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
+    std::string dir = fhost_test::TempDir("q62ornranges"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\first.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string params = dir + "\\fhost-QORVA62-3.params";
+    const std::vector<unsigned char> first = FileBytes(params);
+    ASSERT_GE(first.size(), sizeof(OrnavelParams));
+    struct Case {
+        const char* what;
+        void (*damage)(OrnavelParams&);
+    };
+    const Case cases[] = {
+        {"blend mode 10", [](OrnavelParams& b) { b.blendMode = 10; }},
+        {"blend mode 0", [](OrnavelParams& b) { b.blendMode = 0; }},
+        {"source kind 7", [](OrnavelParams& b) { b.sourceKind = 7; }},
+        {"opacity 0", [](OrnavelParams& b) { b.opacity = 0; }},
+        {"opacity 250", [](OrnavelParams& b) { b.opacity = 250; }},
+        {"feather percent 150", [](OrnavelParams& b) { b.featherPercent = 150; }},
+    };
+    const std::string out = dir + "\\o.png";
+    for (const Case& c : cases) {
+        std::vector<unsigned char> kept = first;
+        OrnavelParams b;
+        std::memcpy(&b, kept.data(), sizeof b);
+        c.damage(b);
+        std::memcpy(kept.data(), &b, sizeof b);
+        ASSERT_TRUE(WriteText(params, std::string(kept.begin(), kept.end())));
+        r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(out)));
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("fhost: the filter says: The stored Ornavel settings are damaged and cannot be used."),
+                  std::string::npos)
+            << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("the filter's message above says why"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+        EXPECT_TRUE(FileBytes(params) == kept) << c.what << ": the kept settings were changed";
+        DeleteFileA(out.c_str());
+    }
+}
+
+// QORVA62 under another file name is, to fhost, a module of another maker: it plays no maker's
+// host for it. Each filter then says in a box that it runs only in the paint program it was made
+// for (before anything else a run could find wrong), answers that it told the user, and writes
+// nothing.
+TEST(Qorva62Cli, InAnotherHostEachFilterSaysWhyItCannotRun) {
+    std::string dir = fhost_test::TempDir("q62renamed"), error;
+    const std::string renamed = dir + "\\Renamed62.8bf";
+    ASSERT_TRUE(CopyFileA(BinPath("QORVA62.8bf").c_str(), renamed.c_str(), FALSE));
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string photo = Quote(DataPath("photo.png")), out = dir + "\\o.png";
+    for (const char* filter : {"Glass", "Vardane", "Pigmora", "Ornavel"}) {
+        for (const char* dialog : {"", " --dialog"}) {
+            SCOPED_TRACE(std::string(filter) + dialog);
+            std::string text;
+            const int code = RunWithDialog("run " + Quote(renamed) + " --filter " + filter + " --in " + photo +
+                                               " --mask " + Quote(dir + "\\sel.png") + " --out " + Quote(out) + dialog,
+                                           "Error", [&text](HWND box) {
+                                               char line[1024] = "";
+                                               GetDlgItemTextA(box, 0xFFFF, line, sizeof line);
+                                               text = line;
+                                               PostMessageA(box, WM_COMMAND, IDOK, 0);
+                                           });
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(text, std::string(filter) +
+                                " runs only in the paint program the QORVA62 filters were made for, which hands "
+                                "them the picture and the display they work on. This program is another host, so " +
+                                filter + " cannot run here.");
+            EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+    }
+}
