@@ -242,8 +242,8 @@ void MakerHost::BeginRun(FilterRecord& record, const ImageView& document, const 
     record.hostSig = kMakerHostSig;
     record.hostProc = HostProcEntry;
     // Glass and Vardane work on a selection, and say so in words that do not know fhost's options.
-    SetBoxFollowUp(kNeedsMaskText,
-                   mask ? "" : "give the selection with --mask FILE (a grey picture of the image's size, white where selected)");
+    SetBoxFollowUp(kNeedsMaskText, mask ? "" : "give the selection with --mask FILE (a grey picture of the image's "
+                                               "size, white where selected)");
 }
 
 void MakerHost::Fetch(HostInfoRecord& info) {
