@@ -263,6 +263,35 @@ int FilterPrepare(FilterRecord* record, int32_t type) {
     return 0;
 }
 
+int FilterAreaRefused(const FilterRecord* record, int32_t type) {
+    const Rect16& f = record->filterRect;
+    const int width = f.right - f.left, height = f.bottom - f.top;
+    if (width <= 0 || height <= 0) return 0;
+    uint32_t textId, captionId;
+    char size[32];
+    if (type == kFilterVardane && record->imageSize.h < 3 && record->imageSize.v < 3) {
+        // Vardane lights the slopes of its relief, which fall off from the selection within the
+        // bevel width and are cut to the picture: a picture under 3 pixels both ways has none.
+        textId = kIdsVardaneTooSmall;
+        captionId = kIdsError;
+        wsprintfA(size, "%d x %d", int(record->imageSize.h), int(record->imageSize.v));
+    } else if (type == kFilterPigmora && (width < 2 || height < 2)) {
+        // Pigmora sets each stroke at the middle of its cell, rounded to the row below and the
+        // column to the right: on an area one pixel high or wide the strokes fall beside it.
+        textId = kIdsPigmoraTooSmall;
+        captionId = kIdsPigmoraError;
+        wsprintfA(size, "%d x %d", width, height);
+    } else {
+        return 0;
+    }
+    char format[256], text[320], caption[128];
+    LoadTextInto(textId, format, sizeof format);
+    FormatText(text, sizeof text, format, size);
+    LoadTextInto(captionId, caption, sizeof caption);
+    ControlsMessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+    return kResultAreaReported;
+}
+
 int FilterStart(FilterRecord* record, intptr_t* data, int32_t type) {
     int result = FilterEnsureBlock(record, type);
     if (result != 0) return result;
@@ -277,6 +306,8 @@ int FilterStart(FilterRecord* record, intptr_t* data, int32_t type) {
             return result;
         }
     }
+    result = FilterAreaRefused(record, GetFilterParams(record)->filterType);
+    if (result != 0) return result;
     if (record->progressProc) record->progressProc(-1, 1);
     record->inLoPlane = record->outLoPlane = 0;
     record->inHiPlane = record->outHiPlane = int16_t(record->planes - 1);

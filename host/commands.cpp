@@ -84,18 +84,17 @@ bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& 
 bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = false) {
     // The modules' worker pools read the thread count from the environment when they start.
     if (!a.threads.empty()) SetEnvironmentVariableA("FILTER_THREADS", a.threads.c_str());
-    // A dialog or an about box needs a display: without one the run is refused before the module
-    // is called, with words instead of a box no one sees.
-    const bool display = DisplayAvailable();
-    if (!display && (a.dialog || a.about)) {
+    // A dialog or an about box needs a display: without one (or with one that cannot be reached)
+    // the run is refused before the module is called, with words instead of a box no one sees.
+    if ((a.dialog || a.about) && !DisplayAvailable()) {
         error = std::string(a.dialog ? "--dialog" : "--about") + " needs a display to show the filter's " +
-                (a.dialog ? "dialog" : "about box") + ", and there is none (under Wine: DISPLAY names none)";
+                (a.dialog ? "dialog" : "about box") + ", and " + WhyNoDisplay();
         return false;
     }
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
-    // Without a display the module's message boxes cannot be shown: their words go to the terminal.
-    if (!display) AnswerBoxesOnTheTerminal(p.module->handle());
+    // The module's message boxes that cannot be shown have their words on the terminal.
+    AnswerBoxesOnTheTerminal(p.module->handle());
     TimingMark("load module");
     PluginModule& m = *p.module;
     if (!a.entry.empty()) {

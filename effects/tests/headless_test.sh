@@ -108,8 +108,8 @@ for mode in grey rgb cmyk; do
         fail "NUX3QX_MX and NUX3QX_PX give the same result in $mode"
 done
 
-# A run that wants the dialog says that it cannot be shown: fhost itself when it knows there is no
-# display (exit 2), and the module when the display fhost was given cannot be reached (exit 1).
+# A run that wants the dialog says that it cannot be shown: fhost itself, before the module is
+# called (exit 2), when there is no display and when the display it was given cannot be reached.
 for module in NUX3QX_MX NUX3QX_PX; do
     bare run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
         --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog
@@ -122,11 +122,12 @@ for module in NUX3QX_MX NUX3QX_PX; do
         --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog >"$work/said" 2>&1
     status=$?
     out=$(tr -d '\r' <"$work/said")
-    [ "$status" -eq 1 ] || fail "$module --dialog with a display out of reach: exit $status: $out"
-    echo "$out" | grep -q "display for its dialog (-30900)" || fail "$module --dialog with a display out of reach says: $out"
+    [ "$status" -eq 2 ] || fail "$module --dialog with a display out of reach: exit $status: $out"
+    echo "$out" | grep -q "needs a display.*DISPLAY names one that cannot be reached" ||
+        fail "$module --dialog with a display out of reach says: $out"
     echo "$out" | grep -qi "out of memory" && fail "$module --dialog with a display out of reach says: $out"
     [ -e "$work/bare/$module-dialog.pam" ] && fail "$module --dialog with a display out of reach wrote a picture"
-    echo "ok: $module --dialog refused by the module: $(echo "$out" | tail -n 1)"
+    echo "ok: $module --dialog with a display out of reach refused by fhost: $(echo "$out" | tail -n 1)"
 done
 
 # What a module would say in a box is said without a display too, and a refusal is never exit 0:

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -443,6 +444,10 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
     Image small;
     MakeImage(49, 80, Mode::RGB, small);
     ASSERT_TRUE(SaveImageFile(dir + "\\small.png", small, error)) << error;
+    Image tinyMask;  // a 2 x 2 picture, all selected
+    MakeImage(2, 2, Mode::Grey, tinyMask);
+    std::fill(tinyMask.pixels.begin(), tinyMask.pixels.end(), uint8_t(255));
+    ASSERT_TRUE(SaveImageFile(dir + "\\tiny-sel.png", tinyMask, error)) << error;
 
     auto r = RunProcess(Fhost("list " + module));
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -485,16 +490,28 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
         int exitCode;  // 1 the filter refused, 2 the host did
     };
     const Case cases[] = {
-        {"no selection", "--filter Vardane --in " + photo, "This filter requires a mask.", 1},
+        {"no selection", "--filter Vardane --in " + photo,
+         "This filter requires a mask.\nfhost: give the selection with --mask FILE", 1},
         // Pigmora registers RGB only, so the host does not offer it on a grey image.
         {"Pigmora on a grey image", "--filter Pigmora --mode grey --in " + photo, "does not work in grey mode", 2},
         {"Ornavel on an image too small for it", "--filter Ornavel --in " + Quote(dir + "\\small.png"),
          "Image is too small.  Try loading a different image.", 1},
+        // Areas on which Vardane and Pigmora would change nothing.
+        {"Vardane on a 2 x 2 picture", "--filter Vardane --size 2x2 --fresh --mask " + Quote(dir + "\\tiny-sel.png"),
+         "The picture is 2 x 2 pixels: Vardane needs a picture at least 3 pixels wide or high to light its relief.\n"
+         "fhost: the filter stopped: stopped (9993): the filter's message above says why",
+         1},
+        {"Pigmora on a 1 x 1 picture", "--filter Pigmora --size 1x1 --fresh",
+         "The filter area is 1 x 1 pixels: Pigmora needs an area of at least 2 x 2 pixels to paint its strokes. "
+         "Select a larger area.\nfhost: the filter stopped: stopped (9993): the filter's message above says why",
+         1},
     };
     for (const Case& c : cases) {
         r = RunProcess(Fhost("run " + module + " " + c.args + " --out " + Quote(dir + "\\no.png")));
+        std::string said = r.output;
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.output;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_EQ(GetFileAttributesA((dir + "\\no.png").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
 }
@@ -1183,6 +1200,49 @@ TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
         const std::vector<unsigned char> after = FileBytes(ornavelParams);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes) << c.what << ": the file was changed";
+    }
+}
+
+// The same under a dialog: the settings confirmed with OK are not kept over such a file, and the
+// run says so when it ends, whether the file holds no block or a block the filter did not take.
+TEST(Qorva62Cli, SettingsConfirmedOverKeptSettingsThatCannotBeUsedAreSaidNotKept) {
+    std::string dir = fhost_test::TempDir("q62dlgbadparams"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string withMask = " --mask " + Quote(dir + "\\sel.png");
+    // Glass's block (index 0) from a first run, put where Vardane's (index 1) is kept.
+    auto r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + withMask + " --out " +
+                              Quote(dir + "\\glass.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<unsigned char> glass = FileBytes(dir + "\\fhost-QORVA62-0.params");
+    ASSERT_GE(glass.size(), 8u);
+    const std::string vardaneParams = dir + "\\fhost-QORVA62-1.params";
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    };
+    for (const Case& c : {Case{"three bytes", "abc", "the settings of this run are not kept"},
+                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "could not be used"}}) {
+        ASSERT_TRUE(WriteText(vardaneParams, c.bytes));
+        bool pressed = false;
+        r = RunProcess(Fhost("run " + module + " --filter Vardane --in " + photo + withMask + " --out " +
+                             Quote(dir + "\\v.png") + " --dialog"),
+                       [&pressed](unsigned long pid) {
+                           HWND dialog = FindWindowA("#32770", "Vardane");
+                           DWORD owner = 0;
+                           if (dialog) GetWindowThreadProcessId(dialog, &owner);
+                           if (!pressed && dialog && owner == pid && IsWindowVisible(dialog)) {
+                               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+                               pressed = true;
+                           }
+                           return true;
+                       });
+        EXPECT_TRUE(pressed) << c.what << ": no dialog\n" << r.output;
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        const std::vector<unsigned char> after = FileBytes(vardaneParams);
         EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes) << c.what << ": the file was changed";
     }
 }
