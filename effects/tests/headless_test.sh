@@ -166,8 +166,8 @@ unreachable() {
     out=$(tr -d '\r' <"$work/said")
 }
 # The ways the runs below go without a display: none at all (bare); with one out of reach
-# (unreachable) once fhost prints the boxes that cannot be shown there.
-hows=(bare)
+# (unreachable), where fhost prints the boxes that cannot be shown.
+hows=(bare unreachable)
 tool() { env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$bin/$1" "${@:2}" >"$work/said" 2>&1; }
 
 # Damaged records in a sound settings file: NUX3QX_MX's state naming no effect (its code

@@ -42,8 +42,8 @@ run() {
     said=$(tr -d '\r' <"$work/said")
 }
 # The ways the runs below go without a display: none at all (bare); with one out of reach
-# (unreachable) once fhost prints the boxes that cannot be shown there.
-hows=(bare)
+# (unreachable), where fhost prints the boxes that cannot be shown.
+hows=(bare unreachable)
 expect() {  # what, status, words...
     local what=$1 want=$2
     shift 2
