@@ -209,10 +209,13 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
 bool AtomicFileWriter::Write(const void* data, size_t size) {
     if (!handle_ || failed_) return false;
     const char* p = static_cast<const char*>(data);
+    // A write the disk takes only part of says so at the next call (a full disk: Wine reports the
+    // bytes that went as a success, with no error).
     while (size) {
         DWORD chunk = DWORD(std::min<size_t>(size, kWriteChunk)), done = 0;
-        if (!WriteFile(H(handle_), p, chunk, &done, nullptr) || done != chunk) {
-            MarkFailed(GetLastError());
+        const bool wrote = WriteFile(H(handle_), p, chunk, &done, nullptr) != 0;
+        if (!wrote || done == 0) {
+            MarkFailed(wrote ? ERROR_WRITE_FAULT : GetLastError());  // (nothing taken, and no error)
             return false;
         }
         p += done;
@@ -230,7 +233,11 @@ static bool TransferAt(HANDLE h, bool write, uint64_t offset, char* p, size_t si
         at.OffsetHigh = DWORD(offset >> 32);
         const DWORD want = DWORD(std::min<size_t>(size, kWriteChunk));
         DWORD done = 0;
-        if (!(write ? WriteFile(h, p, want, &done, &at) : ReadFile(h, p, want, &done, &at)) || done == 0) return false;
+        if (!(write ? WriteFile(h, p, want, &done, &at) : ReadFile(h, p, want, &done, &at))) return false;
+        if (done == 0) {
+            SetLastError(write ? ERROR_WRITE_FAULT : ERROR_HANDLE_EOF);  // (nothing moved, and no error)
+            return false;
+        }
         p += done;
         offset += done;
         size -= done;
@@ -289,10 +296,14 @@ bool AtomicFileWriter::Commit(std::string& error) {
         MarkFailed(GetLastError());
     if (failed_) {
         DeleteFileA(temp_.c_str());
-        error = "cannot write " + path_ + ": " + WriteErrorText(errorCode_, path_);
+        error = FailureText();
         return false;
     }
     return true;
+}
+
+std::string AtomicFileWriter::FailureText() const {
+    return "cannot write " + path_ + ": " + WriteErrorText(errorCode_, path_);
 }
 
 std::string WriteErrorText(unsigned long code, const std::string& path) {

@@ -85,6 +85,8 @@ public:
     void* handle() const { return handle_; }
     bool failed() const { return failed_; }
     unsigned long errorCode() const { return errorCode_; }  // of the write that failed
+    // "cannot write PATH: " and what went wrong, in words (WriteErrorText), once a write failed.
+    std::string FailureText() const;
     void MarkFailed(unsigned long code) {
         if (!failed_.exchange(true)) errorCode_ = code;
     }
