@@ -84,6 +84,26 @@ void Unguard(const void* view) {
         }
 }
 
+// ---- The end at once and the temporary files ----------------------------------------------------
+// The moments when a temporary file does not go with its handle (made, and not yet marked so; kept,
+// and not yet renamed over its target) and the end at once exclude each other: an end that comes
+// then waits until the moment is over, so that no temporary file is left behind. The end never
+// gives the lock back.
+SRWLOCK g_tempFileLock = SRWLOCK_INIT;
+bool g_runCommitted = false;  // the run's output was renamed over its target (under the lock)
+
+[[noreturn]] void EndHoldingTheLock(const char* message, unsigned status) {
+    DWORD written;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    WriteFile(err, "fhost: ", 7, &written, nullptr);
+    WriteFile(err, message, DWORD(strlen(message)), &written, nullptr);
+    WriteFile(err, "\n", 1, &written, nullptr);
+    // No exit code of the process's libraries runs: the process may be anywhere, in a filter too.
+    // Closing the handles at the end removes the temporary files being written.
+    TerminateProcess(GetCurrentProcess(), status);
+    for (;;) Sleep(INFINITE);
+}
+
 // Whether the file goes when its last handle is closed: set while it is a temporary.
 bool DeleteOnClose(HANDLE h, bool on) {
     FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(on ? TRUE : FALSE)};
@@ -187,18 +207,20 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     temp_ = path + ".tmp" + std::to_string(GetCurrentProcessId());
     failed_ = false;
     errorCode_ = 0;
+    // The temporary file goes when its handle is closed, also when the process is killed or ends at
+    // once (Ctrl-C, a fault): only Commit keeps it, as the target. (An end at once waits until it is
+    // made so.)
+    AcquireSRWLockExclusive(&g_tempFileLock);
     HANDLE f = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-        error = "cannot write " + path + ": " + WriteErrorText(GetLastError(), path);
-        return false;
-    }
-    // The temporary file goes when its handle is closed, also when the process is killed or ends at
-    // once (Ctrl-C, a fault): only Commit keeps it, as the target.
-    if (!DeleteOnClose(f, true)) {
-        const DWORD e = GetLastError();
+    DWORD e = f == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (f != INVALID_HANDLE_VALUE && !DeleteOnClose(f, true)) {
+        e = GetLastError();
         CloseHandle(f);
         DeleteFileA(temp_.c_str());
+    }
+    ReleaseSRWLockExclusive(&g_tempFileLock);
+    if (e != ERROR_SUCCESS) {
         error = "cannot write " + path + ": " + WriteErrorText(e, path);
         return false;
     }
@@ -289,13 +311,19 @@ bool AtomicFileWriter::Commit(std::string& error) {
     if (!failed_ && replacing && view_ && !FlushViewOfFile(view_, 0)) MarkFailed(GetLastError());
     Unmap();
     if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
+    // From here to the rename the file no longer goes with its handle: an end at once waits.
+    AcquireSRWLockExclusive(&g_tempFileLock);
     if (!failed_ && !DeleteOnClose(H(handle_), false)) MarkFailed(GetLastError());
     CloseHandle(H(handle_));
     handle_ = nullptr;
     if (!failed_ && !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         MarkFailed(GetLastError());
-    if (failed_) {
+    if (failed_)
         DeleteFileA(temp_.c_str());
+    else if (completesRun_)
+        g_runCommitted = true;
+    ReleaseSRWLockExclusive(&g_tempFileLock);
+    if (failed_) {
         error = FailureText();
         return false;
     }
@@ -330,15 +358,15 @@ std::string WriteErrorText(unsigned long code, const std::string& path) {
 }
 
 void EndAtOnce(const char* message, unsigned status) {
-    DWORD written;
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    WriteFile(err, "fhost: ", 7, &written, nullptr);
-    WriteFile(err, message, DWORD(strlen(message)), &written, nullptr);
-    WriteFile(err, "\n", 1, &written, nullptr);
-    // No exit code of the process's libraries runs: the process may be anywhere, in a filter too.
-    // Closing the handles at the end removes the temporary files being written.
-    TerminateProcess(GetCurrentProcess(), status);
-    for (;;) Sleep(INFINITE);
+    AcquireSRWLockExclusive(&g_tempFileLock);
+    EndHoldingTheLock(message, status);
+}
+
+bool CancelAtOnce() {
+    AcquireSRWLockExclusive(&g_tempFileLock);
+    if (!g_runCommitted) EndHoldingTheLock("cancelled", 1);
+    ReleaseSRWLockExclusive(&g_tempFileLock);
+    return false;
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {
