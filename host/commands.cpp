@@ -208,6 +208,11 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
 // printed before the run. Exit status 1 for a run the filter did not complete.
 int Report(const RunResult& r, const Args& a, size_t said) {
     if (!r.hostError.empty()) std::fprintf(stderr, "fhost: %s\n", r.hostError.c_str());
+    // A filter that ran to its end after a Ctrl-C was asked to stop too: nothing is written.
+    if (r.result == 0 && Interrupted()) {
+        std::fprintf(stderr, "fhost: cancelled\n");
+        return 1;
+    }
     if (r.result == 0) return 0;
     std::string why = DescribeResult(r.result);
     if (Interrupted() && (r.result == 1 || r.result == -128))
@@ -280,6 +285,7 @@ int RunCommand(const Args& a) {
     // not there or a file that cannot be written is said before the work, not after it.
     AtomicFileWriter out;
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
+    out.CompletesRun();  // (a Ctrl-C cancels the run until the output is renamed over the old one)
     Prepared p;
     if (!Prepare(a, p, error, true)) return Fail(error);
     // The result goes to the output file as the filter writes it, where the file can take it so (a

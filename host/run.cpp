@@ -133,14 +133,22 @@ struct RunState {
 RunState* g_run = nullptr;
 volatile LONG g_ctrlC = 0;
 volatile LONG g_filterRuns = 0;  // runs under way (the host asks them to stop on Ctrl-C)
+volatile LONG g_saidTooLate = 0;
 
 // Ctrl-C (or Ctrl-Break): a filter that runs is asked to stop through abortProc, and ends the run
 // as cancelled; anywhere else, or at a second Ctrl-C, the process ends at once as cancelled. Either
-// way the exit status is 1 and nothing is written (a temporary file goes with its handle).
+// way the exit status is 1 and nothing is written (a temporary file goes with its handle). Once the
+// output is renamed over the old one the run is complete: it goes on to its end, and says that the
+// Ctrl-C came too late.
 BOOL WINAPI CtrlHandler(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
     if (InterlockedExchange(&g_ctrlC, 1) == 0 && g_filterRuns > 0) return TRUE;
-    EndAtOnce("cancelled", 1);
+    if (!CancelAtOnce() && InterlockedExchange(&g_saidTooLate, 1) == 0) {
+        static const char text[] = "fhost: Ctrl-C came too late to cancel: the output was written\n";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(sizeof text - 1), &written, nullptr);
+    }
+    return TRUE;
 }
 
 bool EmptyRect(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
