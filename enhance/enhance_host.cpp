@@ -7,7 +7,9 @@
 #include <windows.h>
 
 #include <cstring>
+#include <exception>
 #include <new>
+#include <string>
 
 #include "enhance_pass.h"
 #include "filter_api.h"
@@ -74,18 +76,38 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
     WinHelpA(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
 
+void FailureBox(intptr_t owner, const char* text, const char* caption) {
+    HWND window = reinterpret_cast<HWND>(owner);
+    if (window && !IsWindow(window)) window = nullptr;
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
+// Tells the user why the run stopped, and answers the code that says so.
+int16_t TellFailure(const void* filterRecord, const char* why) {
+    const FilterRecord* fr = static_cast<const FilterRecord*>(filterRecord);
+    const intptr_t owner = fr && fr->platformData ? fr->platformData->hwnd : 0;
+    g_tellFailure(owner, FailureWords(why).c_str(), enhance_build::kCaption);
+    return kResultFailureTold;
+}
+
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
 ProgramPathFn g_programPath = ProcessProgramPath;
 WorkMemorySourceFn g_workMemorySource = GlobalWorkMemory;
 HelpViewerFn g_helpViewer = WinHelpViewer;
+TellFailureFn g_tellFailure = FailureBox;
 // Installed with the dialogs at process attach (InstallDialogs).
 DialogChainFn g_dialogChain = nullptr;
 DialogFn g_aboutBox = nullptr;
 DialogFn g_reportDialog = nullptr;
 
 void* AllocWorkMemory(size_t bytes) { return g_workMemorySource(bytes); }
+
+std::string FailureWords(const char* why) {
+    return std::string("The enhancement stopped before it finished the picture (") +
+           (why && *why ? why : "an error of no known kind") + ").";
+}
 
 void* GlobalWorkMemory(size_t bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
@@ -310,9 +332,17 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
         workpool::Stop();
         if (result) *result = kResultOutOfMemory;
         return kResultOutOfMemory;
+    } catch (const std::exception& e) {
+        // Another error (a part of the work on the pool that failed): said in words, not taken for
+        // bad parameters.
+        workpool::Stop();
+        const int16_t told = TellFailure(filterRecord, e.what());
+        if (result) *result = told;
+        return told;
     } catch (...) {
         workpool::Stop();
-        if (result) *result = kResultBadParameters;
-        return kResultBadParameters;
+        const int16_t told = TellFailure(filterRecord, nullptr);
+        if (result) *result = told;
+        return told;
     }
 }

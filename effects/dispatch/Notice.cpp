@@ -39,4 +39,8 @@ void TellSettingsFile(HWND owner, bool storing, const char* path, unsigned long 
     Tell(owner, storing ? kSettingsNotStoredCaption : kSettingsNotReadCaption, what + "\r\n\r\n" + WhyFileFailed(code));
 }
 
+void TellWorkStopped(HWND owner, const char* why) {
+    Tell(owner, kWorkStoppedCaption, Text(kWorkStoppedText, why && *why ? why : "an error of no known kind"));
+}
+
 }  // namespace nxnotice

@@ -18,6 +18,8 @@ enum : long {
     kFileNotOpenedText = 25,       // why: "%s" the system's error number
     kAreaTooSmallCaption = 26,
     kAreaTooSmallText = 27,        // "%s": the area's width, "%s" its height
+    kWorkStoppedCaption = 28,
+    kWorkStoppedText = 29,         // "%s": what stopped the work
 };
 
 // Text `id` of NUX3QXHUB's string table with its "%s" marks replaced by the fills in order (a mark
@@ -36,5 +38,9 @@ int Tell(HWND owner, long captionId, const std::string& text);
 // true: the next run will not find the settings): the box that says so, names the file and says
 // why from the file layer's code. The file is left as it is.
 void TellSettingsFile(HWND owner, bool storing, const char* path, unsigned long code);
+
+// The work on the picture stopped on an error other than want of memory (a part of the work pool
+// that failed, say; `why` its words, or null): the box that says so.
+void TellWorkStopped(HWND owner, const char* why);
 
 }  // namespace nxnotice
