@@ -227,9 +227,13 @@ void TPreviewWindow::PaintAll(HDC dc) {
         const std::string text = "The preview could not be made (" + preview_->failure + ").";
         RECT r = client;
         InflateRect(&r, -4, -4);
+        HWND dialog = GetParent(window_);
+        const HGDIOBJ font = dialog ? reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)) : nullptr;
+        const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
         const int oldMode = SetBkMode(dc, TRANSPARENT);
         DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
         SetBkMode(dc, oldMode);
+        if (oldFont) SelectObject(dc, oldFont);
     } else if (image.pixels) {
         VRect source = {0, 0, image.height, static_cast<int32>(image.width)};
         if (DrawPicture(preview_, map, &source, pic.top, pic.left, dc) != 0)

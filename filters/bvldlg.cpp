@@ -383,11 +383,12 @@ void DrawFailure(HWND box, const char* why) {
     HDC dc = GetDC(box);
     FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
     InflateRect(&r, -4, -4);
-    HGDIOBJ font = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(GetParent(box), WM_GETFONT, 0, 0)));
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(GetParent(box), WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     const int mode = SetBkMode(dc, TRANSPARENT);
     DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
     SetBkMode(dc, mode);
-    SelectObject(dc, font);
+    if (oldFont) SelectObject(dc, oldFont);
     ReleaseDC(box, dc);
 }
 
