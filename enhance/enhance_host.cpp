@@ -82,9 +82,10 @@ void FailureBox(intptr_t owner, const char* text, const char* caption) {
     MessageBoxA(window, text, caption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
 }
 
-// Tells the user why the run stopped, and answers the code that says so.
-int16_t TellFailure(const void* filterRecord, const char* why) {
-    const FilterRecord* fr = static_cast<const FilterRecord*>(filterRecord);
+// Tells the user why the run stopped, and answers the code that says so. The box's owner is the
+// host's window named in its filter record (not for "about", whose record has none).
+int16_t TellFailure(int16_t selector, const void* filterRecord, const char* why) {
+    const FilterRecord* fr = selector != 0 ? static_cast<const FilterRecord*>(filterRecord) : nullptr;
     const intptr_t owner = fr && fr->platformData ? fr->platformData->hwnd : 0;
     g_tellFailure(owner, FailureWords(why).c_str(), enhance_build::kCaption);
     return kResultFailureTold;
@@ -336,12 +337,12 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
         // Another error (a part of the work on the pool that failed): said in words, not taken for
         // bad parameters.
         workpool::Stop();
-        const int16_t told = TellFailure(filterRecord, e.what());
+        const int16_t told = TellFailure(selector, filterRecord, e.what());
         if (result) *result = told;
         return told;
     } catch (...) {
         workpool::Stop();
-        const int16_t told = TellFailure(filterRecord, nullptr);
+        const int16_t told = TellFailure(selector, filterRecord, nullptr);
         if (result) *result = told;
         return told;
     }
