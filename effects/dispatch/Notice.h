@@ -20,8 +20,6 @@ enum : long {
     kAreaTooSmallCaption = 26,
     kAreaTooSmallText = 27,        // "%s": the area's width, "%s" its height
     kFileNotOpenedWhyText = 28,    // why: "%s" the error in words, "%s" the system's error number
-    kWorkStoppedCaption = 29,
-    kWorkStoppedText = 30,         // "%s": what stopped the work
     // The words of the system's common errors.
     kAccessDeniedWords = 40,
     kReadOnlyFileWords = 41,
@@ -39,6 +37,9 @@ enum : long {
     kTextureName = 53,             // NUX3QX_PX's stored texture
     kEffectSettingsName = 54,      // "%s": an effect's name
     kEffectNames = 55,             // 55 to 62: NUX3QX_MX's effects in the order of their records
+    // (64 to 67: the framework's search for a filter's module.)
+    kWorkStoppedCaption = 68,
+    kWorkStoppedText = 69,         // "%s": what stopped the work
 };
 
 // Text `id` of NUX3QXHUB's string table with its "%s" marks replaced by the fills in order (a mark

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -72,6 +73,31 @@ struct BoxedRun {
 // dialog class ("NUX 3") once, and must end it.
 BoxedRun RunAnsweringBoxes(const std::string& commandLine, const std::function<void(HWND)>& dialog = nullptr,
                            DWORD limit = 180000);
+
+// Message boxes shown on this thread while an answerer is alive: each one's text is kept and its
+// OK pressed at the first timer tick.
+struct BoxAnswerer {
+    static std::vector<std::string>& Texts() {
+        static std::vector<std::string> texts;
+        return texts;
+    }
+    static BOOL CALLBACK Answer(HWND window, LPARAM) {
+        char name[16] = "", text[1024] = "";
+        GetClassNameA(window, name, sizeof name);
+        HWND body = GetDlgItem(window, 0xFFFF);
+        if (std::strcmp(name, "#32770") == 0 && IsWindowVisible(window) && body &&
+            GetWindowTextA(body, text, sizeof text) > 0 && !GetPropA(window, "answered")) {
+            SetPropA(window, "answered", HANDLE(1));
+            Texts().push_back(text);
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Answer, 0); }
+    BoxAnswerer() : timer(SetTimer(nullptr, 0, 20, Tick)) { Texts().clear(); }
+    ~BoxAnswerer() { KillTimer(nullptr, timer); }
+    UINT_PTR timer;
+};
 
 // The value of a pixel byte of the test images: differs by position and plane.
 inline uint8_t PixelValue(int x, int y, int plane) { return uint8_t((x * 7 + y * 13 + plane * 61 + 5) & 0xFF); }

@@ -39,31 +39,6 @@ struct AboutCloser {
     UINT_PTR timer;
 };
 
-// Message boxes shown on this thread while an answerer is alive: each one's text is kept and its
-// OK pressed at the first timer tick.
-struct BoxAnswerer {
-    static std::vector<std::string>& Texts() {
-        static std::vector<std::string> texts;
-        return texts;
-    }
-    static BOOL CALLBACK Answer(HWND window, LPARAM) {
-        char name[16] = "", text[1024] = "";
-        GetClassNameA(window, name, sizeof name);
-        HWND body = GetDlgItem(window, 0xFFFF);
-        if (std::strcmp(name, "#32770") == 0 && IsWindowVisible(window) && body &&
-            GetWindowTextA(body, text, sizeof text) > 0 && !GetPropA(window, "answered")) {
-            SetPropA(window, "answered", HANDLE(1));
-            Texts().push_back(text);
-            PostMessageA(window, WM_COMMAND, IDOK, 0);
-        }
-        return TRUE;
-    }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Answer, 0); }
-    BoxAnswerer() : timer(SetTimer(nullptr, 0, 20, Tick)) { Texts().clear(); }
-    ~BoxAnswerer() { KillTimer(nullptr, timer); }
-    UINT_PTR timer;
-};
-
 // The host's side of a run over `image` (whose pixel (0, 0) has the coordinates `origin` in the
 // record's rectangles): hands the requested pixels over and takes the output back. `call` sends
 // one selector and answers the result; `between` runs before each continue.

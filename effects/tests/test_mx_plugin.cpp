@@ -671,12 +671,14 @@ TEST(MxHostLibrary, AFailedPartOfThePoolFailsTheRunInItsOwnWords) {
             ASSERT_TRUE(setHook);
             fhost::Image failed = input;
             const size_t said = fhost::FilterMessages().size();
+            // The box is printed where there is no display, and shown (and answered here) where there is.
+            nxtest::BoxAnswerer answerer;
             setHook(f.hook);
             fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), failed, fhost::RunOptions());
             setHook(nullptr);
             EXPECT_EQ(r.result, f.result);
-            const std::vector<std::string> boxes(fhost::FilterMessages().begin() + long(said),
-                                                 fhost::FilterMessages().end());
+            std::vector<std::string> boxes(fhost::FilterMessages().begin() + long(said), fhost::FilterMessages().end());
+            boxes.insert(boxes.end(), nxtest::BoxAnswerer::Texts().begin(), nxtest::BoxAnswerer::Texts().end());
             if (f.box) {
                 ASSERT_EQ(boxes.size(), 1u);
                 EXPECT_EQ(boxes[0], f.box);
