@@ -1,6 +1,8 @@
 // JPEG read through libjpeg-turbo (built with the suite from Debian's source; see CMakeLists.txt),
 // from the file's bytes: grey stays grey, YCbCr and RGB come as RGB, CMYK and YCCK as CMYK ink
-// amounts; the rows go straight into the image's rows (or the builder's strip).
+// amounts; the rows go straight into the image's rows (or the builder's strip). The picture, the
+// memory libjpeg takes for it and the work of its scans are bounded by what the file's data can
+// code (see HoldsThePicture).
 #include "image_decode.h"
 
 #include <csetjmp>
@@ -10,6 +12,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace fhost {
@@ -64,6 +67,87 @@ __attribute__((noinline)) bool Guarded(ErrorManager& err, Body&& body) {
     return true;
 }
 
+// What the data of a file can code.
+//
+// A scan codes every block of its components (8 x 8 samples of one component; an interleaved scan
+// also the blocks that pad its MCUs at the right and bottom edges). With Huffman codes a block of
+// a sequential scan takes at least two bits (its DC code and an AC code, the end of the block if
+// nothing else, each of at least a bit), and a block of a progressive file's first scan, which
+// holds DC coefficients, at least one: the data after the first scan's header must hold that many
+// bits. (ImageMagick's one-colour pictures take exactly two bits a block; libjpeg refuses data that
+// ends before its scan does, and a progressive file whose first scan holds no DC coefficients.)
+// Every other component of a Huffman-coded picture has a first scan of its own too, at a bit a
+// block or more, or none (libjpeg gives it mid-grey). Arithmetic coding has no least cost: the
+// decoder reads zeros past the end of a scan's data and encoders leave them out, so that a
+// one-colour picture of any size takes a few bytes (cjpeg writes a 4096 x 4096 grey one in 126
+// bytes, headers and all). So a picture of up to kFreeBlocks blocks is read whatever its data
+// holds; beyond them, its data must hold a bit for each further block.
+constexpr uint64_t kFreeBlocks = uint64_t(1) << 18;  // 16 megasamples: a 4096 x 4096 grey picture
+// libjpeg keeps the coefficients of a file of several scans (progressive, or sequential with a
+// scan for each component) in whole-picture arrays, 128 bytes a block, which it takes before it
+// reads the first scan. It may take them for the blocks the data can code, with room for its own
+// buffers and the arrays' padding; past that its memory manager, which has no backing store,
+// refuses before taking the memory.
+constexpr uint64_t kLibjpegOwnBytes = uint64_t(32) << 20;
+// Each scan of a progressive file goes over the blocks of its components, whatever its data holds
+// (a band of AC coefficients that are all zero takes a few bits for thousands of blocks, and a file
+// may hold thousands of such scans). cjpeg's and jpegtran's progressions go over the picture's
+// blocks six times at most; a file that sends each coefficient in a scan of its own goes over them
+// about 64 times, but holds many bits a block. So the scans may go over the blocks of the picture,
+// and over a block for each bit of the data after the first scan's header, this many times; past
+// that, the file is refused.
+constexpr uint64_t kScanPasses = 16;
+
+uint64_t BlocksOf(const jpeg_component_info& c) { return uint64_t(c.width_in_blocks) * c.height_in_blocks; }
+
+// The blocks of every component.
+uint64_t PictureBlocks(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) blocks += BlocksOf(cinfo.comp_info[i]);
+    return blocks;
+}
+
+// The blocks the current scan codes.
+uint64_t ScanBlocks(const jpeg_decompress_struct& cinfo) {
+    if (cinfo.comps_in_scan == 1) return BlocksOf(*cinfo.cur_comp_info[0]);
+    const uint64_t across = (uint64_t(cinfo.image_width) + 8 * cinfo.max_h_samp_factor - 1) / (8 * cinfo.max_h_samp_factor);
+    const uint64_t down = (uint64_t(cinfo.image_height) + 8 * cinfo.max_v_samp_factor - 1) / (8 * cinfo.max_v_samp_factor);
+    uint64_t perMcu = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i)
+        perMcu += uint64_t(cinfo.cur_comp_info[i]->h_samp_factor) * cinfo.cur_comp_info[i]->v_samp_factor;
+    return across * down * perMcu;
+}
+
+// Whether the data after the first scan's header (`bits` of it) can hold the picture.
+bool HoldsThePicture(const jpeg_decompress_struct& cinfo, uint64_t bits) {
+    if (PictureBlocks(cinfo) > kFreeBlocks + bits) return false;
+    if (cinfo.arith_code) return true;
+    if (!cinfo.progressive_mode) return 2 * ScanBlocks(cinfo) <= bits;
+    return cinfo.Ss != 0 || cinfo.Ah != 0 || ScanBlocks(cinfo) <= bits;  // (libjpeg refuses the others)
+}
+
+// Counts the blocks each scan goes over as libjpeg starts it, and refuses the scan that would go
+// past the budget.
+struct ScanWork {
+    jpeg_progress_mgr pub;
+    ErrorManager* err;
+    int scan;
+    uint64_t blocks, budget;
+    bool tooMuch;
+};
+
+void OnProgress(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    auto* work = reinterpret_cast<ScanWork*>(cinfo->progress);
+    if (cinfo->input_scan_number == work->scan) return;
+    work->scan = cinfo->input_scan_number;
+    work->blocks += ScanBlocks(*cinfo);
+    if (work->blocks > work->budget) {
+        work->tooMuch = true;
+        longjmp(work->err->jump, 1);
+    }
+}
+
 struct Decompress {
     jpeg_decompress_struct cinfo{};
     bool created = false;
@@ -71,6 +155,11 @@ struct Decompress {
         if (created) jpeg_destroy_decompress(&cinfo);
     }
 };
+
+std::string TooShort(int width, int height) {
+    return "damaged image (the file is too short to hold a " + std::to_string(width) + " x " + std::to_string(height) +
+           " picture)";
+}
 
 }  // namespace
 
@@ -87,6 +176,9 @@ bool JpegDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::st
         return false;
     }
 
+    ScanWork work{};
+    work.pub.progress_monitor = OnProgress;
+    work.err = &err;
     int width = 0, height = 0;
     Mode mode = Mode::RGB;
     bool invert = false, headerOk = true;
@@ -102,17 +194,18 @@ bool JpegDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::st
                 headerOk = false;
                 return;
             }
-            // Every component's first scan codes at least one bit for each block: a file shorter
-            // than that cannot hold the picture (and a progressive one would have libjpeg take the
-            // whole picture's coefficients first).
-            const uint64_t mcus = (uint64_t(width) + 8 * cinfo.max_h_samp_factor - 1) / (8 * cinfo.max_h_samp_factor) *
-                                  ((uint64_t(height) + 8 * cinfo.max_v_samp_factor - 1) / (8 * cinfo.max_v_samp_factor));
-            if (mcus / 8 > size) {
-                why = "damaged image (the file is too short to hold a " + std::to_string(width) + " x " +
-                      std::to_string(height) + " picture)";
+            const uint64_t bits = 8 * uint64_t(cinfo.src->bytes_in_buffer);
+            if (!HoldsThePicture(cinfo, bits)) {
+                why = TooShort(width, height);
                 headerOk = false;
                 return;
             }
+            // (Past what a long holds, from about 2 MB of data on Windows, libjpeg is given no limit:
+            // the picture's blocks were checked against the data just above.)
+            const uint64_t memory = kLibjpegOwnBytes + (kFreeBlocks + bits) * sizeof(JBLOCK);
+            if (memory <= uint64_t(LONG_MAX)) cinfo.mem->max_memory_to_use = long(memory);
+            work.budget = kScanPasses * (PictureBlocks(cinfo) + bits);
+            cinfo.progress = &work.pub;
             switch (cinfo.jpeg_color_space) {
             case JCS_GRAYSCALE: mode = Mode::Grey; cinfo.out_color_space = JCS_GRAYSCALE; break;
             case JCS_CMYK:
@@ -160,7 +253,12 @@ bool JpegDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::st
             // The rest of the file up to its end marker: data cut short there is found too.
             jpeg_finish_decompress(&cinfo);
         })) {
-        error = err.endsEarly ? kEndsTooEarly : std::string("damaged image (") + err.message + ")";
+        if (work.tooMuch)
+            error = "damaged image (its scans go over the picture more times than its data can account for)";
+        else if (err.pub.msg_code == JERR_NO_BACKING_STORE)  // (see kLibjpegOwnBytes)
+            error = TooShort(width, height);
+        else
+            error = err.endsEarly ? kEndsTooEarly : std::string("damaged image (") + err.message + ")";
         return false;
     }
     if (!layoutOk) {

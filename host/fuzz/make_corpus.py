@@ -6,7 +6,7 @@ interlacing, a picture smaller than its screen and a second frame; TGA uncompres
 colour-mapped, grey and 16-bit; BMP in every depth, top-down, RLE8 and RLE4, bit masks and the core
 header; Netpbm plain, bitmap, raw of other MAXVALs and PAM with alpha; and files of at most 4 KB that
 claim more than their data holds: a tiny GIF picture on a huge screen, run-length and compressed
-data that ends early or turns bad).
+data that ends early or turns bad, JPEG data too short for its picture or of many scans).
 
     host/fuzz/make_corpus.py host/fuzz/corpus/images
 """
@@ -307,6 +307,33 @@ def zeros_then_bad_code(good):
     return z.done()
 
 
+def jpeg_segment(marker, body):
+    return bytes([0xFF, marker]) + struct.pack(">H", len(body) + 2) + body
+
+
+def jpeg_scan(components, ss, se):
+    return jpeg_segment(0xDA, bytes([len(components)]) + b"".join(bytes([c + 1, 0]) for c in components) + bytes([ss, se, 0]))
+
+
+def jpeg_made(w, h, frame, sampling, first, data, more=b""):
+    """A JPEG of quantization values 1 whose Huffman tables (for frames 0xC0 and 0xC2) have one code
+    each, of one bit: DC difference 0 and the end of a block. Then the first scan, of the components
+    `first` (the DC coefficients in a progressive frame), its data and the rest of the file."""
+    progressive = frame in (0xC2, 0xCA)
+    out = b"\xFF\xD8" + jpeg_segment(0xDB, bytes(1) + bytes([1] * 64))
+    out += jpeg_segment(frame, bytes([8]) + struct.pack(">HHB", h, w, len(sampling)) +
+                        b"".join(bytes([i + 1, hs << 4 | vs, 0]) for i, (hs, vs) in enumerate(sampling)))
+    if frame in (0xC0, 0xC2):
+        out += jpeg_segment(0xC4, b"".join(bytes([t, 1]) + bytes(15) + bytes([0]) for t in (0x00, 0x10)))
+    return out + jpeg_scan(first, 0, 0 if progressive else 63) + data + more + b"\xFF\xD9"
+
+
+def jpeg_runs_of_blocks(scans):
+    """An AC table whose one code is a run of 16384 blocks, and that many AC scans of 16384 blocks."""
+    out = jpeg_segment(0xC4, bytes([0x10, 1]) + bytes(15) + bytes([0xE0]))
+    return out + (jpeg_scan([0], 1, 63) + bytes(2)) * scans
+
+
 def hostile_files():
     pal = bytes([0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0])
     rgb16 = picture(5, 3, 6)
@@ -323,6 +350,13 @@ def hostile_files():
         # Interlaced PNG whose image data is no deflate data, and whose data turns bad near its end.
         "hostile-png-interlaced-not-deflate.png": png_chunk_file(1024, 1024, 0, b"\x78\x9C\xFF" + bytes(1100)),
         "hostile-png-interlaced-bad-late.png": png_chunk_file(400, 400, 2, zeros_then_bad_code(420000)),
+        # JPEG: a progressive 5120 x 5120 picture whose first scan codes a component of a third of
+        # its 1.2 million blocks in 3.5 KB; 1024 x 1024 grey with 120 scans of runs of blocks after its DC scan;
+        # arithmetic-coded 4:2:0 with no data, its first scan and AC scans of every component.
+        "hostile-jpeg-progressive-short.jpg": jpeg_made(5120, 5120, 0xC2, [(4, 4)] * 3, [0], bytes(3500)),
+        "hostile-jpeg-many-scans.jpg": jpeg_made(1024, 1024, 0xC2, [(1, 1)], [0], bytes(2048), jpeg_runs_of_blocks(120)),
+        "hostile-jpeg-arithmetic-no-data.jpg": jpeg_made(1000, 600, 0xCA, [(2, 2), (1, 1), (1, 1)], [0, 1, 2], b"",
+                                                         b"".join(jpeg_scan([c], 1, 63) for c in (0, 1, 2))),
         # Raw Netpbm of other MAXVALs, and a 32-bit BMP with alpha in its fourth bytes.
         "ppm-raw-16bit.ppm": b"P6\n5 3\n65535\n" + rgb16,
         "pgm-raw-maxval-1023.pgm": b"P5 5 3 1023\n" + bytes(v for i in range(15) for v in ((i * 68) >> 8, (i * 68) & 0xFF)),

@@ -551,6 +551,65 @@ std::vector<uint8_t> Pixels(std::initializer_list<std::vector<uint8_t>> colours)
 
 std::vector<uint8_t> Bytes(const char* text) { return std::vector<uint8_t>(text, text + std::strlen(text)); }
 
+// JPEG frames.
+enum : uint8_t { kBaseline = 0xC0, kProgressive = 0xC2, kArithmetic = 0xC9, kArithmeticProgressive = 0xCA };
+
+std::vector<uint8_t> JpegSegment(uint8_t marker, const std::vector<uint8_t>& body) {
+    std::vector<uint8_t> out = {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)};
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+// The header of a scan of these components (indexes into the frame's) and coefficients Ss..Se.
+std::vector<uint8_t> JpegScan(const std::vector<int>& components, int ss, int se) {
+    std::vector<uint8_t> body = {uint8_t(components.size())};
+    for (int c : components) body.insert(body.end(), {uint8_t(c + 1), 0});
+    body.insert(body.end(), {uint8_t(ss), uint8_t(se), 0});
+    return JpegSegment(0xDA, body);
+}
+
+// A JPEG made byte for byte, as an encoder could write its cheapest picture: a quantization table
+// of ones, the frame (its sampling factors h x v for each component), Huffman tables (for Huffman
+// frames) whose only codes are one bit each, DC difference 0 and the end of a block, so that zero
+// bits code a mid-grey picture at the least data it can take (two bits a block in a sequential
+// scan, one in a progressive DC scan or in an AC scan as runs of one block); then the first scan,
+// of `scan`'s components (all when empty; of the DC coefficients in a progressive file), its
+// `data`, the further scans in `more`, and the end.
+std::vector<uint8_t> Jpeg(int width, int height, uint8_t frame, const std::vector<std::pair<int, int>>& sampling,
+                          const std::vector<uint8_t>& data, std::vector<int> scan = {},
+                          const std::vector<uint8_t>& more = {}) {
+    std::vector<uint8_t> file = {0xFF, 0xD8};
+    std::vector<uint8_t> dqt(65, 1);
+    dqt[0] = 0;
+    const auto put = [&](const std::vector<uint8_t>& bytes) { file.insert(file.end(), bytes.begin(), bytes.end()); };
+    put(JpegSegment(0xDB, dqt));
+    std::vector<uint8_t> sof = {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width),
+                                uint8_t(sampling.size())};
+    for (size_t i = 0; i < sampling.size(); ++i)
+        sof.insert(sof.end(), {uint8_t(i + 1), uint8_t(sampling[i].first << 4 | sampling[i].second), 0});
+    put(JpegSegment(frame, sof));
+    if (frame == kBaseline || frame == kProgressive) {
+        std::vector<uint8_t> dht;
+        for (uint8_t table : {0x00, 0x10}) {  // DC table 0, AC table 0: one code of one bit, symbol 0
+            dht.push_back(table);
+            dht.push_back(1);
+            dht.insert(dht.end(), 15, 0);
+            dht.push_back(0);
+        }
+        put(JpegSegment(0xC4, dht));
+    }
+    if (scan.empty())
+        for (size_t i = 0; i < sampling.size(); ++i) scan.push_back(int(i));
+    const bool progressive = frame == kProgressive || frame == kArithmeticProgressive;
+    put(JpegScan(scan, 0, progressive ? 0 : 63));
+    put(data);
+    put(more);
+    put({0xFF, 0xD9});
+    return file;
+}
+
+std::vector<uint8_t> Zeros(size_t n) { return std::vector<uint8_t>(n, 0); }
+
 Image LoadBytes(const std::string& dir, const char* name, const std::vector<uint8_t>& file, bool* ok, std::string& error,
                 Mode want = Mode::RGB, bool asIs = false) {
     Image img;
@@ -761,6 +820,82 @@ TEST(Image, ReadsJpegAsItsLibraryDecodesIt) {
     const std::vector<uint8_t> first(img.pixels.begin(), img.pixels.begin() + 12);
     // (djpeg -pnm of the same file: 06 49 7E  29 6E 98  54 9A B4  8B BC B6)
     EXPECT_EQ(first, (std::vector<uint8_t>{0x06, 0x49, 0x7E, 0x29, 0x6E, 0x98, 0x54, 0x9A, 0xB4, 0x8B, 0xBC, 0xB6}));
+}
+
+// JPEG data holds its picture's blocks at a least cost a valid file cannot go under: with Huffman
+// codes two bits a block of a sequential scan (an interleaved one's padding blocks too), one a
+// block of a progressive file's DC scan; arithmetic-coded data has no least cost, and a picture of
+// up to 262,144 blocks is read whatever its data holds. Files that take exactly that little read
+// (mid-grey, as their zero bits code it; ImageMagick's one-colour pictures take as little), and
+// a few bytes fewer are refused before the picture takes memory (not read up to the end of the data).
+// A progressive file's scans go over at most 16 times the picture's blocks and as many blocks
+// again as its data has bits (after the first scan's header): 65,536 blocks, 8,192 bytes of DC
+// scan and 8 bytes of each AC scan after it allow 32 AC scans, not 33.
+TEST(Image, JpegDataMustHoldItsPictureAtTheLeastCostOfItsCoding) {
+    std::string dir = fhost_test::TempDir("jpegdata"), error;
+    const std::vector<std::pair<int, int>> grey = {{1, 1}}, colour = {{2, 2}, {1, 1}, {1, 1}},
+                                           oneSmall = {{1, 1}, {4, 4}, {4, 4}};
+    // An AC Huffman table whose only code, one bit, is a run of 16384 blocks (its 14 further bits
+    // zero), then n scans of every AC coefficient of 65,536 blocks, in 8 bytes each.
+    auto acScans = [](int n) {
+        std::vector<uint8_t> dht = {0x10, 1};
+        dht.insert(dht.end(), 15, 0);
+        dht.push_back(0xE0);
+        std::vector<uint8_t> scans = JpegSegment(0xC4, dht);
+        for (int i = 0; i < n; ++i) {
+            const std::vector<uint8_t> header = JpegScan({0}, 1, 63);
+            scans.insert(scans.end(), header.begin(), header.end());
+            scans.insert(scans.end(), 8, 0);
+        }
+        return scans;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int width, height;
+        const char* says;  // null: read
+        bool midGrey;
+    };
+    const Case cases[] = {
+        {"baseline grey, 375000 blocks in 93750 bytes", Jpeg(6000, 4000, kBaseline, grey, Zeros(93750)), 6000, 4000, nullptr, true},
+        {"baseline grey, 3 bytes fewer", Jpeg(6000, 4000, kBaseline, grey, Zeros(93747)), 6000, 4000,
+         "damaged image (the file is too short to hold a 6000 x 4000 picture)", false},
+        {"baseline 4:2:0, 94376 MCUs of 6 blocks", Jpeg(6001, 4003, kBaseline, colour, Zeros(141564)), 6001, 4003, nullptr, true},
+        {"baseline 4:2:0, 3 bytes fewer", Jpeg(6001, 4003, kBaseline, colour, Zeros(141561)), 6001, 4003,
+         "damaged image (the file is too short to hold a 6001 x 4003 picture)", false},
+        {"progressive grey, a DC scan of 46875 bytes", Jpeg(6000, 4000, kProgressive, grey, Zeros(46875)), 6000, 4000, nullptr, true},
+        {"progressive grey, 3 bytes fewer", Jpeg(6000, 4000, kProgressive, grey, Zeros(46872)), 6000, 4000,
+         "damaged image (the file is too short to hold a 6000 x 4000 picture)", false},
+        {"arithmetic grey of 262144 blocks and no data", Jpeg(4096, 4096, kArithmetic, grey, {}), 4096, 4096, nullptr, false},
+        {"arithmetic grey of 262656 blocks and no data", Jpeg(4096, 4104, kArithmetic, grey, {}), 4096, 4104,
+         "damaged image (the file is too short to hold a 4096 x 4104 picture)", false},
+        {"progressive, one small component of three scanned, 135168 blocks",
+         Jpeg(2048, 2048, kProgressive, oneSmall, Zeros(512), {0}), 2048, 2048, nullptr, true},
+        {"progressive, one small component of three scanned, 540672 blocks",
+         Jpeg(4096, 4096, kProgressive, oneSmall, Zeros(2048), {0}), 4096, 4096,
+         "damaged image (the file is too short to hold a 4096 x 4096 picture)", false},
+        {"progressive grey, a DC scan and 32 AC scans of 8 bytes",
+         Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(32)), 2048, 2048, nullptr, true},
+        {"progressive grey, a DC scan and 33 AC scans of 8 bytes",
+         Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(33)), 2048, 2048,
+         "damaged image (its scans go over the picture more times than its data can account for)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "data.jpg", c.file, &ok, error, Mode::Grey);
+        if (c.says) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_TRUE(ok) << error;
+        EXPECT_EQ(img.width, c.width);
+        EXPECT_EQ(img.height, c.height);
+        if (ok && c.midGrey) {
+            EXPECT_TRUE(std::all_of(img.pixels.begin(), img.pixels.end(), [](uint8_t v) { return v == 128; }));
+        }
+    }
 }
 
 // Transparency as the files hold it: PNG alpha and tRNS colours, TGA's 32-bit alpha, GIF's
@@ -1017,8 +1152,8 @@ std::vector<uint8_t> ZerosThenBadCode(uint64_t good) {
 // Small files that claim a large picture are read as the picture they hold, or refused, in a
 // process whose memory stays far below what the picture would take: whole `fhost run`s, each
 // telling its peak working set (FHOST_TIMING). A run-length or compressed reader checks that its
-// data produces the picture before it takes memory for it; a GIF's picture is read at its own
-// size, not on its screen.
+// data produces the picture before it takes memory for it (a JPEG's, that it holds its blocks at
+// their least cost); a GIF's picture is read at its own size, not on its screen.
 TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
     using fhost_test::BinPath;
     const std::string dir = fhost_test::TempDir("hostile");
@@ -1054,6 +1189,18 @@ TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
          "damaged image (bad image data: invalid block type)"},
         {"interlaced PNG whose image data turns bad near its end", InterlacedPng(ZerosThenBadCode(uint64_t(725) << 20)),
          "damaged image (bad image data: invalid literal/length code)"},
+        // JPEG data that holds a fraction of the blocks its picture has: sequential Huffman data of
+        // 530 KB (a quarter of the 4 million blocks), a progressive DC scan of 200 KB for one of three
+        // components of 4 x 4 blocks, and arithmetic-coded data of 33 KB for 1.5 million blocks of a
+        // 4:2:0 picture of half the side, read as they come and kept in whole-picture arrays.
+        {"baseline grey JPEG of 530 KB", Jpeg(kSide, kSide, kBaseline, {{1, 1}}, Zeros(530000)), shortFor},
+        {"progressive JPEG of 200 KB, a first scan of 4 x 4 blocks",
+         Jpeg(kSide, kSide, kProgressive, {{4, 4}, {4, 4}, {4, 4}}, Zeros(200000), {0}), shortFor},
+        {"arithmetic-coded 4:2:0 JPEG of 33 KB", Jpeg(kSide / 2, kSide / 2, kArithmetic, {{2, 2}, {1, 1}, {1, 1}}, Zeros(33000)),
+         "damaged image (the file is too short to hold a 8192 x 8192 picture)"},
+        {"arithmetic-coded progressive 4:2:0 JPEG of 33 KB",
+         Jpeg(kSide / 2, kSide / 2, kArithmeticProgressive, {{2, 2}, {1, 1}, {1, 1}}, Zeros(33000)),
+         "damaged image (the file is too short to hold a 8192 x 8192 picture)"},
     };
     SetEnvironmentVariableA("FHOST_TIMING", "1");
     for (const Case& c : cases) {
