@@ -6,6 +6,9 @@
 #                                  (MODULE names a file in build/win64/bin or a path)
 set -euo pipefail
 top="$(cd "$(dirname "$0")" && pwd)"
+# Ctrl-C before fhost runs (set-up, build, Wine's prefix) cancels too; while it runs, see
+# wine_env_fhost.
+trap 'echo "run.sh: cancelled" >&2; exit 1' INT
 # A second call with nothing changed goes straight to the filter: set-up and the build run only
 # when something changed, the Wine prefix is kept in build/wineprefix, made ready once, with its
 # server kept running between calls, and a virtual display is started only for a dialog (--dialog,
@@ -35,7 +38,7 @@ export WINE_ENV_HEADLESS
 wine_env_start
 trap wine_env_stop EXIT
 bin="$top/build/win64/bin"
-fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
+fhost() { wine_env_fhost "$bin/fhost.exe" "$@"; }
 # The suite configuration QORVA62 reads at load (registry value and ini files; adds only what is
 # missing), installed again only when it is missing from the prefix or the programs and data it
 # comes from changed.

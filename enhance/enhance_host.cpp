@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -21,8 +22,11 @@ constexpr int16_t kResultOutOfMemory = -108;
 constexpr int16_t kResultBadParameters = -30100;
 constexpr int16_t kResultBadMode = -30101;
 
-// Smallest filter area (in each direction) worth enhancing.
+// Smallest filter area (in each direction) worth enhancing. A smaller one is refused after a box
+// that says so, with a positive code of its own: the user has been told why, a host says nothing
+// more (and does not take it for a dialog the user cancelled).
 constexpr int32_t kMinFilterSide = 16;
+constexpr int16_t kResultAreaTooSmallTold = 16;
 // Images of at least this many bytes are processed in bands when the host offers advanceState.
 constexpr uint32_t kBandedBytes = 300000;
 
@@ -74,12 +78,30 @@ void WinHelpViewer(intptr_t owner, const char* helpFile, int32_t context) {
     WinHelpA(reinterpret_cast<HWND>(owner), helpFile, HELP_CONTEXT, static_cast<ULONG_PTR>(context));
 }
 
+void NoticeBox(intptr_t owner, const char* text, const char* caption) {
+    HWND window = reinterpret_cast<HWND>(owner);
+    if (window && !IsWindow(window)) window = nullptr;
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONINFORMATION | MB_TASKMODAL);
+}
+
+// Tells the user that the filter area is too small, and how large an area the filter needs.
+void TellAreaTooSmall(const FilterRecord* fr, int32_t width, int32_t height) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "The filter area is %d x %d pixels: %s needs an area of at least %d x %d pixels. Select a larger "
+                  "area.",
+                  int(width < 0 ? 0 : width), int(height < 0 ? 0 : height), enhance_build::kCaption,
+                  int(kMinFilterSide), int(kMinFilterSide));
+    g_notice(fr->platformData ? fr->platformData->hwnd : 0, text, enhance_build::kCaption);
+}
+
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
 ProgramPathFn g_programPath = ProcessProgramPath;
 WorkMemorySourceFn g_workMemorySource = GlobalWorkMemory;
 HelpViewerFn g_helpViewer = WinHelpViewer;
+NoticeFn g_notice = NoticeBox;
 // Installed with the dialogs at process attach (InstallDialogs).
 DialogChainFn g_dialogChain = nullptr;
 DialogFn g_aboutBox = nullptr;
@@ -193,7 +215,8 @@ void EnhanceStart(EnhanceParams* p) {
     const int32_t width = fr->filterRect.right - fr->filterRect.left;
     const int32_t height = fr->filterRect.bottom - fr->filterRect.top;
     if (width < kMinFilterSide || height < kMinFilterSide) {
-        p->result = kResultCancel;
+        TellAreaTooSmall(fr, width, height);
+        p->result = kResultAreaTooSmallTold;
         ClearRects(fr);
         p->startResult = p->result;
         return;

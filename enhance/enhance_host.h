@@ -53,6 +53,11 @@ void ShowHelp(intptr_t ownerWindow, int32_t context);
 typedef void (*HelpViewerFn)(intptr_t ownerWindow, const char* helpFile, int32_t context);
 extern HelpViewerFn g_helpViewer;
 
+// Seam for the box that tells the user why a run cannot start (a filter area under 16 x 16
+// pixels): (owner window, text, caption). The product shows a message box; tests record it.
+typedef void (*NoticeFn)(intptr_t ownerWindow, const char* text, const char* caption);
+extern NoticeFn g_notice;
+
 // Selector handlers.
 void EnhanceStart(EnhanceParams* params);
 void EnhanceContinue(EnhanceParams* params);

@@ -72,6 +72,22 @@ void Cleanup(FilterRecord* record, intptr_t* data) {
     if (call) FreeCall(data);
 }
 
+// The filters work on the document and display the maker's paint program hands them through its
+// own channel; another host has neither. The user is told so, and the run ends: 0 in the maker's
+// host, else kResultHostReported.
+int RefuseForeignHost(const FilterRecord* record, int32_t type) {
+    if (HostIsMaker(record)) return 0;
+    char name[64], format[512], caption[64], text[768];
+    const int index = type == kFilterGlass ? 0 : type == kFilterVardane ? 1 : type == kFilterPigmora ? 2
+                    : type == kFilterOrnavel ? 3 : -1;
+    LoadTextInto(index < 0 ? uint32_t(kIdsModuleName) : uint32_t(kIdsFilterNames + index), name, sizeof name);
+    LoadTextInto(kIdsForeignHost, format, sizeof format);
+    FormatText(text, sizeof text, format, name, name);
+    LoadTextInto(kIdsError, caption, sizeof caption);
+    ControlsMessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+    return kResultHostReported;
+}
+
 int MakeBlock(FilterRecord* record, CallRecord* call, int32_t type) {
     switch (type) {
     case kFilterGlass:
@@ -147,9 +163,9 @@ int FilterAbout(const AboutRecord* about, int32_t type) {
 }
 
 int FilterSetup(FilterRecord* record, CallRecord* call, int32_t type) {
+    if (int refused = RefuseForeignHost(record, type)) return refused;
     HostInfoRecord info;
-    if (HostIsMaker(record)) HostGetInfo(&info, record);
-    else HostInfoInit(&info, record);
+    HostGetInfo(&info, record);
 
     // The host's text need not end inside the field.  The application object keeps the same
     // path, which the colour dialogs read (AppGetHelpFile).
@@ -239,10 +255,41 @@ int FilterEnsureBlock(FilterRecord* record, int32_t type) {
 
 int FilterPrepare(FilterRecord* record, int32_t type) {
     record->bufferSpace = 0;
+    // Said before anything else a run could find wrong: in another host no setting would help.
+    if (int refused = RefuseForeignHost(record, type)) return refused;
     int result = FilterEnsureBlock(record, type);
     if (result != 0) return result;
     if (BlockKind(record) == kParamOrnavel) return OrnavelPrepare(record);
     return 0;
+}
+
+int FilterAreaRefused(const FilterRecord* record, int32_t type) {
+    const Rect16& f = record->filterRect;
+    const int width = f.right - f.left, height = f.bottom - f.top;
+    if (width <= 0 || height <= 0) return 0;
+    uint32_t textId, captionId;
+    char size[32];
+    if (type == kFilterVardane && record->imageSize.h < 3 && record->imageSize.v < 3) {
+        // Vardane lights the slopes of its relief, which fall off from the selection within the
+        // bevel width and are cut to the picture: a picture under 3 pixels both ways has none.
+        textId = kIdsVardaneTooSmall;
+        captionId = kIdsError;
+        wsprintfA(size, "%d x %d", int(record->imageSize.h), int(record->imageSize.v));
+    } else if (type == kFilterPigmora && (width < 2 || height < 2)) {
+        // Pigmora sets each stroke at the middle of its cell, rounded to the row below and the
+        // column to the right: on an area one pixel high or wide the strokes fall beside it.
+        textId = kIdsPigmoraTooSmall;
+        captionId = kIdsPigmoraError;
+        wsprintfA(size, "%d x %d", width, height);
+    } else {
+        return 0;
+    }
+    char format[256], text[320], caption[128];
+    LoadTextInto(textId, format, sizeof format);
+    FormatText(text, sizeof text, format, size);
+    LoadTextInto(captionId, caption, sizeof caption);
+    ControlsMessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+    return kResultAreaReported;
 }
 
 int FilterStart(FilterRecord* record, intptr_t* data, int32_t type) {
@@ -259,6 +306,8 @@ int FilterStart(FilterRecord* record, intptr_t* data, int32_t type) {
             return result;
         }
     }
+    result = FilterAreaRefused(record, GetFilterParams(record)->filterType);
+    if (result != 0) return result;
     if (record->progressProc) record->progressProc(-1, 1);
     record->inLoPlane = record->outLoPlane = 0;
     record->inHiPlane = record->outHiPlane = int16_t(record->planes - 1);

@@ -27,6 +27,8 @@ enum : int16_t {
     kResultBrushReported = 9990,  // Pigmora without a brush it can paint with
     kResultBlockReported = 9991,  // settings in the parameter block that no run can use
     kResultSourceReported = 9992, // Ornavel's source file cannot be read or is too small for a cell
+    kResultAreaReported = 9993,   // Vardane or Pigmora on an area too small for anything to show
+    kResultHostReported = 9994,   // a host other than the maker's, which cannot give what the filters need
 };
 
 // One run's record, kept behind the host's data word from selector 1 (or 3) to selector 5.
@@ -63,6 +65,9 @@ enum : uint32_t {
     kIdsFilterNames = 1602,    // Glass, Vardane, Pigmora, Ornavel (1602 to 1605)
     kIdsModuleName = 1614,     // the module's name, for a filter type it does not have
     kIdsHelpCaption = 1617,    // "%s Help"
+    kIdsVardaneTooSmall = 1618,  // the picture (%s: "W x H") is too small for Vardane
+    kIdsPigmoraTooSmall = 1619,  // the filter area (%s: "W x H") is too small for Pigmora
+    kIdsForeignHost = 1620,    // "%s": the filter, twice: it runs only in the maker's paint program
 };
 
 int16_t FilterDriver(int16_t selector, void* record, intptr_t* data, int32_t filterType);
@@ -83,6 +88,10 @@ int32_t FilterHelpContext(int32_t filterType);
 int FilterParameters(FilterRecord* record, intptr_t* data, int32_t filterType);
 int FilterSetup(FilterRecord* record, CallRecord* call, int32_t filterType);
 int FilterPrepare(FilterRecord* record, int32_t filterType);
+// Start refuses, after a box that says how large an area the filter needs, an area on which it
+// would change nothing: Vardane on a picture under 3 pixels both ways, Pigmora on an area under
+// 2 x 2 pixels. 0 when the area will do (an empty one too: nothing to do), else kResultAreaReported.
+int FilterAreaRefused(const FilterRecord* record, int32_t filterType);
 int FilterStart(FilterRecord* record, intptr_t* data, int32_t filterType);
 int FilterContinue(FilterRecord* record, CallRecord* call);
 int FilterContinueDone(FilterRecord* record, intptr_t* data);

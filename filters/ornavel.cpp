@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filters/current.h"
+#include "filters/tileblend.h"
 
 OrnavelState g_ornavel;
 
@@ -101,6 +102,10 @@ void OrnavelFlipArea(OrnavelParams* block) {
 
 bool OrnavelParamsUsable(const OrnavelParams* block) {
     if (!block || block->symmetryType < 1 || block->symmetryType > uint32_t(kSymmetryTypeCount)) return false;
+    // The choices the dialog offers, each within its range: a value outside was never chosen.
+    if (block->blendMode < kTileBlendNormal || block->blendMode > kTileBlendScreen) return false;
+    if (block->opacity < 1 || block->opacity > 100 || block->featherPercent > 100) return false;
+    if (block->sourceKind != kOrnavelSourceFile && block->sourceKind != kOrnavelSourceImage) return false;
     const double* values[] = {&block->previewScale[0], &block->previewScale[1], &block->aspect,
                               &block->offsetFractions[0], &block->offsetFractions[1]};
     for (const double* v : values)

@@ -113,9 +113,10 @@ void AreaFromFractions(const double fractions[5], double out[5], double width, d
 void OrnavelFlipArea(OrnavelParams* block);
 // The block's opacity held to 1-100.
 int32_t OrnavelOpacityOf(const OrnavelParams* block);
-// Whether a run can use the block's values: a symmetry type of 1 to 17, every fraction, scale and
-// aspect a finite number (a NaN would pass every size test as false and place the cell nowhere),
-// and a source path that ends inside its field.
+// Whether a run can use the block's values: a symmetry type of 1 to 17, a blend mode of 1 to 9, an
+// opacity of 1 to 100, a feather percent of 0 to 100, a source kind of 1 or 2, every fraction,
+// scale and aspect a finite number (a NaN would pass every size test as false and place the cell
+// nowhere), and a source path that ends inside its field.
 bool OrnavelParamsUsable(const OrnavelParams* block);
 
 // The budget: what the host may keep for its own buffers, given the largest free block of global

@@ -2,7 +2,8 @@
 # The filters that split their work among worker threads, timed with one thread and with every
 # core (`fhost bench --threads 1` and `--threads N`, the filter's calls only: rounds of the two in
 # turn, each the median of 3 runs; the medians over the rounds, and the median of the rounds'
-# speed-ups), beside the command a user would run instead (whole runs, every core):
+# speed-ups), beside what users run (whole `fhost run` processes, file in and file out, with one
+# thread and with every core) and the command a user would run instead (whole runs, every core):
 #   Glass        ImageMagick -shade + overlay       Vardane      ImageMagick -emboss
 #   texture      vips perlin (NUX3QX_PX default)    Gaussian 20  vips gaussblur (NUX3QX_MX)
 #   BrantRGB     ImageMagick's chain of auto-level, auto-gamma, saturation, unsharp, despeckle
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
     --size) size="$2"; shift 2 ;;
     --repeat) repeat="$2"; shift 2 ;;
     --threads) threads="$2"; shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_threads: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -166,8 +167,9 @@ goal() {  # value, least
 # A speed-up is judged by its share of what the processors are worth together (the check above), not
 # by the number of threads: on a shared machine that worth is what any split job can reach.
 echo "goals: the speed-up's share of the processors' worth (${worth:-not measured}) at least the goal"
-printf '\n| %-12s | %-11s | %-11s | %-8s | %-8s | %-5s | %-34s | %-9s |\n' filter "1 thread" "$threads threads" speed-up "share" goal "peer (every core)" "peer ms"
-printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------------- ------------- ---------- ---------- ------- ------------------------------------ -----------
+echo "whole runs: \`fhost run\` processes, file in and file out (PPM), best of ${repeat}, with 1 thread and with ${threads}"
+printf '\n| %-12s | %-11s | %-11s | %-8s | %-8s | %-5s | %-11s | %-11s | %-34s | %-9s |\n' filter "1 thread" "$threads threads" speed-up "share" goal "run, 1" "run, $threads" "peer (every core)" "peer ms"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n' -------------- ------------- ------------- ---------- ---------- ------- ------------- ------------- ------------------------------------ -----------
 row() {  # name, goal, peer label, peer command..., then -- and fhost bench arguments
   local name="$1" least="$2" label="$3"; shift 3
   local peer=()
@@ -182,11 +184,20 @@ row() {  # name, goal, peer label, peer command..., then -- and fhost bench argu
     ones="$ones $o" alls="$alls $a" ups="$ups $(ratio "$o" "$a")"
   done
   one=$(median_of $ones) all=$(median_of $alls) up=$(median_of $ups)
+  # The same filter as a user runs it: a whole process, the file read and the result written.
+  local run=() skip=0 a run_one run_all
+  for a in "$@"; do
+    if [ $skip = 1 ]; then skip=0; continue; fi
+    if [ "$a" = --repeat ]; then skip=1; continue; fi
+    run+=("$a")
+  done
+  run_one=$(best_ms fhost run "${run[@]}" --threads 1 --out "$(winpath "$work/out.ppm")")
+  run_all=$(best_ms fhost run "${run[@]}" --threads "$threads" --out "$(winpath "$work/out.ppm")")
   if [ ${#peer[@]} -gt 0 ]; then peer_ms=$(best_ms "${peer[@]}"); else label="$label (not installed)"; fi
   local share=n/a
   [ -n "$worth" ] && share=$(ratio "$up" "$worth")
-  printf '| %-12s | %8s ms | %8s ms | %8s | %8s | %-5s | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" "$share" \
-    "$([ "$least" = "-" ] && echo "-" || goal "$share" "$least")" "$label" "${peer_ms:--}"
+  printf '| %-12s | %8s ms | %8s ms | %8s | %8s | %-5s | %8s ms | %8s ms | %-34s | %9s |\n' "$name" "$one" "$all" "${up}x" "$share" \
+    "$([ "$least" = "-" ] && echo "-" || goal "$share" "$least")" "${run_one:--}" "${run_all:--}" "$label" "${peer_ms:--}"
 }
 runs=(--repeat 3)  # fhost's runs in each round
 q62=(--in "$(winpath "$work/in.ppm")" --mask "$(winpath "$work/mask.pgm")" --fresh "${runs[@]}")

@@ -50,9 +50,14 @@ const std::vector<OptionSpec>& Options() {
         {"--bg", "R,G,B", "background colour", &Args::bg, nullptr, nullptr},
         {"--size", "WxH", "size of the sample picture without --in (run: 640x480, bench: 2000x1500)", &Args::size,
          nullptr, nullptr},
-        {"--dialog", nullptr, "show the filter's dialog first (parameters selector)", nullptr, &Args::dialog, nullptr},
-        {"--about", nullptr, "show the filter's about box only (no --in/--out needed)", nullptr, &Args::about,
-         nullptr},
+        {"--dialog", nullptr,
+         "show the filter's dialog first (parameters selector); needs a display\n"
+         "that can be reached",
+         nullptr, &Args::dialog, nullptr},
+        {"--about", nullptr,
+         "show the filter's about box only (no --in/--out needed); needs a\n"
+         "display that can be reached",
+         nullptr, &Args::about, nullptr},
         {"--fresh", nullptr, "start from empty parameters instead of the last run's", nullptr, &Args::fresh, nullptr},
         {"--no-advance-state", nullptr,
          "withhold the advanceState callback (the filter then works in one piece\n"
@@ -188,7 +193,9 @@ std::string UsageText() {
         "stores CMYK (255 = no ink). CMYK and PNG/BMP: C = 255-R, M = 255-G, Y = 255-B, K = min(C,M,Y)\n"
         "taken out of C, M, Y; back: R = 255 - min(255, C+K). Write .pam to keep CMYK pixels exactly.\n"
         "Exit status: 0 when the filter returned 0; 1 when it returned anything else; 2 for bad usage,\n"
-        "input the host could not read, or a mode the filter does not list.\n";
+        "input the host could not read, a mode the filter does not list, or --dialog or --about where\n"
+        "no display can be reached (under Wine: DISPLAY unset, or naming a display that does not answer).\n"
+        "Without a display the filter's message boxes are printed here (\"fhost: the filter says: ...\").\n";
     return t;
 }
 

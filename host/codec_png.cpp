@@ -308,6 +308,12 @@ bool PngRowWriter::Read(int y, int count, uint8_t* dst) {
     return true;
 }
 
+uint8_t* PngRowWriter::HoldRows() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_ || (whole_.empty() && !TakeRowsIntoMemory())) return nullptr;
+    return whole_.data();
+}
+
 std::string PngRowWriter::Error() const {
     return failed_ ? "cannot write " + path_ + ": " + (why_.empty() ? "out of memory" : why_) : "";
 }
@@ -400,19 +406,22 @@ bool PngRowWriter::Finish(std::string& error) {
         error = Error();
         return false;
     }
-    const Mode mode = shape_.mode;
+    bool written;
     if (!whole_.empty()) {  // the rows are in memory: written as any image is
         shape_.pixels.swap(whole_);
-        const bool ok = PngEncode(shape_, out_, error);
+        written = PngEncode(shape_, out_, error);
         shape_.pixels.swap(whole_);
-        return ok;
+    } else {
+        written = WriteHeader(shape_, shape_.mode, false, out_, error);
+        DataChunks chunks(out_);
+        for (size_t i = 0; written && i < deflated_.size(); ++i)
+            written = chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length,
+                                 i + 1 == deflated_.size(), error);
+        written = written && chunks.End(error);
     }
-    if (!WriteHeader(shape_, mode, false, out_, error)) return false;
-    DataChunks chunks(out_);
-    for (size_t i = 0; i < deflated_.size(); ++i)
-        if (!chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length, i + 1 == deflated_.size(), error))
-            return false;
-    return chunks.End(error);
+    // A write that failed says why (a full disk, ...), with the file's name.
+    if (!written && out_.failed()) error = out_.FailureText();
+    return written;
 }
 
 }  // namespace fhost

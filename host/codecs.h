@@ -50,6 +50,9 @@ public:
     bool Write(int y, int count, const uint8_t* src) override;
     std::string Error() const override;
     bool Finish(std::string& error) override;
+    // The rows so far taken into memory (as a row out of order takes them), where the rest is then
+    // written in place.
+    uint8_t* HoldRows() override;
 
 private:
     PngRowWriter(const Image& shape, AtomicFileWriter& out, const std::string& path);

@@ -83,18 +83,17 @@ bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& 
 bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = false) {
     // The modules' worker pools read the thread count from the environment when they start.
     if (!a.threads.empty()) SetEnvironmentVariableA("FILTER_THREADS", a.threads.c_str());
-    // A dialog or an about box needs a display: without one the run is refused before the module
-    // is called, with words instead of a box no one sees.
-    const bool display = DisplayAvailable();
-    if (!display && (a.dialog || a.about)) {
+    // A dialog or an about box needs a display: without one (or with one that cannot be reached)
+    // the run is refused before the module is called, with words instead of a box no one sees.
+    if ((a.dialog || a.about) && !DisplayAvailable()) {
         error = std::string(a.dialog ? "--dialog" : "--about") + " needs a display to show the filter's " +
-                (a.dialog ? "dialog" : "about box") + ", and there is none (under Wine: DISPLAY names none)";
+                (a.dialog ? "dialog" : "about box") + ", and " + WhyNoDisplay();
         return false;
     }
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
-    // Without a display the module's message boxes cannot be shown: their words go to the terminal.
-    if (!display) AnswerBoxesOnTheTerminal(p.module->handle());
+    // The module's message boxes that cannot be shown have their words on the terminal.
+    AnswerBoxesOnTheTerminal(p.module->handle());
     TimingMark("load module");
     PluginModule& m = *p.module;
     if (!a.entry.empty()) {
@@ -208,6 +207,11 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
 // printed before the run. Exit status 1 for a run the filter did not complete.
 int Report(const RunResult& r, const Args& a, size_t said) {
     if (!r.hostError.empty()) std::fprintf(stderr, "fhost: %s\n", r.hostError.c_str());
+    // A filter that ran to its end after a Ctrl-C was asked to stop too: nothing is written.
+    if (r.result == 0 && Interrupted()) {
+        std::fprintf(stderr, "fhost: cancelled\n");
+        return 1;
+    }
     if (r.result == 0) return 0;
     std::string why = DescribeResult(r.result);
     if (Interrupted() && (r.result == 1 || r.result == -128))
@@ -269,6 +273,7 @@ int Run(const Args& a, Prepared& p, bool& written) {
     // not there or a file that cannot be written is said before the work, not after it.
     AtomicFileWriter out;
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
+    out.CompletesRun();  // (a Ctrl-C cancels the run until the output is renamed over the old one)
     if (!Prepare(a, p, error, true)) return Fail(error);
     // The result goes to the output file as the filter writes it, where the file can take it so (a
     // raw file that holds the picture as it stands; PNG, unless the run keeps the result to a

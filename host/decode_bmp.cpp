@@ -1,9 +1,10 @@
 // BMP read by the host itself, as Windows' imaging component reads it: the core, info and later
 // headers; 1, 4 and 8-bit palette indices, uncompressed or run-length encoded (RLE8, RLE4); 16, 24
-// and 32-bit colours, with bit masks or without (16 bits: 5-5-5, 32 bits: BGR and a byte unused);
+// and 32-bit colours, with bit masks or without (16 bits: 5-5-5, 32 bits: BGR and a fourth byte);
 // rows from the bottom up or (a negative height) from the top down. An alpha mask (a later header,
-// or ALPHABITFIELDS) keeps its alpha. Pixels a run-length picture skips take the palette's first
-// colour. Uncompressed rows must all be in the file.
+// or ALPHABITFIELDS) keeps its alpha, and so does the fourth byte of 32-bit pixels under the
+// 40-byte header unless it is 0 in every pixel, as ImageMagick reads it. Pixels a run-length
+// picture skips take the palette's first colour. Uncompressed rows must all be in the file.
 #include "image_decode.h"
 
 #include <algorithm>
@@ -37,19 +38,27 @@ struct Channel {
 
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
 
-// A picture that skips no row ahead of its data: this many pixels at most for each byte of run-length data.
-constexpr uint64_t kRleMostPerByte = 65536;
+// A run codes at most 255 pixels in two bytes. A picture larger than its run-length data could code
+// in runs is read only when it is small (4 megapixels, 2048 x 2048, at most): pixels the data skips
+// (a move, the end of a row, or the end of the picture before its last row) cost memory and time,
+// not data.
+constexpr uint64_t kRlePixelsPerByte = 128;
+constexpr uint64_t kRleSmallPicture = uint64_t(1) << 22;
 
-// Run-length data into one palette index a pixel, rows in the file's order (the bottom row first
-// for a bottom-up picture). Pixels the data skips stay 0.
-bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four, int width, int height, uint8_t* indices,
-               std::string& error) {
+// Where the run-length data of each row of the file starts (rows in the file's order, the bottom
+// row first for a bottom-up picture), and the pixels a move skips at its left; rows the data
+// skips whole, and the pixels after its last code, take index 0.
+struct RleRow {
+    const uint8_t* at = nullptr;  // null: the whole row is skipped
+    int x = 0;
+};
+
+// Walks through the run-length data up to the end of the picture, keeping where each row starts:
+// false with the reason when the data ends first. Its cost follows the codes, not the pixels.
+bool WalkRle(const uint8_t* p, const uint8_t* end, bool four, int width, int height, std::vector<RleRow>& rows,
+             std::string& error) {
     int x = 0, y = 0;
-    auto put = [&](uint8_t index) {  // (pixels past the end of a row are dropped)
-        if (x >= width) return;
-        indices[size_t(y) * width + x] = index;
-        ++x;
-    };
+    rows[0] = {p, 0};
     for (;;) {
         if (y >= height) return true;  // every row there (the end-of-picture code may be missing)
         if (end - p < 2) {
@@ -59,12 +68,12 @@ bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four, int width, int h
         const uint8_t count = p[0], value = p[1];
         p += 2;
         if (count) {  // a run
-            for (int i = 0; i < count; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
+            x = std::min(x + count, width);
             continue;
         }
         if (value == 0) {  // end of the row
             x = 0;
-            ++y;
+            if (++y < height) rows[size_t(y)] = {p, 0};
         } else if (value == 1) {  // end of the picture
             return true;
         } else if (value == 2) {  // move right and down
@@ -73,8 +82,12 @@ bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four, int width, int h
                 return false;
             }
             x = std::min(x + p[0], width);
-            y = std::min(y + p[1], height);
+            const int down = p[1];
             p += 2;
+            if (down) {
+                y = std::min(y + down, height);
+                if (y < height) rows[size_t(y)] = {p, x};
+            }
         } else {  // `value` indices as they stand, the data padded to a whole number of 16-bit words
             const size_t bytes = four ? (size_t(value) + 1) / 2 : value;
             const size_t padded = (bytes + 1) & ~size_t(1);
@@ -82,8 +95,36 @@ bool DecodeRle(const uint8_t* p, const uint8_t* end, bool four, int width, int h
                 error = kEndsTooEarly;
                 return false;
             }
-            for (int i = 0; i < value; ++i) put(four ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
+            x = std::min(x + value, width);
             p += padded;
+        }
+    }
+}
+
+// One row's indices from where its data starts (WalkRle found the data whole) up to the code that
+// ends it; `indices` holds 0 for the pixels it skips.
+void DecodeRleRow(const RleRow& row, const uint8_t* end, bool four, int width, uint8_t* indices) {
+    std::memset(indices, 0, size_t(width));
+    const uint8_t* p = row.at;
+    if (!p) return;
+    int x = row.x;
+    auto put = [&](uint8_t index) {  // (pixels past the end of a row are dropped)
+        if (x < width) indices[x++] = index;
+    };
+    while (end - p >= 2) {
+        const uint8_t count = p[0], value = p[1];
+        p += 2;
+        if (count) {
+            for (int i = 0; i < count && x < width; ++i) put(four ? (i & 1 ? value & 15 : value >> 4) : value);
+        } else if (value == 0 || value == 1) {  // end of the row or of the picture
+            return;
+        } else if (value == 2) {
+            if (end - p < 2 || p[1]) return;  // a move down ends the row
+            x = std::min(x + p[0], width);
+            p += 2;
+        } else {
+            for (int i = 0; i < value && x < width; ++i) put(four ? (i & 1 ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
+            p += ((four ? (size_t(value) + 1) / 2 : value) + 1) & ~size_t(1);
         }
     }
 }
@@ -144,8 +185,7 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (!CheckFileImageSize(long(std::min<int64_t>(width, 1 << 30)), long(std::min<int64_t>(height, 1 << 30)), error))
-        return false;
+    if (!CheckFileImageSize(width, height, error)) return false;
     const int w = int(width), h = int(height);
     const bool rle = compression == kRle8 || compression == kRle4;
     const bool masked = compression == kBitfields || compression == kAlphaBitfields;
@@ -181,31 +221,44 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         return false;
     }
     const size_t stride = (size_t(w) * bits + 31) / 32 * 4;
-    // The rows in the file's order: where they stand, or indices decoded from the run-length data.
-    const bool alpha = alphaMask.max != 0;
-    std::vector<uint8_t> indices;
+    // The rows in the file's order: where they stand, or decoded from the run-length data where
+    // each begins (found before any memory is taken for the picture).
+    std::vector<RleRow> rleRows;
+    std::vector<uint8_t> indices;  // one row's
     if (!rle) {
         if ((size - offset) / stride < size_t(h)) {
             error = kEndsTooEarly;
             return false;
         }
     } else {
-        const uint64_t dataBytes = size - offset;
-        if (uint64_t(w) * uint64_t(h) / kRleMostPerByte > dataBytes) {
+        const uint64_t dataBytes = size - offset, pixels = uint64_t(w) * uint64_t(h);
+        if (pixels > kRleSmallPicture && pixels / kRlePixelsPerByte > dataBytes) {
             error = "damaged image (the file is too short to hold a " + std::to_string(w) + " x " + std::to_string(h) +
                     " picture)";
             return false;
         }
-        if (!builder.Begin(w, h, Mode::RGB, error, alpha)) return false;
         try {
-            indices.assign(size_t(w) * size_t(h), 0);
+            rleRows.resize(size_t(h));
+            indices.resize(size_t(w));
         } catch (const std::exception&) {
             error = "out of memory";
             return false;
         }
-        if (!DecodeRle(data + offset, data + size, compression == kRle4, w, h, indices.data(), error)) return false;
+        if (!WalkRle(data + offset, data + size, compression == kRle4, w, h, rleRows, error)) return false;
     }
-    if (!rle && !builder.Begin(w, h, Mode::RGB, error, alpha)) return false;
+    // A 32-bit picture without bit masks holds a byte unused in each pixel; under the 40-byte
+    // header, where no mask can say so, tools keep alpha there: it is read as alpha unless every
+    // pixel's is 0 (a later header says whether it has alpha by its masks).
+    if (bits == 32 && compression == kRgb && headerSize == 40) {
+        bool any = false;
+        for (int y = 0; y < h && !any; ++y) {
+            const uint8_t* row = data + offset + size_t(y) * stride;
+            for (int x = 0; x < w && !any; ++x) any = row[4 * size_t(x) + 3] != 0;
+        }
+        if (any) alphaMask.Set(0xFF000000u);
+    }
+    const bool alpha = alphaMask.max != 0;
+    if (!builder.Begin(w, h, Mode::RGB, error, alpha)) return false;
     builder.SetResolution(hres, vres);
     const int strip = ImageBuilder::kStripRows;
     for (int y = 0; y < h; y += strip) {
@@ -216,8 +269,8 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
             const int fy = topDown ? y + i : h - 1 - (y + i);
             uint8_t* dst = rows + size_t(i) * w * 3;
             if (rle) {
-                const uint8_t* src = indices.data() + size_t(fy) * w;
-                for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, palette[src[x]], 3);
+                DecodeRleRow(rleRows[size_t(fy)], data + size, compression == kRle4, w, indices.data());
+                for (int x = 0; x < w; ++x) std::memcpy(dst + 3 * x, palette[indices[size_t(x)]], 3);
                 continue;
             }
             const uint8_t* src = data + offset + size_t(fy) * stride;

@@ -1,7 +1,9 @@
-// GIF read by the host itself: the first picture of the file, on its logical screen. Colours come
-// from the picture's own palette or the file's; a transparent colour (graphic control extension)
-// and the screen outside the picture are clear in the alpha plane. The whole file is walked to its
-// trailer, so that one cut anywhere is refused.
+// GIF read by the host itself: the first picture of the file, at its own size, as ImageMagick reads
+// it (where it stands on the file's logical screen is not kept, and the screen's size costs
+// nothing). Colours come from the picture's own palette or the file's; a transparent colour
+// (graphic control extension) is clear in the alpha plane. The whole file is walked to its trailer,
+// so that one cut anywhere is refused, and the picture's data is walked through before the picture
+// takes memory.
 #include "image_decode.h"
 
 #include <algorithm>
@@ -41,56 +43,56 @@ bool SkipSubBlocks(Reader& r, size_t* bytes = nullptr) {
     return true;
 }
 
-// The LZW data of one picture, from its sub-blocks, into `count` palette indices.
+// The LZW data of one picture, from its sub-blocks, as palette indices a stretch at a time.
 class Lzw {
 public:
-    Lzw(const uint8_t* data, size_t pos, int minCodeSize) : data_(data), pos_(pos), minSize_(minCodeSize) {}
+    Lzw(const uint8_t* data, size_t pos, int minCodeSize) : data_(data), pos_(pos), minSize_(minCodeSize) {
+        Reset();
+    }
 
-    // Fills `out` with `count` indices; false with the reason when the data ends first or is bad.
-    bool Decode(uint8_t* out, size_t count, std::string& error) {
+    // The next `count` indices into `out`, or only counted when `out` is null (a walk through the
+    // data that keeps nothing: its cost follows the codes, not the pixels they stand for). False
+    // with the reason when the data ends first or is bad.
+    bool Next(uint8_t* out, size_t count, std::string& error) {
         const int clear = 1 << minSize_, end = clear + 1;
-        Reset(clear);
-        int previous = -1;
-        size_t done = 0;
+        size_t done = TakePending(out, count);
         while (done < count) {
             int code;
-            if (!NextCode(code)) {
+            if (!NextCode(code) || code == end) {
                 error = "damaged image (the picture's data ends before the picture does)";
                 return false;
             }
             if (code == clear) {
-                Reset(clear);
-                previous = -1;
+                Reset();
                 continue;
             }
-            if (code == end) {
-                error = "damaged image (the picture's data ends before the picture does)";
-                return false;
-            }
-            if (code > next_ || (code == next_ && previous < 0)) {
+            if (code > next_ || (code == next_ && previous_ < 0)) {
                 error = "damaged image (bad compressed data)";
                 return false;
             }
             // The new entry: the previous string and the first index of this one (of the previous
             // string itself when this is the code being made).
-            if (previous >= 0 && next_ < kTable) {
-                prefix_[next_] = int16_t(previous);
-                first_[next_] = first_[previous];
-                length_[next_] = uint16_t(length_[previous] + 1);
-                suffix_[next_] = code == next_ ? first_[previous] : first_[code];
+            if (previous_ >= 0 && next_ < kTable) {
+                prefix_[next_] = int16_t(previous_);
+                first_[next_] = first_[previous_];
+                length_[next_] = uint16_t(length_[previous_] + 1);
+                suffix_[next_] = code == next_ ? first_[previous_] : first_[code];
                 ++next_;
                 if (next_ == (1 << width_) && width_ < 12) ++width_;
             }
-            // The string of `code`, written backwards from its end.
+            previous_ = code;
+            // The string of `code`: what the stretch has room for now, the rest at the next call.
             const size_t len = length_[code];
-            const size_t take = std::min(len, count - done);
-            int c = code;
-            for (size_t i = len; i > 0; --i) {
-                if (i <= take) out[done + i - 1] = suffix_[c];
-                c = prefix_[c];
+            if (out) {
+                int c = code;
+                for (size_t i = len; i > 0; --i) {
+                    string_[i - 1] = suffix_[c];
+                    c = prefix_[c];
+                }
             }
-            done += take;
-            previous = code;
+            pendingFrom_ = 0;
+            pendingTo_ = len;
+            done += TakePending(out ? out + done : nullptr, count - done);
         }
         return true;
     }
@@ -98,7 +100,8 @@ public:
 private:
     static constexpr int kTable = 4096;
 
-    void Reset(int clear) {
+    void Reset() {
+        const int clear = 1 << minSize_;
         for (int i = 0; i < clear; ++i) {
             prefix_[i] = -1;
             suffix_[i] = first_[i] = uint8_t(i);
@@ -106,6 +109,15 @@ private:
         }
         next_ = clear + 2;
         width_ = minSize_ + 1;
+        previous_ = -1;
+    }
+
+    // The indices of the last string not handed out yet, as many as `count` allows.
+    size_t TakePending(uint8_t* out, size_t count) {
+        const size_t take = std::min(count, pendingTo_ - pendingFrom_);
+        if (out) std::memcpy(out, string_ + pendingFrom_, take);
+        pendingFrom_ += take;
+        return take;
     }
 
     // The next code from the sub-blocks, least significant bit first.
@@ -131,13 +143,15 @@ private:
     const uint8_t* data_;
     size_t pos_;
     int minSize_;
-    int width_ = 0, next_ = 0;
+    int width_ = 0, next_ = 0, previous_ = -1;
     uint32_t bits_ = 0;
     int bitCount_ = 0;
     int blockLeft_ = 0;
     int16_t prefix_[kTable];
     uint8_t suffix_[kTable], first_[kTable];
     uint16_t length_[kTable];
+    uint8_t string_[kTable];
+    size_t pendingFrom_ = 0, pendingTo_ = 0;
 };
 
 // A 12-bit code stands for at most 4096 indices: no more than this many come out of a byte.
@@ -151,8 +165,7 @@ bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         error = kEndsTooEarly;
         return false;
     }
-    r.pos = 6;  // "GIF87a" or "GIF89a"
-    const int screenW = int(r.U16()), screenH = int(r.U16());
+    r.pos = 10;  // "GIF87a" or "GIF89a", and the logical screen's size (the picture has its own)
     const uint8_t flags = r.U8();
     r.pos += 2;  // background colour, aspect ratio
     uint8_t global[256 * 3] = {}, local[256 * 3] = {};
@@ -168,7 +181,7 @@ bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
     }
     int transparent = -1;
     bool found = false;
-    int left = 0, top = 0, w = 0, h = 0, minCode = 0;
+    int w = 0, h = 0, minCode = 0;
     bool interlaced = false, haveLocal = false;
     size_t dataPos = 0, dataBytes = 0;
     // The blocks up to the trailer; the first picture's place is kept.
@@ -198,7 +211,8 @@ bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
                 error = kEndsTooEarly;
                 return false;
             }
-            const int l = int(r.U16()), t = int(r.U16()), pw = int(r.U16()), ph = int(r.U16());
+            r.pos += 4;  // where the picture stands on the screen
+            const int pw = int(r.U16()), ph = int(r.U16());
             const uint8_t pf = r.U8();
             if (pf & 0x80) {
                 const size_t bytes = size_t(3) << ((pf & 7) + 1);
@@ -222,7 +236,7 @@ bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
             }
             if (!found) {
                 found = true;
-                left = l, top = t, w = pw, h = ph, minCode = code;
+                w = pw, h = ph, minCode = code;
                 interlaced = pf & 0x40;
                 haveLocal = pf & 0x80;
                 dataPos = start;
@@ -245,59 +259,56 @@ bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         error = "damaged image (bad compressed data)";
         return false;
     }
-    if (!CheckFileImageSize(screenW, screenH, error) || !CheckFileImageSize(w, h, error)) return false;
-    // The part of the picture on the screen (a picture may stand partly off it).
-    const int x0 = std::min(left, screenW), y0 = std::min(top, screenH);
-    const int x1 = std::min(left + w, screenW), y1 = std::min(top + h, screenH);
+    if (!CheckFileImageSize(w, h, error)) return false;
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     if (pixels / kLzwMostPerByte > dataBytes) {
         error = "damaged image (the file is too short to hold a " + std::to_string(w) + " x " + std::to_string(h) +
                 " picture)";
         return false;
     }
+    // The data is walked through first, counting the indices it codes: a picture whose data ends
+    // early, or is bad, is refused before any memory is taken for it.
+    {
+        auto walk = std::make_unique<Lzw>(data, dataPos, minCode);
+        if (!walk->Next(nullptr, size_t(pixels), error)) return false;
+    }
     const uint8_t* palette = haveLocal ? local : global;
-    const bool clearOutside = x0 > 0 || y0 > 0 || x1 < screenW || y1 < screenH;
-    const bool alpha = transparent >= 0 || clearOutside;
-    if (!builder.Begin(screenW, screenH, Mode::RGB, error, alpha)) return false;
+    const bool alpha = transparent >= 0;
+    if (!builder.Begin(w, h, Mode::RGB, error, alpha)) return false;
+    auto lzw = std::make_unique<Lzw>(data, dataPos, minCode);
+    // An interlaced picture's rows come every 8th from 0, every 8th from 4, every 4th from 2, then
+    // every 2nd from 1: its indices are kept whole, one byte a pixel. Other pictures go a strip at
+    // a time.
     std::vector<uint8_t> indices;
+    std::vector<int> fileRow;
     try {
-        indices.resize(size_t(pixels));
+        indices.resize(interlaced ? size_t(pixels) : size_t(w) * ImageBuilder::kStripRows);
+        if (interlaced) {
+            fileRow.resize(size_t(h));
+            int n = 0;
+            for (int pass = 0; pass < 4; ++pass) {
+                static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+                for (int y = kStart[pass]; y < h; y += kStep[pass]) fileRow[size_t(y)] = n++;
+            }
+        }
     } catch (const std::exception&) {
         error = "out of memory";
         return false;
     }
-    {
-        auto lzw = std::make_unique<Lzw>(data, dataPos, minCode);
-        if (!lzw->Decode(indices.data(), indices.size(), error)) return false;
-    }
-    // The file's row of each row of the picture: interlaced pictures hold every 8th row from 0,
-    // every 8th from 4, every 4th from 2, then every 2nd from 1.
-    std::vector<int> fileRow(static_cast<size_t>(h));
-    if (interlaced) {
-        int n = 0;
-        for (int pass = 0; pass < 4; ++pass) {
-            static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-            for (int y = kStart[pass]; y < h; y += kStep[pass]) fileRow[size_t(y)] = n++;
-        }
-    } else {
-        for (int y = 0; y < h; ++y) fileRow[size_t(y)] = y;
-    }
+    if (interlaced && !lzw->Next(indices.data(), indices.size(), error)) return false;
     const int strip = ImageBuilder::kStripRows;
-    for (int y = 0; y < screenH; y += strip) {
-        const int n = std::min(strip, screenH - y);
+    for (int y = 0; y < h; y += strip) {
+        const int n = std::min(strip, h - y);
+        if (!interlaced && !lzw->Next(indices.data(), size_t(w) * n, error)) return false;
         uint8_t* rows = builder.Rows(y, n);
         uint8_t* alphaRows = alpha ? builder.AlphaRows(y, n) : nullptr;
-        std::memset(rows, 0, size_t(screenW) * 3 * n);
-        if (alpha) std::memset(alphaRows, 0, size_t(screenW) * n);
         for (int i = 0; i < n; ++i) {
-            const int sy = y + i;
-            if (sy < y0 || sy >= y1) continue;
-            const uint8_t* src = indices.data() + size_t(fileRow[size_t(sy - top)]) * w;
-            uint8_t* dst = rows + size_t(i) * screenW * 3;
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t index = src[x - left];
-                std::memcpy(dst + 3 * x, palette + 3 * index, 3);
-                if (alpha) alphaRows[size_t(i) * screenW + x] = index == transparent ? 0 : 255;
+            const uint8_t* src = indices.data() + size_t(interlaced ? fileRow[size_t(y + i)] : i) * w;
+            uint8_t* dst = rows + size_t(i) * w * 3;
+            uint8_t* a = alpha ? alphaRows + size_t(i) * w : nullptr;
+            for (int x = 0; x < w; ++x) {
+                std::memcpy(dst + 3 * x, palette + 3 * src[x], 3);
+                if (a) a[x] = src[x] == transparent ? 0 : 255;
             }
         }
         builder.Done(y, n);

@@ -1,28 +1,34 @@
-// Netpbm files: raw PAM, PGM and PPM (8 bits a sample; the rows the host can use as they stand),
-// plain PBM, PGM and PPM (P1, P2, P3: samples written out in decimal, any MAXVAL up to 65535) and
-// raw PBM (P4: 8 pixels a byte, 1 = black).
+// Netpbm files: raw PAM, PGM and PPM (any MAXVAL up to 65535; at 255 the rows the host can use as
+// they stand), plain PBM, PGM and PPM (P1, P2, P3: samples written out in decimal, any MAXVAL up to
+// 65535) and raw PBM (P4: 8 pixels a byte, 1 = black).
 #include "image_decode.h"
 #include "image_formats.h"
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <vector>
 
 namespace fhost {
 namespace {
 
 bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Raw PAM, PGM, PPM: rows of width x depth bytes.
+// Raw PAM, PGM, PPM: rows of width x depth samples, a byte each up to MAXVAL 255, else two (the
+// most significant first). Samples of any MAXVAL but 255 are scaled to 0..255 (rounded); 16-bit
+// ones are told as reduced.
 bool RawDecode(const uint8_t* data, size_t size, const NetpbmHeader& h, ImageBuilder& builder, std::string& error,
                RawRows* raw) {
     const int planes = PlanesOf(h.mode), depth = planes + (h.alpha ? 1 : 0);
-    const size_t fileRow = size_t(h.width) * depth;
+    const int sampleBytes = h.maxval > 255 ? 2 : 1;
+    const size_t fileRow = size_t(h.width) * depth * sampleBytes;
     if (size < h.dataOffset || size - h.dataOffset < uint64_t(fileRow) * h.height) {
         error = "damaged image (the file is shorter than its pixels)";
         return false;
     }
     const uint8_t* pixels = data + h.dataOffset;
-    if (!h.alpha && builder.Keeps(h.mode)) {
+    const bool asTheyStand = h.maxval == 255;
+    if (asTheyStand && !h.alpha && builder.Keeps(h.mode)) {
         // Rows the image keeps as they stand: left where they are for the caller, or copied once.
         if (raw && raw->leaveInPlace ? !builder.BeginWithout(h.width, h.height, h.mode, error)
                                      : !builder.BeginWith(h.width, h.height, h.mode, pixels, error))
@@ -30,19 +36,43 @@ bool RawDecode(const uint8_t* data, size_t size, const NetpbmHeader& h, ImageBui
         if (raw) raw->rows = pixels;
         return true;
     }
+    // Each sample's value on 0..255.
+    std::vector<uint8_t> scale;
+    if (!asTheyStand) {
+        try {
+            scale.resize(size_t(h.maxval) + 1);
+        } catch (const std::exception&) {
+            error = "out of memory";
+            return false;
+        }
+        for (uint32_t v = 0; v <= uint32_t(h.maxval); ++v)
+            scale[v] = uint8_t((v * 255 + uint32_t(h.maxval) / 2) / uint32_t(h.maxval));
+    }
     if (!builder.Begin(h.width, h.height, h.mode, error, h.alpha)) return false;
+    if (sampleBytes == 2) builder.SetFileSampleBits(16);
     const size_t outRow = size_t(h.width) * planes;
     for (int y = 0; y < h.height; y += ImageBuilder::kStripRows) {
         const int n = std::min(ImageBuilder::kStripRows, h.height - y);
         uint8_t* rows = builder.Rows(y, n);
+        uint8_t* alpha = h.alpha ? builder.AlphaRows(y, n) : nullptr;
         const uint8_t* src = pixels + fileRow * y;
-        if (!h.alpha) {
+        if (asTheyStand && !h.alpha) {
             std::memcpy(rows, src, outRow * n);
-        } else {
-            uint8_t* alpha = builder.AlphaRows(y, n);
+        } else if (asTheyStand) {
             for (size_t i = 0, count = size_t(h.width) * n; i < count; ++i, src += depth) {
                 std::memcpy(rows + i * planes, src, size_t(planes));
                 alpha[i] = src[planes];
+            }
+        } else {
+            for (size_t i = 0, count = size_t(h.width) * n; i < count; ++i) {
+                for (int c = 0; c < depth; ++c, src += sampleBytes) {
+                    const uint32_t v = sampleBytes == 2 ? uint32_t(src[0]) << 8 | src[1] : src[0];
+                    if (v > uint32_t(h.maxval)) {
+                        error = "damaged image (a sample is above MAXVAL)";
+                        return false;
+                    }
+                    (c < planes ? rows[i * planes + c] : alpha[i]) = scale[v];
+                }
             }
         }
         builder.Done(y, n);

@@ -4,9 +4,12 @@
 #include "image_decode.h"
 #include "png_guard.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <memory>
 
 namespace fhost {
 namespace {
@@ -81,6 +84,7 @@ struct ReadStruct {
 struct Header {
     png_uint_32 width = 0, height = 0;
     int channels = 0, depth = 0, fileDepth = 0;  // after the transformations; the file's own
+    int fileChannels = 0;
     size_t rowBytes = 0, fileRowBytes = 0;       // after the transformations; the file's own
     bool interlaced = false;
     png_uint_32 xPerMetre = 0, yPerMetre = 0;
@@ -91,6 +95,81 @@ constexpr size_t kDataBlock = 256 * 1024;
 
 // Compressed data (deflate) holds at most 1032 bytes a byte.
 constexpr uint64_t kDeflateMostPerByte = 1032;
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Calls fn(bytes, count) with the data of each IDAT chunk in turn, up to IEND or the file's end
+// (the part of a chunk the file holds); false when the file ends before IEND.
+template <class Fn>
+bool EachImageDataChunk(const uint8_t* data, size_t size, Fn&& fn) {
+    for (size_t pos = 8; size - pos >= 8;) {
+        const uint32_t length = Be32(data + pos);
+        const bool idat = std::memcmp(data + pos + 4, "IDAT", 4) == 0;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        if (length > size - pos - 8) {
+            if (idat) fn(data + pos + 8, size - pos - 8);
+            return false;
+        }
+        if (idat && !fn(data + pos + 8, size_t(length))) return true;
+        if (size - pos - 8 - length < 4) return false;  // (the chunk's CRC)
+        pos += 12 + size_t(length);
+    }
+    return false;
+}
+
+// The compressed image data's length (libpng says what is wrong with the chunks).
+uint64_t ImageDataBytes(const uint8_t* data, size_t size) {
+    uint64_t total = 0;
+    EachImageDataChunk(data, size, [&](const uint8_t*, size_t n) {
+        total += n;
+        return true;
+    });
+    return total;
+}
+
+// The bytes the image data inflates to: each row of each of the seven passes of an interlaced
+// picture (or of the one of another), with its filter byte.
+uint64_t RawBytes(const Header& h) {
+    const uint64_t pixelBits = uint64_t(h.fileDepth) * uint64_t(h.fileChannels);
+    auto rows = [&](uint64_t columns, uint64_t count) { return count && columns ? ((columns * pixelBits + 7) / 8 + 1) * count : 0; };
+    if (!h.interlaced) return rows(h.width, h.height);
+    uint64_t total = 0;
+    for (int pass = 0; pass < 7; ++pass) total += rows(PNG_PASS_COLS(h.width, pass), PNG_PASS_ROWS(h.height, pass));
+    return total;
+}
+
+// Inflates the image data without keeping it, to the bytes the picture needs: false, with the
+// reason, when it ends first or is bad. Its memory stays small whatever the picture's size.
+bool ImageDataHolds(const uint8_t* data, size_t size, uint64_t need, std::string& error) {
+    z_stream z{};
+    std::unique_ptr<uint8_t[]> sink(new (std::nothrow) uint8_t[kDataBlock]);
+    if (!sink || inflateInit(&z) != Z_OK) {
+        error = "out of memory";
+        return false;
+    }
+    uint64_t got = 0;
+    int status = Z_OK;
+    const bool whole = EachImageDataChunk(data, size, [&](const uint8_t* bytes, size_t n) {
+        z.next_in = const_cast<Bytef*>(bytes);
+        z.avail_in = uInt(n);
+        while (got < need && status == Z_OK && z.avail_in) {
+            z.next_out = sink.get();
+            z.avail_out = uInt(std::min<uint64_t>(kDataBlock, need - got));
+            status = inflate(&z, Z_NO_FLUSH);
+            got += uint64_t(z.next_out - sink.get());
+            if (status == Z_BUF_ERROR) status = Z_OK;  // (no progress: the chunk's bytes are used up)
+        }
+        return got < need && status == Z_OK;
+    });
+    const std::string why = z.msg ? z.msg : "";
+    inflateEnd(&z);
+    if (got >= need) return true;
+    if (status == Z_OK || status == Z_STREAM_END)
+        error = whole ? "damaged image (the image data ends too early)" : kEndsTooEarly;
+    else
+        error = "damaged image (bad image data: " + (why.empty() ? std::string("inflate error") : why) + ")";
+    return false;
+}
 
 // Splits rows of interleaved pixels and alpha.
 void SplitAlpha(const uint8_t* src, size_t count, int planes, uint8_t* pixels, uint8_t* alpha) {
@@ -137,6 +216,7 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         const int colour = png_get_color_type(png, info);
         h.fileDepth = png_get_bit_depth(png, info);
         h.fileRowBytes = png_get_rowbytes(png, info);
+        h.fileChannels = png_get_channels(png, info);
         if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
         if (colour == PNG_COLOR_TYPE_GRAY && h.fileDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
         if (wantAlpha && png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
@@ -159,11 +239,15 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
     if (!CheckFileImageSize(long(h.width), long(h.height), error)) return false;
     const int width = int(h.width), height = int(h.height);
     // The rows' bytes, each with its filter byte, cannot come out of fewer compressed bytes than this.
-    if ((uint64_t(h.fileRowBytes) + 1) * uint64_t(height) / kDeflateMostPerByte > size) {
+    const uint64_t rawBytes = RawBytes(h);
+    if (rawBytes / kDeflateMostPerByte > ImageDataBytes(data, size)) {
         error = "damaged image (the file is too short to hold a " + std::to_string(width) + " x " +
                 std::to_string(height) + " picture)";
         return false;
     }
+    // libpng reads an interlaced picture whole, into memory of its own: the image data is first
+    // inflated without keeping it, so that data that ends early or is bad costs no memory.
+    if (h.interlaced && !ImageDataHolds(data, size, rawBytes, error)) return false;
     const bool alpha = h.channels == 2 || h.channels == 4;
     const Mode mode = h.channels <= 2 ? Mode::Grey : Mode::RGB;
     const int planes = PlanesOf(mode);
@@ -176,14 +260,21 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
     if (h.fileDepth == 16) builder.SetFileSampleBits(16);
 
     // Rows with alpha come through a row of their own (and an interlaced picture through a whole
-    // picture of its own: the seven passes fill it in turn); the rest straight into the builder.
+    // picture of its own, in strips: the seven passes fill it in turn, then each strip goes to the
+    // builder and is let go); the rest straight into the builder.
+    const int strip = ImageBuilder::kStripRows;
     std::vector<uint8_t> whole;
+    std::vector<std::unique_ptr<uint8_t[]>> strips;
     std::vector<png_bytep> table;
     try {
         if (h.interlaced) {
-            whole.resize(h.rowBytes * size_t(height));
             table.resize(size_t(height));
-            for (int y = 0; y < height; ++y) table[size_t(y)] = whole.data() + size_t(y) * h.rowBytes;
+            for (int y = 0; y < height; y += strip) {
+                const int n = std::min(strip, height - y);
+                std::unique_ptr<uint8_t[]> rows(new uint8_t[h.rowBytes * size_t(n)]);  // (libpng fills every byte)
+                for (int i = 0; i < n; ++i) table[size_t(y + i)] = rows.get() + size_t(i) * h.rowBytes;
+                strips.push_back(std::move(rows));
+            }
         } else if (alpha) {
             whole.resize(h.rowBytes);
         }
@@ -191,16 +282,15 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         error = "out of memory";
         return false;
     }
-    const int strip = ImageBuilder::kStripRows;
     bool ok;
     if (h.interlaced) {
         png_bytepp rows = table.data();
         ok = Guarded(png, [&] { png_read_image(png, rows); });
         for (int y = 0; ok && y < height; y += strip) {
             const int n = std::min(strip, height - y);
-            const uint8_t* from = whole.data() + size_t(y) * h.rowBytes;
-            if (alpha) SplitAlpha(from, size_t(width) * n, planes, builder.Rows(y, n), builder.AlphaRows(y, n));
-            else std::memcpy(builder.Rows(y, n), from, outRow * n);
+            std::unique_ptr<uint8_t[]> from = std::move(strips[size_t(y / strip)]);
+            if (alpha) SplitAlpha(from.get(), size_t(width) * n, planes, builder.Rows(y, n), builder.AlphaRows(y, n));
+            else std::memcpy(builder.Rows(y, n), from.get(), outRow * n);
             builder.Done(y, n);
         }
     } else {

@@ -1,7 +1,9 @@
 // TGA read by the host itself: colour-mapped, true-colour and grey pictures, uncompressed or
 // run-length encoded, in any of the four corner orders. 32-bit pixels (and colour maps) whose
-// header counts alpha bits, and 16-bit grey, keep their alpha. A file has no signature: one whose
-// header is not a TGA header is no image the host reads.
+// header counts alpha bits, and 16-bit grey, keep their alpha. Run-length packets are walked
+// through first (one that ends early is refused before the picture takes memory), then each row is
+// decoded from the packet its first pixel is in. A file has no signature: one whose header is not a
+// TGA header is no image the host reads.
 #include "image_decode.h"
 
 #include <algorithm>
@@ -75,36 +77,44 @@ bool TgaDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
     const uint64_t count = uint64_t(h.width) * uint64_t(h.height);
     const size_t rest = size - pos;
 
-    // The pixels in the file's order, pixelBytes each: where they stand, or run-length decoded.
+    // The pixels in the file's order, pixelBytes each: the rows where they stand, or, run-length
+    // encoded, where each row's first pixel is coded (a packet may run on into the next row).
     const Mode mode = grey ? Mode::Grey : Mode::RGB;
     const uint8_t* pixels = data + pos;
-    std::vector<uint8_t> decoded;
+    struct RowStart {
+        size_t packet;  // the packet's offset in the file
+        unsigned skip;  // its pixels that belong to the rows before
+    };
+    std::vector<RowStart> starts;
     if (!rle) {
         if (rest / pixelBytes < count) {
             error = kEndsTooEarly;
             return false;
         }
     } else {
-        // A packet of two bytes or more stands for at most 128 pixels.
-        if (count / 64 > rest) {
-            error = kEndsTooEarly;
+        // A packet codes at most 128 pixels, in a byte and one pixel's value at the least.
+        if ((count + 127) / 128 > rest / (1 + size_t(pixelBytes))) {
+            error = "damaged image (the file is too short to hold a " + std::to_string(h.width) + " x " +
+                    std::to_string(h.height) + " picture)";
             return false;
         }
-        if (!builder.Begin(h.width, h.height, mode, error, alpha)) return false;
+        // The packets are walked through before any memory is taken for the picture: one that
+        // ends early is refused at once, at a cost that follows the packets, not their pixels.
         try {
-            decoded.resize(size_t(count) * pixelBytes);
+            starts.resize(size_t(h.height));
         } catch (const std::exception&) {
             error = "out of memory";
             return false;
         }
         const uint8_t* p = data + pos;
         const uint8_t* end = data + size;
-        uint8_t* out = decoded.data();
+        size_t row = 0;
         for (uint64_t done = 0; done < count;) {
             if (p == end) {
                 error = kEndsTooEarly;
                 return false;
             }
+            const size_t at = size_t(p - data);
             const uint8_t packet = *p++;
             const uint64_t n = std::min<uint64_t>((packet & 0x7F) + 1, count - done);  // a run past the end is cut
             const size_t bytes = packet & 0x80 ? size_t(pixelBytes) : size_t(n) * pixelBytes;
@@ -112,19 +122,43 @@ bool TgaDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
                 error = kEndsTooEarly;
                 return false;
             }
-            if (packet & 0x80) {
-                for (uint64_t i = 0; i < n; ++i, out += pixelBytes) std::memcpy(out, p, size_t(pixelBytes));
-            } else {
-                std::memcpy(out, p, bytes);
-                out += bytes;
-            }
+            for (; row < starts.size() && uint64_t(row) * uint64_t(h.width) < done + n; ++row)
+                starts[row] = {at, unsigned(uint64_t(row) * uint64_t(h.width) - done)};
             p += bytes;
             done += n;
         }
-        pixels = decoded.data();
     }
 
-    if (!rle && !builder.Begin(h.width, h.height, mode, error, alpha)) return false;
+    if (!builder.Begin(h.width, h.height, mode, error, alpha)) return false;
+    std::vector<uint8_t> decoded;  // one row of run-length data
+    if (rle) {
+        try {
+            decoded.resize(size_t(h.width) * pixelBytes);
+        } catch (const std::exception&) {
+            error = "out of memory";
+            return false;
+        }
+    }
+    auto fileRow = [&](int fy) -> const uint8_t* {
+        if (!rle) return pixels + size_t(fy) * h.width * pixelBytes;
+        const uint8_t* p = data + starts[size_t(fy)].packet;
+        size_t skip = starts[size_t(fy)].skip;
+        uint8_t* out = decoded.data();
+        for (int x = 0; x < h.width; skip = 0) {
+            const uint8_t packet = *p++;
+            const size_t length = (packet & 0x7F) + 1u;
+            const size_t take = std::min(length - skip, size_t(h.width - x));
+            if (packet & 0x80) {
+                for (size_t i = 0; i < take; ++i, out += pixelBytes) std::memcpy(out, p, size_t(pixelBytes));
+            } else {
+                std::memcpy(out, p + skip * pixelBytes, take * pixelBytes);
+                out += take * pixelBytes;
+            }
+            x += int(take);
+            if (x < h.width) p += (packet & 0x80 ? 1 : length) * size_t(pixelBytes);
+        }
+        return decoded.data();
+    };
     const bool topDown = h.descriptor & 0x20, rightToLeft = h.descriptor & 0x10;
     const int planes = PlanesOf(mode);
     const int strip = ImageBuilder::kStripRows;
@@ -134,7 +168,7 @@ bool TgaDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         uint8_t* alphaRows = alpha ? builder.AlphaRows(y, n) : nullptr;
         for (int i = 0; i < n; ++i) {
             const int fy = topDown ? y + i : h.height - 1 - (y + i);
-            const uint8_t* src = pixels + size_t(fy) * h.width * pixelBytes;
+            const uint8_t* src = fileRow(fy);
             uint8_t* dst = rows + size_t(i) * h.width * planes;
             uint8_t* a = alpha ? alphaRows + size_t(i) * h.width : nullptr;
             for (int x = 0; x < h.width; ++x) {

@@ -3,25 +3,43 @@
 #include "maker_host.h"
 #include "timing.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <memory>
 #include <exception>
 #include <new>
 #include <string>
 
-int main(int argc, char** argv) {
-    fhost::TimingMark("process start");
-    fhost::CatchInterrupts();
-    fhost::Args args;
+// Ctrl-C is caught from the program's first code on: a TLS callback, which the system calls while
+// it still holds the loader's lock, before any static object and main. A Ctrl-C that came while the
+// process was set up is handled by a thread that waits for that lock, and so finds this handler in
+// place, not Wine's own, which would end the process with exit status 0 and no word. (Before Wine
+// has set up the process far enough to hand a Ctrl-C on at all, it is Wine's: see README.)
+namespace {
+void NTAPI CatchInterruptsAtLoad(void*, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH) fhost::CatchInterrupts();
+}
+}  // namespace
+extern "C" __attribute__((section(".CRT$XLF"), used)) const PIMAGE_TLS_CALLBACK fhost_catch_interrupts = CatchInterruptsAtLoad;
+
+namespace {
+
+// The command runs on a thread of its own while the main thread waits for it. Under Wine a Ctrl-C
+// is a signal, which Linux hands to the main thread first, and Wine's handler of it makes a thread,
+// which takes the C library's allocator lock: had the signal come while that very thread held the
+// lock (as it does often while the window system loads its fonts, when a module is loaded), the
+// process would hang for good. The waiting main thread holds no such lock.
+struct Command {
+    const fhost::Args* args;
+    int status;
+};
+
+DWORD WINAPI RunCommandThread(void* param) {
+    Command& c = *static_cast<Command*>(param);
+    const fhost::Args& args = *c.args;
     std::string error;
-    if (!fhost::ParseArgs(argc, argv, args, error)) {
-        std::fprintf(stderr, "fhost: %s\n", error.c_str());
-        return 2;
-    }
-    if (args.command == "help") {
-        std::fputs(fhost::UsageText().c_str(), stdout);
-        return 0;
-    }
+    c.status = 2;
     try {
         // The maker's program sets up what its module needs before loading it, and offers its
         // private channel to every run.
@@ -29,7 +47,7 @@ int main(int argc, char** argv) {
         if (args.makerHost || fhost::IsMakerModule(args.module)) {
             if (!fhost::EnsureMakerConfiguration(fhost::DefaultMakerConfigFolder(), error)) {
                 std::fprintf(stderr, "fhost: %s\n", error.c_str());
-                return 2;
+                return 0;
             }
             fhost::TimingMark("maker configuration");
             maker.reset(new fhost::MakerHost(!args.dialog));
@@ -51,17 +69,41 @@ int main(int argc, char** argv) {
                                     return m->SaveParameters(filter, path, e);
                                 }});
         }
-        const int status = fhost::FindCommand(args.command)->handler(args);
+        c.status = fhost::FindCommand(args.command)->handler(args);
         maker.reset();
-        fhost::EndOtherThreads();
-        fhost::TimingMark("release");
-        fhost::TimingReport();
-        return status;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "fhost: not enough memory\n");
-        return 2;
+        c.status = 2;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fhost: internal error: %s\n", e.what());
+        c.status = 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fhost::TimingMark("process start");
+    fhost::Args args;
+    std::string error;
+    if (!fhost::ParseArgs(argc, argv, args, error)) {
+        std::fprintf(stderr, "fhost: %s\n", error.c_str());
         return 2;
     }
+    if (args.command == "help") {
+        std::fputs(fhost::UsageText().c_str(), stdout);
+        return 0;
+    }
+    Command command{&args, 2};
+    if (HANDLE thread = CreateThread(nullptr, 0, RunCommandThread, &command, 0, nullptr)) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    } else {
+        RunCommandThread(&command);
+    }
+    fhost::EndOtherThreads();
+    fhost::TimingMark("release");
+    fhost::TimingReport();
+    return command.status;
 }

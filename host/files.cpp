@@ -84,6 +84,26 @@ void Unguard(const void* view) {
         }
 }
 
+// ---- The end at once and the temporary files ----------------------------------------------------
+// The moments when a temporary file does not go with its handle (made, and not yet marked so; kept,
+// and not yet renamed over its target) and the end at once exclude each other: an end that comes
+// then waits until the moment is over, so that no temporary file is left behind. The end never
+// gives the lock back.
+SRWLOCK g_tempFileLock = SRWLOCK_INIT;
+bool g_runCommitted = false;  // the run's output was renamed over its target (under the lock)
+
+[[noreturn]] void EndHoldingTheLock(const char* message, unsigned status) {
+    DWORD written;
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    WriteFile(err, "fhost: ", 7, &written, nullptr);
+    WriteFile(err, message, DWORD(strlen(message)), &written, nullptr);
+    WriteFile(err, "\n", 1, &written, nullptr);
+    // No exit code of the process's libraries runs: the process may be anywhere, in a filter too.
+    // Closing the handles at the end removes the temporary files being written.
+    TerminateProcess(GetCurrentProcess(), status);
+    for (;;) Sleep(INFINITE);
+}
+
 // Whether the file goes when its last handle is closed: set while it is a temporary.
 bool DeleteOnClose(HANDLE h, bool on) {
     FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(on ? TRUE : FALSE)};
@@ -187,18 +207,20 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     temp_ = path + ".tmp" + std::to_string(GetCurrentProcessId());
     failed_ = false;
     errorCode_ = 0;
+    // The temporary file goes when its handle is closed, also when the process is killed or ends at
+    // once (Ctrl-C, a fault): only Commit keeps it, as the target. (An end at once waits until it is
+    // made so.)
+    AcquireSRWLockExclusive(&g_tempFileLock);
     HANDLE f = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) {
-        error = "cannot write " + path + ": " + WriteErrorText(GetLastError(), path);
-        return false;
-    }
-    // The temporary file goes when its handle is closed, also when the process is killed or ends at
-    // once (Ctrl-C, a fault): only Commit keeps it, as the target.
-    if (!DeleteOnClose(f, true)) {
-        const DWORD e = GetLastError();
+    DWORD e = f == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (f != INVALID_HANDLE_VALUE && !DeleteOnClose(f, true)) {
+        e = GetLastError();
         CloseHandle(f);
         DeleteFileA(temp_.c_str());
+    }
+    ReleaseSRWLockExclusive(&g_tempFileLock);
+    if (e != ERROR_SUCCESS) {
         error = "cannot write " + path + ": " + WriteErrorText(e, path);
         return false;
     }
@@ -209,10 +231,13 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
 bool AtomicFileWriter::Write(const void* data, size_t size) {
     if (!handle_ || failed_) return false;
     const char* p = static_cast<const char*>(data);
+    // A write the disk takes only part of says so at the next call (a full disk: Wine reports the
+    // bytes that went as a success, with no error).
     while (size) {
         DWORD chunk = DWORD(std::min<size_t>(size, kWriteChunk)), done = 0;
-        if (!WriteFile(H(handle_), p, chunk, &done, nullptr) || done != chunk) {
-            MarkFailed(GetLastError());
+        const bool wrote = WriteFile(H(handle_), p, chunk, &done, nullptr) != 0;
+        if (!wrote || done == 0) {
+            MarkFailed(wrote ? ERROR_WRITE_FAULT : GetLastError());  // (nothing taken, and no error)
             return false;
         }
         p += done;
@@ -230,7 +255,11 @@ static bool TransferAt(HANDLE h, bool write, uint64_t offset, char* p, size_t si
         at.OffsetHigh = DWORD(offset >> 32);
         const DWORD want = DWORD(std::min<size_t>(size, kWriteChunk));
         DWORD done = 0;
-        if (!(write ? WriteFile(h, p, want, &done, &at) : ReadFile(h, p, want, &done, &at)) || done == 0) return false;
+        if (!(write ? WriteFile(h, p, want, &done, &at) : ReadFile(h, p, want, &done, &at))) return false;
+        if (done == 0) {
+            SetLastError(write ? ERROR_WRITE_FAULT : ERROR_HANDLE_EOF);  // (nothing moved, and no error)
+            return false;
+        }
         p += done;
         offset += done;
         size -= done;
@@ -282,17 +311,27 @@ bool AtomicFileWriter::Commit(std::string& error) {
     if (!failed_ && replacing && view_ && !FlushViewOfFile(view_, 0)) MarkFailed(GetLastError());
     Unmap();
     if (!failed_ && replacing && !FlushFileBuffers(H(handle_))) MarkFailed(GetLastError());
+    // From here to the rename the file no longer goes with its handle: an end at once waits.
+    AcquireSRWLockExclusive(&g_tempFileLock);
     if (!failed_ && !DeleteOnClose(H(handle_), false)) MarkFailed(GetLastError());
     CloseHandle(H(handle_));
     handle_ = nullptr;
     if (!failed_ && !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         MarkFailed(GetLastError());
-    if (failed_) {
+    if (failed_)
         DeleteFileA(temp_.c_str());
-        error = "cannot write " + path_ + ": " + WriteErrorText(errorCode_, path_);
+    else if (completesRun_)
+        g_runCommitted = true;
+    ReleaseSRWLockExclusive(&g_tempFileLock);
+    if (failed_) {
+        error = FailureText();
         return false;
     }
     return true;
+}
+
+std::string AtomicFileWriter::FailureText() const {
+    return "cannot write " + path_ + ": " + WriteErrorText(errorCode_, path_);
 }
 
 std::string WriteErrorText(unsigned long code, const std::string& path) {
@@ -319,15 +358,15 @@ std::string WriteErrorText(unsigned long code, const std::string& path) {
 }
 
 void EndAtOnce(const char* message, unsigned status) {
-    DWORD written;
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    WriteFile(err, "fhost: ", 7, &written, nullptr);
-    WriteFile(err, message, DWORD(strlen(message)), &written, nullptr);
-    WriteFile(err, "\n", 1, &written, nullptr);
-    // No exit code of the process's libraries runs: the process may be anywhere, in a filter too.
-    // Closing the handles at the end removes the temporary files being written.
-    TerminateProcess(GetCurrentProcess(), status);
-    for (;;) Sleep(INFINITE);
+    AcquireSRWLockExclusive(&g_tempFileLock);
+    EndHoldingTheLock(message, status);
+}
+
+bool CancelAtOnce() {
+    AcquireSRWLockExclusive(&g_tempFileLock);
+    if (!g_runCommitted) EndHoldingTheLock("cancelled", 1);
+    ReleaseSRWLockExclusive(&g_tempFileLock);
+    return false;
 }
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error) {

@@ -60,6 +60,8 @@ private:
 // Commit flushes the data to the disk first when it replaces an existing file, so that the old file
 // is only given up for one that is complete. Parts of the file can be written in any order, and read
 // back, at their offsets (WriteAt, ReadAt), or filled in where the file is mapped into memory (Map).
+// A process that ends at once (EndAtOnce) while a temporary file is made, or renamed over its
+// target, waits until that is done, so that no temporary file is left behind.
 class AtomicFileWriter {
 public:
     AtomicFileWriter() = default;
@@ -81,10 +83,15 @@ public:
     // ReadAt see the same bytes). Null when the file cannot be mapped, or the disk has not the room
     // for the bytes not yet written.
     uint8_t* Map(uint64_t size);
+    // The file whose commit completes the run: from its rename on the run is complete, and Ctrl-C
+    // cancels nothing any more (CancelAtOnce).
+    void CompletesRun() { completesRun_ = true; }
     bool Commit(std::string& error);
     void* handle() const { return handle_; }
     bool failed() const { return failed_; }
     unsigned long errorCode() const { return errorCode_; }  // of the write that failed
+    // "cannot write PATH: " and what went wrong, in words (WriteErrorText), once a write failed.
+    std::string FailureText() const;
     void MarkFailed(unsigned long code) {
         if (!failed_.exchange(true)) errorCode_ = code;
     }
@@ -98,6 +105,7 @@ private:
     std::string path_, temp_;
     std::atomic<bool> failed_{false};
     unsigned long errorCode_ = 0;
+    bool completesRun_ = false;
 };
 
 // What went wrong writing `path`, in words ("the disk is full", "the folder X does not exist", ...).
@@ -106,6 +114,11 @@ std::string WriteErrorText(unsigned long code, const std::string& path);
 // Ends the process at once with `status`, saying "fhost: <message>" on standard error: no exit code
 // of any library runs, and the temporary files being written go with their handles.
 [[noreturn]] void EndAtOnce(const char* message, unsigned status);
+
+// Ctrl-C: ends the process at once as cancelled ("cancelled", exit status 1), the old output left as
+// it was; false, ending nothing, once the run's output is committed (the run is complete: it is too
+// late to cancel it).
+bool CancelAtOnce();
 
 // Whole-buffer forms of the above.
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size, std::string& error);

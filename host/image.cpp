@@ -42,9 +42,9 @@ bool ImageSizeInRange(long width, long height) {
     return width >= 1 && height >= 1 && width <= kMaxImageSide && height <= kMaxImageSide;
 }
 
-bool CheckFileImageSize(long width, long height, std::string& error) {
+bool CheckFileImageSize(int64_t width, int64_t height, std::string& error) {
     const std::string size = "image size out of range: " + std::to_string(width) + " x " + std::to_string(height);
-    if (!ImageSizeInRange(width, height)) {
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) {
         error = size + " is outside 1..30000 pixels a side";
         return false;
     }

@@ -73,6 +73,10 @@ public:
     // All the rows in memory, to be read and changed in place, where the store can show them so
     // (a file mapped into memory); else null. What Read and Write see is the same.
     virtual uint8_t* Rows() { return nullptr; }
+    // Every row in memory from here on, read and changed in place, for a result that does not come
+    // in whole rows: Rows(), or where the store keeps its rows in memory once they come out of order
+    // anyway (a PNG written from memory), those. Null where it cannot.
+    virtual uint8_t* HoldRows() { return Rows(); }
     // Once every row was written: what the store still has to do (say write a file's last parts);
     // false with `error` set when that fails.
     virtual bool Finish(std::string& error) {
@@ -92,8 +96,8 @@ bool ImageSizeInRange(long width, long height);
 // whatever its sides (a picture of that size takes 805 MB in RGB).
 constexpr uint64_t kMaxFilePixels = uint64_t(1) << 28;
 // Whether an image file of this size is read: sides in range and at most kMaxFilePixels pixels;
-// `error` says which limit it passes, naming it.
-bool CheckFileImageSize(long width, long height, std::string& error);
+// `error` says which limit it passes, naming it and the size as the file claims it.
+bool CheckFileImageSize(int64_t width, int64_t height, std::string& error);
 
 // Allocates a zeroed image; false when the size is out of the host's range.
 bool MakeImage(int width, int height, Mode mode, Image& out, std::string* error = nullptr);

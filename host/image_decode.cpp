@@ -27,11 +27,6 @@ bool ImageBuilder::Start(int width, int height, Mode fileMode, std::string& erro
     done_ = 0;
     image_ = Image();
     if (!CheckFileImageSize(width, height, error)) return false;
-    if (uint64_t(width) * uint64_t(height) > pixelLimit_) {
-        error = "image size out of range: " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels is more than this reader's limit of " + std::to_string(pixelLimit_) + " pixels";
-        return false;
-    }
     image_.width = width;
     image_.height = height;
     image_.mode = keepMode_ ? fileMode : want_;

@@ -3,9 +3,11 @@
 // into memory, the native fuzz build hands it anything at all.
 //
 // Every reader refuses a file that ends before its picture does, and takes memory for the picture
-// only as far as the file can hold it: the rows of the image as they arrive (never zero-filled
-// ahead), and a whole picture of its own (an interlaced or bottom-up one) only once the file's
-// length shows that it can hold that much.
+// only as far as the file holds it: the header is checked against what the file's length can hold,
+// run-length and LZW data is walked through (its codes, not their pixels) and an interlaced PNG's
+// data inflated without being kept before the picture takes memory; then the rows of the image
+// take it as they arrive (never zero-filled ahead), and a whole picture of the reader's own (an
+// interlaced one) only once the data has shown that it holds that much.
 #ifndef FHOST_IMAGE_DECODE_H
 #define FHOST_IMAGE_DECODE_H
 
@@ -49,10 +51,6 @@ public:
     // Every row has arrived.
     bool Complete() const;
 
-    // The most pixels this builder takes: the host's limit (kMaxFilePixels) unless lowered (the
-    // fuzz build keeps its memory in bounds this way).
-    void SetPixelLimit(uint64_t pixels) { pixelLimit_ = pixels; }
-
     void SetFileSampleBits(int bits) { image_.fileSampleBits = bits; }
     void SetResolution(double hres, double vres) {
         if (hres > 0) image_.hres = hres;
@@ -71,7 +69,6 @@ private:
     bool alpha_ = false;
     bool external_ = false;  // BeginWithout: the rows are elsewhere
     int done_ = 0;
-    uint64_t pixelLimit_ = kMaxFilePixels;
     Image image_;
     std::vector<uint8_t> strip_, alphaStrip_;
 };

@@ -185,7 +185,8 @@ bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter
     if (ext == "pam" || ext == "pgm" || ext == "ppm") {
         NetpbmEncode(ext, image, out);
     } else if (!(ext == "png" ? PngEncode(image, out, error) : BmpEncode(image, out, error))) {
-        error = "cannot encode " + path + ": " + error;
+        // A write that failed says why (a full disk, ...), as Commit says it for the other kinds.
+        error = out.failed() ? out.FailureText() : "cannot encode " + path + ": " + error;
         return false;
     }
     return out.Commit(error);
@@ -206,7 +207,7 @@ public:
         return out_.WriteAt(Offset(y), src, rowBytes_ * size_t(count));
     }
     std::string Error() const override {
-        if (out_.failed()) return "cannot write " + path_ + ": " + WriteErrorText(out_.errorCode(), path_);
+        if (out_.failed()) return out_.FailureText();
         return readFailed_ ? "cannot write " + path_ + ": what was written could not be read back" : "";
     }
 

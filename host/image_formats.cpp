@@ -16,6 +16,29 @@ FileKind DetectFileKind(const uint8_t* d, size_t n) {
     return FileKind::Other;
 }
 
+namespace {
+
+// A word of a file's header as a message can show it: printable ASCII, other bytes as \xNN, and at
+// most 32 bytes of it.
+std::string Printable(const std::string& word) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < word.size() && i < 32; ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += char(c);
+        } else {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    if (word.size() > 32) out += "...";
+    return out;
+}
+
+}  // namespace
+
 HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& header, std::string& error) {
     if (size < 3 || buf[0] != 'P') return HeaderResult::NotThisKind;
     const char kind = char(buf[1]);
@@ -33,10 +56,11 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
             }
         }
     };
-    auto readToken = [&] {
+    auto readToken = [&] {  // (its first 64 bytes: enough for any word a header holds)
         skipSpace();
         std::string t;
-        while (pos < size && !space(pos)) t += char(buf[pos++]);
+        for (; pos < size && !space(pos); ++pos)
+            if (t.size() < 64) t += char(buf[pos]);
         return t;
     };
     auto readInt = [&](long& v) {
@@ -76,12 +100,15 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
             } else if (key == "TUPLTYPE") {
                 tupl = readToken();
             } else {
-                error = "unknown PAM header field " + key;
+                error = "unknown PAM header field " + Printable(key);
                 return HeaderResult::Damaged;
             }
         }
     }
-    if (maxval != 255) return damaged("only 8-bit Netpbm files are read (MAXVAL 255)");
+    if (maxval < 1 || maxval > 65535) {
+        error = "damaged image (MAXVAL " + std::to_string(maxval) + " is outside 1..65535)";
+        return HeaderResult::Damaged;
+    }
     header.alpha = false;
     if (depth == 1) header.mode = Mode::Grey;
     else if (depth == 3) header.mode = Mode::RGB;
@@ -93,6 +120,7 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
     if (!CheckFileImageSize(w, h, error)) return HeaderResult::Damaged;
     header.width = int(w);
     header.height = int(h);
+    header.maxval = int(maxval);
     header.dataOffset = pos;
     return HeaderResult::Ok;
 }

@@ -21,15 +21,16 @@ struct NetpbmHeader {
     int height = 0;
     Mode mode = Mode::RGB;
     bool alpha = false;       // PAM's GRAYSCALE_ALPHA, RGB_ALPHA, CMYK_ALPHA: an alpha sample after each pixel's
+    int maxval = 255;         // 1..65535: a byte a sample up to 255, else two (the most significant first)
     uint64_t dataOffset = 0;  // where the pixels start
 };
 
 enum class HeaderResult { NotThisKind, Ok, Damaged };
 
-// PAM (P7: GRAYSCALE, RGB or CMYK tuples, each also with alpha), PGM (P5) and PPM (P6), 8 bits a
-// sample (the raw kinds, whose pixels the host can use as they stand; plain and bitmap Netpbm files
-// are read by NetpbmDecode). `data` holds at
-// least the header (the first bytes of the file). Damaged: `error` says why.
+// PAM (P7: GRAYSCALE, RGB or CMYK tuples, each also with alpha), PGM (P5) and PPM (P6), any MAXVAL
+// (the raw kinds, whose pixels the host can use as they stand when MAXVAL is 255; plain and bitmap
+// Netpbm files are read by NetpbmDecode). `data` holds at least the header (the first bytes of the
+// file). Damaged: `error` says why.
 HeaderResult ParseNetpbmHeader(const uint8_t* data, size_t size, NetpbmHeader& header, std::string& error);
 
 // The header the host writes: "pam" (any mode, with alpha or not), "pgm" (grey) or "ppm" (RGB).

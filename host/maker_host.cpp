@@ -29,6 +29,9 @@ constexpr int kMessageTextId = 0xFFFF;  // the text of a message box
 
 constexpr UINT_PTR kAnswerTimer = 0x4D42;  // answers a box once its modal loop runs
 
+// The box of a filter that works on a selection, run without one.
+constexpr char kNeedsMaskText[] = "This filter requires a mask.";
+
 // The box's text goes to the terminal and the box takes its default button.
 void CALLBACK AnswerBox(HWND window, UINT, UINT_PTR id, DWORD) {
     KillTimer(window, id);
@@ -238,6 +241,9 @@ void MakerHost::BeginRun(FilterRecord& record, const ImageView& document, const 
     }
     record.hostSig = kMakerHostSig;
     record.hostProc = HostProcEntry;
+    // Glass and Vardane work on a selection, and say so in words that do not know fhost's options.
+    SetBoxFollowUp(kNeedsMaskText, mask ? "" : "give the selection with --mask FILE (a grey picture of the image's "
+                                               "size, white where selected)");
 }
 
 void MakerHost::Fetch(HostInfoRecord& info) {
@@ -327,16 +333,24 @@ bool MakerHost::LoadParameters(FilterInfo& filter, const std::string& path, std:
 }
 
 bool MakerHost::SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error) {
-    if (refusedPath_ == path) return true;  // reported when it was read; left as it is
+    const auto* handle = reinterpret_cast<const KeptHandle*>(filter.parameters);
+    const bool held = GlobalBlockSize(handle) >= sizeof(KeptHandle) && handle->tag == kKeptTag;
+    const size_t size = held ? GlobalBlockSize(handle->block) : 0;
+    const bool keep = size >= kMinKeptBlock && size <= kMaxKeptBlock;  // else nothing to keep
+    // A file that could not be read as a block is left as it is: the run's settings (those
+    // confirmed in its dialog too) are not kept, and the user is told after the run as well.
+    if (refusedPath_ == path) {
+        if (!keep) return true;
+        error = "the settings of this run are not kept: " + path + " could not be read as the filter's settings, " +
+                "and is left as it is (--fresh starts anew)";
+        return false;
+    }
     if (loaded_ && loadedPath_ == path && filter.parameters != loaded_) {
         error = "the settings kept in " + path + " could not be used (damaged, or another filter's): the run used " +
                 "the filter's own, and the file is left as it is (--fresh starts anew)";
         return false;
     }
-    const auto* handle = reinterpret_cast<const KeptHandle*>(filter.parameters);
-    if (GlobalBlockSize(handle) < sizeof(KeptHandle) || handle->tag != kKeptTag) return true;  // nothing kept
-    const size_t size = GlobalBlockSize(handle->block);
-    if (size < kMinKeptBlock || size > kMaxKeptBlock) return true;
+    if (!keep) return true;
     return WriteFileUnlessSame(path, handle->block, size, error);
 }
 

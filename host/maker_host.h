@@ -45,7 +45,8 @@ public:
     // finds no file as nothing to do; a file that is no block is refused and left alone. Save
     // writes the block the filter holds (nothing when it holds none); when the filter did not take
     // the block loaded from the file, the file is left as it was and the answer is false; a file
-    // that could not be read as a block is not written either.
+    // that could not be read as a block is not written either, and the answer is false when the
+    // filter holds settings that are lost so.
     bool LoadParameters(FilterInfo& filter, const std::string& path, std::string& error);
     bool SaveParameters(const FilterInfo& filter, const std::string& path, std::string& error);
 

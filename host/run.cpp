@@ -9,7 +9,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <new>
 #include <set>
@@ -112,11 +111,13 @@ struct RunState {
     uint8_t* rows = nullptr;  // its pixels (null when they go to a store)
     RowStore* store = nullptr;
     std::vector<uint8_t> stored;   // a byte a row: whether the store holds the row
-    std::vector<uint8_t> staging;  // a whole row read from the store
-    // Whole rows that parts of rectangles were written into, not yet in the store: a filter that
-    // asks for a pixel or a column at a time costs no call of the store for each.
-    std::map<int, std::vector<uint8_t>> changed;
+    // Every row of the result in memory, read and changed in place, once the filter asked for
+    // something other than whole rows of every plane (see HoldRows): the store's own rows, or
+    // `heldCopy` where it cannot show them.
+    uint8_t* held = nullptr;
+    std::unique_ptr<uint8_t[]> heldCopy;
     bool storeFailed = false;
+    uint64_t bytesMoved = 0;  // bytes the host copied for the filter's buffers (see RunResult)
     Image source;            // a copy of the pixels before the run, unless the caller keeps them
     const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
     const RunOptions* options = nullptr;
@@ -132,14 +133,22 @@ struct RunState {
 RunState* g_run = nullptr;
 volatile LONG g_ctrlC = 0;
 volatile LONG g_filterRuns = 0;  // runs under way (the host asks them to stop on Ctrl-C)
+volatile LONG g_saidTooLate = 0;
 
 // Ctrl-C (or Ctrl-Break): a filter that runs is asked to stop through abortProc, and ends the run
 // as cancelled; anywhere else, or at a second Ctrl-C, the process ends at once as cancelled. Either
-// way the exit status is 1 and nothing is written (a temporary file goes with its handle).
+// way the exit status is 1 and nothing is written (a temporary file goes with its handle). Once the
+// output is renamed over the old one the run is complete: it goes on to its end, and says that the
+// Ctrl-C came too late.
 BOOL WINAPI CtrlHandler(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) return FALSE;
     if (InterlockedExchange(&g_ctrlC, 1) == 0 && g_filterRuns > 0) return TRUE;
-    EndAtOnce("cancelled", 1);
+    if (!CancelAtOnce() && InterlockedExchange(&g_saidTooLate, 1) == 0) {
+        static const char text[] = "fhost: Ctrl-C came too late to cancel: the output was written\n";
+        DWORD written;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(sizeof text - 1), &written, nullptr);
+    }
+    return TRUE;
 }
 
 bool EmptyRect(const Rect16& r) { return r.right <= r.left || r.bottom <= r.top; }
@@ -228,74 +237,81 @@ bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, i
         const uint8_t* src = row(r.top + y) + size_t(r.left) * ip + lo;
         TakePlanes(b.bytes.data() + size_t(y) * b.rowBytes, src, w, planes, ip);
     }
+    s.bytesMoved += size_t(w) * planes * h;
     return true;
 }
 
 // ---- Output that goes to a store ----------------------------------------------------------------
-// Each output rectangle the filter asks for is a copy of the rows as they stand (from the store once
-// they went there, else as they were before the run), and goes to the store when the filter moves
-// on: a whole-width rectangle of every plane as it is, any other row by row, put together with the
-// rest of its row first.
+// While the filter asks for whole rows of every plane, each output rectangle is a copy of those rows
+// as they stand (from the store once they went there, else as they were before the run; or the
+// store's own rows, where it keeps many in memory) and goes to the store when the filter moves on.
+// At its first request of anything else (columns, tiles, some planes) every row is held in memory
+// from then on (HoldRows): a filter that walks the picture in columns would otherwise have each of
+// its rectangles take every row out of the store and put it back, a cost that grows with the
+// picture's width times its size.
 
 // Copies `count` whole rows from before the run, on the host's threads when there are many.
-void CopySourceRows(const RunState& s, int y, int count, uint8_t* dst) {
+void CopySourceRows(RunState& s, int y, int count, uint8_t* dst) {
     const size_t rowBytes = s.image->rowBytes();
     const uint8_t* src = s.sourceRows + size_t(y) * rowBytes;
     ForRowBands(count, rowBytes, [&](int first, int end) {
         std::memcpy(dst + size_t(first) * rowBytes, src + size_t(first) * rowBytes, size_t(end - first) * rowBytes);
     });
+    s.bytesMoved += size_t(count) * rowBytes;
 }
 
-// Row y as it stands: changed and kept here, in `scratch` (read from the store), or where it was
-// before the run.
-const uint8_t* CurrentRow(RunState& s, int y, uint8_t* scratch) {
-    const auto kept = s.changed.find(y);
-    if (kept != s.changed.end()) return kept->second.data();
-    if (!s.stored[y]) return s.sourceRows + size_t(y) * s.image->rowBytes();
-    if (s.store->Read(y, 1, scratch)) return scratch;
-    s.storeFailed = true;
-    return nullptr;
-}
-
-// The changed rows to the store, a run of neighbours at a time.
-bool StoreChangedRows(RunState& s) {
-    std::vector<uint8_t> run;
-    for (auto it = s.changed.begin(); it != s.changed.end();) {
-        const int first = it->first;
-        run.clear();
-        int n = 0;
-        for (; it != s.changed.end() && it->first == first + n; ++it, ++n)
-            run.insert(run.end(), it->second.begin(), it->second.end());
-        if (!s.store->Write(first, n, run.data())) return false;
-        std::fill(s.stored.begin() + first, s.stored.begin() + first + n, uint8_t(1));
+// Every row in memory as it stands, from here to the end of the run: the store's own rows where it
+// can hold them (a file mapped into memory; a PNG written from memory), else a copy of ours that goes
+// to the store once the run completes. False when neither could be had (outOfMemory) or the store
+// failed (storeFailed).
+bool HoldRows(RunState& s) {
+    if (s.held) return true;
+    const Image& img = *s.image;
+    const size_t rowBytes = img.rowBytes();
+    uint8_t* rows = s.store->HoldRows();
+    const bool own = !rows;
+    if (own) {
+        s.heldCopy.reset(new (std::nothrow) uint8_t[rowBytes * size_t(img.height)]);
+        if (!s.heldCopy) return !(s.outOfMemory = true);
+        rows = s.heldCopy.get();
     }
-    s.changed.clear();
+    for (int y = 0; y < img.height;) {
+        int end = y;
+        while (end < img.height && s.stored[end] == s.stored[y]) ++end;
+        uint8_t* dst = rows + size_t(y) * rowBytes;
+        if (!s.stored[y]) {
+            CopySourceRows(s, y, end - y, dst);
+        } else if (own) {  // (the store's own rows already hold them)
+            if (!s.store->Read(y, end - y, dst)) return !(s.storeFailed = true);
+            s.bytesMoved += size_t(end - y) * rowBytes;
+        }
+        y = end;
+    }
+    if (!own) std::fill(s.stored.begin(), s.stored.end(), uint8_t(1));
+    s.held = rows;
     return true;
-}
-
-// Row y, to be changed: kept here until it goes to the store (the changed rows go there once they
-// pass a few megabytes). Null when the store failed, or there was no memory (outOfMemory).
-uint8_t* RowToChange(RunState& s, int y) {
-    const size_t rowBytes = s.image->rowBytes();
-    auto kept = s.changed.find(y);
-    if (kept != s.changed.end()) return kept->second.data();
-    try {  // (called from inside the plug-in: nothing may be thrown)
-        if (s.changed.size() * rowBytes >= (size_t(4) << 20) && !StoreChangedRows(s)) return nullptr;
-        std::vector<uint8_t> row(rowBytes);
-        if (!s.stored[y])
-            std::memcpy(row.data(), s.sourceRows + size_t(y) * rowBytes, rowBytes);
-        else if (!s.store->Read(y, 1, row.data()))
-            return nullptr;
-        return s.changed.emplace(y, std::move(row)).first->second.data();
-    } catch (const std::bad_alloc&) {
-        s.outOfMemory = true;
-        return nullptr;
-    }
 }
 
 bool WholeRows(const RunState& s, const Buffer& b) {
     return b.lo == 0 && b.hi == s.image->planes() - 1 && b.rect.left == 0 && b.rect.right == s.image->width &&
            size_t(b.rowBytes) == s.image->rowBytes();
+}
+
+// A buffer of its own for a copy of `need` bytes (kept from one request to the next).
+bool OwnBytes(RunState& s, Buffer& b, size_t need) {
+    if (b.ownSize < need) {
+        b.own.reset();
+        b.ownSize = 0;
+        b.own.reset(new (std::nothrow) uint8_t[need]);  // filled by the caller: no need to clear it first
+        if (!b.own) {
+            s.outOfMemory = true;
+            b.rowBytes = 0;
+            return false;
+        }
+        b.ownSize = need;
+    }
+    b.data = b.own.get();
+    return true;
 }
 
 bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
@@ -307,87 +323,85 @@ bool FillFromStore(RunState& s, Buffer& b, const Rect16& r, int lo, int hi) {
     const int w = r.right - r.left, h = r.bottom - r.top;
     b.rowBytes = w * planes + pad;
     const size_t rowBytes = img.rowBytes();
-    if (WholeRows(s, b)) {
-        // Many rows are handed where the store keeps them in memory, if it can: the filter writes
-        // them there, and nothing is copied back. (A copy would be as large, and new memory costs
-        // more to touch than the work done in it.)
-        constexpr size_t kInPlaceBytes = size_t(16) << 20;
-        uint8_t* rows = size_t(h) * rowBytes >= kInPlaceBytes ? s.store->Rows() : nullptr;
-        if (rows) {
+    if (!s.held && !WholeRows(s, b) && !HoldRows(s)) {
+        b.rowBytes = 0;
+        return false;
+    }
+    if (s.held) {
+        uint8_t* first = s.held + size_t(r.top) * rowBytes + size_t(r.left) * ip + lo;
+        if (planes == ip && pad == 0) {  // the rows themselves, as a host hands its image
             b.direct = true;
-            b.data = rows + size_t(r.top) * rowBytes;
+            b.rowBytes = int32(rowBytes);
+            b.data = first;
+            return true;
         }
-    }
-    if (!b.direct) {
-        const size_t need = size_t(b.rowBytes) * h + 1;
-        if (b.ownSize < need) {
-            b.own.reset();
-            b.ownSize = 0;
-            b.own.reset(new (std::nothrow) uint8_t[need]);  // filled below: no need to clear it first
-            if (!b.own) {
-                s.outOfMemory = true;
-                b.rowBytes = 0;
-                return false;
-            }
-            b.ownSize = need;
+        if (!OwnBytes(s, b, size_t(b.rowBytes) * h + 1)) return false;
+        for (int y = 0; y < h; ++y) {
+            uint8_t* dst = b.data + size_t(y) * b.rowBytes;
+            TakePlanes(dst, first + size_t(y) * rowBytes, w, planes, ip);
+            std::memset(dst + size_t(w) * planes, 0, size_t(pad));
         }
-        b.data = b.own.get();
-    }
-    if (WholeRows(s, b)) {
-        for (int y = r.top; y < r.bottom;) {
-            int end = y;
-            while (end < r.bottom && s.stored[end] == s.stored[y]) ++end;
-            uint8_t* dst = b.data + size_t(y - r.top) * rowBytes;
-            if (!s.stored[y])
-                CopySourceRows(s, y, end - y, dst);
-            else if (!b.direct && !s.store->Read(y, end - y, dst))
-                return !(s.storeFailed = true);
-            y = end;
-        }
-        const auto first = s.changed.lower_bound(r.top), end = s.changed.lower_bound(r.bottom);
-        for (auto it = first; it != end; ++it)
-            std::memcpy(b.data + size_t(it->first - r.top) * rowBytes, it->second.data(), rowBytes);
-        if (b.direct) {  // the store holds these rows as they stand from here on
-            s.changed.erase(first, end);
-            std::fill(s.stored.begin() + r.top, s.stored.begin() + r.bottom, uint8_t(1));
-        }
+        s.bytesMoved += size_t(w) * planes * h;
         return true;
     }
-    s.staging.resize(rowBytes);
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = CurrentRow(s, r.top + y, s.staging.data());
-        if (!row) return false;
-        const uint8_t* src = row + size_t(r.left) * ip + lo;
-        uint8_t* dst = b.data + size_t(y) * b.rowBytes;
-        TakePlanes(dst, src, w, planes, ip);
-        std::memset(dst + size_t(w) * planes, 0, size_t(pad));
+    // Whole rows of every plane. Many rows are handed where the store keeps them in memory, if it
+    // can: the filter writes them there, and nothing is copied back. (A copy would be as large, and
+    // new memory costs more to touch than the work done in it.)
+    constexpr size_t kInPlaceBytes = size_t(16) << 20;
+    uint8_t* rows = size_t(h) * rowBytes >= kInPlaceBytes ? s.store->Rows() : nullptr;
+    if (rows) {
+        b.direct = true;
+        b.data = rows + size_t(r.top) * rowBytes;
+    } else if (!OwnBytes(s, b, size_t(b.rowBytes) * h + 1)) {
+        return false;
     }
+    for (int y = r.top; y < r.bottom;) {
+        int end = y;
+        while (end < r.bottom && s.stored[end] == s.stored[y]) ++end;
+        uint8_t* dst = b.data + size_t(y - r.top) * rowBytes;
+        if (!s.stored[y]) {
+            CopySourceRows(s, y, end - y, dst);
+        } else if (!b.direct) {
+            if (!s.store->Read(y, end - y, dst)) return !(s.storeFailed = true);
+            s.bytesMoved += size_t(end - y) * rowBytes;
+        }
+        y = end;
+    }
+    if (b.direct)  // the store holds these rows as they stand from here on
+        std::fill(s.stored.begin() + r.top, s.stored.begin() + r.bottom, uint8_t(1));
     return true;
 }
 
 bool StoreBack(RunState& s) {
     Buffer& b = s.out;
-    if (b.direct || !b.data || EmptyRect(b.rect)) return true;  // (written in the store itself)
+    if (b.direct || !b.data || EmptyRect(b.rect)) return true;  // (written in place)
     const int top = b.rect.top, h = b.rect.bottom - b.rect.top;
-    if (WholeRows(s, b)) {
-        s.changed.erase(s.changed.lower_bound(top), s.changed.lower_bound(top + h));  // (written over)
-        if (!s.store->Write(top, h, b.data)) return false;
-        std::fill(s.stored.begin() + top, s.stored.begin() + top + h, uint8_t(1));
+    const size_t rowBytes = s.image->rowBytes();
+    if (s.held) {
+        const int ip = s.image->planes(), planes = b.hi - b.lo + 1, w = b.rect.right - b.rect.left;
+        uint8_t* first = s.held + size_t(top) * rowBytes + size_t(b.rect.left) * ip + b.lo;
+        for (int y = 0; y < h; ++y) PutPlanes(first + size_t(y) * rowBytes, b.data + size_t(y) * b.rowBytes, w, planes, ip);
+        s.bytesMoved += size_t(w) * planes * h;
         return true;
     }
-    const int ip = s.image->planes(), planes = b.hi - b.lo + 1, w = b.rect.right - b.rect.left;
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = RowToChange(s, top + y);
-        if (!row) return false;
-        PutPlanes(row + size_t(b.rect.left) * ip + b.lo, b.data + size_t(y) * b.rowBytes, w, planes, ip);
-    }
+    // (Rows not held are whole rows of every plane, see FillFromStore.)
+    if (!s.store->Write(top, h, b.data)) return false;
+    s.bytesMoved += size_t(h) * rowBytes;
+    std::fill(s.stored.begin() + top, s.stored.begin() + top + h, uint8_t(1));
     return true;
 }
 
-// The rows the filter never wrote, as they were before the run, for a run that completed.
+// The rows the filter never wrote, as they were before the run, for a run that completed; and rows
+// held in a copy of ours, all of them.
 bool StoreTheRest(RunState& s) {
     const int height = s.image->height;
     const size_t rowBytes = s.image->rowBytes();
+    if (s.heldCopy) {
+        if (!s.store->Write(0, height, s.heldCopy.get())) return false;
+        s.bytesMoved += size_t(height) * rowBytes;
+        std::fill(s.stored.begin(), s.stored.end(), uint8_t(1));
+        return true;
+    }
     for (int y = 0; y < height;) {
         if (s.stored[y]) {
             ++y;
@@ -396,6 +410,7 @@ bool StoreTheRest(RunState& s) {
         int end = y;
         while (end < height && !s.stored[end]) ++end;
         if (!s.store->Write(y, end - y, s.sourceRows + size_t(y) * rowBytes)) return false;
+        s.bytesMoved += size_t(end - y) * rowBytes;
         std::fill(s.stored.begin() + y, s.stored.begin() + end, uint8_t(1));
         y = end;
     }
@@ -420,6 +435,7 @@ void WriteBack(RunState& s) {
         uint8_t* dst = s.rows + size_t(b.rect.top + y) * img.rowBytes() + size_t(b.rect.left) * ip + b.lo;
         PutPlanes(dst, b.bytes.data() + size_t(y) * b.rowBytes, w, planes, ip);
     }
+    s.bytesMoved += size_t(w) * planes * h;
 }
 
 // A filter that leaves autoMask set has the host keep its result to the selection, as a paint
@@ -475,6 +491,13 @@ void KeepToSelection(RunState& s) {
 bool KeepStoredRowsToSelection(RunState& s) {
     if (!KeepsToSelection(s)) return true;
     const size_t rowBytes = s.image->rowBytes();
+    if (s.held) {  // (every row is there)
+        ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+            for (int y = first; y < end; ++y)
+                KeepRowToSelection(s, y, s.held + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
+        });
+        return true;
+    }
     std::atomic<bool> good{true};
     ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
         constexpr int kRows = 64;
@@ -680,7 +703,14 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
 
     RunState* outer = g_run;
     g_run = &s;
-    struct Restore { RunState* outer; ~Restore() { g_run = outer; } } restore{outer};
+    struct Restore {
+        RunState& s;
+        RunState* outer;
+        ~Restore() {
+            s.result->bytesMoved = s.bytesMoved;
+            g_run = outer;
+        }
+    } restore{s, outer};
 
     if (options.about) {
         AboutRecord about{};
@@ -843,7 +873,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
     r.inData = r.outData = r.maskData = nullptr;
     result.result = Call(s, filterSelectorFinish, &r);
     finishParams();
-    if (result.result == 0 && s.store && !(StoreChangedRows(s) && KeepStoredRowsToSelection(s) && StoreTheRest(s))) {
+    if (result.result == 0 && s.store && !(KeepStoredRowsToSelection(s) && StoreTheRest(s))) {
         s.storeFailed = true;
         result.result = ioErr;
     }

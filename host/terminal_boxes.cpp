@@ -11,6 +11,7 @@ namespace fhost {
 namespace {
 
 std::vector<std::string> g_said;
+std::string g_followText, g_followLine;
 
 // The answer a box gives when its default button is pressed.
 int DefaultAnswer(UINT type) {
@@ -26,7 +27,14 @@ int DefaultAnswer(UINT type) {
     }
 }
 
-int Say(const std::string& text, UINT type) {
+// The system's box where there is a display; its text on the terminal where there is none, or
+// where the system could not show it (an answer of 0: no window could be made).
+template <class Show>
+int ShowOrSay(Show show, const std::string& text, UINT type) {
+    if (DisplayAvailable()) {
+        const int answer = show();
+        if (answer > 0) return answer;
+    }
     SayFilterMessage(text);
     return DefaultAnswer(type);
 }
@@ -40,20 +48,30 @@ std::string Narrow(LPCWSTR text) {
     return out;
 }
 
-int WINAPI BoxA(HWND, LPCSTR text, LPCSTR, UINT type) { return Say(text ? text : "", type); }
-int WINAPI BoxW(HWND, LPCWSTR text, LPCWSTR, UINT type) { return Say(Narrow(text), type); }
-int WINAPI BoxExA(HWND, LPCSTR text, LPCSTR, UINT type, WORD) { return Say(text ? text : "", type); }
-int WINAPI BoxExW(HWND, LPCWSTR text, LPCWSTR, UINT type, WORD) { return Say(Narrow(text), type); }
+int WINAPI BoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    return ShowOrSay([&] { return MessageBoxA(owner, text, caption, type); }, text ? text : "", type);
+}
+int WINAPI BoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    return ShowOrSay([&] { return MessageBoxW(owner, text, caption, type); }, Narrow(text), type);
+}
+int WINAPI BoxExA(HWND owner, LPCSTR text, LPCSTR caption, UINT type, WORD language) {
+    return ShowOrSay([&] { return MessageBoxExA(owner, text, caption, type, language); }, text ? text : "", type);
+}
+int WINAPI BoxExW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type, WORD language) {
+    return ShowOrSay([&] { return MessageBoxExW(owner, text, caption, type, language); }, Narrow(text), type);
+}
 int WINAPI BoxIndirectA(const MSGBOXPARAMSA* p) {
     // A text that is a resource id is looked up in the box's module.
     char text[1024] = "";
     if (p && IS_INTRESOURCE(p->lpszText)) LoadStringA(p->hInstance, UINT(uintptr_t(p->lpszText)), text, sizeof text);
-    return Say(!p ? "" : IS_INTRESOURCE(p->lpszText) ? text : p->lpszText, p ? p->dwStyle : MB_OK);
+    return ShowOrSay([&] { return p ? MessageBoxIndirectA(p) : 0; },
+                     !p ? "" : IS_INTRESOURCE(p->lpszText) ? text : p->lpszText, p ? p->dwStyle : MB_OK);
 }
 int WINAPI BoxIndirectW(const MSGBOXPARAMSW* p) {
     wchar_t text[1024] = L"";
     if (p && IS_INTRESOURCE(p->lpszText)) LoadStringW(p->hInstance, UINT(uintptr_t(p->lpszText)), text, 1024);
-    return Say(Narrow(!p ? L"" : IS_INTRESOURCE(p->lpszText) ? text : p->lpszText), p ? p->dwStyle : MB_OK);
+    return ShowOrSay([&] { return p ? MessageBoxIndirectW(p) : 0; },
+                     Narrow(!p ? L"" : IS_INTRESOURCE(p->lpszText) ? text : p->lpszText), p ? p->dwStyle : MB_OK);
 }
 
 struct Replacement {
@@ -117,13 +135,56 @@ void Patch(HMODULE module, const std::string& folder, std::vector<HMODULE>& done
 
 }  // namespace
 
-bool DisplayAvailable() {
-    // Under Wine the window system needs an X display, named by DISPLAY; Windows has its desktop.
+namespace {
+
+bool UnderWine() {
     HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return true;
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Wine on macOS shows its windows without X, whatever DISPLAY says.
+bool WineOnMac() {
+    using HostVersion = void(CDECL*)(const char**, const char**);
+    const auto version = reinterpret_cast<HostVersion>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_host_version")));
+    const char *system = nullptr, *release = nullptr;
+    if (version) version(&system, &release);
+    return system && std::strcmp(system, "Darwin") == 0;
+}
+
+std::string DisplayName() {
     char name[256];
     const DWORD n = GetEnvironmentVariableA("DISPLAY", name, sizeof name);
-    return n > 0 && n < sizeof name;
+    return n > 0 && n < sizeof name ? std::string(name, n) : std::string();
+}
+
+bool ProbeDisplay() {
+    if (!UnderWine()) return true;
+    // With no display named there is nothing to try (and a try would start Wine's desktop only to
+    // be told so).
+    if (DisplayName().empty() && !WineOnMac()) return false;
+    // Wine's window system connects a process to the display with its first window, and makes no
+    // window where it cannot: a display that does not answer, or a desktop started without one.
+    HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    if (!window) return false;
+    DestroyWindow(window);
+    return true;
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+    static const bool available = ProbeDisplay();
+    return available;
+}
+
+std::string WhyNoDisplay() {
+    if (!UnderWine()) return "the system cannot show windows here";
+    const std::string name = DisplayName();
+    if (name.empty() && !WineOnMac()) return "there is none (under Wine: DISPLAY names none)";
+    if (name.empty()) return "the system cannot show windows here";
+    return "DISPLAY names one that cannot be reached (" + name + ")";
 }
 
 void AnswerBoxesOnTheTerminal(void* module) {
@@ -134,10 +195,16 @@ void AnswerBoxesOnTheTerminal(void* module) {
 
 void SayFilterMessage(const std::string& text) {
     std::fprintf(stderr, "fhost: the filter says: %s\n", text.c_str());
+    if (!g_followLine.empty() && text == g_followText) std::fprintf(stderr, "fhost: %s\n", g_followLine.c_str());
     std::fflush(stderr);
     g_said.push_back(text);
 }
 
 const std::vector<std::string>& FilterMessages() { return g_said; }
+
+void SetBoxFollowUp(const std::string& text, const std::string& line) {
+    g_followText = text;
+    g_followLine = line;
+}
 
 }  // namespace fhost

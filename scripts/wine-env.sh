@@ -42,7 +42,13 @@ wine_env_start_xvfb() {
   local fifo n i
   fifo="$(mktemp -u /tmp/suite-xvfb.XXXXXX)"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  # Out of the terminal's process group: a Ctrl-C is for the program on the display, not for it
+  # (a background job of a shell with job control is in a group of its own already).
+  if [[ $- == *m* ]]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  else
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  fi
   WINE_ENV_XVFB=$!
   n=""
   read -r -t 30 n <"$fifo" || true
@@ -74,4 +80,71 @@ wine_env_stop() {
   fi
   [ -n "${WINE_ENV_XVFB:-}" ] && kill "$WINE_ENV_XVFB" >/dev/null 2>&1 || true
   if [ "${WINE_ENV_OWN_PREFIX:-0}" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then rm -rf "$WINEPREFIX"; fi
+}
+
+# Runs fhost.exe (the path in $1; the arguments after it are fhost's) as a Ctrl-C at any moment
+# should end it: "cancelled", exit status 1, the old output as it was; or, when the Ctrl-C came
+# after the new output was renamed over the old one, the complete run (exit status 0). In the first
+# moments of the process, before Wine has set up its handling of the signal, a Ctrl-C kills the
+# process or may be dropped, and Wine's handler of it can hang a process (see README). The shell
+# sees the terminal's Ctrl-C too: it hands it on to fhost again every 0.3 s until fhost ends (a
+# first Ctrl-C fhost caught asks a filter to stop; a second ends the run at once), kills a fhost
+# that has not ended 10 s after the Ctrl-C (its temporary files go with it), and says "cancelled"
+# for a fhost that ended without a word or was killed, unless the new output is in place.
+wine_env_fhost() {
+  local exe=$1 out="" prev="" a
+  shift
+  for a in "$@"; do
+    [ "$prev" = --out ] && out=$(wine_env_unix_path "$a")
+    prev=$a
+  done
+  local before="" after="" interrupted=0 status=0 again=0 pid resender="" saved
+  [ -n "$out" ] && before=$(stat -L -c %d:%i "$out" 2>/dev/null || true)
+  saved=$(trap -p INT)
+  trap 'interrupted=1' INT
+  "$WINE64" "$exe" "$@" <&0 &
+  pid=$!
+  while :; do
+    wait "$pid" 2>/dev/null && status=0 || status=$?
+    if [ "$interrupted" = 1 ] && [ -z "$resender" ]; then
+      (
+        for _ in $(seq 1 33); do
+          sleep 0.3
+          kill -INT "$pid" 2>/dev/null || exit 0
+        done
+        kill -KILL "$pid" 2>/dev/null
+      ) &
+      resender=$!
+    fi
+    kill -0 "$pid" 2>/dev/null || break
+  done
+  if [ "$interrupted" = 1 ]; then
+    # A wait the Ctrl-C cut short did not give fhost's status: it is asked for once more (a status
+    # already given is not given again: 127).
+    wait "$pid" 2>/dev/null && again=0 || again=$?
+    [ "$again" != 127 ] && status=$again
+    kill "$resender" 2>/dev/null || true
+  fi
+  eval "${saved:-trap - INT}"
+  if [ "$interrupted" = 1 ] && { [ "$status" = 0 ] || [ "$status" -gt 128 ]; }; then
+    # The new output is a new file in the old one's place: then the run was complete.
+    [ -n "$out" ] && after=$(stat -L -c %d:%i "$out" 2>/dev/null || true)
+    if [ -n "$after" ] && [ "$after" != "$before" ]; then return 0; fi
+    echo "fhost: cancelled" >&2
+    return 1
+  fi
+  return "$status"
+}
+
+# The Unix path of a path as a Windows program in the prefix takes it (a drive letter through the
+# prefix's dosdevices, Z: being /; backslashes as slashes; a relative path stays relative).
+wine_env_unix_path() {
+  local p=$1 d
+  case "$p" in
+  [A-Za-z]:*)
+    d=${p:0:1}
+    p="$WINEPREFIX/dosdevices/${d,,}:${p:2}"
+    ;;
+  esac
+  printf '%s' "${p//\\//}"
 }

@@ -64,9 +64,11 @@ CMultiEffectPlugin::CMultiEffectPlugin(CPluginAppl* app, unsigned long fam, CPlu
     const CPluginAppl::SGlobalPrefs* prefs = application->GetGlobalPrefs();
     const bool remember = prefs && prefs->value[18] != 0;
     if (remember || !application->UseUI()) {
-        // A settings file that cannot be read leaves the defaults, and the user is told.
+        // A settings file that cannot be read leaves the defaults, and the user is told; so do
+        // records in it that cannot be used, each named.
         const unsigned long read = ReadPrefs();
         if (read != 0) nxnotice::TellSettingsFile(HostWindow(), false, settingsFile.FileSpec().name, read);
+        else if (unused.Any()) TellUnused();
     }
     if (application->UseUI()) {
         if (OpenDialog(item))
@@ -136,7 +138,8 @@ void CMultiEffectPlugin::CloseDialog() {
         effects.state.applyMode = dialog->Current()->GetNavUser()->aply;
         effects.state.mix = dialog->Current()->GetNavUser()->comp;
         // The dialog's own answer: by the time the object is destroyed the host event is another.
-        if (remember || !dialog->Cancelled()) stored = WritePrefs();
+        // Damaged records stay as they are until the user confirms settings to replace them.
+        if (!dialog->Cancelled() || (remember && !unused.Any())) stored = WritePrefs();
     }
     delete previewImage;
     previewImage = nullptr;
@@ -158,11 +161,22 @@ HWND CMultiEffectPlugin::HostWindow() const {
     return e ? e->hostWindow : nullptr;
 }
 
+void CMultiEffectPlugin::TellUnused() const {
+    std::vector<std::string> names;
+    if (unused.state || unused.effect) names.push_back(nxnotice::Text(nxnotice::kEffectChoiceName));
+    for (unsigned i = 0; i < nxrec::kEffectCount; ++i)
+        if (unused.records & (1u << i))
+            names.push_back(nxnotice::Text(nxnotice::kEffectSettingsName,
+                                           nxnotice::Text(nxnotice::kEffectNames + static_cast<long>(i)).c_str()));
+    nxnotice::TellUnusedSettings(HostWindow(), settingsFile.FileSpec().name, names);
+}
+
 unsigned long CMultiEffectPlugin::ReadPrefs() {
     // A missing file is made empty and read as such: nothing is read from it.
+    unused = CMultiEffectSet::SUnused();
     const unsigned long opened = settingsFile.Open(CFile::kRead);
     if (opened != 0) return opened;
-    effects.ReadSettings(settingsFile);
+    unused = effects.ReadSettings(settingsFile);
     settingsFile.Close();
     return 0;
 }

@@ -34,7 +34,8 @@ public:
     void CloseDialog();
     // The effect state and the effect records from the settings file (created empty when missing):
     // 0, or the file layer's code when the file does not open (damaged, or refused by the system);
-    // the file is then left as it is and the defaults stay.
+    // the file is then left as it is and the defaults stay. What the file holds but could not be
+    // used is kept for the box that names it.
     unsigned long ReadPrefs();
     // The effect state and the eight records into the settings file (created when missing): 0, or
     // the file layer's code when the file does not open or a write fails (a damaged file is left
@@ -56,6 +57,8 @@ public:
 private:
     // The host's window of the event, which owns the module's boxes; null without one.
     HWND HostWindow() const;
+    // The box that names the settings the last read could not use.
+    void TellUnused() const;
 
     CMultiEffectDialog* dialog;
     CSpoolEnv* spoolEnv;
@@ -64,4 +67,7 @@ private:
     CPreviewImage* previewImage;
     CMultiEffectSet effects;
     CPrefsFile settingsFile;
+    // The settings the last read could not use: while there are some, only settings the user
+    // confirms replace them (a cancelled dialog stores nothing).
+    CMultiEffectSet::SUnused unused;
 };

@@ -1,5 +1,6 @@
 #include "MultiEffectSet.h"
 
+#include "RecordFields.h"
 #include "foundation/CResourceFile.h"
 
 namespace {
@@ -54,20 +55,37 @@ unsigned char CMultiEffectSet::ExchangeRecord(unsigned index, unsigned char* rec
     }
 }
 
-void CMultiEffectSet::ReadSettings(CResourceFile& file) {
+CMultiEffectSet::SUnused CMultiEffectSet::ReadSettings(CResourceFile& file) {
+    SUnused unused;
     unsigned char bytes[kLargestRecord];
     unsigned long size = 0;
-    bool found = file.Info(nxrec::kStateType, nxrec::kStateId, nullptr, size) == 0 && size == nxrec::kStateBytes &&
-                 file.Read(reinterpret_cast<char*>(bytes), sizeof(bytes), nxrec::kStateType, nxrec::kStateId) == 0;
-    if (nxrec::ReadEffectState(found ? bytes : nullptr, found ? size : 0, state)) SelectProcess(state.effect);
+    const bool present = file.Info(nxrec::kStateType, nxrec::kStateId, nullptr, size) == 0;
+    const bool found = present && size == nxrec::kStateBytes &&
+                       file.Read(reinterpret_cast<char*>(bytes), sizeof(bytes), nxrec::kStateType, nxrec::kStateId) == 0;
+    unused.state = present && !found;
+    if (nxrec::ReadEffectState(found ? bytes : nullptr, found ? size : 0, state)) {
+        unused.effect = !nxrec::RecordOfEffect(state.effect);
+        SelectProcess(state.effect);
+    }
 
     for (unsigned i = 0; i < nxrec::kEffectCount; ++i) {
         const nxrec::SRecordLayout& layout = nxrec::kEffectRecords[i];
+        if (file.Info(layout.type, nxrec::kEffectRecordId, nullptr, size) != 0) continue;  // none stored
         // An item of another size is not this record: the process keeps its own values.
-        if (file.Info(layout.type, nxrec::kEffectRecordId, nullptr, size) != 0 || size != layout.bytes) continue;
-        if (file.Read(reinterpret_cast<char*>(bytes), sizeof(bytes), layout.type, nxrec::kEffectRecordId) != 0) continue;
-        if (ExchangeRecord(i, bytes, size, 0)) Process(i)->SetParameter(static_cast<long>(kRefreshAll), 0, 0, 0, 0);
+        bool taken = size == layout.bytes &&
+                     file.Read(reinterpret_cast<char*>(bytes), sizeof(bytes), layout.type, nxrec::kEffectRecordId) == 0;
+        // The gaussian's mode has no range to keep it to: one it does not know is a damaged record.
+        if (taken && &layout == &nxrec::kGaussianRecord) {
+            const std::int32_t mode = nxrec::GetLong(bytes + layout.fields[3].offset);
+            taken = mode >= CGaussianProcess::kBlur && mode <= CGaussianProcess::kDiamond;
+        }
+        if (taken) taken = ExchangeRecord(i, bytes, size, 0) != 0;
+        if (taken)
+            Process(i)->SetParameter(static_cast<long>(kRefreshAll), 0, 0, 0, 0);
+        else
+            unused.records |= 1u << i;
     }
+    return unused;
 }
 
 unsigned long CMultiEffectSet::WriteSettings(CResourceFile& file) {

@@ -39,6 +39,7 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
       walk(nullptr),
       previewNav(nullptr),
       settingsMissing(0),
+      textureUnused(0),
       settingsFile(app && app->GetPrefsFileName() ? app->GetPrefsFileName()
                                                   : reinterpret_cast<const unsigned char*>(CPluginAppl::gPrefsfilename),
                    CMemPool::Data()),
@@ -65,12 +66,18 @@ CTexturePlugin::CTexturePlugin(CPluginAppl* app, unsigned long fam, CPluginAppl:
         if (opened == 0) {
             unsigned long size = 0;
             if (settingsFile.Info(CTextureProcess::kRecordType, 0, nullptr, size) == 0) {
-                // A record that is refused leaves the process as it was.
-                if (process.ReadDiskParams(&settingsFile, 0)) process.SetParameter(-1, 0, 0, 0, 0);
+                // A record that is refused leaves the process as it was, and the user is told.
+                if (process.ReadDiskParams(&settingsFile, 0))
+                    process.SetParameter(-1, 0, 0, 0, 0);
+                else
+                    textureUnused = 1;
             } else {
                 settingsMissing = 1;
             }
             settingsFile.Close();
+            if (textureUnused)
+                nxnotice::TellUnusedSettings(HostWindow(), settingsFile.FileSpec().name,
+                                             {nxnotice::Text(nxnotice::kTextureName)});
         } else {
             // The default texture serves; the file is left as it is and the user is told.
             nxnotice::TellSettingsFile(HostWindow(), false, settingsFile.FileSpec().name, opened);
@@ -148,10 +155,11 @@ unsigned char CTexturePlugin::OpenDialog(unsigned char missing, CPluginAppl::SPl
 void CTexturePlugin::CloseDialog() {
     const CPluginAppl::SGlobalPrefs* prefs = application ? application->GetGlobalPrefs() : nullptr;
     const bool remember = prefs && prefs->value[kRememberTexture] != 0;
-    // The dialog's own answer: when the object is destroyed the host event is another one.
+    // The dialog's own answer: when the object is destroyed the host event is another one. A
+    // damaged texture record stays as it is until the user confirms a texture to replace it.
     const bool accepted = dialog && dialog->Accepted();
     unsigned long stored = 0;
-    if (dialog && dialog->IsValid() && dialog->IsReady() && (remember || accepted)) {
+    if (dialog && dialog->IsValid() && dialog->IsReady() && (accepted || (remember && !textureUnused))) {
         stored = settingsFile.Open(CFile::kReadWrite);
         if (stored == 0) {
             CMemBlock block(vxtex::kRecordBlockBytes, CMemPool::Data());

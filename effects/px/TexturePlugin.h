@@ -69,6 +69,7 @@ private:
     CConversionNavigator::CSubSampleParams* walk;         // the selection fitted into the preview
     CConversionNavigator* previewNav;                     // 'argb' over the preview image's own pixels
     unsigned char settingsMissing;
+    unsigned char textureUnused;  // the stored texture record could not be used (it is damaged)
     CPrefsFile settingsFile;
     CResourceFile gradientFile;  // the gradient presets "NUX3QX_RX.PRS"
     CImage* workImage;           // owned: the rendering of the last call (WorkImage)

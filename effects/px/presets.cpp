@@ -55,7 +55,9 @@ std::string FrameworkText(long id, const char* first, const char* second) { retu
 
 std::string WhyFileFailed(const char* path, unsigned long code) {
     if (vx::cmf::IsDamage(code)) return FrameworkText(kDamagedFileText, path);
-    return FrameworkText(kFileNotOpenedText, path, std::to_string(code).c_str());
+    const std::string words = nxnotice::ErrorWords(code, path);
+    const std::string why = (words.empty() ? "" : words + ", ") + "system error " + std::to_string(code);
+    return FrameworkText(kFileNotOpenedText, path, why.c_str());
 }
 
 // ---- menu, list, texture ---------------------------------------------------------------------------

@@ -5,7 +5,8 @@
 # through an entry point its registration does not list too. A run that wants a dialog is refused
 # with a message that says what is missing, never "out of memory". When the test itself has a
 # display, every headless result equals the same run's result made with the display. A damaged
-# settings file and an area too small are said in words without a display too.
+# settings file, damaged records in a sound one, a module renamed out of the framework's search
+# and an area too small are said in words without a display too, and with a display out of reach.
 #
 #   headless_test.sh WINE64 BIN_DIR
 set -u
@@ -107,8 +108,8 @@ for mode in grey rgb cmyk; do
         fail "NUX3QX_MX and NUX3QX_PX give the same result in $mode"
 done
 
-# A run that wants the dialog says that it cannot be shown: fhost itself when it knows there is no
-# display (exit 2), and the module when the display fhost was given cannot be reached (exit 1).
+# A run that wants the dialog says that it cannot be shown: fhost itself, before the module is
+# called (exit 2), when there is no display and when the display it was given cannot be reached.
 for module in NUX3QX_MX NUX3QX_PX; do
     bare run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
         --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog
@@ -121,11 +122,12 @@ for module in NUX3QX_MX NUX3QX_PX; do
         --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog >"$work/said" 2>&1
     status=$?
     out=$(tr -d '\r' <"$work/said")
-    [ "$status" -eq 1 ] || fail "$module --dialog with a display out of reach: exit $status: $out"
-    echo "$out" | grep -q "display for its dialog (-30900)" || fail "$module --dialog with a display out of reach says: $out"
+    [ "$status" -eq 2 ] || fail "$module --dialog with a display out of reach: exit $status: $out"
+    echo "$out" | grep -q "needs a display.*DISPLAY names one that cannot be reached" ||
+        fail "$module --dialog with a display out of reach says: $out"
     echo "$out" | grep -qi "out of memory" && fail "$module --dialog with a display out of reach says: $out"
     [ -e "$work/bare/$module-dialog.pam" ] && fail "$module --dialog with a display out of reach wrote a picture"
-    echo "ok: $module --dialog refused by the module: $(echo "$out" | tail -n 1)"
+    echo "ok: $module --dialog with a display out of reach refused by fhost: $(echo "$out" | tail -n 1)"
 done
 
 # What a module would say in a box is said without a display too, and a refusal is never exit 0:
@@ -154,6 +156,78 @@ for module in NUX3QX_MX NUX3QX_PX; do
         fail "$module on a 5 x 4 area does not say why: $out"
     [ -e "$work/bare/$module-small.png" ] && fail "$module on a 5 x 4 area wrote a picture"
     echo "ok: $module refused a 5 x 4 area in words"
+done
+
+# fhost with a DISPLAY that names no server (a stale ssh or container setting): like none.
+unreachable() {
+    env DISPLAY=:987 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
+        "$wine" "$bin/fhost.exe" "$@" >"$work/said" 2>&1
+    status=$?
+    out=$(tr -d '\r' <"$work/said")
+}
+# The ways the runs below go without a display: none at all (bare); with one out of reach
+# (unreachable), where fhost prints the boxes that cannot be shown.
+hows=(bare unreachable)
+tool() { env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" "$bin/$1" "${@:2}" >"$work/said" 2>&1; }
+
+# Damaged records in a sound settings file: NUX3QX_MX's state naming no effect (its code
+# overwritten in the file's bytes) and NUX3QX_PX's texture record with a gradient part that does
+# not read. Each run applies the defaults, names the settings it could not use, exits 0 and leaves
+# the file as it was, byte for byte; without a display and with one out of reach alike.
+mkdir -p "$work/records"
+for f in NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS; do cp "$bin/$f" "$work/records/"; done
+settings="$work/records/NUX3QXPref.nux"
+# The framework's preferences come with a first run; then the records.
+bare run "$(winbare "$work/records/NUX3QX_MX.8bf")" --in "$(winbare "$work/in.ppm")" \
+    --out "$(winbare "$work/records/first.pam")" --mode rgb
+[ "$status" -eq 0 ] || fail "NUX3QX_MX's first run: exit $status: $out"
+tool nx_mx_settings.exe "$(winbare "$work/records")" gaus || fail "nx_mx_settings: $(cat "$work/said")"
+# The state holds the effect's code low byte first: 'gaus' is "suag" in the file.
+at=$(LC_ALL=C grep -obUa 'suag' "$settings" | head -n 1 | cut -d: -f1)
+if [ -z "$at" ]; then
+    fail "no effect code in $settings"
+else
+    printf 'zzzz' | dd of="$settings" bs=1 seek="$at" conv=notrunc status=none
+fi
+tool nx_px_texture.exe "$(winbare "$work/records")" damaged || fail "nx_px_texture: $(cat "$work/said")"
+cp "$settings" "$work/records.kept"
+for how in "${hows[@]}"; do
+    for module in NUX3QX_MX NUX3QX_PX; do
+        case $module in
+        NUX3QX_MX) unused="the effect last chosen (Edge is the default)" ;;
+        NUX3QX_PX) unused="the texture" ;;
+        esac
+        rm -f "$work/records/$module.pam"
+        $how run "$(winbare "$work/records/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
+            --out "$(winbare "$work/records/$module.pam")" --mode rgb
+        [ "$status" -eq 0 ] || fail "$module with a damaged record ($how): exit $status: $out"
+        echo "$out" | grep -qF "NUX3QXPref.nux could not be used, so the defaults were used for them: $unused." ||
+            fail "$module with a damaged record ($how) does not name it: $out"
+        echo "$out" | grep -qF "Those settings are damaged. The file was left as it is" ||
+            fail "$module with a damaged record ($how) does not say the file was left: $out"
+        cmp -s "$settings" "$work/records.kept" || fail "$module ($how) changed the settings file"
+        cmp -s "$work/records/$module.pam" "$work/bare/$module-rgb.pam" ||
+            fail "$module with a damaged record ($how) did not apply the defaults"
+        echo "ok: $module named its damaged record ($how)"
+    done
+done
+
+# A module renamed out of the framework's search pattern: the framework says which file it looked
+# for, where, and that the module it was loaded with has another name; exit 1, no picture.
+mkdir -p "$work/renamed"
+cp "$bin/NUX3QXHUB.dll" "$work/renamed/"
+cp "$bin/NUX3QX_MX.8bf" "$work/renamed/Renamed_MX.8bf"
+for how in "${hows[@]}"; do
+    $how run "$(winbare "$work/renamed/Renamed_MX.8bf")" --in "$(winbare "$work/in.ppm")" \
+        --out "$(winbare "$work/renamed/out.pam")" --mode rgb
+    [ "$status" -eq 1 ] || fail "a renamed NUX3QX_MX ($how): exit $status: $out"
+    echo "$out" | grep -qF "The framework looks for the module of this filter as a file named NUX3QX_*.8BF that holds the marker \"NX21\"" ||
+        fail "a renamed NUX3QX_MX ($how) does not say what was looked for: $out"
+    echo "$out" | grep -qF "Renamed_MX.8bf holds this filter, but its name does not match NUX3QX_*.8BF" ||
+        fail "a renamed NUX3QX_MX ($how) does not name the module: $out"
+    echo "$out" | grep -q -- "-43" && fail "a renamed NUX3QX_MX ($how) says: $out"
+    [ -e "$work/renamed/out.pam" ] && fail "a renamed NUX3QX_MX ($how) wrote a picture"
+    echo "ok: a renamed NUX3QX_MX said what it looked for ($how)"
 done
 
 if [ "$failures" -ne 0 ]; then

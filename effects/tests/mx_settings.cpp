@@ -113,10 +113,11 @@ Item State(std::uint32_t effect, std::uint32_t applyMode, std::int32_t mix, std:
     return item;
 }
 
-bool ReadInto(const std::string& folder, CMultiEffectSet& set) {
+bool ReadInto(const std::string& folder, CMultiEffectSet& set, CMultiEffectSet::SUnused* unused) {
     auto file = SettingsFile(folder);
     if (!file || file->Open(CFile::kRead) != 0) return false;
-    set.ReadSettings(*file);
+    const CMultiEffectSet::SUnused read = set.ReadSettings(*file);
+    if (unused) *unused = read;
     file->Close();
     return true;
 }

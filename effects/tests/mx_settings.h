@@ -53,9 +53,9 @@ Item Record(std::uint32_t type, std::size_t bytes, const std::vector<std::int32_
 Item State(std::uint32_t effect, std::uint32_t applyMode = nxrec::Code("norm"), std::int32_t mix = 0,
            std::int32_t previewMode = 1);
 
-// Reads the folder's settings file into the set as the plug-in does, or writes the set's state
-// and records into it (within a Pools).
-bool ReadInto(const std::string& folder, CMultiEffectSet& set);
+// Reads the folder's settings file into the set as the plug-in does (what it could not use into
+// `unused`, when given), or writes the set's state and records into it (within a Pools).
+bool ReadInto(const std::string& folder, CMultiEffectSet& set, CMultiEffectSet::SUnused* unused = nullptr);
 bool WriteFrom(const std::string& folder, CMultiEffectSet& set);
 
 // Runs the process over the rectangle `area` (left, top, right, bottom) of an image in the

@@ -2,15 +2,19 @@
 // hand and the benchmark script (a helper of the tests, not a deliverable).
 //   nx_px_texture FOLDER default     the texture process's defaults
 //   nx_px_texture FOLDER cellular    nearest cell (12) glued over cell borders (13), placed off the identity
+//   nx_px_texture FOLDER damaged     the defaults' record with every byte past its head 0xFF (a gradient
+//                                    part that does not read: the plug-in refuses the record)
 #include "imaging/texture/CTextureProcess.h"
+#include "imaging/texture/VxTextureRecord.h"
 #include "mx_settings.h"
 
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[2], "default") != 0 && std::strcmp(argv[2], "cellular") != 0)) {
-        std::fprintf(stderr, "usage: nx_px_texture FOLDER default|cellular\n");
+    if (argc != 3 || (std::strcmp(argv[2], "default") != 0 && std::strcmp(argv[2], "cellular") != 0 &&
+                      std::strcmp(argv[2], "damaged") != 0)) {
+        std::fprintf(stderr, "usage: nx_px_texture FOLDER default|cellular|damaged\n");
         return 2;
     }
     std::vector<std::uint8_t> bytes;
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
         }
         CTexture::DisposeTables();
     }
+    if (std::strcmp(argv[2], "damaged") == 0)
+        for (std::size_t k = vxtex::kRecordHeadBytes; k < bytes.size(); ++k) bytes[k] = 0xFF;
     std::string error;
     if (!mxtest::WriteItems(argv[1], {mxtest::Item{static_cast<std::uint32_t>(CTextureProcess::kRecordType), 0, bytes}},
                             error)) {

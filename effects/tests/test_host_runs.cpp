@@ -137,8 +137,8 @@ TEST(FhostRun, TheHostKeepsTheFamilysResultToTheSelection) {
 
 // Areas under 8 pixels in either direction are refused: the module says in a box how large the area
 // is and what it needs, and answers that it told the user (not "bad parameters"); a module the
-// framework cannot find (here the test module under a name outside the search pattern) reports the
-// missing file, not a cancel.
+// framework cannot find (here the test module under a name outside the search pattern) is said in
+// a box of the framework's: the file it looked for, where, and the module whose name is not that.
 TEST(FhostRun, RefusesSmallAreasInWordsAndReportsAMissingModule) {
     ModuleFolder folder("nxrefuse");
     ModuleFolder lonely("nxlonely", {{"NUX3QXHUB.dll", "NUX3QXHUB.dll"}, {"NUX3QX_T1.8bf", "Lonely_T1.8bf"}});
@@ -147,13 +147,13 @@ TEST(FhostRun, RefusesSmallAreasInWordsAndReportsAMissingModule) {
         const char* rect;
         int exitCode;
         const char* says;
-        const char* size;  // the area's size in the box, or none
+        const char* size;  // the area's size in the box, or none ("": the box of the module search)
     } cases[] = {{folder.Path("NUX3QX_T1.8bf"), "0,0,7,40", 1, "(8)", "7 x 40"},
                  {folder.Path("NUX3QX_T1.8bf"), "0,0,40,7", 1, "(8)", "40 x 7"},
                  {folder.Path("NUX3QX_MX.8bf"), "10,10,15,30", 1, "(8)", "5 x 20"},
                  {folder.Path("NUX3QX_PX.8bf"), "0,0,40,2", 1, "(8)", "40 x 2"},
                  {folder.Path("NUX3QX_T1.8bf"), "3,4,11,12", 0, "", nullptr},
-                 {lonely.Path("Lonely_T1.8bf"), "0,0,40,40", 1, "(-43)", nullptr}};
+                 {lonely.Path("Lonely_T1.8bf"), "0,0,40,40", 1, "(9)", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.rect);
         const BoxedRun r = RunAnsweringBoxes(Quote(fhost_test::BinPath("fhost.exe")) + " run " + Quote(c.module) +
@@ -167,6 +167,16 @@ TEST(FhostRun, RefusesSmallAreasInWordsAndReportsAMissingModule) {
             continue;
         }
         ASSERT_EQ(r.boxes.size(), 1u) << r.output;
+        EXPECT_EQ(r.output.find("-43"), std::string::npos) << r.output;
+        if (!*c.size) {
+            EXPECT_EQ(r.boxes[0].caption, "The filter's module was not found");
+            EXPECT_EQ(r.boxes[0].text, "The framework looks for the module of this filter as a file named NUX3QX_*.8BF "
+                                       "that holds the marker \"NXT1\", and found none in:\r\n" +
+                                           lonely.dir + "\\\r\n\r\n" + lonely.Path("Lonely_T1.8bf") +
+                                           " holds this filter, but its name does not match NUX3QX_*.8BF: give it "
+                                           "back the name it was installed with.");
+            continue;
+        }
         EXPECT_EQ(r.boxes[0].caption, "The filter area is too small");
         EXPECT_EQ(r.boxes[0].text, std::string("The filter area is ") + c.size +
                                        " pixels: the filter needs an area of at least 8 x 8 pixels. Select a larger "
@@ -421,6 +431,146 @@ TEST(FhostRun, TheDialogsSayWhenTheSettingsFileIsDamaged) {
         EXPECT_EQ(garbage, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
         fhost::Image result;
         EXPECT_TRUE(fhost::LoadImageFile(out, fhost::Mode::RGB, result, error)) << error;
+    }
+}
+
+// Damaged records in a sound settings file and the dialogs: a box names the settings that were
+// not used; Escape, with the last settings remembered, stores nothing, so the file stays as it
+// was, byte for byte; Return stores the settings confirmed in place of the damaged ones.
+TEST(FhostRun, DamagedRecordsStayUntilTheDialogConfirmsNewSettings) {
+    struct Case {
+        const char* module;
+        mxtest::Item damaged;  // a state naming no effect, a texture record shorter than its head
+        const char* unused;
+    };
+    const Case cases[] = {
+        {"NUX3QX_MX.8bf", mxtest::State(Fcc("zzzz")), "the effect last chosen (Edge is the default)"},
+        {"NUX3QX_PX.8bf", mxtest::Item{Fcc("Txtr"), 0, std::vector<std::uint8_t>(8, 0)}, "the texture"},
+    };
+    for (const Case& c : cases) {
+        for (WPARAM key : {WPARAM(VK_ESCAPE), WPARAM(VK_RETURN)}) {
+            SCOPED_TRACE(std::string(c.module) + (key == VK_ESCAPE ? " Escape" : " Return"));
+            ModuleFolder folder("nxrecorddialog");
+            const std::string settings = mxtest::SettingsPath(folder.dir);
+            std::string error;
+            ASSERT_TRUE(mxtest::WriteItems(folder.dir, {c.damaged}, error)) << error;
+            const fhost::Image input = fhost::GenerateSample(200, 150, fhost::Mode::RGB);
+            const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
+            ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+            // The framework's preferences, made at its first start: the last settings are remembered.
+            const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_T1.8bf")) + " --in " + Quote(in) + " --out " +
+                                     Quote(folder.Path("plain.pam")) + " --mode rgb");
+            ASSERT_EQ(plain.exitCode, 0) << plain.output;
+            SetPreference(folder.dir, std::string(c.module) == "NUX3QX_MX.8bf" ? 18 : 29, true);
+            std::string before;
+            {
+                std::ifstream f(settings, std::ios::binary);
+                before.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            }
+            const BoxedRun r = RunAnsweringBoxes(
+                Quote(fhost_test::BinPath("fhost.exe")) + " run " + Quote(folder.Path(c.module)) + " --in " +
+                    Quote(in) + " --out " + Quote(out) + " --mode rgb --dialog",
+                [key](HWND dialog) {
+                    RECT w = {0, 0, 0, 0};
+                    for (int i = 0; i < 100 && GetWindowRect(dialog, &w) && w.right - w.left == 0; ++i) Sleep(50);
+                    Sleep(300);
+                    PostMessageA(dialog, WM_KEYDOWN, key, 0);
+                });
+            EXPECT_EQ(r.exitCode, key == VK_ESCAPE ? 1 : 0) << r.output;
+            ASSERT_EQ(r.boxes.size(), 1u) << r.output;
+            EXPECT_EQ(r.boxes[0].caption, "The stored settings were not used");
+            EXPECT_EQ(r.boxes[0].text, "Some of the settings stored in " + settings +
+                                           " could not be used, so the defaults were used for them: " + c.unused +
+                                           ".\r\n\r\nThose settings are damaged. The file was left as it is: "
+                                           "settings you confirm in the filter's dialog replace them.");
+            std::ifstream f(settings, std::ios::binary);
+            const std::string after((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+            if (key == VK_ESCAPE) {
+                EXPECT_EQ(before, after) << "a cancelled dialog changed the file";
+                continue;
+            }
+            std::vector<std::uint8_t> kept;
+            ASSERT_TRUE(mxtest::ReadItem(folder.dir, c.damaged.type, c.damaged.id, kept));
+            EXPECT_NE(kept, c.damaged.bytes) << "the confirmed settings were not stored";
+        }
+    }
+}
+
+// The settings file refused by the system is said in words, with the error's number: a folder of
+// that name ("permission denied"), or a file held open by another program ("another program is
+// using the file") when it is read (the defaults are used) or when the settings chosen in the
+// dialog are stored (the run goes on with them). Nothing is changed.
+TEST(FhostRun, TheSettingsFilesSystemErrorsAreSaidInWords) {
+    enum How { kFolder, kHeldAtRead, kHeldAtStore };
+    struct Case {
+        const char* what;
+        How how;
+        const char* caption;
+        std::string text;  // after the settings file's path
+    };
+    const std::string notRead = " could not be read, so the defaults were used instead.\r\n\r\nThe file could not be "
+                                "opened or written: ";
+    const Case cases[] = {
+        {"a folder", kFolder, "The stored settings were not used", notRead + "permission denied (system error 5)."},
+        {"held open, reading", kHeldAtRead, "The stored settings were not used",
+         notRead + "another program is using the file (system error 32)."},
+        {"held open, storing", kHeldAtStore, "The settings were not stored",
+         ", so the next run will not find them.\r\n\r\nThe file could not be opened or written: another program is "
+         "using the file (system error 32)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModuleFolder folder("nxsystemerror");
+        const std::string settings = mxtest::SettingsPath(folder.dir);
+        const fhost::Image input = fhost::GenerateSample(200, 150, fhost::Mode::RGB);
+        const std::string in = folder.Path("in.pam"), out = folder.Path("out.pam");
+        std::string error;
+        ASSERT_TRUE(fhost::SaveImageFile(in, input, error)) << error;
+        std::string before;
+        HANDLE held = INVALID_HANDLE_VALUE;
+        if (c.how == kFolder) {
+            ASSERT_TRUE(CreateDirectoryA(settings.c_str(), nullptr));
+        } else {
+            // The framework's preferences, made at its first start, in the file.
+            const auto plain = Fhost("run " + Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " +
+                                     Quote(folder.Path("plain.pam")) + " --mode rgb");
+            ASSERT_EQ(plain.exitCode, 0) << plain.output;
+            std::ifstream f(settings, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+            ASSERT_FALSE(before.empty());
+        }
+        auto hold = [&] { held = CreateFileA(settings.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr); };
+        if (c.how == kHeldAtRead) hold();
+        const std::string line = Quote(fhost_test::BinPath("fhost.exe")) + " run " +
+                                 Quote(folder.Path("NUX3QX_MX.8bf")) + " --in " + Quote(in) + " --out " + Quote(out) +
+                                 " --mode rgb";
+        const BoxedRun r = c.how != kHeldAtStore ? RunAnsweringBoxes(line)
+                                                 : RunAnsweringBoxes(line + " --dialog", [&](HWND dialog) {
+                                                       RECT w = {0, 0, 0, 0};
+                                                       for (int i = 0; i < 100 && GetWindowRect(dialog, &w) &&
+                                                                       w.right - w.left == 0;
+                                                            ++i)
+                                                           Sleep(50);
+                                                       Sleep(300);
+                                                       hold();
+                                                       PostMessageA(dialog, WM_KEYDOWN, VK_RETURN, 0);
+                                                   });
+        const bool wasHeld = held != INVALID_HANDLE_VALUE;
+        if (wasHeld) CloseHandle(held);
+        EXPECT_TRUE(wasHeld || c.how == kFolder);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_EQ(r.boxes.size(), 1u) << r.output;
+        EXPECT_EQ(r.boxes[0].caption, c.caption);
+        EXPECT_EQ(r.boxes[0].text, (c.how == kHeldAtStore ? "The settings you chose could not be stored in "
+                                                           : "The settings stored in ") +
+                                       settings + c.text);
+        if (c.how == kFolder) {
+            const DWORD attributes = GetFileAttributesA(settings.c_str());
+            EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+            continue;
+        }
+        std::ifstream f(settings, std::ios::binary);
+        EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
     }
 }
 

@@ -4,18 +4,22 @@
 // origin and smaller than a tile; the stored state and records read by their rules (missing,
 // unknown, out of range, of the wrong size, a damaged file). Through the host library: every
 // entry point applies the stored effect, and the host's progress and abort reach the processes.
+#include "files.h"
 #include "foundation/CMath.h"
+#include "image_files.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <new>
 
 using namespace nxtest;
@@ -159,6 +163,13 @@ void StoreCase(const ModuleFolder& folder, const EffectCase& c) {
     ASSERT_TRUE(WriteItems(folder.dir, ItemsOf(*set), error)) << error;
 }
 
+// The state item ('NX21' id 0) of another size than its own, with the given longs.
+Item StateOfSize(std::size_t bytes, const std::vector<std::int32_t>& longs) {
+    Item item = Record(nxrec::kStateType, bytes, longs);
+    item.id = nxrec::kStateId;
+    return item;
+}
+
 fhost::Image Cropped(const fhost::Image& image, int width, int height) {
     fhost::Image out;
     fhost::MakeImage(width, height, image.mode, out);
@@ -251,11 +262,10 @@ TEST(MxThroughFhost, SelectionsAwayFromTheOriginAndSmallerThanATile) {
     }
 }
 
-// The state and the records as the plug-in reads them: a missing or damaged state leaves Edge
-// current, an unknown effect code selects Edge; mixes are kept to 0..255, an unknown apply mode is
-// 'norm', the twirl's slices and the pixel's choices are kept to their ranges, and a record of the
-// wrong size is not read at all. Each case's result is compared with the process set up by its
-// own commands.
+// The state and the records as the plug-in reads them: a missing state leaves Edge current;
+// mixes are kept to 0..255, an unknown apply mode is 'norm', the twirl's slices and the pixel's
+// choices are kept to their ranges. Each case's result is compared with the process set up by its
+// own commands. (Records that cannot be used at all: DamagedRecordsAreToldAboutAndLeftAlone.)
 TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
     struct Case {
         const char* name;
@@ -266,11 +276,6 @@ TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
     const std::int32_t norm = static_cast<std::int32_t>(Code("norm"));
     const Case cases[] = {
         {"no state: edge", {Record(Code("Gssn"), 16, {0, norm, 5, 0})}, "edge", {}},
-        {"a state of 15 bytes: edge",
-         {Record(Code("NX21"), 15, {std::int32_t(Code("gaus")), norm, 0, 1}), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
-         "edge",
-         {}},
-        {"an unknown effect: edge", {State(Code("zzzz")), Record(Code("Gssn"), 16, {0, norm, 5, 0})}, "edge", {}},
         {"twirl slices 0 read as 1",
          {State(Code("kscp")), Record(Code("Kscp"), 20, {0, norm, 40, 1, 0})},
          "kscp",
@@ -291,14 +296,6 @@ TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
          {State(Code("pxfx")), Record(Code("pxfx"), 26, {0, norm, 30, 0, 9, 7})},
          "pxfx",
          {{"inty", 300, 0, 0}, {"efct", 3, 0, 0}, {"wrdc", 2, 0, 0}}},
-        {"a twirl record of 16 bytes is not read",
-         {State(Code("kscp")), Record(Code("Kscp"), 16, {0, norm, 90, 0})},
-         "kscp",
-         {}},
-        {"a twirl record of 24 bytes is not read",
-         {State(Code("kscp")), Record(Code("Kscp"), 24, {0, norm, 90, 0, 4, 0})},
-         "kscp",
-         {}},
     };
     const fhost::Image input = Photo(fhost::Mode::RGB);
     for (const Case& c : cases) {
@@ -308,6 +305,88 @@ TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
         ASSERT_TRUE(WriteItems(folder.dir, c.items, error)) << error;
         fhost::Image out;
         ASSERT_TRUE(RunFhost(folder, input, kWhole, out));
+        Pools pools;
+        auto set = FreshSet();
+        CNavProcess& p = *set->ProcessOf(Code(c.effect));
+        Apply(p, c.commands);
+        EXPECT_EQ("", FirstDifference(out, Direct(p, input, kWhole)));
+    }
+}
+
+// Records of a sound settings file that cannot be used (the state's effect code overwritten, a
+// state or a record of another size, a gaussian record with a mode it does not know): the run
+// applies what the rest of the file holds with the defaults in their place, a box names the file
+// and the settings that were not used, and the file stays as it was, byte for byte.
+TEST(MxThroughFhost, DamagedRecordsAreToldAboutAndLeftAlone) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        const char effect[5];           // the effect applied
+        std::vector<Command> commands;  // what its process must be set to
+        const char* unused;             // the settings the box names
+    };
+    const std::int32_t norm = static_cast<std::int32_t>(Code("norm"));
+    const Case cases[] = {
+        {"the effect's code overwritten: the stored Edge",
+         {State(Code("zzzz")), Record(Code("FnEd"), 20, {0, norm, 40, 0, 0}), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
+         "edge",
+         {{"inty", 400, 0, 0}},
+         "the effect last chosen (Edge is the default)"},
+        {"a state of 15 bytes",
+         {StateOfSize(15, {std::int32_t(Code("gaus")), norm, 0}), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
+         "edge",
+         {},
+         "the effect last chosen (Edge is the default)"},
+        {"a twirl record of 16 bytes",
+         {State(Code("kscp")), Record(Code("Kscp"), 16, {0, norm, 90, 0})},
+         "kscp",
+         {},
+         "the Twirl settings"},
+        {"a twirl record of 24 bytes",
+         {State(Code("kscp")), Record(Code("Kscp"), 24, {0, norm, 90, 0, 4, 0})},
+         "kscp",
+         {},
+         "the Twirl settings"},
+        {"a gaussian mode of 9",
+         {State(Code("gaus")), Record(Code("Gssn"), 16, {0, norm, 6, 9})},
+         "gaus",
+         {},
+         "the Gaussian settings"},
+        {"an unknown effect, a pixel record of 20 bytes and a noise record of 24",
+         {State(Code("\x01\x02\x03\x04")), Record(Code("pxfx"), 20, {0, norm, 30}),
+          Record(Code("nois"), 24, {0, norm, 30})},
+         "edge",
+         {},
+         "the effect last chosen (Edge is the default), the Noise settings and the Pixel settings"},
+    };
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleFolder folder("mxrecords");
+        const std::string path = SettingsPath(folder.dir);
+        // The framework's preferences, which its first start adds to the file, are there already.
+        const auto first = fhost_test::RunProcess(Quote(fhost_test::BinPath("fhost.exe")) + " run " +
+                                                  Quote(folder.Path("NUX3QX_T1.8bf")) + " --size 16x16 --out " +
+                                                  Quote(folder.Path("first.png")));
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        std::string error;
+        ASSERT_TRUE(WriteItems(folder.dir, c.items, error)) << error;
+        std::string before;
+        {
+            std::ifstream f(path, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        fhost::Image out;
+        std::vector<Box> boxes;
+        ASSERT_TRUE(RunFhost(folder, input, kWhole, out, "", &boxes));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "The stored settings were not used");
+        EXPECT_EQ(boxes[0].text, "Some of the settings stored in " + path +
+                                     " could not be used, so the defaults were used for them: " + c.unused +
+                                     ".\r\n\r\nThose settings are damaged. The file was left as it is: settings you "
+                                     "confirm in the filter's dialog replace them.");
+        std::ifstream f(path, std::ios::binary);
+        EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
         Pools pools;
         auto set = FreshSet();
         CNavProcess& p = *set->ProcessOf(Code(c.effect));
@@ -396,7 +475,7 @@ TEST(MxSettingsFile, TheStateSelectsTheEffect) {
     const std::uint32_t norm = Code("norm");
     const Case cases[] = {
         {"missing", {Record(Code("Gssn"), 16, {0, std::int32_t(norm), 9, 0})}, {0, norm, 0, 1}, "edge"},
-        {"of 12 bytes", {Record(Code("NX21"), 12, {std::int32_t(Code("gaus")), std::int32_t(norm), 5})}, {0, norm, 0, 1}, "edge"},
+        {"of 12 bytes", {StateOfSize(12, {std::int32_t(Code("gaus")), std::int32_t(norm), 5})}, {0, norm, 0, 1}, "edge"},
         {"an unknown effect", {State(Code("zzzz"), Code("lxor"), 12, 0)}, {Code("zzzz"), Code("lxor"), 12, 0}, "edge"},
         {"the gaussian", {State(Code("gaus"), Code("diff"), 300, 1)}, {Code("gaus"), Code("diff"), 255, 1}, "gaus"},
     };
@@ -415,6 +494,56 @@ TEST(MxSettingsFile, TheStateSelectsTheEffect) {
         EXPECT_EQ(Code(c.current), static_cast<std::uint32_t>(set->Current()->Identity()));
         if (c.items[0].type == Code("Gssn")) {
             EXPECT_EQ(9, set->gaussian.Params().intensity) << "records are read without a state";
+        }
+    }
+}
+
+// What a read could not use, item by item: a state of another size, an effect code the module
+// does not know, and records of another size or with a gaussian mode out of its four; a record
+// that is missing is not among them, nor is one whose values are only kept to their ranges. A
+// record that is not used leaves its process's values as they were.
+TEST(MxSettingsFile, TheReadNamesWhatItCouldNotUse) {
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        bool state, effect;
+        unsigned records;  // bit i: record i of nxrec::kEffectRecords
+    };
+    const std::int32_t norm = static_cast<std::int32_t>(Code("norm"));
+    const Case cases[] = {
+        {"nothing stored", {}, false, false, 0},
+        {"a good state and records", {State(Code("gaus")), Record(Code("Gssn"), 16, {0, norm, 9, 3})}, false, false, 0},
+        {"values kept to their ranges", {State(Code("kscp"), Code("zzzz"), 900), Record(Code("Kscp"), 20, {999, norm, 500, 7, 90})},
+         false, false, 0},
+        {"a state of 12 bytes", {StateOfSize(12, {std::int32_t(Code("gaus")), norm, 5})}, true, false, 0},
+        {"a state of 20 bytes", {StateOfSize(20, {std::int32_t(Code("gaus")), norm, 5, 1, 0})}, true, false, 0},
+        {"an unknown effect", {State(Code("zzzz"))}, false, true, 0},
+        {"the effect code zero", {State(0)}, false, true, 0},
+        {"an edge record of 19 bytes", {Record(Code("FnEd"), 19, {0, norm, 40, 0})}, false, false, 1u << 0},
+        {"a gaussian mode of 4", {Record(Code("Gssn"), 16, {0, norm, 9, 4})}, false, false, 1u << 1},
+        {"a gaussian mode of -1", {Record(Code("Gssn"), 16, {0, norm, 9, -1})}, false, false, 1u << 1},
+        {"a smudge record of 4 bytes", {Record(Code("Drip"), 4, {})}, false, false, 1u << 6},
+        {"several", {State(Code("zzzz")), Record(Code("Kscp"), 16, {}), Record(Code("glas"), 32, {})}, false, true,
+         1u << 2 | 1u << 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleFolder folder("mxunused", {});
+        std::string error;
+        ASSERT_TRUE(WriteItems(folder.dir, c.items, error)) << error;
+        Pools pools;
+        auto set = FreshSet();
+        CMultiEffectSet::SUnused unused;
+        unused.state = unused.effect = true;
+        unused.records = 0xFFu;
+        ASSERT_TRUE(ReadInto(folder.dir, *set, &unused));
+        EXPECT_EQ(c.state, unused.state);
+        EXPECT_EQ(c.effect, unused.effect);
+        EXPECT_EQ(c.records, unused.records);
+        EXPECT_EQ(c.state || c.effect || c.records, unused.Any());
+        if (c.records & (1u << 1)) {
+            EXPECT_EQ(3, set->gaussian.Params().intensity) << "a refused record changes nothing";
+            EXPECT_EQ(CGaussianProcess::kBlur, set->gaussian.Params().mode);
         }
     }
 }
@@ -534,5 +663,100 @@ TEST(MxHostLibrary, AFailedPartOfThePoolFailsTheRun) {
         EXPECT_EQ(r.result, 0) << r.hostError;
         EXPECT_NE("", FirstDifference(again, input));
         SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+    }
+}
+
+namespace {
+
+// Counts the bytes that go through a store, passing everything on to the store it wraps.
+class CountingRows : public fhost::RowStore {
+public:
+    CountingRows(fhost::RowStore& store, size_t rowBytes) : store_(store), rowBytes_(rowBytes) {}
+    bool Read(int y, int count, uint8_t* dst) override {
+        bytes += uint64_t(count) * rowBytes_;
+        return store_.Read(y, count, dst);
+    }
+    bool Write(int y, int count, const uint8_t* src) override {
+        bytes += uint64_t(count) * rowBytes_;
+        return store_.Write(y, count, src);
+    }
+    std::string Error() const override { return store_.Error(); }
+    uint8_t* Rows() override { return store_.Rows(); }
+    uint8_t* HoldRows() override { return store_.HoldRows(); }
+    bool Finish(std::string& error) override { return store_.Finish(error); }
+    std::atomic<uint64_t> bytes{0};
+
+private:
+    fhost::RowStore& store_;
+    size_t rowBytes_;
+};
+
+// A run as `fhost run` makes it: the input's rows kept by the caller, the result going to the output
+// file (PPM or PNG) as the filter writes it; `out` is the file read back, `moved` the bytes the host
+// moved for the filter (its copies and the store's traffic).
+::testing::AssertionResult RunToFile(LoadedModule& mx, const fhost::Image& input, const std::string& path,
+                                     fhost::Image& out, uint64_t& moved) {
+    std::string error;
+    fhost::AtomicFileWriter writer;
+    if (!writer.Open(path, error)) return ::testing::AssertionFailure() << error;
+    fhost::Image image = input;
+    std::unique_ptr<fhost::RowStore> rows = fhost::BeginImageFileRows(path, image, writer, false);
+    if (!rows) return ::testing::AssertionFailure() << path << " takes no rows as they come";
+    CountingRows counting(*rows, image.rowBytes());
+    fhost::RunOptions options;
+    options.original = input.pixels.data();
+    options.store = &counting;
+    const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), image, options);
+    if (r.result != 0) return ::testing::AssertionFailure() << "result " << r.result << " " << r.hostError;
+    if (!rows->Finish(error) || !writer.Commit(error)) return ::testing::AssertionFailure() << error;
+    moved = r.bytesMoved + counting.bytes;
+    if (!fhost::LoadImageFile(path, input.mode, out, error)) return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// What the host moves for each effect, run as fhost runs it (the result going to the output file as
+// the effect writes it), grows with the picture and not faster: bytes a pixel at two sizes, the
+// larger past the few megabytes where the Gaussian's column pass once had the host take every row
+// out of the file and back for each block of columns (a 24-megapixel photo took minutes while the
+// same run in memory took a fraction of a second). The result is the one a run in memory gives.
+// Counts, not times: a slow machine does not change them.
+TEST(MxHostLibrary, TheHostMovesAFewBytesAPixelAtAnySize) {
+    ModuleFolder folder("mxbytes");
+    std::vector<EffectCase> cases = EffectCases();
+    cases.push_back({"gaussian 20", "gaus", {{"inty", 1000, 0, 0}}, 0});
+    const fhost::Image photo = Photo(fhost::Mode::RGB);
+    for (const EffectCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreCase(folder, c);
+        LoadedModule mx(folder, "NUX3QX_MX.8bf");
+        ASSERT_TRUE(mx.module);
+        for (const char* kind : {"ppm", "png"}) {
+            SCOPED_TRACE(kind);
+            double perPixel[2] = {0, 0};
+            const int sides[2][2] = {{300, 200}, {1800, 1200}};  // 0.2 MB and 6.5 MB of RGB
+            for (int i = 0; i < 2; ++i) {
+                fhost::Image input;
+                ASSERT_TRUE(fhost::MakeImage(sides[i][0], sides[i][1], fhost::Mode::RGB, input));
+                for (int y = 0; y < input.height; ++y)  // the photo, tiled
+                    for (int x = 0; x < input.width; ++x)
+                        std::memcpy(input.row(y) + 3 * x, photo.row(y % photo.height) + 3 * (x % photo.width), 3);
+                fhost::Image out;
+                uint64_t moved = 0;
+                ASSERT_TRUE(RunToFile(mx, input, folder.Path(std::string("bytes.") + kind), out, moved));
+                perPixel[i] = double(moved) / (double(input.width) * input.height);
+                // (The pixel effect draws its tables from the process's generator when the module
+                // makes it: a second run in the same process has others.)
+                if (i == 1 && std::strcmp(c.effect, "pxfx") != 0) {
+                    fhost::Image inMemory = input;
+                    const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), inMemory, fhost::RunOptions());
+                    ASSERT_EQ(r.result, 0) << r.hostError;
+                    EXPECT_EQ("", FirstDifference(out, inMemory)) << "the file and the run in memory";
+                }
+            }
+            EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5)
+                << "bytes a pixel: " << perPixel[0] << " at 300 x 200, " << perPixel[1] << " at 1800 x 1200";
+        }
     }
 }

@@ -266,7 +266,8 @@ TEST(PxThroughFhost, ApplyModeAndMixBlendWithTheHostPixels) {
 
 // The stored record by the reading rules: a record of the head alone keeps the default gradient
 // and takes the rest; a record shorter than its head, or with a gradient part that does not read,
-// is refused and the defaults are rendered.
+// is refused, the defaults are rendered, a box names the file and says that the texture stored in
+// it was not used, and the file stays as it was, byte for byte.
 TEST(PxThroughFhost, StoredRecordsAreReadByTheirRules) {
     ModuleFolder folder("pxrules");
     const fhost::Image input = Photo(fhost::Mode::RGB);
@@ -283,16 +284,32 @@ TEST(PxThroughFhost, StoredRecordsAreReadByTheirRules) {
     } cases[] = {{"head alone", head, true},
                  {"short", std::vector<std::uint8_t>(full.begin(), full.begin() + 100), false},
                  {"damaged gradient", damaged, false}};
+    const std::string path = SettingsPath(folder.dir);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Store(folder, c.stored);
+        std::string before;
+        {
+            std::ifstream f(path, std::ios::binary);
+            before.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
         fhost::Image out;
-        ASSERT_TRUE(RunFhost(folder, input, rect, out));
+        std::vector<Box> boxes;
+        ASSERT_TRUE(RunFhost(folder, input, rect, out, "", &boxes));
         if (c.taken) {
+            EXPECT_TRUE(boxes.empty());
             EXPECT_EQ("", FirstDifference(out, Expected(&c.stored, input, rect)));
             EXPECT_NE("", FirstDifference(out, defaults));
         } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].caption, "The stored settings were not used");
+            EXPECT_EQ(boxes[0].text, "Some of the settings stored in " + path +
+                                         " could not be used, so the defaults were used for them: the texture."
+                                         "\r\n\r\nThose settings are damaged. The file was left as it is: settings "
+                                         "you confirm in the filter's dialog replace them.");
             EXPECT_EQ("", FirstDifference(out, defaults));
+            std::ifstream f(path, std::ios::binary);
+            EXPECT_EQ(before, std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()));
         }
     }
 }

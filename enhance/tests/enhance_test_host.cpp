@@ -54,6 +54,14 @@ FakeHost::FakeHost(TestImage* image, int16_t imageMode) : image_(image) {
     record.maxSpace = 64 << 20;
     SetFilterRect(0, 0, image->height, image->width);
     current = this;
+    // The filter's boxes are recorded, not shown.
+    g_notice = &FakeHost::Notice;
+}
+
+void FakeHost::Notice(intptr_t owner, const char* text, const char* caption) {
+    if (!current) return;
+    current->notices.emplace_back(text, caption);
+    current->noticeOwner = owner;
 }
 
 FakeHost::~FakeHost() {

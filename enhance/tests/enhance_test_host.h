@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "build_mode.h"
@@ -46,6 +48,8 @@ public:
     int advanceCalls = 0;
     std::vector<Rect16> advanceRects;            // outRect at each advanceState call
     std::vector<std::pair<int32_t, int32_t>> progress;  // (done, total) of each progress call
+    std::vector<std::pair<std::string, std::string>> notices;  // (text, caption) of each box shown
+    intptr_t noticeOwner = 0;                                  // the owner of the last one
 
     void SetFilterRect(int top, int left, int bottom, int right);
     // Calls the entry point once (the record for every selector but 0).
@@ -68,6 +72,7 @@ private:
     static OSErr AdvanceState();
     static Boolean TestAbort();
     static void Progress(int32_t done, int32_t total);
+    static void Notice(intptr_t owner, const char* text, const char* caption);
 };
 
 // Releases the record a test's data word holds.

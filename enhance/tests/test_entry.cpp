@@ -78,22 +78,37 @@ TEST_F(EntryTest, SelectorsAnswerTheirCodes) {
     EXPECT_EQ(result, -30100);
 }
 
+// An area under 16 pixels either way is refused after a box that says how large an area the
+// filter needs (owned by the host's window), with a positive code of its own: the user has been
+// told why.
 TEST_F(EntryTest, StartSetsPlanesAndRejectsSmallAreas) {
     struct Case { int w, h; int16_t expected; };
-    const Case cases[] = {{15, 400, 1}, {400, 15, 1}, {16, 16, 0}, {0, 0, 1}, {16, 15, 1}};
+    const Case cases[] = {{15, 400, 16}, {400, 15, 16}, {16, 16, 0}, {0, 0, 16}, {16, 15, 16}};
+    PlatformData platform{0x1234};
     for (const Case& c : cases) {
         TestImage img = MakeTestImage(400, 400);
         FakeHost host(&img);
+        host.record.platformData = &platform;
         host.SetFilterRect(3, 5, 3 + c.h, 5 + c.w);
         ASSERT_EQ(host.Call(2), 0);
         host.record.inHiPlane = 9;
         EXPECT_EQ(host.Call(3), c.expected) << c.w << "x" << c.h;
+        if (c.expected == 0) {
+            EXPECT_TRUE(host.notices.empty());
+        } else {
+            ASSERT_EQ(host.notices.size(), 1u) << c.w << "x" << c.h;
+            EXPECT_EQ(host.notices[0].first, "The filter area is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                                                 " pixels: " + enhance_build::kCaption +
+                                                 " needs an area of at least 16 x 16 pixels. Select a larger area.");
+            EXPECT_EQ(host.notices[0].second, enhance_build::kCaption);
+            EXPECT_EQ(host.noticeOwner, 0x1234);
+        }
         EXPECT_EQ(host.record.inLoPlane, 0);
         EXPECT_EQ(host.record.outLoPlane, 0);
         EXPECT_EQ(host.record.inHiPlane, enhance_build::kHiPlane);
         EXPECT_EQ(host.record.outHiPlane, enhance_build::kHiPlane);
         const Rect16 in = host.record.inRect, out = host.record.outRect;
-        if (c.expected == 1) {
+        if (c.expected != 0) {
             EXPECT_TRUE(in.top == 0 && in.left == 0 && in.bottom == 0 && in.right == 0);
             EXPECT_TRUE(out.top == 0 && out.left == 0 && out.bottom == 0 && out.right == 0);
         } else {
@@ -132,7 +147,7 @@ TEST_F(EntryTest, WrongModeFailsTheStartAndTheContinueTouchesNothing) {
         TestImage img = MakeTestImage(10, 10);
         FakeHost host(&img, kOtherMode);
         ASSERT_EQ(host.Call(2), 0);
-        EXPECT_EQ(host.Call(3), 1);  // the small-area rule replaces the code
+        EXPECT_EQ(host.Call(3), 16);  // the small-area rule replaces the code
     }
     TestImage img = MakeTestImage(200, 100, 10, 120);
     const TestImage before = img;
@@ -154,10 +169,11 @@ TEST_F(EntryTest, WrongModeFailsTheStartAndTheContinueTouchesNothing) {
     const TestImage smallBefore = small;
     FakeHost host2(&small);
     ASSERT_EQ(host2.Call(2), 0);
-    EXPECT_EQ(host2.Call(3), 1);
+    EXPECT_EQ(host2.Call(3), 16);
     host2.record.outRect = host2.record.filterRect;
     host2.Deliver();
-    EXPECT_EQ(host2.Call(4), 1);
+    EXPECT_EQ(host2.Call(4), 16);
+    EXPECT_EQ(host2.notices.size(), 1u);  // told once, at the start
     host2.TakeBack();
     EXPECT_TRUE(small == smallBefore);
 }

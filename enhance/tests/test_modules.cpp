@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host.h"
@@ -126,6 +127,41 @@ void SetRegistry(const Build& b, const std::vector<std::pair<const char*, DWORD>
         RegSetValueExA(key, v.first, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v.second), sizeof(DWORD));
     RegCloseKey(key);
 }
+
+// The message boxes the module shows on this thread while it lives, answered with OK as they
+// open (text and caption kept).
+class AnsweredBoxes {
+public:
+    AnsweredBoxes() : hook_(SetWindowsHookExA(WH_CBT, Opened, nullptr, GetCurrentThreadId())) { boxes_ = &shown; }
+    ~AnsweredBoxes() {
+        UnhookWindowsHookEx(hook_);
+        boxes_ = nullptr;
+    }
+    std::vector<std::pair<std::string, std::string>> shown;
+
+private:
+    static LRESULT CALLBACK Opened(int code, WPARAM wParam, LPARAM lParam) {
+        HWND window = reinterpret_cast<HWND>(wParam);
+        char cls[16] = "";
+        if (code == HCBT_ACTIVATE && GetClassNameA(window, cls, sizeof cls) && std::strcmp(cls, "#32770") == 0 &&
+            GetDlgItem(window, 0xFFFF))
+            SetTimer(window, 1, 0, Answer);  // its text is set once its own loop runs
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+    static void CALLBACK Answer(HWND window, UINT, UINT_PTR id, DWORD) {
+        KillTimer(window, id);
+        char text[1024] = "", caption[256] = "";
+        for (HWND child = FindWindowExA(window, nullptr, "Static", nullptr); child;
+             child = FindWindowExA(window, child, "Static", nullptr))
+            if (GetDlgCtrlID(child) == 0xFFFF && GetWindowTextA(child, text, sizeof text) > 0) break;
+        GetWindowTextA(window, caption, sizeof caption);
+        if (boxes_) boxes_->emplace_back(text, caption);
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    HHOOK hook_;
+    static std::vector<std::pair<std::string, std::string>>* boxes_;
+};
+std::vector<std::pair<std::string, std::string>>* AnsweredBoxes::boxes_ = nullptr;
 
 class ModuleTest : public testing::TestWithParam<int> {
 protected:
@@ -277,13 +313,27 @@ TEST_P(ModuleTest, WrongModeAndSmallAreaAreRefused) {
     EXPECT_EQ(img.pixels, before.pixels);
     EXPECT_NE(fhost::DescribeResult(r.result).find("image mode"), std::string::npos);
 
-    // 15 pixels wide: result 1, image unchanged.
-    fhost::Image small = Sample(15, 400);
-    const fhost::Image smallBefore = small;
-    EXPECT_EQ(Run(small).result, 1);
-    EXPECT_EQ(small.pixels, smallBefore.pixels);
+    // 15 pixels wide: a box says how large an area the filter needs, the run ends with a positive
+    // code (the user was told) and the image is unchanged.
+    const std::string caption = std::string(B().menuName).substr(0, std::strlen(B().menuName) - 3);
+    for (auto [w, h] : {std::pair{15, 400}, std::pair{1, 1}}) {
+        AnsweredBoxes boxes;
+        fhost::Image small = Sample(w, h);
+        const fhost::Image smallBefore = small;
+        const fhost::RunResult refused = Run(small);
+        EXPECT_EQ(refused.result, 16) << w << "x" << h;
+        EXPECT_EQ(small.pixels, smallBefore.pixels);
+        ASSERT_EQ(boxes.shown.size(), 1u) << w << "x" << h;
+        EXPECT_EQ(boxes.shown[0].first, "The filter area is " + std::to_string(w) + " x " + std::to_string(h) +
+                                            " pixels: " + caption +
+                                            " needs an area of at least 16 x 16 pixels. Select a larger area.");
+        EXPECT_EQ(boxes.shown[0].second, caption);
+        EXPECT_EQ(fhost::DescribeResult(refused.result).find("done"), std::string::npos);
+    }
+    AnsweredBoxes none;
     fhost::Image square = Sample(16, 16);
     EXPECT_EQ(Run(square).result, 0);
+    EXPECT_TRUE(none.shown.empty());
 
     // The command line says why: the host reads the modes from the registration and does not call
     // the filter in another one.

@@ -273,7 +273,7 @@ TEST_F(Driver, SetupRefusesWhatItCannotRun) {
         int16_t expected;
     };
     const Case cases[] = {
-        {"a host other than the maker's", 3, plugInModeRGBColor, false, true, -9987},
+        {"a host other than the maker's", 3, plugInModeRGBColor, false, true, kResultHostReported},
         {"no host image or display", 3, plugInModeRGBColor, true, false, -9987},
         {"CMYK with three planes", 3, plugInModeCMYKColor, true, true, -9987},
         {"two planes", 2, plugInModeGrayScale, true, true, -9987},
@@ -286,7 +286,18 @@ TEST_F(Driver, SetupRefusesWhatItCannotRun) {
         host.maker = c.maker;
         host.hostImageAndDisplay = c.hostState;
         host.FillMaskEllipse(15, 10, 8, 6);
+        ShownBoxes().clear();
         EXPECT_EQ(host.Run(kFilterGlass), c.expected) << c.what;
+        // Another host is told why in words: the filter runs only in the maker's paint program.
+        if (c.maker) {
+            EXPECT_TRUE(ShownBoxes().empty()) << c.what;
+        } else {
+            ASSERT_EQ(ShownBoxes().size(), 1u) << c.what;
+            EXPECT_EQ(ShownBoxes()[0].caption, "Error");
+            EXPECT_EQ(ShownBoxes()[0].text, "Glass runs only in the paint program the QORVA62 filters were made for, "
+                                            "which hands them the picture and the display they work on. This program "
+                                            "is another host, so Glass cannot run here.");
+        }
         EXPECT_EQ(host.data, 0) << c.what;
         if (c.expected != 0) {
             EXPECT_EQ(host.rec.parameters, nullptr) << c.what;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -443,6 +444,10 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
     Image small;
     MakeImage(49, 80, Mode::RGB, small);
     ASSERT_TRUE(SaveImageFile(dir + "\\small.png", small, error)) << error;
+    Image tinyMask;  // a 2 x 2 picture, all selected
+    MakeImage(2, 2, Mode::Grey, tinyMask);
+    std::fill(tinyMask.pixels.begin(), tinyMask.pixels.end(), uint8_t(255));
+    ASSERT_TRUE(SaveImageFile(dir + "\\tiny-sel.png", tinyMask, error)) << error;
 
     auto r = RunProcess(Fhost("list " + module));
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -485,16 +490,28 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
         int exitCode;  // 1 the filter refused, 2 the host did
     };
     const Case cases[] = {
-        {"no selection", "--filter Vardane --in " + photo, "This filter requires a mask.", 1},
+        {"no selection", "--filter Vardane --in " + photo,
+         "This filter requires a mask.\nfhost: give the selection with --mask FILE", 1},
         // Pigmora registers RGB only, so the host does not offer it on a grey image.
         {"Pigmora on a grey image", "--filter Pigmora --mode grey --in " + photo, "does not work in grey mode", 2},
         {"Ornavel on an image too small for it", "--filter Ornavel --in " + Quote(dir + "\\small.png"),
          "Image is too small.  Try loading a different image.", 1},
+        // Areas on which Vardane and Pigmora would change nothing.
+        {"Vardane on a 2 x 2 picture", "--filter Vardane --size 2x2 --fresh --mask " + Quote(dir + "\\tiny-sel.png"),
+         "The picture is 2 x 2 pixels: Vardane needs a picture at least 3 pixels wide or high to light its relief.\n"
+         "fhost: the filter stopped: stopped (9993): the filter's message above says why",
+         1},
+        {"Pigmora on a 1 x 1 picture", "--filter Pigmora --size 1x1 --fresh",
+         "The filter area is 1 x 1 pixels: Pigmora needs an area of at least 2 x 2 pixels to paint its strokes. "
+         "Select a larger area.\nfhost: the filter stopped: stopped (9993): the filter's message above says why",
+         1},
     };
     for (const Case& c : cases) {
         r = RunProcess(Fhost("run " + module + " " + c.args + " --out " + Quote(dir + "\\no.png")));
+        std::string said = r.output;
+        said.erase(std::remove(said.begin(), said.end(), '\r'), said.end());
         EXPECT_EQ(r.exitCode, c.exitCode) << c.what << "\n" << r.output;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << "\n" << r.output;
         EXPECT_EQ(GetFileAttributesA((dir + "\\no.png").c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
     }
 }
@@ -1187,6 +1204,49 @@ TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
     }
 }
 
+// The same under a dialog: the settings confirmed with OK are not kept over such a file, and the
+// run says so when it ends, whether the file holds no block or a block the filter did not take.
+TEST(Qorva62Cli, SettingsConfirmedOverKeptSettingsThatCannotBeUsedAreSaidNotKept) {
+    std::string dir = fhost_test::TempDir("q62dlgbadparams"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string withMask = " --mask " + Quote(dir + "\\sel.png");
+    // Glass's block (index 0) from a first run, put where Vardane's (index 1) is kept.
+    auto r = RunProcess(Fhost("run " + module + " --filter Glass --in " + photo + withMask + " --out " +
+                              Quote(dir + "\\glass.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<unsigned char> glass = FileBytes(dir + "\\fhost-QORVA62-0.params");
+    ASSERT_GE(glass.size(), 8u);
+    const std::string vardaneParams = dir + "\\fhost-QORVA62-1.params";
+    struct Case {
+        const char* what;
+        std::string bytes, says;
+    };
+    for (const Case& c : {Case{"three bytes", "abc", "the settings of this run are not kept"},
+                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "could not be used"}}) {
+        ASSERT_TRUE(WriteText(vardaneParams, c.bytes));
+        bool pressed = false;
+        r = RunProcess(Fhost("run " + module + " --filter Vardane --in " + photo + withMask + " --out " +
+                             Quote(dir + "\\v.png") + " --dialog"),
+                       [&pressed](unsigned long pid) {
+                           HWND dialog = FindWindowA("#32770", "Vardane");
+                           DWORD owner = 0;
+                           if (dialog) GetWindowThreadProcessId(dialog, &owner);
+                           if (!pressed && dialog && owner == pid && IsWindowVisible(dialog)) {
+                               PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+                               pressed = true;
+                           }
+                           return true;
+                       });
+        EXPECT_TRUE(pressed) << c.what << ": no dialog\n" << r.output;
+        EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        const std::vector<unsigned char> after = FileBytes(vardaneParams);
+        EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes) << c.what << ": the file was changed";
+    }
+}
+
 // Pigmora says why it cannot paint and answers an error: its current style is unknown, or the
 // style's brush file is missing.
 TEST(Qorva62Cli, PigmoraSaysWhyItCannotPaint) {
@@ -1284,6 +1344,84 @@ TEST(Qorva62Cli, OrnavelRefusesASourceFileItCannotRead) {
             std::memcpy(&after, now.data(), sizeof after);
             EXPECT_EQ(after.sourceKind, uint32_t(kOrnavelSourceFile));
             DeleteFileA(out.c_str());
+        }
+    }
+}
+
+// Ornavel's kept settings with a value outside its range (a blend mode, an opacity, a feather
+// percent, a source kind none of the dialog's choices gives) are refused as damaged: the run says
+// so, answers that it told the user, writes no picture and leaves the kept settings as they were,
+// byte for byte. (An unknown blend mode used to leave the picture as it was with exit status 0,
+// source kind 7 was taken for the image, and opacity 0 ran at 1 and was written back so.)
+TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
+    std::string dir = fhost_test::TempDir("q62ornranges"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\first.png")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string params = dir + "\\fhost-QORVA62-3.params";
+    const std::vector<unsigned char> first = FileBytes(params);
+    ASSERT_GE(first.size(), sizeof(OrnavelParams));
+    struct Case {
+        const char* what;
+        void (*damage)(OrnavelParams&);
+    };
+    const Case cases[] = {
+        {"blend mode 10", [](OrnavelParams& b) { b.blendMode = 10; }},
+        {"blend mode 0", [](OrnavelParams& b) { b.blendMode = 0; }},
+        {"source kind 7", [](OrnavelParams& b) { b.sourceKind = 7; }},
+        {"opacity 0", [](OrnavelParams& b) { b.opacity = 0; }},
+        {"opacity 250", [](OrnavelParams& b) { b.opacity = 250; }},
+        {"feather percent 150", [](OrnavelParams& b) { b.featherPercent = 150; }},
+    };
+    const std::string out = dir + "\\o.png";
+    for (const Case& c : cases) {
+        std::vector<unsigned char> kept = first;
+        OrnavelParams b;
+        std::memcpy(&b, kept.data(), sizeof b);
+        c.damage(b);
+        std::memcpy(kept.data(), &b, sizeof b);
+        ASSERT_TRUE(WriteText(params, std::string(kept.begin(), kept.end())));
+        r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(out)));
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("fhost: the filter says: The stored Ornavel settings are damaged and cannot be used."),
+                  std::string::npos)
+            << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find("the filter's message above says why"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << c.what;
+        EXPECT_TRUE(FileBytes(params) == kept) << c.what << ": the kept settings were changed";
+        DeleteFileA(out.c_str());
+    }
+}
+
+// QORVA62 under another file name is, to fhost, a module of another maker: it plays no maker's
+// host for it. Each filter then says in a box that it runs only in the paint program it was made
+// for (before anything else a run could find wrong), answers that it told the user, and writes
+// nothing.
+TEST(Qorva62Cli, InAnotherHostEachFilterSaysWhyItCannotRun) {
+    std::string dir = fhost_test::TempDir("q62renamed"), error;
+    const std::string renamed = dir + "\\Renamed62.8bf";
+    ASSERT_TRUE(CopyFileA(BinPath("QORVA62.8bf").c_str(), renamed.c_str(), FALSE));
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string photo = Quote(DataPath("photo.png")), out = dir + "\\o.png";
+    for (const char* filter : {"Glass", "Vardane", "Pigmora", "Ornavel"}) {
+        for (const char* dialog : {"", " --dialog"}) {
+            SCOPED_TRACE(std::string(filter) + dialog);
+            std::string text;
+            const int code = RunWithDialog("run " + Quote(renamed) + " --filter " + filter + " --in " + photo +
+                                               " --mask " + Quote(dir + "\\sel.png") + " --out " + Quote(out) + dialog,
+                                           "Error", [&text](HWND box) {
+                                               char line[1024] = "";
+                                               GetDlgItemTextA(box, 0xFFFF, line, sizeof line);
+                                               text = line;
+                                               PostMessageA(box, WM_COMMAND, IDOK, 0);
+                                           });
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(text, std::string(filter) +
+                                " runs only in the paint program the QORVA62 filters were made for, which hands "
+                                "them the picture and the display they work on. This program is another host, so " +
+                                filter + " cannot run here.");
+            EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
         }
     }
 }

@@ -190,8 +190,11 @@ TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
 
 // Values no run can use are refused when the block is read, with their own message: NaN or
 // infinite fractions, an aspect or scale that is no number, a symmetry type outside 1 to 17, a
-// source path that runs past its field. (A NaN fraction used to pass every size test as false
-// and end in "Image is too small.")
+// blend mode outside 1 to 9, an opacity outside 1 to 100, a feather percent above 100, a source
+// kind other than 1 (a file) and 2 (the image), a source path that runs past its field. (A NaN
+// fraction used to pass every size test as false and end in "Image is too small"; an unknown blend
+// mode drew nothing, an unknown source kind was taken for the image, and opacity 0 was run at 1
+// and stored back so.)
 TEST_F(OrnavelRun, DamagedValuesAreRefusedAsTheBlockIsRead) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -207,6 +210,14 @@ TEST_F(OrnavelRun, DamagedValuesAreRefusedAsTheBlockIsRead) {
         {"an infinite preview scale", [](OrnavelParams* b, double, double i) { b->previewScale[0] = -i; }},
         {"symmetry type 0", [](OrnavelParams* b, double, double) { b->symmetryType = 0; }},
         {"symmetry type 18", [](OrnavelParams* b, double, double) { b->symmetryType = 18; }},
+        {"blend mode 0", [](OrnavelParams* b, double, double) { b->blendMode = 0; }},
+        {"blend mode 10", [](OrnavelParams* b, double, double) { b->blendMode = 10; }},
+        {"blend mode -3", [](OrnavelParams* b, double, double) { b->blendMode = -3; }},
+        {"opacity 0", [](OrnavelParams* b, double, double) { b->opacity = 0; }},
+        {"opacity 101", [](OrnavelParams* b, double, double) { b->opacity = 101; }},
+        {"feather percent 101", [](OrnavelParams* b, double, double) { b->featherPercent = 101; }},
+        {"source kind 0", [](OrnavelParams* b, double, double) { b->sourceKind = 0; }},
+        {"source kind 7", [](OrnavelParams* b, double, double) { b->sourceKind = 7; }},
         {"a source path without its end",
          [](OrnavelParams* b, double, double) { memset(b->sourcePath, 'a', sizeof b->sourcePath); }},
     };
@@ -391,47 +402,56 @@ TEST_F(OrnavelRun, TheCellStaysWhereItIs) {
     }
 }
 
+// Each value the dialog chooses runs at both ends of its range and is kept as it was; one past
+// an end, or far past, the block is refused as damaged (the user is told) and the picture stays.
+// (Opacity 0 used to run at 1 and be stored back so, a blend mode outside the list left the rows
+// as the host gave them, a feather above 100 % ran as a full one.)
 TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
-    // Opacity is held to 1-100: 0 renders as 1 and 250 as 100, and finish keeps the held value.
     struct Case {
-        uint32_t opacity, kept;
+        const char* what;
+        void (*set)(OrnavelParams*);
+        bool runs;
     };
-    for (const Case& c : {Case{0, 1}, Case{250, 100}, Case{4000000000u, 100}}) {
-        Host h(80, 60, 3), same(80, 60, 3);
-        h.Block()->opacity = c.opacity;
-        h.Block()->blendMode = kTileBlendScreen;
-        same.Block()->opacity = c.kept;
-        same.Block()->blendMode = kTileBlendScreen;
-        ASSERT_EQ(h.host.Run(kFilterOrnavel), 0);
-        ASSERT_EQ(same.host.Run(kFilterOrnavel), 0);
-        EXPECT_EQ(h.host.image, same.host.image) << c.opacity;
-        EXPECT_EQ(h.Block()->opacity, c.kept);
-    }
-    // Blend modes outside the list leave the host's rows as they were.
-    for (int mode : {0, 10}) {
-        Host h(80, 60, 3);
-        h.Block()->blendMode = mode;
-        ASSERT_EQ(h.host.Run(kFilterOrnavel), 0) << mode;
-        EXPECT_EQ(h.host.image, h.before.pixels) << mode;
-    }
-    // A feather above 100 % is a full one; a symmetry type outside 1-17 is refused.
-    {
-        Host h(100, 80, 3), full(100, 80, 3);
-        h.Block()->symmetryType = 3;
-        h.Block()->featherPercent = 4000000000u;
-        full.Block()->symmetryType = 3;
-        full.Block()->featherPercent = 100;
-        ASSERT_EQ(h.host.Run(kFilterOrnavel), 0);
-        ASSERT_EQ(full.host.Run(kFilterOrnavel), 0);
-        EXPECT_EQ(h.host.image, full.host.image);
-    }
-    for (uint32_t type : {0u, 18u, 0xFFFFFFFFu}) {
-        Host h(80, 60, 3);
-        h.Block()->symmetryType = type;
+    const Case cases[] = {
+        {"opacity 1", [](OrnavelParams* b) { b->opacity = 1; }, true},
+        {"opacity 100", [](OrnavelParams* b) { b->opacity = 100; }, true},
+        {"opacity 0", [](OrnavelParams* b) { b->opacity = 0; }, false},
+        {"opacity 101", [](OrnavelParams* b) { b->opacity = 101; }, false},
+        {"opacity 4000000000", [](OrnavelParams* b) { b->opacity = 4000000000u; }, false},
+        {"blend mode 1", [](OrnavelParams* b) { b->blendMode = kTileBlendNormal; }, true},
+        {"blend mode 9", [](OrnavelParams* b) { b->blendMode = kTileBlendScreen; }, true},
+        {"blend mode 0", [](OrnavelParams* b) { b->blendMode = 0; }, false},
+        {"blend mode 10", [](OrnavelParams* b) { b->blendMode = 10; }, false},
+        {"feather 0 %", [](OrnavelParams* b) { b->symmetryType = 3, b->featherPercent = 0; }, true},
+        {"feather 100 %", [](OrnavelParams* b) { b->symmetryType = 3, b->featherPercent = 100; }, true},
+        {"feather 101 %", [](OrnavelParams* b) { b->symmetryType = 3, b->featherPercent = 101; }, false},
+        {"feather 4000000000 %", [](OrnavelParams* b) { b->symmetryType = 3, b->featherPercent = 4000000000u; }, false},
+        {"symmetry type 1", [](OrnavelParams* b) { b->symmetryType = 1; }, true},
+        {"symmetry type 17", [](OrnavelParams* b) { b->symmetryType = 17; }, true},
+        {"symmetry type 0", [](OrnavelParams* b) { b->symmetryType = 0; }, false},
+        {"symmetry type 18", [](OrnavelParams* b) { b->symmetryType = 18; }, false},
+        {"symmetry type 0xFFFFFFFF", [](OrnavelParams* b) { b->symmetryType = 0xFFFFFFFFu; }, false},
+        {"source kind 2", [](OrnavelParams* b) { b->sourceKind = kOrnavelSourceImage; }, true},
+        {"source kind 3", [](OrnavelParams* b) { b->sourceKind = 3; }, false},
+    };
+    for (const Case& c : cases) {
+        Host h(100, 80, 3);
+        c.set(h.Block());
+        const uint32_t opacity = h.Block()->opacity, feather = h.Block()->featherPercent;
+        const int32_t blend = h.Block()->blendMode;
         ShownBoxes().clear();
-        EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultBlockReported) << type;
-        EXPECT_EQ(ShownBoxes().size(), 1u) << type;  // the user is told why
-        EXPECT_EQ(h.host.image, h.before.pixels);
+        if (c.runs) {
+            EXPECT_EQ(h.host.Run(kFilterOrnavel), 0) << c.what;
+            EXPECT_TRUE(ShownBoxes().empty()) << c.what;
+            EXPECT_NE(h.host.image, h.before.pixels) << c.what;
+            EXPECT_EQ(h.Block()->opacity, opacity) << c.what;
+            EXPECT_EQ(h.Block()->blendMode, blend) << c.what;
+            EXPECT_EQ(h.Block()->featherPercent, feather) << c.what;
+        } else {
+            EXPECT_EQ(h.host.Run(kFilterOrnavel), kResultBlockReported) << c.what;
+            EXPECT_EQ(ShownBoxes().size(), 1u) << c.what;  // the user is told why
+            EXPECT_EQ(h.host.image, h.before.pixels) << c.what;
+        }
     }
 }
 

@@ -753,6 +753,40 @@ TEST_F(PigmoraRun, AnEmptyFilterAreaFinishesAtOnce) {
     EXPECT_EQ(host.image, before);
 }
 
+// Pigmora sets each stroke at the middle of its cell, rounded to the row below and the column to
+// the right: on an area one pixel high or wide the strokes fall beside it. The start refuses such
+// an area after a box that says how large an area Pigmora needs, with nothing changed; from 2 x 2
+// pixels on it paints.
+TEST_F(PigmoraRun, AnAreaOnePixelHighOrWideIsRefused) {
+    struct Case {
+        int w, h;
+        bool refused;
+    };
+    for (const Case& c : {Case{1, 1, true}, Case{40, 1, true}, Case{1, 40, true}, Case{2, 2, false}, Case{40, 2, false},
+                          Case{2, 40, false}}) {
+        const std::string size = std::to_string(c.w) + " x " + std::to_string(c.h);
+        TestHost host(c.w, c.h, 3);
+        Picture(host);
+        const std::vector<uint8_t> before = host.image;
+        UsePigmora(host, Style(SolidBrush(3, 3)));
+        ShownBoxes().clear();
+        EXPECT_EQ(host.Run(kFilterPigmora), c.refused ? kResultAreaReported : 0) << size;
+        if (!c.refused) {
+            EXPECT_TRUE(ShownBoxes().empty()) << size;
+            EXPECT_NE(host.image, before) << size << ": nothing painted";
+            continue;
+        }
+        ASSERT_EQ(ShownBoxes().size(), 1u) << size;
+        EXPECT_EQ(ShownBoxes()[0].text, "The filter area is " + size +
+                                            " pixels: Pigmora needs an area of at least 2 x 2 pixels to paint its "
+                                            "strokes. Select a larger area.");
+        EXPECT_EQ(ShownBoxes()[0].caption, "Pigmora - Error");
+        EXPECT_EQ(ShownBoxes()[0].type, unsigned(MB_OK | MB_ICONSTOP));
+        EXPECT_EQ(host.image, before) << size;
+        EXPECT_EQ(host.data, 0) << size;
+    }
+}
+
 TEST_F(PigmoraRun, NoMemoryForTheStrokesIsReported) {
     TestHost host(40, 40, 3);
     Picture(host);

@@ -8,6 +8,7 @@
 
 #include "filters/bevel.h"
 #include "filters/driver.h"
+#include "test_env.h"
 #include "test_host.h"
 
 namespace {
@@ -165,9 +166,52 @@ TEST(BevelRun, OnePixelWideOrHighImages) {
             host.mask.assign(size_t(c.w) * c.h, 0);
             host.mask[0] = 255;
             host.UseBevel(type, BevelValues(type, type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
-            EXPECT_EQ(host.Run(type), 0) << c.w << "x" << c.h << " " << type;
+            // (A picture under 3 pixels both ways holds no relief for Vardane: refused, see below.)
+            const int16_t expected = type == kFilterVardane && c.w < 3 && c.h < 3 ? kResultAreaReported : 0;
+            EXPECT_EQ(host.Run(type), expected) << c.w << "x" << c.h << " " << type;
         }
     }
+}
+
+// Vardane lights the slopes of a relief that falls off from the selection and is cut to the
+// picture: a picture under 3 pixels both ways holds none, and the start refuses it after a box that
+// says how large a picture Vardane needs, with nothing changed. From 3 pixels one way on there is
+// light to show.
+TEST(BevelRun, VardaneRefusesAPictureTooSmallForARelief) {
+    struct Case {
+        int w, h;
+        bool refused;
+    };
+    for (const Case& c : {Case{1, 1, true}, Case{2, 2, true}, Case{2, 1, true}, Case{1, 2, true}, Case{3, 1, false},
+                          Case{1, 3, false}, Case{3, 3, false}}) {
+        const std::string size = std::to_string(c.w) + " x " + std::to_string(c.h);
+        TestHost host(c.w, c.h, 3);
+        Ramp(host);
+        host.mask.assign(size_t(c.w) * c.h, 255);
+        const std::vector<uint8_t> before = host.image;
+        host.UseBevel(kFilterVardane, BevelValues(kFilterVardane, kVardaneDefaults));
+        ShownBoxes().clear();
+        EXPECT_EQ(host.Run(kFilterVardane), c.refused ? kResultAreaReported : 0) << size;
+        if (!c.refused) {
+            EXPECT_TRUE(ShownBoxes().empty()) << size;
+            EXPECT_NE(host.image, before) << size << ": nothing lit";
+            continue;
+        }
+        ASSERT_EQ(ShownBoxes().size(), 1u) << size;
+        EXPECT_EQ(ShownBoxes()[0].text, "The picture is " + size +
+                                            " pixels: Vardane needs a picture at least 3 pixels wide or high to light "
+                                            "its relief.");
+        EXPECT_EQ(ShownBoxes()[0].caption, "Error");
+        EXPECT_EQ(host.image, before) << size;
+        EXPECT_EQ(host.data, 0) << size;
+    }
+    // Glass tints the glass of any picture: it takes them all.
+    TestHost glass(1, 1, 3);
+    glass.mask.assign(1, 255);
+    glass.UseBevel(kFilterGlass, BevelValues(kFilterGlass, kGlassDefaults));
+    ShownBoxes().clear();
+    EXPECT_EQ(glass.Run(kFilterGlass), 0);
+    EXPECT_TRUE(ShownBoxes().empty());
 }
 
 // Paint and Paper tint plane k of the host's pixels with byte k of the host's colour.

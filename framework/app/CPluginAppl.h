@@ -26,6 +26,9 @@ public:
     // The result of a run that wants a dialog where no window can be made (no display): the
     // interface's "the host lacks what the plug-in needs".
     static const short kNoDisplayResult = -30900;
+    // The result of a run whose plug-in module was not found or would not load, after a box said
+    // which file was looked for and where: positive, as the user has been told why.
+    static const short kModuleMissingTold = 9;
 
     // Messages a plug-in module's PluginEntry receives.
     enum EPluginMsg : unsigned long {
@@ -123,7 +126,13 @@ public:
     virtual void DispatchHostEvent();
     // Ends the message loop; returnToHost 0 lets Run deliver the host event again in this call.
     virtual void Stop(unsigned char returnToHost);
+    // Finds, loads and creates the plug-in of a family. A module not found, or one that would not
+    // load, is told in a box (which file was looked for, and where) and answers kModuleMissingTold.
     virtual short CallPlugin(unsigned long family);
+    // Seam for the box of a module not found: MessageBoxA's arguments. Null puts the system's box
+    // back.
+    typedef int (*MessageBoxProcPtr)(HWND owner, const char* text, const char* caption, UINT type);
+    static void SetMessageBoxProc(MessageBoxProcPtr proc);
     virtual CPlugin* GetPlugin(unsigned long family);
     virtual unsigned char TerminatePlugin(unsigned long family);
     virtual void TerminateAllPlugins();

@@ -9,10 +9,19 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 const long kPluginPriority = 16;
+
+CPluginAppl::MessageBoxProcPtr gMessageBox = nullptr;
+
+// The framework's texts of a module it could not find.
+const UINT kModuleMissingCaption = 64;
+const UINT kModuleMissingText = 65;    // "%s": the pattern, "%s": the family marker
+const UINT kModuleMisnamedText = 66;   // "%s": the module, "%s": the pattern
+const UINT kModuleNotLoadedText = 67;  // "%s": the module, "%s": the system's error number
 
 // Loads without the system's error boxes.
 HMODULE Load(const std::string& path, DWORD flags) {
@@ -30,9 +39,28 @@ bool HasMarker(const std::string& path, const char* type) {
     return found;
 }
 
-}  // namespace
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-short CPluginAppl::GetWindowsPlugin(unsigned long family, void*& module, ProcPtr& entry) {
+// Whether a file name matches a pattern of '*' and '?', in any case, as the search matches it.
+bool Matches(const char* name, const char* pattern) {
+    if (!*pattern) return !*name;
+    if (*pattern == '*') return Matches(name, pattern + 1) || (*name && Matches(name + 1, pattern));
+    if (!*name) return false;
+    return (*pattern == '?' || Lower(*pattern) == Lower(*name)) && Matches(name + 1, pattern + 1);
+}
+
+// What a search that found no module saw, for the words that say so: the folders it looked in,
+// a registered module that holds the family's marker under a name outside the pattern (a module
+// renamed), and a module with the marker that would not load, with the system's error.
+struct SSearchReport {
+    std::vector<std::string> folders;
+    std::string misnamed;
+    std::string refused;
+    unsigned long error = 0;
+};
+
+// The search of GetWindowsPlugin; with a report, what it saw when it finds nothing.
+short Search(unsigned long family, void*& module, CCFEntry::ProcPtr& entry, SSearchReport* report) {
     module = nullptr;
     entry = nullptr;
     const char type[5] = {static_cast<char>(family >> 24), static_cast<char>(family >> 16),
@@ -50,6 +78,14 @@ short CPluginAppl::GetWindowsPlugin(unsigned long family, void*& module, ProcPtr
         char folderText[MAX_PATH];
         vx::FolderOf(file, folderText, sizeof(folderText));
         const std::string folder = folderText;
+        if (report) {
+            bool seen = false;
+            for (const std::string& f : report->folders) seen = seen || lstrcmpiA(f.c_str(), folder.c_str()) == 0;
+            if (!seen) report->folders.push_back(folder);
+            if (report->misnamed.empty() && FindResourceA(registered, MAKEINTRESOURCEA(1), type) &&
+                !Matches(file + folder.size(), pattern))
+                report->misnamed = file;
+        }
         const std::string search = folder + pattern;
         if (search.size() >= MAX_PATH) continue;
 
@@ -63,9 +99,20 @@ short CPluginAppl::GetWindowsPlugin(unsigned long family, void*& module, ProcPtr
             FindClose(walk);
             // Loaded by its full path; the libraries it links come from its own folder first.
             HMODULE loaded = Load(path, LOAD_WITH_ALTERED_SEARCH_PATH);
-            if (!loaded) return 2;
-            ProcPtr proc = reinterpret_cast<ProcPtr>(reinterpret_cast<void*>(GetProcAddress(loaded, "PluginEntry")));
+            if (!loaded) {
+                if (report) {
+                    report->refused = path;
+                    report->error = GetLastError();
+                }
+                return 2;
+            }
+            CCFEntry::ProcPtr proc =
+                reinterpret_cast<CCFEntry::ProcPtr>(reinterpret_cast<void*>(GetProcAddress(loaded, "PluginEntry")));
             if (!proc) {
+                if (report) {
+                    report->refused = path;
+                    report->error = GetLastError();
+                }
                 FreeLibrary(loaded);
                 return 2;
             }
@@ -76,6 +123,59 @@ short CPluginAppl::GetWindowsPlugin(unsigned long family, void*& module, ProcPtr
         FindClose(walk);
     }
     return 2;
+}
+
+// Text `id` of the framework's string table with its "%s" marks replaced by the fills in order.
+std::string FrameworkText(UINT id, const std::string& first = std::string(), const std::string& second = std::string()) {
+    char format[1024];
+    HMODULE framework = static_cast<HMODULE>(VexilFrameworkModule_());
+    if (!framework || LoadStringA(framework, id, format, sizeof(format)) <= 0) return std::string();
+    const std::string* fill[2] = {&first, &second};
+    std::string out;
+    int used = 0;
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            if (used < 2) out += *fill[used];
+            ++used;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// The box that says which module the search looked for, where, and what it found instead.
+void TellModuleMissing(HWND owner, unsigned long family, const SSearchReport& report) {
+    const char marker[5] = {static_cast<char>(family >> 24), static_cast<char>(family >> 16),
+                            static_cast<char>(family >> 8), static_cast<char>(family), 0};
+    char pattern[MAX_PATH];
+    if (!vx::ReadResourceText("FILN", 3, pattern, sizeof(pattern))) pattern[0] = 0;
+    std::string text;
+    if (!report.refused.empty()) {
+        text = FrameworkText(kModuleNotLoadedText, report.refused, std::to_string(report.error));
+    } else {
+        text = FrameworkText(kModuleMissingText, pattern, marker);
+        for (const std::string& folder : report.folders) text += "\r\n" + folder;
+        if (!report.misnamed.empty()) text += "\r\n\r\n" + FrameworkText(kModuleMisnamedText, report.misnamed, pattern);
+    }
+    if (owner && !IsWindow(owner)) owner = nullptr;
+    const std::string caption = FrameworkText(kModuleMissingCaption);
+    const UINT style = MB_OK | MB_ICONWARNING | MB_TASKMODAL;
+    // The system's box is called by name, so that a host that answers the module's boxes itself
+    // (one without a display) finds the call.
+    if (gMessageBox)
+        gMessageBox(owner, text.c_str(), caption.c_str(), style);
+    else
+        MessageBoxA(owner, text.c_str(), caption.c_str(), style);
+}
+
+}  // namespace
+
+void CPluginAppl::SetMessageBoxProc(MessageBoxProcPtr proc) { gMessageBox = proc; }
+
+short CPluginAppl::GetWindowsPlugin(unsigned long family, void*& module, ProcPtr& entry) {
+    return Search(family, module, entry, nullptr);
 }
 
 long CPluginAppl::SendToPlugin(SPluginRegItem* item, unsigned long message) {
@@ -101,8 +201,13 @@ short CPluginAppl::CallPlugin(unsigned long family) {
 
     void* module = nullptr;
     ProcPtr entry = nullptr;
-    // A module that is missing, cannot be loaded or has no entry is a file the family cannot open.
-    if (GetWindowsPlugin(family, module, entry) != 0) return -43;
+    // A module that is missing, cannot be loaded or has no entry: the user learns which file was
+    // looked for and where, and the run ends as one whose reason was told.
+    SSearchReport report;
+    if (Search(family, module, entry, &report) != 0) {
+        TellModuleMissing(hostEvent ? hostEvent->hostWindow : nullptr, family, report);
+        return kModuleMissingTold;
+    }
 
     SPluginRegItem* item = reinterpret_cast<SPluginRegItem*>(CMemPool::AllocateSys(sizeof(SPluginRegItem)));
     if (!item) {

@@ -3,7 +3,10 @@
 // left in place (a run), converted to CMYK with every row copied (--mode), and as a selection mask
 // (grey, no alpha). Checks, beyond the sanitizers: the three agree on whether the file is read and
 // on its size; a picture read is whole (every row, and an alpha plane of its size or none) and in
-// the host's limits; raw rows left in place lie inside the bytes; a refusal says why.
+// the host's limits; raw rows left in place lie inside the bytes; a refusal says why. Pictures go up
+// to the host's own limit, and the run's memory limit (tools/fuzz/targets.cmake: 512 MB for inputs
+// of at most 4 KB) catches a reader that takes memory for what a file claims rather than for what
+// its data holds.
 #include "image_decode.h"
 
 #include <cstdint>
@@ -18,9 +21,6 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-// A megapixel: pictures the file's length allows stay within the fuzzer's memory and time.
-constexpr uint64_t kPixels = uint64_t(1) << 20;
-
 volatile uint8_t g_sink;
 
 struct Result {
@@ -30,7 +30,6 @@ struct Result {
 
 Result Read(const uint8_t* data, size_t size, bool keepMode, Mode want, bool keepAlpha, RawRows* raw) {
     ImageBuilder builder(keepMode, want, keepAlpha);
-    builder.SetPixelLimit(kPixels);
     std::string error;
     Result r;
     r.ok = DecodeImage(data, size, builder, error, raw);
@@ -44,7 +43,7 @@ Result Read(const uint8_t* data, size_t size, bool keepMode, Mode want, bool kee
     r.width = image.width;
     r.height = image.height;
     Check(image.width >= 1 && image.height >= 1 && image.width <= kMaxImageSide && image.height <= kMaxImageSide);
-    Check(uint64_t(image.width) * uint64_t(image.height) <= kPixels);
+    Check(uint64_t(image.width) * uint64_t(image.height) <= kMaxFilePixels);
     Check(keepMode || image.mode == want);
     const size_t bytes = image.rowBytes() * size_t(image.height);
     if (raw && raw->rows) {

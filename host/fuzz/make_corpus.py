@@ -4,7 +4,9 @@ showing a layout its reader must undo (PNG colour types, depths, transparency an
 baseline, grey, progressive, arithmetic and CMYK through Debian's cjpeg; GIF with transparency,
 interlacing, a picture smaller than its screen and a second frame; TGA uncompressed, run-length,
 colour-mapped, grey and 16-bit; BMP in every depth, top-down, RLE8 and RLE4, bit masks and the core
-header; Netpbm plain, bitmap, raw and PAM with alpha).
+header; Netpbm plain, bitmap, raw of other MAXVALs and PAM with alpha; and files of at most 4 KB that
+claim more than their data holds: a tiny GIF picture on a huge screen, run-length and compressed
+data that ends early or turns bad).
 
     host/fuzz/make_corpus.py host/fuzz/corpus/images
 """
@@ -254,11 +256,92 @@ def netpbm_files():
     }
 
 
+# ---- Files that claim more than their data holds ---------------------------------------------------
+class Bits:
+    """Bits least significant first, as deflate and GIF's LZW pack them."""
+
+    def __init__(self):
+        self.out, self.bits, self.count = bytearray(), 0, 0
+
+    def put(self, value, n):
+        self.bits |= value << self.count
+        self.count += n
+        while self.count >= 8:
+            self.out.append(self.bits & 0xFF)
+            self.bits >>= 8
+            self.count -= 8
+
+    def code(self, value, n):  # a Huffman code, its most significant bit first
+        for i in range(n - 1, -1, -1):
+            self.put(value >> i & 1, 1)
+
+    def done(self):
+        return bytes(self.out) + (bytes([self.bits]) if self.count else b"")
+
+
+def gif_long_strings(w, h, nbytes):
+    """One w x h picture whose LZW data codes ever longer strings of index 0, then the longest again."""
+    lzw, width, nxt = Bits(), 3, 6
+    lzw.put(4, width)
+    lzw.put(0, width)
+    while len(lzw.out) < nbytes:
+        lzw.put(min(nxt, 4095), width)
+        if nxt < 4096:
+            nxt += 1
+            if nxt == 1 << width and width < 12:
+                width += 1
+    data = lzw.done()
+    blocks = b"".join(bytes([len(data[i:i + 255])]) + data[i:i + 255] for i in range(0, len(data), 255))
+    return b"GIF89a" + struct.pack("<HHBBB", w, h, 0x81, 0, 0) + bytes(12) + b"\x2C" + \
+        struct.pack("<HHHHB", 0, 0, w, h, 0) + b"\x02" + blocks + b"\x00\x3B"
+
+
+def zeros_then_bad_code(good):
+    """A zlib stream of zeros in matches of 258 bytes (fixed codes) that turns bad after `good` bytes."""
+    z = Bits()
+    z.put(0x78, 8), z.put(0x01, 8), z.put(1, 1), z.put(1, 2)
+    z.code(0x30, 8)
+    for _ in range(1, good, 258):
+        z.code(0xC5, 8), z.code(0, 5)
+    z.code(0xC6, 8)
+    return z.done()
+
+
+def hostile_files():
+    pal = bytes([0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0])
+    rgb16 = picture(5, 3, 6)
+    return {
+        # A 1 x 1 picture on a 16384 x 16384 screen: read as the picture.
+        "hostile-gif-1x1-on-a-large-screen.gif": b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0x80, 0, 0) +
+        bytes([0, 0, 0, 255, 255, 255]) + b"\x2C" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + bytes([2, 2, 0x44, 0x01, 0, 0x3B]),
+        "hostile-gif-data-ends-early.gif": gif_long_strings(2800, 2800, 3000),
+        # RLE8 pictures of 134 and 4 megapixels: one run and the end; ends of rows, then no more data.
+        "hostile-bmp-rle8-one-run.bmp": bmp(16384, 8192, 8, [], pal, compression=1, data=bytes([255, 1, 0, 1]) + bytes(3900)),
+        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(2048, 2048, 8, [], pal, compression=1, data=bytes([0, 0]) * 1000),
+        # Run-length grey TGA whose last packet is cut.
+        "hostile-tga-rle-cut.tga": tga_header(11, 500, 512, 8, 0) + bytes([0xFF, 7]) * (500 * 512 // 128 - 1) + bytes([5, 1, 2]),
+        # Interlaced PNG whose image data is no deflate data, and whose data turns bad near its end.
+        "hostile-png-interlaced-not-deflate.png": png_chunk_file(1024, 1024, 0, b"\x78\x9C\xFF" + bytes(1100)),
+        "hostile-png-interlaced-bad-late.png": png_chunk_file(400, 400, 2, zeros_then_bad_code(420000)),
+        # Raw Netpbm of other MAXVALs, and a 32-bit BMP with alpha in its fourth bytes.
+        "ppm-raw-16bit.ppm": b"P6\n5 3\n65535\n" + rgb16,
+        "pgm-raw-maxval-1023.pgm": b"P5 5 3 1023\n" + bytes(v for i in range(15) for v in ((i * 68) >> 8, (i * 68) & 0xFF)),
+        "pam-rgba-16bit.pam": b"P7\nWIDTH 3\nHEIGHT 2\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n" + picture(3, 2, 8),
+        "bmp-32-alpha-in-fourth-byte.bmp": bmp(10, 6, 32, [b"".join(bytes([x * 20, y * 40, 99, x * 25]) for x in range(10))
+                                                            for y in range(6)]),
+    }
+
+
+def png_chunk_file(w, h, colour, idat):
+    ihdr = struct.pack(">IIBBBBB", w, h, 8, colour, 0, 0, 1)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b"")
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus", "images")
     os.makedirs(out, exist_ok=True)
     files = {}
-    for make in (png_files, jpeg_files, gif_files, tga_files, bmp_files, netpbm_files):
+    for make in (png_files, jpeg_files, gif_files, tga_files, bmp_files, netpbm_files, hostile_files):
         files.update(make())
     for name, data in sorted(files.items()):
         with open(os.path.join(out, name), "wb") as f:

@@ -8,7 +8,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -358,12 +361,19 @@ TEST(Image, NetpbmHeadersAreParsedFromTheFirstBytes) {
         {"P3\n1 1\n255\n", HeaderResult::NotThisKind, 0, 0, Mode::RGB, 0, ""},
         {"\x89PNG", HeaderResult::NotThisKind, 0, 0, Mode::RGB, 0, ""},
         {"P6\n3 x\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "damaged PGM/PPM header"},
-        {"P6\n3 2\n65535\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "MAXVAL 255"},
+        {"P6\n3 2\n65535\n", HeaderResult::Ok, 3, 2, Mode::RGB, 13, ""},
+        {"P5\n3 2\n0\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "damaged image (MAXVAL 0 is outside 1..65535)"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 65536\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0,
+         "damaged image (MAXVAL 65536 is outside 1..65535)"},
         {"P6\n0 2\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "outside 1..30000"},
         {"P6\n1234567890 2\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "damaged PGM/PPM header"},
         {"P7\nWIDTH 2\nHEIGHT 1\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "no ENDHDR"},
         {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "DEPTH/TUPLTYPE"},
         {"P7\nCOLOUR 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field COLOUR"},
+        // A field's bytes as a message can show them, and no more than 32 of them.
+        {"P7\nWI\x01\xE9TH\\ 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field WI\\x01\\xE9TH\\x5C"},
+        {"P7\nABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789ABCDEFGHIJ 2\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0, "unknown PAM header field ABCDEFGHIJKLMNOPQRSTUVWXYZ012345..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -378,6 +388,9 @@ TEST(Image, NetpbmHeadersAreParsedFromTheFirstBytes) {
             EXPECT_EQ(h.dataOffset, c.offset);
         } else if (c.result == HeaderResult::Damaged) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            if (std::strstr(c.error, "unknown PAM header field")) {
+                EXPECT_EQ(error, c.error);
+            }
         }
     }
 }
@@ -581,6 +594,17 @@ TEST(Image, ReadsBmpLayoutsPixelForPixel) {
          Pixels({R, G}), {}},
         {"32-bit with alpha", Bmp(2, 1, 32, 3, {}, {10, 20, 30, 40, 50, 60, 70, 255}, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 124),
          2, 1, {30, 20, 10, 70, 60, 50}, {40, 255}},
+        // 32 bits without masks: the fourth byte is alpha under the 40-byte header unless it is 0
+        // in every pixel; a later header says by its masks whether it has alpha.
+        {"32-bit, alpha in the fourth byte", Bmp(3, 1, 32, 0, {}, {10, 20, 30, 40, 50, 60, 70, 0, 1, 2, 3, 255}), 3, 1,
+         {30, 20, 10, 70, 60, 50, 3, 2, 1}, {40, 0, 255}},
+        {"32-bit, fourth bytes all 0", Bmp(2, 1, 32, 0, {}, {10, 20, 30, 0, 50, 60, 70, 0}), 2, 1, {30, 20, 10, 70, 60, 50}, {}},
+        {"32-bit under a later header", Bmp(2, 1, 32, 0, {}, {10, 20, 30, 40, 50, 60, 70, 80}, {}, 124), 2, 1,
+         {30, 20, 10, 70, 60, 50}, {}},
+        // Moves down across rows: the rows between, and the pixels left of where the move lands,
+        // take the first colour.
+        {"RLE8 moving down", Bmp(3, 4, 8, 1, kBmpPalette, {3, 1, 0, 0, 0, 2, 1, 2, 1, 3, 0, 1}), 3, 4,
+         Pixels({K, B, K, K, K, K, K, K, K, R, R, R}), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -691,9 +715,20 @@ TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
     cases.push_back({"PNG claiming 30000 x 30000", hugePng(30000),
                      "image size out of range: 30000 x 30000 pixels is more than the host's limit of 268435456 pixels (268 megapixels)"});
     cases.push_back({"PNG claiming 16000 x 16000", hugePng(16000), "damaged image (the file is too short to hold a 16000 x 16000 picture)"});
-    cases.push_back({"GIF claiming 30000 x 20000",
-                     [&] { auto f = whole(kGif, sizeof kGif); f[6] = 0x30, f[7] = 0x75, f[8] = 0x20, f[9] = 0x4E; return f; }(),
+    cases.push_back({"GIF picture claiming 30000 x 20000",
+                     [&] { auto f = whole(kGif, sizeof kGif); f[38] = 0x30, f[39] = 0x75, f[40] = 0x20, f[41] = 0x4E; return f; }(),
                      "268 megapixels"});
+    // An RLE8 picture just past 4 megapixels that its data could not code in runs (its pixels
+    // skipped by the end code).
+    cases.push_back({"RLE8 BMP of 2049 x 2048 in four bytes", Bmp(2049, 2048, 8, 1, kBmpPalette, {5, 1, 0, 1}),
+                     "damaged image (the file is too short to hold a 2049 x 2048 picture)"});
+    // A BMP's height of -2^31 (top-down) is 2^31 rows, told as the file claims it.
+    cases.push_back({"BMP of height -2^31", Bmp(161, INT32_MIN, 24, 0, {}, std::vector<uint8_t>(500, 7)),
+                     "image size out of range: 161 x 2147483648 is outside 1..30000 pixels a side"});
+    cases.push_back({"raw 16-bit PGM sample above MAXVAL", [] { auto f = Bytes("P5 2 1 1000\n"); f.insert(f.end(), {0, 9, 3, 233}); return f; }(),
+                     "damaged image (a sample is above MAXVAL)"});
+    cases.push_back({"raw 16-bit PPM cut", [] { auto f = Bytes("P6 2 1 65535\n"); f.insert(f.end(), 11, 0); return f; }(),
+                     "damaged image (the file is shorter than its pixels)"});
     cases.push_back({"plain PGM sample above MAXVAL", Bytes("P2 2 1 15 3 16 "), "damaged image (a sample is above MAXVAL)"});
     cases.push_back({"plain PPM sample no number", Bytes("P3 1 1 255 1 x 3 "), "damaged image (a sample is not a number)"});
     cases.push_back({"PBM pixel 2", Bytes("P1 2 1 12"), "damaged image (a plain PBM pixel is neither 0 nor 1)"});
@@ -809,4 +844,242 @@ TEST(Image, SixteenBitSamplesAreReducedAndTold) {
         EXPECT_EQ(img.fileSampleBits, c.bits);
         EXPECT_EQ(ReadNote(path, img), c.bits == 16 ? path + " has 16-bit samples; they were reduced to 8 bits" : "");
     }
+}
+
+// Raw Netpbm files of any MAXVAL, pixel for pixel: samples of a byte (MAXVAL below 256) or of two
+// (the most significant first) scaled to 0..255 and rounded, as Netpbm's own pamdepth scales them;
+// 16-bit ones told as reduced. Alpha tuples are scaled the same way.
+TEST(Image, ReadsRawNetpbmOfAnyMaxval) {
+    std::string dir = fhost_test::TempDir("rawmaxval"), error;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        Mode mode;
+        int width, height;
+        std::vector<uint8_t> pixels, alpha;
+        int bits;
+    };
+    auto file = [](const char* header, std::vector<uint8_t> samples) {
+        std::vector<uint8_t> f = Bytes(header);
+        f.insert(f.end(), samples.begin(), samples.end());
+        return f;
+    };
+    const Case cases[] = {
+        // 0, 32896 (128.0), 14055 (54.69), 65535
+        {"PGM 65535", file("P5\n4 1\n65535\n", {0, 0, 0x80, 0x80, 0x36, 0xE7, 0xFF, 0xFF}), Mode::Grey, 4, 1, {0, 128, 55, 255}, {}, 16},
+        // 1023: 0, 512 (127.6), 1023; 256: the first MAXVAL of two bytes a sample
+        {"PPM 1023", file("P6 1 1 1023\n", {0, 0, 2, 0, 3, 0xFF}), Mode::RGB, 1, 1, {0, 128, 255}, {}, 16},
+        {"PPM 256", file("P6 1 1 256\n", {0, 128, 0, 130, 1, 0}), Mode::RGB, 1, 1, {128, 129, 255}, {}, 16},
+        // A byte a sample below 256: 15 and 254
+        {"PGM 15", file("P5 3 1 15\n", {0, 7, 15}), Mode::Grey, 3, 1, {0, 119, 255}, {}, 8},
+        {"PGM 254", file("P5 2 1 254\n", {127, 253}), Mode::Grey, 2, 1, {128, 254}, {}, 8},
+        {"PAM RGB_ALPHA 65535",
+         file("P7\nWIDTH 1\nHEIGHT 2\nDEPTH 4\nMAXVAL 65535\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
+              {0xFF, 0xFF, 0, 0, 0x80, 0x80, 0x40, 0x00, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF}),
+         Mode::RGB, 1, 2, {255, 0, 128, 0, 0, 0}, {64, 255}, 16},
+        {"PAM GRAYSCALE_ALPHA 3", file("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 3\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n", {1, 3, 2, 0}),
+         Mode::Grey, 2, 1, {85, 170}, {255, 0}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "raw.pnm", c.file, &ok, error, Mode::RGB, true);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(img.mode, c.mode);
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        EXPECT_EQ(img.pixels, c.pixels);
+        EXPECT_EQ(img.alpha, c.alpha);
+        EXPECT_EQ(ReadNote("x.ppm", img), c.bits == 16 ? "x.ppm has 16-bit samples; they were reduced to 8 bits" : "");
+        // Read into another mode, and as a mask, the same samples.
+        Image cmyk = LoadBytes(dir, "raw.pnm", c.file, &ok, error, Mode::CMYK);
+        ASSERT_TRUE(ok) << error;
+        EXPECT_EQ(cmyk.pixels, ConvertImage(img, Mode::CMYK).pixels);
+        Image mask;
+        ASSERT_TRUE(LoadMaskFile(dir + "\\raw.pnm", mask, error)) << error;
+        EXPECT_EQ(mask.pixels, ConvertImage(img, Mode::Grey).pixels);
+    }
+}
+
+// Run-length TGA whose packets run on across rows, in the file's corner orders, and a GIF's
+// picture read at its own size wherever it stands on the file's screen.
+TEST(Image, ReadsTgaRunsAcrossRowsAndGifPicturesAtTheirOwnSize) {
+    std::string dir = fhost_test::TempDir("runs"), error;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        int width, height;
+        std::vector<uint8_t> pixels, alpha;
+    };
+    auto tga = [](int type, int bits, int descriptor, int width, int height, std::vector<uint8_t> data) {
+        std::vector<uint8_t> f(18, 0);
+        f[2] = uint8_t(type), f[12] = uint8_t(width), f[14] = uint8_t(height), f[16] = uint8_t(bits), f[17] = uint8_t(descriptor);
+        f.insert(f.end(), data.begin(), data.end());
+        return f;
+    };
+    // Grey 3 x 3: a run of 4, 4 as they stand, a run of 1: rows 10 10 10 | 10 1 2 | 3 4 99 in the file's order.
+    const std::vector<uint8_t> grey = {0x83, 10, 0x03, 1, 2, 3, 4, 0x80, 99};
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 10, 0, 10, 0, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                                      0x2C, 3, 0, 4, 0, 2, 0, 1, 0, 0, 2, 2, 0x0C, 0x0A, 0, 0x3B};
+    const Case cases[] = {
+        {"grey, bottom row first", tga(11, 8, 0, 3, 3, grey), 3, 3, {3, 4, 99, 10, 1, 2, 10, 10, 10}, {}},
+        {"grey, top row first, right to left", tga(11, 8, 0x30, 3, 3, grey), 3, 3, {10, 10, 10, 2, 1, 10, 99, 4, 3}, {}},
+        {"24-bit, as they stand across rows", tga(10, 24, 0x20, 2, 2, {0x02, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0x80, 10, 11, 12}), 2, 2,
+         {3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}, {}},
+        {"GIF 2 x 1 at (3, 4) on a 10 x 10 screen", gif, 2, 1, {0, 0, 255, 255, 0, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ok;
+        Image img = LoadBytes(dir, "runs.img", c.file, &ok, error, Mode::RGB, true);
+        ASSERT_TRUE(ok) << error;
+        ASSERT_EQ(img.width, c.width);
+        ASSERT_EQ(img.height, c.height);
+        EXPECT_EQ(img.pixels, c.pixels);
+        EXPECT_EQ(img.alpha, c.alpha);
+    }
+}
+
+namespace {
+
+// Bits written least significant first, as deflate and GIF's LZW pack them.
+struct BitWriter {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    void Put(uint32_t value, int n) {
+        bits |= value << count;
+        count += n;
+        for (; count >= 8; count -= 8, bits >>= 8) out.push_back(uint8_t(bits));
+    }
+    // A Huffman code: its most significant bit first.
+    void PutCode(uint32_t code, int n) {
+        for (int i = n - 1; i >= 0; --i) Put(code >> i & 1, 1);
+    }
+    std::vector<uint8_t> Done() {
+        if (count) out.push_back(uint8_t(bits));
+        return out;
+    }
+};
+
+// What the hostile files below claim: 16384 x 16384 pixels, the host's largest picture.
+constexpr int kSide = 16384;
+
+// A GIF of one 16384 x 16384 picture whose LZW data (`bytes` of it) codes ever longer strings of
+// index 0, then the longest again and again: 4091 pixels in 12 bits, yet fewer than the picture's.
+std::vector<uint8_t> GifOfLongStrings(size_t bytes) {
+    std::vector<uint8_t> f = {'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x40, 0x81, 0, 0};
+    f.insert(f.end(), 12, 0x40);  // four colours
+    f.insert(f.end(), {0x2C, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0, 2});
+    BitWriter lzw;
+    int width = 3, next = 6;
+    lzw.Put(4, width);  // clear
+    lzw.Put(0, width);
+    while (lzw.out.size() < bytes) {
+        lzw.Put(uint32_t(std::min(next, 4095)), width);  // the string being made: the last one and its first index
+        if (next < 4096 && ++next == 1 << width && width < 12) ++width;
+    }
+    const std::vector<uint8_t> data = lzw.Done();
+    for (size_t i = 0; i < data.size(); i += 255) {
+        const size_t n = std::min<size_t>(255, data.size() - i);
+        f.push_back(uint8_t(n));
+        f.insert(f.end(), data.begin() + long(i), data.begin() + long(i + n));
+    }
+    f.insert(f.end(), {0, 0x3B});
+    return f;
+}
+
+// An interlaced 16384 x 16384 RGB PNG of this image data.
+std::vector<uint8_t> InterlacedPng(const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> header = {0, 0, 0x40, 0, 0, 0, 0x40, 0, 8, 2, 0, 0, 1};
+    return JoinPng({{"IHDR", header}, {"IDAT", data}, {"IEND", {}}});
+}
+
+// Deflate data (a zlib stream) of zeros in matches of 258 bytes, fixed codes, that turns bad (a
+// length code that does not exist) once `good` bytes are out.
+std::vector<uint8_t> ZerosThenBadCode(uint64_t good) {
+    BitWriter z;
+    z.Put(0x78, 8);
+    z.Put(0x01, 8);
+    z.Put(1, 1);          // the last block,
+    z.Put(1, 2);          // of fixed codes
+    z.PutCode(0x30, 8);   // a literal 0
+    for (uint64_t n = 1; n < good; n += 258) {
+        z.PutCode(0xC5, 8);  // length 258
+        z.PutCode(0, 5);     // distance 1
+    }
+    z.PutCode(0xC6, 8);  // length code 286
+    return z.Done();
+}
+
+}  // namespace
+
+// Small files that claim a large picture are read as the picture they hold, or refused, in a
+// process whose memory stays far below what the picture would take: whole `fhost run`s, each
+// telling its peak working set (FHOST_TIMING). A run-length or compressed reader checks that its
+// data produces the picture before it takes memory for it; a GIF's picture is read at its own
+// size, not on its screen.
+TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
+    using fhost_test::BinPath;
+    const std::string dir = fhost_test::TempDir("hostile");
+    const char* const shortFor = "damaged image (the file is too short to hold a 16384 x 16384 picture)";
+    std::vector<uint8_t> tgaRgb(18, 0), tgaGrey(18, 0);
+    tgaRgb[2] = 10, tgaRgb[13] = 0x40, tgaRgb[15] = 0x40, tgaRgb[16] = 24;  // run-length, 24 bits
+    for (int i = 0; i < 4400000 / 4; ++i) tgaRgb.insert(tgaRgb.end(), {0xFF, 1, 2, 3});
+    tgaGrey[2] = 11, tgaGrey[13] = 0x40, tgaGrey[15] = 0x40, tgaGrey[16] = 8;  // run-length grey
+    for (int i = 0; i < kSide / 128 * kSide - 1; ++i) tgaGrey.insert(tgaGrey.end(), {0xFF, 7});
+    tgaGrey.insert(tgaGrey.end(), {0x05, 1, 2});  // six pixels as they stand, two of them there
+    std::vector<uint8_t> oneRun = {255, 1, 0, 1}, endsOfLine;
+    oneRun.resize(5000, 0);
+    for (int i = 0; i < 2500; ++i) endsOfLine.insert(endsOfLine.end(), {0, 0});
+    std::vector<uint8_t> notDeflate = {0x78, 0x9C, 0xFF};
+    notDeflate.resize(790000, 0);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* says;  // null: read
+    };
+    const Case cases[] = {
+        {"GIF of 35 bytes: a 1 x 1 picture on a 16384 x 16384 screen",
+         {'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x40, 0x80, 0, 0, 0, 0, 0, 255, 255, 255, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+          2, 2, 0x44, 0x01, 0, 0x3B},
+         nullptr},
+        {"GIF picture of 100 KB of data that ends early", GifOfLongStrings(100000),
+         "damaged image (the picture's data ends before the picture does)"},
+        {"RLE8 BMP of 5 KB: one run, then the end", Bmp(kSide, kSide, 8, 1, kBmpPalette, oneRun), shortFor},
+        {"RLE8 BMP of 5 KB of ends of rows", Bmp(kSide, kSide, 8, 1, kBmpPalette, endsOfLine), shortFor},
+        {"run-length 24-bit TGA of 4.4 MB", tgaRgb, shortFor},
+        {"run-length grey TGA of 4 MB, its last packet cut", tgaGrey, "damaged image (the file ends too early)"},
+        {"interlaced PNG of 790 KB whose image data is no deflate data", InterlacedPng(notDeflate),
+         "damaged image (bad image data: invalid block type)"},
+        {"interlaced PNG whose image data turns bad near its end", InterlacedPng(ZerosThenBadCode(uint64_t(725) << 20)),
+         "damaged image (bad image data: invalid literal/length code)"},
+    };
+    SetEnvironmentVariableA("FHOST_TIMING", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = WriteBytes(dir, "in.img", c.file.data(), c.file.size());
+        const std::string out = dir + "\\out.png";
+        DeleteFileA(out.c_str());
+        const auto r = fhost_test::RunProcess("\"" + BinPath("fhost.exe") + "\" run \"" + BinPath("TestInvert.8bf") + "\" --in \"" +
+                                              in + "\" --out \"" + out + "\"");
+        if (c.says) {
+            EXPECT_NE(r.exitCode, 0) << r.output;
+            EXPECT_NE(r.output.find(in + ": " + c.says), std::string::npos) << r.output;
+            EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+        } else {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            Image result;
+            std::string error;
+            ASSERT_TRUE(LoadImageFile(out, Mode::RGB, result, error)) << error;
+            EXPECT_EQ(result.width, 1);
+            EXPECT_EQ(result.height, 1);
+            EXPECT_EQ(result.pixels, (std::vector<uint8_t>{255, 255, 255}));  // black, inverted
+        }
+        const size_t at = r.output.find("(peak working set ");
+        ASSERT_NE(at, std::string::npos) << r.output;
+        const int megabytes = std::atoi(r.output.c_str() + at + 18);
+        EXPECT_LT(megabytes, 100) << r.output;  // (about 10 MB for a 1 x 1 picture; 265 MB to 1.3 GB before)
+    }
+    SetEnvironmentVariableA("FHOST_TIMING", nullptr);
 }

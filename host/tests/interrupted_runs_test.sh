@@ -1,18 +1,26 @@
 #!/bin/bash
-# fhost runs cut off by the outside world, headless, in a Wine prefix of their own. Each way is tried
-# at moments found by halving (too early, too late) until one hits the run while it works; every
-# attempt must end in one of the ways allowed, and nothing is left behind but a whole output:
+# fhost runs cut off by the outside world, headless, in a Wine prefix of their own.
 # - changed: another program empties the input file while fhost reads it (fhost maps Netpbm files
 #   into memory): "the input file changed while it was read", exit status 2, nothing written;
-# - ctrl-c: Ctrl-C (SIGINT, which Wine hands to the console handler): "cancelled", exit status 1,
-#   nothing written;
 # - killed: the process is killed (SIGKILL) while it writes its output: the temporary file it was
 #   writing is gone with it.
+# Each of these is tried at moments found by halving (too early, too late) until one hits the run
+# while it works; every attempt must end in one of the ways allowed, and nothing is left behind but
+# a whole output.
+# - ctrl-c: Ctrl-C (SIGINT to the process group, as a terminal sends it) at moments spread from the
+#   start of the Wine process to past the end of its run, several runs at once (Wine starts slowly
+#   on a loaded machine). Each must end within a minute "cancelled", exit status 1, with the old
+#   output byte for byte and nothing else written; or, for a Ctrl-C that came once the run was under
+#   way, complete (exit status 0, the new output whole). fhost is run as ./run.sh runs it
+#   (wine_env_fhost), where this holds from the first moment, and as `wine64 fhost.exe` alone, where
+#   before fhost has made its output Wine's start-up may also kill the process (exit status 130,
+#   the old output) or drop the Ctrl-C (the run completes); never exit status 0 and no word.
 #
 #   interrupted_runs_test.sh WINE64 BIN_DIR
 set -u
 wine="$1"
 bin="$2"
+top=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d /tmp/fhost-interrupted.XXXXXX)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
@@ -60,7 +68,6 @@ attempt() {
     before=$(cd "$work" && ls out* 2>/dev/null | tr '\n' ' ')
     case "$way" in
     changed) : >"$work/in.ppm" ;;
-    ctrl-c) pkill -INT -f "fhost.exe run .*$(basename "$work")" ;;
     killed) pkill -KILL -f "fhost.exe run .*$(basename "$work")" ;;
     esac
     wait "$pid"
@@ -80,11 +87,6 @@ judge() {
         [ "$status" -eq 2 ] && [ -z "$left" ] && [[ "$said" == *"the input file changed while it was read"* ]] && return 0
         [ "$status" -eq 2 ] && [ -z "$left" ] && [[ "$said" == *"empty file"* ]] && return 1
         ;;
-    ctrl-c)
-        [ "$status" -eq 1 ] && [ -z "$left" ] && [[ "$said" == *"cancelled"* ]] && return 0
-        # Before fhost's own code starts, Wine ends the process as it will, with nothing written.
-        [ "$status" -eq 0 ] && [ -z "$left" ] && [ -z "$said" ] && return 1
-        ;;
     killed)
         [ "$status" -eq 137 ] && [ -z "$left" ] && [[ "$before" == *".tmp"* ]] && return 0
         [ "$status" -eq 137 ] && [ -z "$left" ] && return 1
@@ -94,7 +96,7 @@ judge() {
     fail "$way: an end that is not allowed"
 }
 
-for way in changed ctrl-c killed; do
+for way in changed killed; do
     early=0 late=0 hit=0 delay=1500  # milliseconds after the start; late 0: not yet known
     [ "$way" = changed ] && delay=0   # (after the mapping)
     for n in $(seq 1 24); do
@@ -115,4 +117,138 @@ for way in changed ctrl-c killed; do
     done
     [ "$hit" -eq 1 ] || fail "$way: never hit the run while it worked"
 done
+
+# ---- Ctrl-C ------------------------------------------------------------------------------------
+. "$top/scripts/wine-env.sh"  # wine_env_fhost: fhost as ./run.sh runs it
+export WINE64="$wine"
+printf 'the old output\n' >"$work/old.png"
+mkfifo "$work/never"  # (nothing is ever written to it: waits without a process)
+
+# Starts a Ctrl-C run whose output is DIR/out.png in a process group of its own, as a terminal starts
+# a command (the Ctrl-C goes to the whole group; SIGINT as the terminal leaves it): $! is the group.
+# MODE run.sh: through wine_env_fhost, as ./run.sh runs it; wine64: `wine64 fhost.exe` alone.
+ctrl_start() {
+    local mode=$1 d=$2
+    local a=(run "$(win "$bin/BrantRGB.8bf")" --threads 1 --fresh --in "$(win "$work/big.ppm")"
+             --out "$(win "$d/out.png")")
+    if [ "$mode" = run.sh ]; then
+        setsid env --default-signal=INT bash -c '. "$1"; shift; wine_env_fhost "$@"' - "$top/scripts/wine-env.sh" \
+            "$bin/fhost.exe" "${a[@]}" </dev/null >"$d/said" 2>&1 &
+    else
+        setsid env --default-signal=INT "$wine" "$bin/fhost.exe" "${a[@]}" </dev/null >"$d/said" 2>&1 &
+    fi
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# The output of a whole run, and how long one takes with four at once.
+longest=0
+for i in 1 2 3 4; do
+    mkdir -p "$work/ref$i"
+    ( t0=$(now_ms); ctrl_start wine64 "$work/ref$i"; wait $! || exit 1; echo $(($(now_ms) - t0)) >"$work/ref$i/ms" ) &
+done
+wait
+for i in 1 2 3 4; do
+    [ -s "$work/ref$i/ms" ] && cmp -s "$work/ref$i/out.png" "$work/ref1/out.png" ||
+        fail "ctrl-c: a whole run did not write the same output: $(cat "$work/ref$i/said")"
+    ms=$(cat "$work/ref$i/ms")
+    [ "$ms" -gt "$longest" ] && longest=$ms
+done
+cp "$work/ref1/out.png" "$work/new.png"
+echo "ctrl-c: a whole run takes up to $longest ms with four at once"
+
+# One attempt, in the background: the Ctrl-C DELAY ms after the Wine process started; the verdict in
+# DIR/verdict: "ok KIND ..." (KIND cancelled, complete, or wine: a Ctrl-C that Wine's start-up had,
+# where that is allowed) or "FAIL ...".
+ctrl_attempt() {
+    local mode=$1 d=$2 delay=$3
+    mkdir -p "$d"
+    cp "$work/old.png" "$d/out.png"
+    ctrl_start "$mode" "$d"
+    local group=$! _ p stat kids=""
+    # Moment 0: the Wine process has started (through the shell: its child; the shell's other
+    # children are shells). Watched and waited for without starting a process (which takes tens of
+    # milliseconds on a loaded machine).
+    for _ in $(seq 1 5000); do
+        kids=""
+        read -r kids 2>/dev/null <"/proc/$group/task/$group/children"  # (one line with no end)
+        for p in "$group" $kids; do
+            read -r stat 2>/dev/null <"/proc/$p/stat" || continue
+            [[ "$stat" == *"(wine"* || "$stat" == *"(fhost.exe)"* ]] && break 2
+        done
+        [ -e "/proc/$group" ] || break
+        read -r -t 0.002 _ <>"$work/never"
+    done
+    local ms=00$((delay % 1000))
+    read -r -t "$((delay / 1000)).${ms: -3}" _ <>"$work/never"
+    # Where the run was when the Ctrl-C went: starting (no temporary output yet: Wine's start-up, or
+    # fhost's before it makes its output), working (its temporary output made), written (the new
+    # output in place).
+    local at=starting first=""
+    compgen -G "$d/out.png.tmp*" >/dev/null && at=working
+    read -r first <"$d/out.png"
+    [ "$first" = "the old output" ] || at=written
+    kill -INT -- "-$group" 2>/dev/null
+    # A run that has not ended a minute after the Ctrl-C hangs: it is killed, and fails.
+    local hung=1
+    for _ in $(seq 1 600); do
+        if ! read -r stat 2>/dev/null <"/proc/$group/stat" || [[ "$stat" == *") Z "* ]]; then
+            hung=0
+            break
+        fi
+        read -r -t 0.1 _ <>"$work/never"
+    done
+    [ "$hung" -eq 1 ] && kill -KILL -- "-$group"
+    wait "$group"
+    local status=$?
+    sleep 0.2  # (the Wine server closes a process's files after it)
+    local said left output=other kind=FAIL
+    said=$(tr -d '\r' <"$d/said" | tr '\n' ' ')
+    left=$(cd "$d" && ls | grep -v -x -e said -e out.png | tr '\n' ' ')
+    cmp -s "$d/out.png" "$work/old.png" && output=old
+    cmp -s "$d/out.png" "$work/new.png" && output=new
+    if [ "$hung" -eq 1 ]; then
+        said="(did not end within a minute of the Ctrl-C) $said"
+    elif [ "$status" -eq 1 ] && [[ "$said" == *cancelled* ]] && [ "$output" = old ] && [ -z "$left" ]; then
+        kind="ok cancelled"
+    elif [ "$status" -eq 0 ] && [ "$output" = new ] && [ "$at" != starting ] && [[ "$left" != *tmp* ]]; then
+        kind="ok complete"  # (too late: the Ctrl-C came once the run was under way)
+    elif [ "$mode" = wine64 ] && [ "$at" = starting ] && [ -z "$left" ] &&
+         { { [ "$status" -eq 130 ] && [ "$output" = old ]; } || { [ "$status" -eq 0 ] && [ "$output" = new ]; }; }; then
+        # Wine had not yet set up its handling of the signal (it killed the process), or dropped
+        # it (the run went on to its end). Not allowed even there: exit status 0 and no word with
+        # the old output (Wine's own handler ran, not fhost's).
+        kind="ok wine"
+    fi
+    echo "$kind: $mode, Ctrl-C after $delay ms ($at): exit $status: ${said:-(nothing said)} [output: $output]${left:+ [also left: $left]}" \
+        >"$d/verdict"
+}
+
+# Moments from the start of the Wine process to well past the end of a run: close together in
+# Wine's start-up, then spread over the run. Each round runs four at once: an early and a late
+# moment through each way.
+early=(0 20 50 100 150 250 400 600)
+late=()
+for k in 1 2 3 4 5 6 7 8; do late+=($((longest * k / 5))); done
+n=0
+for ((i = 0; i < ${#early[@]}; i++)); do
+    for delay in "${early[i]}" "${late[i]}"; do
+        for mode in run.sh wine64; do
+            n=$((n + 1))
+            ctrl_attempt "$mode" "$work/ctrl$n" "$delay" &
+        done
+    done
+    wait
+done
+failed=0
+for ((k = 1; k <= n; k++)); do
+    cat "$work/ctrl$k/verdict"
+    [[ "$(cat "$work/ctrl$k/verdict")" == ok* ]] || failed=1
+done
+[ "$failed" -eq 0 ] || fail "ctrl-c: an end that is not allowed"
+for mode in run.sh wine64; do
+    grep -h -q "^ok cancelled: $mode, .*(working)" "$work"/ctrl*/verdict ||
+        fail "ctrl-c: no $mode run was cancelled while it worked"
+done
+
 echo "PASS"

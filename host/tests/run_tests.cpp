@@ -383,25 +383,30 @@ TEST(Run, InDataKeepsThePixelsFromBeforeTheRun) {
 namespace {
 
 // Rows kept in memory as a file would keep them, counting what is asked of it; `failAt` makes the
-// n-th write fail.
+// n-th write fail. With `show` it shows its rows in memory, as a file mapped into memory does.
 class MemoryRows : public RowStore {
 public:
     MemoryRows(int height, size_t rowBytes) : rows(size_t(height) * rowBytes, 0xEE), rowBytes_(rowBytes) {}
     bool Read(int y, int count, uint8_t* dst) override {
         ++reads;
+        bytes += uint64_t(count) * rowBytes_;
         std::memcpy(dst, rows.data() + size_t(y) * rowBytes_, size_t(count) * rowBytes_);
         return true;
     }
     bool Write(int y, int count, const uint8_t* src) override {
         if (++writes == failAt) return failed = true, false;
+        bytes += uint64_t(count) * rowBytes_;
         std::memcpy(rows.data() + size_t(y) * rowBytes_, src, size_t(count) * rowBytes_);
         return true;
     }
+    uint8_t* Rows() override { return show ? rows.data() : nullptr; }
     std::string Error() const override { return failed ? "the rows could not be written" : ""; }
     std::vector<uint8_t> rows;
     std::atomic<int> reads{0}, writes{0};
+    std::atomic<uint64_t> bytes{0};  // read and written
     int failAt = -1;
     std::atomic<bool> failed{false};
+    bool show = false;
 
 private:
     size_t rowBytes_;
@@ -462,24 +467,70 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
                         ASSERT_NE(expect.pixels, before.pixels);  // (grey tiles invert twice)
                     }
 
-                    StoredRun stored(before, opt);
-                    r = stored.Run(*m);
-                    ASSERT_EQ(r.result, 0) << r.hostError;
-                    EXPECT_TRUE(stored.store.rows == expect.pixels);
-                    EXPECT_NE(stored.store.writes, 0);
+                    for (bool show : {false, true}) {
+                        SCOPED_TRACE(show ? "store shows its rows" : "store keeps its rows");
+                        StoredRun stored(before, opt);
+                        stored.store.show = show;
+                        r = stored.Run(*m);
+                        ASSERT_EQ(r.result, 0) << r.hostError;
+                        EXPECT_TRUE(stored.store.rows == expect.pixels);
+                        if (!show) {
+                            EXPECT_NE(stored.store.writes, 0);
+                        }
+                    }
                 }
             }
         }
     }
-    // Tiles over more rows than the host keeps changed at once, so that it reads back what went to
-    // the store: plane 0 back as it began, the others inverted.
+    // Tiles over a large picture, in a store that shows its rows and in one that does not: plane 0
+    // back as it began, the others inverted.
     SteeringGuard guard("tiles=100");
     const Image before = GenerateSample(1400, 1000, Mode::RGB);
-    StoredRun stored(before);
-    ASSERT_EQ(stored.Run(*m).result, 0);
-    EXPECT_GT(stored.store.reads, 0);
-    for (size_t i = 0; i < before.pixels.size(); ++i)
-        ASSERT_EQ(stored.store.rows[i], i % 3 ? 255 - before.pixels[i] : before.pixels[i]) << "byte " << i;
+    for (bool show : {false, true}) {
+        StoredRun stored(before);
+        stored.store.show = show;
+        ASSERT_EQ(stored.Run(*m).result, 0);
+        for (size_t i = 0; i < before.pixels.size(); ++i)
+            ASSERT_EQ(stored.store.rows[i], i % 3 ? 255 - before.pixels[i] : before.pixels[i]) << "byte " << i;
+    }
+}
+
+// What the host moves for a filter grows with the picture, not faster: bytes copied into and out of
+// the filter's buffers and to and from a store, a pixel, at two sizes of picture, for a filter that
+// walks the picture in bands of whole rows and one that walks it in tiles of one plane (where the
+// host once took every row out of the store and back for each tile, once the rows it keeps changed
+// passed a few megabytes). Counts, not times: a slow machine does not change them.
+TEST(Run, TheHostMovesAFewBytesAPixelWhateverThePicturesSize) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    enum Where { InMemory, ShownRows, KeptRows };
+    for (const char* steer : {"band=16", "tiles=32"}) {
+        for (Where where : {InMemory, ShownRows, KeptRows}) {
+            SCOPED_TRACE(std::string(steer) + (where == InMemory ? " in memory" : where == ShownRows ? " store shows rows" : " store keeps rows"));
+            SteeringGuard guard(steer);
+            double perPixel[2] = {0, 0};
+            const int sides[2][2] = {{240, 160}, {1600, 1200}};  // 0.1 MB and 5.8 MB of RGB
+            for (int i = 0; i < 2; ++i) {
+                const Image before = GenerateSample(sides[i][0], sides[i][1], Mode::RGB);
+                RunResult r;
+                uint64_t storeBytes = 0;
+                if (where == InMemory) {
+                    Image work = before;
+                    r = RunFilter(*m, m->filters()[0], work, RunOptions());
+                } else {
+                    StoredRun stored(before);
+                    stored.store.show = where == ShownRows;
+                    r = stored.Run(*m);
+                    storeBytes = stored.store.bytes;
+                }
+                ASSERT_EQ(r.result, 0) << r.hostError;
+                perPixel[i] = double(r.bytesMoved + storeBytes) / (double(before.width) * before.height);
+            }
+            EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5) << "bytes a pixel: " << perPixel[0] << " at 240 x 160, "
+                                                             << perPixel[1] << " at 1600 x 1200";
+            EXPECT_LE(perPixel[1], 32) << "bytes a pixel of an RGB picture";
+        }
+    }
 }
 
 // A store that cannot take a rectangle stops the run with the host's input/output error; the filter

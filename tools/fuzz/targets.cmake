@@ -33,5 +33,5 @@ set(SUITE_FUZZ_TARGETS
   "fuzz_menu_resource|framework/app/dialogs/fuzz|corpus|-max_len=600"
   "fuzz_dialog_resource|framework/app/dialogs/fuzz|-|-max_len=400"
   "fuzz_effect_records|effects/mx/fuzz|corpus/effect_records|"
-  "fuzz_image_loader|host/fuzz|corpus/images|"
+  "fuzz_image_loader|host/fuzz|corpus/images|-max_len=4096,-rss_limit_mb=512"
 )

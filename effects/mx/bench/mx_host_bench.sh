@@ -7,7 +7,8 @@
 #
 #   effects/mx/bench/mx_host_bench.sh [--size WxH] [--repeat N] [--core N]
 #
-# fhost's time is the filter's calls only (median of N runs, the picture already in memory). A
+# fhost's time is the filter's calls only (median of N runs, the picture already in memory), and
+# beside it what users run: a whole `fhost run` process, file in and file out (best of N). A
 # peer's time is a whole command's wall time (best of N) less the time the same tool takes to only
 # copy the picture (its floor, printed), both reading and writing their own formats on a RAM disk.
 # Needs vips (libvips-tools) and ImageMagick 6 (imagemagick), installed by hand on this machine.
@@ -60,16 +61,16 @@ vips_floor=$(best vips copy "$work/in.v" "$work/o.v")
 im_floor=$(best $im "$work/in.mpc" "$work/o.mpc")
 echo "floors: vips copy ${vips_floor} ms, convert copy ${im_floor} ms"
 echo
-printf '| %-10s | %-18s | %-8s | %-36s | %-9s | %-8s | %-10s |\n' effect "fhost bench median" "MP/s" "peer command" "peer ms" "MP/s" "fhost/peer"
-printf '|%s|%s|%s|%s|%s|%s|%s|\n' ------------ -------------------- ---------- -------------------------------------- ----------- ---------- ------------
+printf '| %-10s | %-18s | %-8s | %-13s | %-36s | %-9s | %-8s | %-10s |\n' effect "fhost bench median" "MP/s" "fhost run" "peer command" "peer ms" "MP/s" "fhost/peer"
+printf '|%s|%s|%s|%s|%s|%s|%s|%s|\n' ------------ -------------------- ---------- --------------- -------------------------------------- ----------- ---------- ------------
 
 row() {  # effect, fhost ms, label, tool floor, command...
   local effect="$1" fms="$2" label="$3" floor="$4"; shift 4
   local raw net
   raw=$(best "$@")
   net=$(( raw > floor ? raw - floor : 1 ))
-  printf '| %-10s | %-18s | %-8s | %-36s | %-9s | %-8s | %-10s |\n' "$effect" "$fms ms" \
-    "$(awk -v m="$mp" -v t="$fms" 'BEGIN { printf "%.1f", m / (t / 1000) }')" "$label" "$net" \
+  printf '| %-10s | %-18s | %-8s | %-13s | %-36s | %-9s | %-8s | %-10s |\n' "$effect" "$fms ms" \
+    "$(awk -v m="$mp" -v t="$fms" 'BEGIN { printf "%.1f", m / (t / 1000) }')" "$run_ms ms" "$label" "$net" \
     "$(awk -v m="$mp" -v t="$net" 'BEGIN { printf "%.1f", m / (t / 1000) }')" \
     "$(awk -v a="$fms" -v b="$net" 'BEGIN { printf "%.2f", a / b }')"
 }
@@ -79,6 +80,8 @@ for effect in edge gaus glas nois pxfx sctr drip kscp; do
   line=$("${pin[@]}" "$WINE64" "$bin/fhost.exe" bench "$(winpath "$work/mods/NUX3QX_MX.8bf")" \
            --in "$(winpath "$work/in.ppm")" --repeat "$repeat")
   fms=$(echo "$line" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
+  run_ms=$(best "$WINE64" "$bin/fhost.exe" run "$(winpath "$work/mods/NUX3QX_MX.8bf")" \
+             --in "$(winpath "$work/in.ppm")" --out "$(winpath "$work/out.ppm")")
   case "$effect" in
     edge) row edge "$fms" "vips sobel" "$vips_floor" vips sobel "$work/in.v" "$work/o.v"
           row edge "$fms" "convert -edge 1" "$im_floor" $im "$work/in.mpc" -edge 1 "$work/o.mpc" ;;

@@ -7,7 +7,8 @@
 #
 #   effects/px/bench/px_host_bench.sh [--size WxH] [--repeat N] [--core N]
 #
-# fhost's time is the filter's calls only (median of N runs, the picture already in memory). A
+# fhost's time is the filter's calls only (median of N runs, the picture already in memory), and
+# beside it what users run: a whole `fhost run` process writing the texture to a file (best of N). A
 # vips time is the whole command's wall time (best of N) writing its own format on a RAM disk.
 # Needs vips (libvips-tools), installed by hand on this machine.
 set -euo pipefail
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
     --size) size="$2"; shift 2 ;;
     --repeat) repeat="$2"; shift 2 ;;
     --core) core="$2"; shift 2 ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "px_host_bench: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -47,8 +48,8 @@ perlin=$(best vips perlin "$work/perlin.v" "$w" "$h")
 worley=$(best vips worley "$work/worley.v" "$w" "$h")
 echo "vips perlin: ${perlin} ms; vips worley: ${worley} ms"
 echo
-printf '| %-16s | %-18s | %-8s | %-14s | %-14s |\n' texture "fhost bench median" "MP/s" "/ vips perlin" "/ vips worley"
-printf '|%s|%s|%s|%s|%s|\n' ------------------ -------------------- ---------- ---------------- ----------------
+printf '| %-16s | %-18s | %-8s | %-13s | %-14s | %-14s |\n' texture "fhost bench median" "MP/s" "fhost run" "/ vips perlin" "/ vips worley"
+printf '|%s|%s|%s|%s|%s|%s|\n' ------------------ -------------------- ---------- --------------- ---------------- ----------------
 for texture in default cellular; do
   mods="$work/$texture"
   mkdir "$mods"
@@ -58,7 +59,9 @@ for texture in default cellular; do
     --repeat "$repeat" 2>/dev/null | tr -d '\r' | grep 'median')
   ms=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$line")
   rate=$(sed -n 's/.*| \([0-9.]*\) MP\/s.*/\1/p' <<<"$line")
-  printf '| %-16s | %15s ms | %8s | %14s | %14s |\n' "$texture" "$ms" "$rate" \
+  run_ms=$(best "$WINE64" "$bin/fhost.exe" run "$(winpath "$mods/NUX3QX_PX.8bf")" --size "$size" \
+             --out "$(winpath "$work/out.ppm")")
+  printf '| %-16s | %15s ms | %8s | %10s ms | %14s | %14s |\n' "$texture" "$ms" "$rate" "$run_ms" \
     "$(awk -v a="$ms" -v b="$perlin" 'BEGIN { printf "%.2f", a / b }')" \
     "$(awk -v a="$ms" -v b="$worley" 'BEGIN { printf "%.2f", a / b }')"
 done

@@ -171,7 +171,7 @@ TEST(ImportPresets, FailuresAreReportedWithThePathAndWhatHappened) {
     struct Case {
         std::string path, says;
     };
-    for (const Case& c : {Case{missing, missing + " could not be opened (system error 2). It was left as it is."},
+    for (const Case& c : {Case{missing, missing + " could not be opened (the file was not found, system error 2). It was left as it is."},
                           Case{damaged, damaged + " is damaged or is not a preset file. It was left as it is."}}) {
         s.seams.messages.clear();
         EXPECT_FALSE(s.presets.ImportPresets(nullptr, s.list, c.path.c_str()));

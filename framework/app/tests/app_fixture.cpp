@@ -73,7 +73,23 @@ Registered::~Registered() {
 
 HMODULE FrameworkModule() { return GetModuleHandleA("NUX3QXHUB.dll"); }
 
+std::vector<ShownBox>& ShownBoxes() {
+    static std::vector<ShownBox> boxes;
+    return boxes;
+}
+
+namespace {
+
+int KeepBox(HWND, const char* text, const char* caption, UINT type) {
+    ShownBoxes().push_back({text ? text : "", caption ? caption : "", type});
+    return IDOK;
+}
+
+}  // namespace
+
 void PluginHostTest::SetUp() {
+    ShownBoxes().clear();
+    CPluginAppl::SetMessageBoxProc(KeepBox);
     folder = NewFolder("host");
     anchor.reset(new Registered(CopyInto(folder, "nxh_res.dll", "anchor.dll")));
     // The test module registers itself when it is loaded: its folder is the last registered one.
@@ -84,6 +100,7 @@ void PluginHostTest::SetUp() {
 
 void PluginHostTest::TearDown() {
     DeleteApp();
+    CPluginAppl::SetMessageBoxProc(nullptr);
     if (t1) FreeLibrary(t1);
     t1 = nullptr;
     anchor.reset();

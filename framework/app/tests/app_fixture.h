@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nxh {
 
@@ -46,6 +47,14 @@ private:
 HMODULE FrameworkModule();
 
 // A registered folder with the host's resource module and the test module, loaded.
+// The boxes the application showed through its message box seam (answered with OK), kept while a
+// PluginHostTest runs.
+struct ShownBox {
+    std::string text, caption;
+    UINT type;
+};
+std::vector<ShownBox>& ShownBoxes();
+
 class PluginHostTest : public ::testing::Test {
 protected:
     void SetUp() override;

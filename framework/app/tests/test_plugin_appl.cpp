@@ -440,7 +440,8 @@ TEST_F(PluginAppl, TheEntryFinishesARunTheHostLeftOpen) {
 }
 
 // Plug-in calls: a family already made beeps and is not made again; a family without a module,
-// or whose module has no PluginEntry, is a file that cannot be opened (-43), not a cancel.
+// or whose module has no PluginEntry, is said in a box (the file looked for and where, or the
+// module that would not load) and answers that the user was told, not a cancel.
 TEST_F(PluginAppl, CallAndTerminatePlugins) {
     NxT1Probe* probe = Probe();
     ASSERT_TRUE(probe);
@@ -453,13 +454,27 @@ TEST_F(PluginAppl, CallAndTerminatePlugins) {
     EXPECT_EQ(gBeeps, 1);
     EXPECT_EQ(probe->createAttempts, attempts + 1);
 
-    EXPECT_EQ(app->CallPlugin(Family("NXZZ")), -43);
+    EXPECT_TRUE(ShownBoxes().empty());
+    EXPECT_EQ(app->CallPlugin(Family("NXZZ")), +CPluginAppl::kModuleMissingTold);
+    ASSERT_EQ(ShownBoxes().size(), 1u);
+    EXPECT_EQ(ShownBoxes()[0].caption, "The filter's module was not found");
+    EXPECT_EQ(ShownBoxes()[0].type, UINT(MB_OK | MB_ICONWARNING | MB_TASKMODAL));
+    const std::string& missing = ShownBoxes()[0].text;
+    EXPECT_EQ(missing.find("The framework looks for the module of this filter as a file named NUX3QX_*.8BF that "
+                           "holds the marker \"NXZZ\", and found none in:\r\n"),
+              0u)
+        << missing;
+    EXPECT_NE(missing.find("\r\n" + folder + "\\"), std::string::npos) << missing;
+    EXPECT_EQ(missing.find("its name does not match"), std::string::npos) << missing;
     const std::string other = NewFolder("noentry");
     CopyInto(other, "nxh_noentry.dll", "NUX3QX_D.8bf");
     {
         Registered anchorThere(CopyInto(other, "nxh_res.dll", "anchor.dll"));
-        EXPECT_EQ(app->CallPlugin(Family("NXS3")), -43);
+        EXPECT_EQ(app->CallPlugin(Family("NXS3")), +CPluginAppl::kModuleMissingTold);
     }
+    ASSERT_EQ(ShownBoxes().size(), 2u);
+    EXPECT_EQ(ShownBoxes()[1].text, other + "\\NUX3QX_D.8bf holds this filter, but it could not be loaded as a "
+                                            "plug-in (system error 127).");
     RemoveFolder(other);
     EXPECT_EQ(event.result, 0);
 
