@@ -8,7 +8,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <string>
 
 #include "enhance_pass.h"
 #include "filter_api.h"
@@ -95,6 +97,21 @@ void TellAreaTooSmall(const FilterRecord* fr, int32_t width, int32_t height) {
     g_notice(fr->platformData ? fr->platformData->hwnd : 0, text, enhance_build::kCaption);
 }
 
+void FailureBox(intptr_t owner, const char* text, const char* caption) {
+    HWND window = reinterpret_cast<HWND>(owner);
+    if (window && !IsWindow(window)) window = nullptr;
+    MessageBoxA(window, text, caption, MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+}
+
+// Tells the user why the run stopped, and answers the code that says so. The box's owner is the
+// host's window named in its filter record (not for "about", whose record has none).
+int16_t TellFailure(int16_t selector, const void* filterRecord, const char* why) {
+    const FilterRecord* fr = selector != 0 ? static_cast<const FilterRecord*>(filterRecord) : nullptr;
+    const intptr_t owner = fr && fr->platformData ? fr->platformData->hwnd : 0;
+    g_tellFailure(owner, FailureWords(why).c_str(), enhance_build::kCaption);
+    return kResultFailureTold;
+}
+
 }  // namespace
 
 KeyDownFn g_keyDown = KeyDownAsync;
@@ -102,12 +119,18 @@ ProgramPathFn g_programPath = ProcessProgramPath;
 WorkMemorySourceFn g_workMemorySource = GlobalWorkMemory;
 HelpViewerFn g_helpViewer = WinHelpViewer;
 NoticeFn g_notice = NoticeBox;
+TellFailureFn g_tellFailure = FailureBox;
 // Installed with the dialogs at process attach (InstallDialogs).
 DialogChainFn g_dialogChain = nullptr;
 DialogFn g_aboutBox = nullptr;
 DialogFn g_reportDialog = nullptr;
 
 void* AllocWorkMemory(size_t bytes) { return g_workMemorySource(bytes); }
+
+std::string FailureWords(const char* why) {
+    return std::string("The enhancement stopped before it finished the picture (") +
+           (why && *why ? why : "an error of no known kind") + ").";
+}
 
 void* GlobalWorkMemory(size_t bytes) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes ? bytes : 1);
@@ -333,9 +356,17 @@ int16_t EnhanceEntry(int16_t selector, void* filterRecord, intptr_t* data, int16
         workpool::Stop();
         if (result) *result = kResultOutOfMemory;
         return kResultOutOfMemory;
+    } catch (const std::exception& e) {
+        // Another error (a part of the work on the pool that failed): said in words, not taken for
+        // bad parameters.
+        workpool::Stop();
+        const int16_t told = TellFailure(selector, filterRecord, e.what());
+        if (result) *result = told;
+        return told;
     } catch (...) {
         workpool::Stop();
-        if (result) *result = kResultBadParameters;
-        return kResultBadParameters;
+        const int16_t told = TellFailure(selector, filterRecord, nullptr);
+        if (result) *result = told;
+        return told;
     }
 }

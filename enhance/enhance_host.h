@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "enhance_params.h"
 
@@ -84,3 +85,17 @@ extern DialogChainFn g_dialogChain;
 typedef void (*DialogFn)(EnhanceParams* params);
 extern DialogFn g_aboutBox;
 extern DialogFn g_reportDialog;
+
+// A run that stops on an error other than want of memory (a part of the work on the worker pool
+// that failed, say) is told in a box with the filter's caption, owned by the host's window, and
+// answers kResultFailureTold: a positive code, for which a host shows nothing more. (Want of memory
+// answers -108, which the host puts in its own words.)
+constexpr int16_t kResultFailureTold = 9;
+
+// Seam for that box: (owner window, text, caption). The product shows a warning MessageBoxA (a host
+// without a display prints what it says).
+typedef void (*TellFailureFn)(intptr_t ownerWindow, const char* text, const char* caption);
+extern TellFailureFn g_tellFailure;
+
+// The words of that box for an error described by `why` (null: an error of no known kind).
+std::string FailureWords(const char* why);

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <initializer_list>
+#include <new>
 
 #include "dialog_ids.h"
 #include "enhance_host.h"
@@ -123,21 +125,35 @@ static void CopyOriginal(PreviewImage* preview) {
                 static_cast<size_t>(preview->original.rowBytes) * static_cast<size_t>(preview->original.height));
 }
 
-void PreviewRunAuto(PreviewImage* preview) {
+// Runs `work` on the processed picture, catching what it throws: an exception must not unwind
+// through the window procedure of the dialog that asked for the preview.
+template <class Work>
+static void RunPreview(PreviewImage* preview, const Work& work) {
+    preview->failure.clear();
     if (!preview->processed.pixels) return;
     CopyOriginal(preview);
-    RunAutoEnhance(&preview->processed, preview->params);
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        preview->failure = "there is not enough memory";
+    } catch (const std::exception& e) {
+        preview->failure = *e.what() ? e.what() : "an error of no known kind";
+    } catch (...) {
+        preview->failure = "an error of no known kind";
+    }
+}
+
+void PreviewRunAuto(PreviewImage* preview) {
+    RunPreview(preview, [&] { RunAutoEnhance(&preview->processed, preview->params); });
 }
 
 void PreviewRunFineTune(PreviewImage* preview) {
-    if (!preview->processed.pixels) return;
-    CopyOriginal(preview);
-    ApplyFineTune(&preview->processed, preview->params);
+    RunPreview(preview, [&] { ApplyFineTune(&preview->processed, preview->params); });
 }
 
 uint8_t* PreviewPixel(PreviewImage* preview, POINT point, int which) {
     const MemoryImage& image = which == 0 ? preview->processed : preview->original;
-    if (!image.pixels) return nullptr;
+    if (!image.pixels || (which == 0 && !preview->failure.empty())) return nullptr;
     return image.pixels + static_cast<intptr_t>(point.y) * image.rowBytes +
            static_cast<intptr_t>(point.x) * enhance_build::kBytesPerPixel;
 }
@@ -205,7 +221,20 @@ void TPreviewWindow::PaintAll(HDC dc) {
 
     const MemoryImage& image = which_ == 0 ? preview_->processed : preview_->original;
     const PSPixelMap* map = which_ == 0 ? &preview_->processedMap : &preview_->originalMap;
-    if (image.pixels) {
+    if (which_ == 0 && !preview_->failure.empty()) {
+        // The failed run's words in place of the picture.
+        FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+        const std::string text = "The preview could not be made (" + preview_->failure + ").";
+        RECT r = client;
+        InflateRect(&r, -4, -4);
+        HWND dialog = GetParent(window_);
+        const HGDIOBJ font = dialog ? reinterpret_cast<HGDIOBJ>(SendMessageA(dialog, WM_GETFONT, 0, 0)) : nullptr;
+        const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+        const int oldMode = SetBkMode(dc, TRANSPARENT);
+        DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
+        SetBkMode(dc, oldMode);
+        if (oldFont) SelectObject(dc, oldFont);
+    } else if (image.pixels) {
         VRect source = {0, 0, image.height, static_cast<int32>(image.width)};
         if (DrawPicture(preview_, map, &source, pic.top, pic.left, dc) != 0)
             preview_->params->result = kResultNoDisplay;

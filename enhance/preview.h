@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "enhance_params.h"
 #include "filter_api.h"
@@ -30,14 +31,22 @@ struct PreviewImage {
     PSPixelMap processedMap{};
     int16_t displayAvailable = 0;
     EnhanceParams* params;
+    // Why the last run of the processed picture failed ("" when it did not): its window then shows
+    // these words instead of the picture, until a run succeeds.
+    std::string failure;
 };
 
 // Builds both pictures for a screen rectangle and runs the full enhancement on the processed one.
 // 0, -30900 without displayPixels, -108 when a buffer cannot be had.
 int PreviewImageCreate(PreviewImage* preview, int left, int top, int right, int bottom);
+// Run the enhancement (the fine-tune steps) on the processed picture again. A run that fails (want of
+// memory, a part of the work on the worker pool that failed) ends there and leaves its words in
+// `failure`: no exception leaves these functions, which the dialogs call from their window
+// procedures.
 void PreviewRunAuto(PreviewImage* preview);
 void PreviewRunFineTune(PreviewImage* preview);
-// Address of pixel (x, y) of the processed (which 0) or original (which 1) picture.
+// Address of pixel (x, y) of the processed (which 0) or original (which 1) picture; null for the
+// processed one after a failed run.
 uint8_t* PreviewPixel(PreviewImage* preview, POINT point, int which);
 // The readouts beside the previews: the values of the pixel under the pointer before and after,
 // one row a channel (the grey build shows its level as a percentage and as the level), in the

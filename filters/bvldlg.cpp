@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -305,9 +307,13 @@ void BevelPreviewScale(BevelParams* block, int imageWidth, int imageHeight, int 
         block->height = int16_t(std::max<int64_t>(1, int64_t(block->height) * previewHeight / imageHeight));
 }
 
-int BevelPreviewRun(FilterRecord* record, CallRecord* call, BevelParams* block, GfxImage* plain, GfxImage* mask,
-                    GfxImage* out) {
-    if (!record || !call || !block || !plain || !mask || !out) return kResultFailed;
+namespace {
+
+// BevelPreviewRun's work, which may throw (want of memory, a part of the work on the worker pool
+// that failed); the record, the run's record and the block are as they were afterwards when it
+// returns.
+int RunPreviewEngine(FilterRecord* record, CallRecord* call, BevelParams* block, GfxImage* plain, GfxImage* mask,
+                     GfxImage* out) {
     const int w = plain->width, h = plain->height;
     const int planes = record->planes;
     const int pixelBytes = (plain->bitsPerPixel * plain->planes + 7) / 8;
@@ -364,6 +370,59 @@ int BevelPreviewRun(FilterRecord* record, CallRecord* call, BevelParams* block, 
     return 0;
 }
 
+void Say(char* why, size_t whySize, const char* words) {
+    if (why && whySize) snprintf(why, whySize, "%s", words && *words ? words : "an error of no known kind");
+}
+
+// Draws the words of a preview that failed into the result box, in place of the picture.
+void DrawFailure(HWND box, const char* why) {
+    if (!box) return;
+    const std::string text = std::string("The preview could not be made (") + why + ").";
+    RECT r;
+    GetClientRect(box, &r);
+    HDC dc = GetDC(box);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_WINDOW));
+    InflateRect(&r, -4, -4);
+    const HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(GetParent(box), WM_GETFONT, 0, 0));
+    const HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    const int mode = SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, text.c_str(), -1, &r, DT_CENTER | DT_WORDBREAK);
+    SetBkMode(dc, mode);
+    if (oldFont) SelectObject(dc, oldFont);
+    ReleaseDC(box, dc);
+}
+
+}  // namespace
+
+int BevelPreviewRun(FilterRecord* record, CallRecord* call, BevelParams* block, GfxImage* plain, GfxImage* mask,
+                    GfxImage* out, char* why, size_t whySize) {
+    if (why && whySize) why[0] = 0;
+    if (!record || !call || !block || !plain || !mask || !out) return kResultFailed;
+    const FilterRecord saved = *record;
+    const BevelParams savedBlock = *block;
+    const int32_t savedRows = call->rowsPerBand;
+    int failed = 0;
+    try {
+        return RunPreviewEngine(record, call, block, plain, mask, out);
+    } catch (const std::bad_alloc&) {
+        failed = kResultNoMemory;
+        Say(why, whySize, "there is not enough memory");
+    } catch (const std::exception& e) {
+        failed = kResultFailed;
+        Say(why, whySize, e.what());
+    } catch (...) {
+        failed = kResultFailed;
+        Say(why, whySize, nullptr);
+    }
+    // The run ended midway: its state goes, and the records are as they were.
+    BevelReset();
+    *record = saved;
+    *block = savedBlock;
+    call->rowsPerBand = savedRows;
+    call->previewRun = 0;
+    return failed;
+}
+
 int BevelPreview(HWND dialog, int resultBox, FilterDialogContext* context) {
     BevelDialogState* s = BevelDialogStateOf(context);
     HWND box = GetDlgItem(dialog, resultBox);
@@ -381,9 +440,12 @@ int BevelPreview(HWND dialog, int resultBox, FilterDialogContext* context) {
     }
     FilterRecord* record = context->record;
     if (record->progressProc) record->progressProc(-1, 100);
-    const int run = BevelPreviewRun(record, context->call, Block(context), s->plain, s->mask, out);
+    char why[256];
+    const int run = BevelPreviewRun(record, context->call, Block(context), s->plain, s->mask, out, why, sizeof why);
     PreviewRect at;
     if (run == 0 && FitBox(box, context->call->hostImage, &at)) DrawInto(box, context->call->hostDisplay, out, at);
+    // A run that failed on an error says so where its picture would be; the dialog goes on.
+    if (run != 0 && why[0]) DrawFailure(box, why);
     if (record->progressProc) record->progressProc(-3, 100);
     ImageFree(out);
     SetCursor(cursor);

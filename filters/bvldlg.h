@@ -76,9 +76,12 @@ void PreviewFrame(HWND dialog, int boxId);
 void BevelPreviewScale(BevelParams* block, int imageWidth, int imageHeight, int previewWidth, int previewHeight);
 // Runs the engine over the preview images as the host's run does: the rows top first, the planes
 // in the host's order, the selection from the mask image; the result goes into `out`. The
-// record, the run's record and the block are as they were afterwards. 0 or the run's result.
+// record, the run's record and the block are as they were afterwards. 0 or the run's result. A run
+// that fails on an error (want of memory, a part of the work on the worker pool that failed) ends
+// there, throws nothing (the dialog's window procedure calls it) and leaves its words in `why` (a C
+// string of at most whySize bytes; "" for any other result).
 int BevelPreviewRun(FilterRecord* record, CallRecord* call, BevelParams* block, GfxImage* plain, GfxImage* mask,
-                    GfxImage* out);
+                    GfxImage* out, char* why = nullptr, size_t whySize = 0);
 // The whole preview of a dialog: the run over its images, drawn into the result box.
 int BevelPreview(HWND dialog, int resultBox, FilterDialogContext* context);
 

@@ -12,6 +12,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <new>
 #include <string>
 
@@ -26,6 +27,10 @@ CPlugin* gPlugin = nullptr;  // the module's plug-in object between create and d
 // A filter area under 8 pixels either way: refused after the module's box said so, with a positive
 // code (the user has been told why; a host says nothing more).
 const short kAreaTooSmallTold = 8;
+// Work on the picture that stopped on an error other than want of memory (a part of the work pool
+// that failed, say): said in the module's box, and a positive code likewise. Want of memory stays
+// -108, which hosts put in their own words.
+const short kWorkStoppedTold = 9;
 
 // Sets the plane ranges the framework works on and checks the filter area and the image mode.
 template <class Record>
@@ -192,8 +197,14 @@ void __stdcall DispatchRequest(SDispatchRequest* request) {
     if (!request) return;
     try {
         Dispatch(*request);
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         request->result = -108;
+    } catch (const std::exception& e) {
+        nxnotice::TellWorkStopped(nullptr, e.what());
+        request->result = kWorkStoppedTold;
+    } catch (...) {
+        nxnotice::TellWorkStopped(nullptr, nullptr);
+        request->result = kWorkStoppedTold;
     }
 }
 
@@ -246,6 +257,18 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 namespace nxdispatch {
 
+namespace {
+
+// Says why the work stopped, in a box owned by the host's window, and leaves the code that says so
+// for the host.
+void TellWorkStopped(CPluginAppl* app, const char* why) {
+    const CHostEvent* event = app->HostEvent();
+    nxnotice::TellWorkStopped(event ? event->hostWindow : nullptr, why);
+    app->SetHostResult(kWorkStoppedTold);
+}
+
+}  // namespace
+
 long AnswerPluginMessage(std::intptr_t identity, const CCFEntryParms* parms, unsigned long family, CPlugin*& plugin,
                          PluginFactory make) {
     if (!parms) return 0;
@@ -276,8 +299,14 @@ long AnswerPluginMessage(std::intptr_t identity, const CCFEntryParms* parms, uns
             case CPluginAppl::kPluginResume: return plugin ? plugin->HandleResume(payload) : 0;
             default: return 0;
         }
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
         app->SetHostResult(-108);
+        return 1;
+    } catch (const std::exception& e) {
+        TellWorkStopped(app, e.what());
+        return 1;
+    } catch (...) {
+        TellWorkStopped(app, nullptr);
         return 1;
     }
 }

@@ -73,4 +73,8 @@ void TellUnusedSettings(HWND owner, const char* path, const std::vector<std::str
          Text(kUnusedSettingsText, path, names.c_str()) + "\r\n\r\n" + Text(kUnusedSettingsWhyText));
 }
 
+void TellWorkStopped(HWND owner, const char* why) {
+    Tell(owner, kWorkStoppedCaption, Text(kWorkStoppedText, why && *why ? why : "an error of no known kind"));
+}
+
 }  // namespace nxnotice

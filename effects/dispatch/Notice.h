@@ -20,6 +20,8 @@ enum : long {
     kAreaTooSmallCaption = 26,
     kAreaTooSmallText = 27,        // "%s": the area's width, "%s" its height
     kFileNotOpenedWhyText = 28,    // why: "%s" the error in words, "%s" the system's error number
+    kWorkStoppedCaption = 29,
+    kWorkStoppedText = 30,         // "%s": what stopped the work
     // The words of the system's common errors.
     kAccessDeniedWords = 40,
     kReadOnlyFileWords = 41,
@@ -67,5 +69,8 @@ void TellSettingsFile(HWND owner, bool storing, const char* path, unsigned long 
 // the box that names the file and the settings (`unused`, each already in words), and says that
 // the defaults were used for them and that the file was left as it is.
 void TellUnusedSettings(HWND owner, const char* path, const std::vector<std::string>& unused);
+// The work on the picture stopped on an error other than want of memory (a part of the work pool
+// that failed, say; `why` its words, or null): the box that says so.
+void TellWorkStopped(HWND owner, const char* why);
 
 }  // namespace nxnotice

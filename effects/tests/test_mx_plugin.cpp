@@ -9,6 +9,7 @@
 #include "image_files.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
+#include "terminal_boxes.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 using namespace nxtest;
 using namespace mxtest;
@@ -632,37 +634,61 @@ TEST(MxHostLibrary, ProgressAndAbortReachTheProcesses) {
     EXPECT_EQ("", FirstDifference(again, whole));
 }
 
-// A part of the work pool that fails in the middle of a run (memory, say) ends the run with
-// "out of memory" (-108), not with a half-drawn picture reported as done; the next run is whole.
-// The part is made to fail through the tests' hook of the framework library the module uses.
-TEST(MxHostLibrary, AFailedPartOfThePoolFailsTheRun) {
+// A part of the work pool that fails in the middle of a run ends the run, not with a half-drawn
+// picture reported as done, and the next run is whole: for want of memory with "out of memory"
+// (-108), which the host puts in words; for another error with the module's own box, which says
+// what stopped the work, and a positive code for which the host says nothing more (not "out of
+// memory"). The part is made to fail through the tests' hook of the framework library the module
+// uses; the module's boxes are answered as a host without a display answers them.
+TEST(MxHostLibrary, AFailedPartOfThePoolFailsTheRunInItsOwnWords) {
     ModuleFolder folder("mxfailedpart");
+    struct Failure {
+        const char* name;
+        void (*hook)(long part);
+        int16_t result;
+        const char* box;  // what the box says, or null for none
+    };
+    const Failure failures[] = {
+        {"memory", [](long part) { if (part == 1) throw std::bad_alloc(); }, -108, nullptr},
+        {"another error", [](long part) { if (part == 1) throw std::runtime_error("a worker stopped"); }, 9,
+         "The effect stopped before it finished the picture (a part of the work failed: a worker stopped)."},
+    };
     for (int which : {0, 1}) {  // edge (rows in bands), the Gaussian (scratch rows)
-        SCOPED_TRACE(which);
-        StoreCase(folder, EffectCases()[size_t(which)]);
-        const fhost::Image input = fhost::GenerateSample(300, 200, fhost::Mode::RGB);
-        SetEnvironmentVariableA("FILTER_THREADS", "4");
-        LoadedModule mx(folder, "NUX3QX_MX.8bf");
-        ASSERT_TRUE(mx.module);
-        // The framework library the module is bound to (one of that name per process).
-        HMODULE hub = GetModuleHandleA("NUX3QXHUB.dll");
-        ASSERT_TRUE(hub);
-        using SetHook = void (*)(void (*)(long));
-        const auto setHook = reinterpret_cast<SetHook>(
-            reinterpret_cast<void*>(GetProcAddress(hub, "_ZN9CWorkPool11SetPartHookEPFvlE")));
-        ASSERT_TRUE(setHook);
-        fhost::Image failed = input;
-        setHook([](long part) {
-            if (part == 1) throw std::bad_alloc();
-        });
-        fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), failed, fhost::RunOptions());
-        setHook(nullptr);
-        EXPECT_EQ(r.result, -108);
-        fhost::Image again = input;
-        r = fhost::RunFilter(*mx.module, mx.Filter(), again, fhost::RunOptions());
-        EXPECT_EQ(r.result, 0) << r.hostError;
-        EXPECT_NE("", FirstDifference(again, input));
-        SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+        for (const Failure& f : failures) {
+            SCOPED_TRACE(testing::Message() << which << ", " << f.name);
+            StoreCase(folder, EffectCases()[size_t(which)]);
+            const fhost::Image input = fhost::GenerateSample(300, 200, fhost::Mode::RGB);
+            SetEnvironmentVariableA("FILTER_THREADS", "4");
+            LoadedModule mx(folder, "NUX3QX_MX.8bf");
+            ASSERT_TRUE(mx.module);
+            fhost::AnswerBoxesOnTheTerminal(mx.module->handle());
+            // The framework library the module is bound to (one of that name per process).
+            HMODULE hub = GetModuleHandleA("NUX3QXHUB.dll");
+            ASSERT_TRUE(hub);
+            using SetHook = void (*)(void (*)(long));
+            const auto setHook = reinterpret_cast<SetHook>(
+                reinterpret_cast<void*>(GetProcAddress(hub, "_ZN9CWorkPool11SetPartHookEPFvlE")));
+            ASSERT_TRUE(setHook);
+            fhost::Image failed = input;
+            const size_t said = fhost::FilterMessages().size();
+            setHook(f.hook);
+            fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), failed, fhost::RunOptions());
+            setHook(nullptr);
+            EXPECT_EQ(r.result, f.result);
+            const std::vector<std::string> boxes(fhost::FilterMessages().begin() + long(said),
+                                                 fhost::FilterMessages().end());
+            if (f.box) {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_EQ(boxes[0], f.box);
+            } else {
+                EXPECT_TRUE(boxes.empty());
+            }
+            fhost::Image again = input;
+            r = fhost::RunFilter(*mx.module, mx.Filter(), again, fhost::RunOptions());
+            EXPECT_EQ(r.result, 0) << r.hostError;
+            EXPECT_NE("", FirstDifference(again, input));
+            SetEnvironmentVariableA("FILTER_THREADS", nullptr);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "dialog_chain.h"
@@ -14,6 +16,7 @@
 #include "finetune.h"
 #include "preview.h"
 #include "settings.h"
+#include "workpool.h"
 
 namespace {
 
@@ -374,6 +377,44 @@ TEST_F(PreviewTest, ABandRefusedWhileSamplingLeavesTheRestBlackAndThePassRuns) {
     EXPECT_NE(std::memcmp(o.pixels, preview.processed.pixels, copy.size()), 0);
     host.TakeBack();
     FreeParams(host.data);
+}
+
+// A part of the enhancement that fails while a preview is made or run again (through the pool's
+// test hook: want of memory, another error) ends that run only: nothing is thrown to the dialog
+// that asked, the failure's words are kept for the preview window, and the next run that succeeds
+// clears them.
+TEST_F(PreviewTest, AFailedPartEndsThePreviewRunInWords) {
+    struct Failure {
+        const char* name;
+        void (*hook)(int part);
+        const char* words;
+    };
+    const Failure failures[] = {
+        {"memory", [](int) { throw std::bad_alloc(); }, "there is not enough memory"},
+        {"another error", [](int) { throw std::runtime_error("a worker stopped"); }, "a worker stopped"},
+        {"no standard type", [](int) { throw 7; }, "an error of no known kind"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        TestImage image = MakeTestImage(120, 80);
+        FakeHost host(&image);
+        host.record.displayPixels = DisplayLog::Display;
+        Start(host);
+        PreviewImage preview(host.Params());
+        workpool::SetPartHook(f.hook);
+        int made = -1;
+        EXPECT_NO_THROW(made = PreviewImageCreate(&preview, 0, 0, 100, 80));
+        EXPECT_EQ(made, 0) << "the pictures are there; their run failed";
+        EXPECT_EQ(preview.failure, f.words);
+        EXPECT_NO_THROW(PreviewRunFineTune(&preview));
+        EXPECT_EQ(preview.failure, f.words);
+        workpool::SetPartHook(nullptr);
+        PreviewRunAuto(&preview);
+        EXPECT_EQ(preview.failure, "");
+        EXPECT_NE(PreviewPixel(&preview, POINT{0, 0}, 0), nullptr);
+        host.TakeBack();
+        FreeParams(host.data);
+    }
 }
 
 TEST_F(PreviewTest, NoDisplayCallbackRefusesThePreview) {

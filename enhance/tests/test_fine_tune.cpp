@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "dialog_chain.h"
@@ -13,6 +14,8 @@
 #include "enhance_test_host.h"
 #include "fine_tune_dialog.h"
 #include "finetune.h"
+#include "preview.h"
+#include "workpool.h"
 
 namespace {
 
@@ -216,6 +219,49 @@ TEST_F(FineTuneTest, ControlShowsTheOriginal) {
     }});
     EXPECT_EQ(enhancedShown, (std::vector<bool>{false, true}));
     EXPECT_EQ(originalShown, (std::vector<bool>{true, false}));
+}
+
+// A part of the preview's work that fails (a part on the worker pool, through the pool's test hook)
+// ends that preview: no exception reaches the dialog's window procedure, the preview window shows
+// why in words instead of the picture, and the dialog goes on: the next refresh that succeeds
+// shows the picture again, and OK ends the dialog as always.
+int g_displayCalls = 0;
+OSErr DisplayCounted(const PSPixelMap*, const VRect*, int32, int32, void*) {
+    ++g_displayCalls;
+    return 0;
+}
+
+TEST_F(FineTuneTest, AFailedPartEndsThePreviewInWordsAndTheDialogGoesOn) {
+    host->record.displayPixels = DisplayCounted;
+    const INT_PTR code = Run({[&](HWND d) {
+        FineTuneDialog* f = Object(d);
+        HWND enhanced = GetDlgItem(d, IDC_FT_ENHANCED);
+        auto* window = static_cast<TPreviewWindow*>(GetWindowObject(enhanced));
+        ASSERT_TRUE(window);
+        RECT client;
+        GetClientRect(enhanced, &client);
+        Capture cap(client.right, client.bottom);
+        workpool::SetPartHook([](int) { throw std::runtime_error("a worker stopped"); });
+        Move(d, 0, 40);
+        workpool::SetPartHook(nullptr);
+        EXPECT_EQ(f->preview_.failure, "a worker stopped");
+        EXPECT_EQ(PreviewPixel(&f->preview_, POINT{1, 1}, 0), nullptr) << "no readout of a failed picture";
+        g_displayCalls = 0;
+        window->PaintAll(cap.dc());
+        EXPECT_EQ(g_displayCalls, 0) << "the failed picture was drawn";
+        int dark = 0;
+        for (int y = 0; y < client.bottom; ++y)
+            for (int x = 0; x < client.right; ++x) dark += GetRValue(cap.At(x, y)) < 64;
+        EXPECT_GT(dark, 20) << "no words";
+
+        Move(d, 0, 30);
+        EXPECT_EQ(f->preview_.failure, "");
+        EXPECT_TRUE(ProcessedIsFineTuneOfOriginal(f));
+        window->PaintAll(cap.dc());
+        EXPECT_EQ(g_displayCalls, 1);
+        PostCommand(d, IDOK);
+    }});
+    EXPECT_EQ(code, 1);
 }
 
 TEST_F(FineTuneTest, EndCodes) {

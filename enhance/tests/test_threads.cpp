@@ -6,10 +6,13 @@
 
 #include <cstring>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "despeckle.h"
 #include "despeckle_kernels.h"
+#include "enhance_host.h"
 #include "enhance_pass.h"
 #include "enhance_test_host.h"
 #include "sharpness.h"
@@ -126,26 +129,57 @@ TEST(PassThreads, AMemoryImageGivesTheSameBytes) {
     EXPECT_TRUE(one == run("7"));
 }
 
-// A part that fails in the middle of a run (memory, say) ends the run with "out of memory", not
-// with a picture reported as done; the next run goes through.
-TEST(PassThreads, AFailedPartFailsTheRun) {
+// A part that fails in the middle of a run ends the run, not with a picture reported as done, and
+// the next run goes through: for want of memory with "out of memory" (-108), which the host puts in
+// words; for another error (an exception of another kind) with words of the filter's own, in its
+// box, and a positive code for which the host says nothing more (not "bad parameters").
+std::vector<std::string> g_boxes;
+
+TEST(PassThreads, AFailedPartFailsTheRunInItsOwnWords) {
+    struct Failure {
+        const char* name;
+        void (*hook)(int part);
+        int16_t result;
+        const char* box;  // the text of the box, or null for none
+    };
+    const Failure failures[] = {
+        {"memory", [](int part) { if (part == 1) throw std::bad_alloc(); }, -108, nullptr},
+        {"another error", [](int part) { if (part == 1) throw std::runtime_error("a worker stopped"); },
+         kResultFailureTold, "The enhancement stopped before it finished the picture (a worker stopped)."},
+        {"no standard type", [](int part) { if (part == 1) throw 7; }, kResultFailureTold,
+         "The enhancement stopped before it finished the picture (an error of no known kind)."},
+    };
     const PoolForAnyArea pool;
-    workpool::Stop();
-    SetEnvironmentVariableA("FILTER_THREADS", "3");
-    TestImage image = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
-    {
-        FakeHost host(&image);
-        workpool::SetPartHook([](int part) {
-            if (part == 1) throw std::bad_alloc();
-        });
-        const int16_t result = host.Run();
-        workpool::SetPartHook(nullptr);
-        EXPECT_EQ(result, -108);
-        EXPECT_EQ(workpool::LiveWorkers(), 0);
+    const TellFailureFn savedTell = g_tellFailure;
+    g_tellFailure = [](intptr_t, const char* text, const char* caption) {
+        g_boxes.push_back(std::string(caption) + ": " + text);
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        workpool::Stop();
+        SetEnvironmentVariableA("FILTER_THREADS", "3");
+        g_boxes.clear();
+        TestImage image = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
+        {
+            FakeHost host(&image);
+            workpool::SetPartHook(f.hook);
+            const int16_t result = host.Run();
+            workpool::SetPartHook(nullptr);
+            EXPECT_EQ(result, f.result);
+            EXPECT_EQ(workpool::LiveWorkers(), 0);
+        }
+        if (f.box) {
+            ASSERT_EQ(g_boxes.size(), 1u);
+            EXPECT_EQ(g_boxes[0], std::string(enhance_build::kCaption) + ": " + f.box);
+        } else {
+            EXPECT_TRUE(g_boxes.empty());
+        }
+        TestImage again = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
+        FakeHost host(&again);
+        EXPECT_EQ(host.Run(), 0);
+        EXPECT_FALSE(again == MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7)) << "not enhanced";
     }
-    TestImage again = MakeTestImage(300000 / (kBpp * 101) - 10, 101, 30, 200, 7);
-    FakeHost host(&again);
-    EXPECT_EQ(host.Run(), 0);
+    g_tellFailure = savedTell;
     SetEnvironmentVariableA("FILTER_THREADS", nullptr);
 }
 

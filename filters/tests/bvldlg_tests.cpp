@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "dialog_driver.h"
 #include "test_env.h"
 #include "test_host.h"
+#include "workpool.h"
 
 namespace {
 
@@ -166,6 +169,42 @@ TEST_F(BevelDialogs, CancelAfterPreviewsLeavesTheBlockAndThePicture) {
     EXPECT_EQ(memcmp(p.host.Bevel(), &before, sizeof before), 0);
     EXPECT_EQ(p.host.image, picture);
     EXPECT_EQ(Stored("Glass", "Last Used"), "");
+}
+
+// A preview whose run fails (a part on the worker pool, through its test hook) says why in the result
+// box; the dialog goes on: the next preview runs, and OK keeps the controls' values for the run.
+TEST_F(BevelDialogs, AFailedPreviewSaysWhyAndTheDialogGoesOn) {
+    PictureHost p(120, 80, 3);
+    const auto& ids = kGlassDialog;
+    COLORREF corner = 0;
+    int dark = 0;
+    int result = RunWithSteps(
+        {[&](HWND d) {
+            SliderSetValue(d, ids.refraction, 90);
+            Send(d, ids.refraction);
+            workpool::SetPartHook([](int) { throw std::runtime_error("a worker stopped"); });
+            Send(d, ids.preview);
+            workpool::SetPartHook(nullptr);
+            HWND box = GetDlgItem(d, ids.result);
+            RECT r;
+            GetClientRect(box, &r);
+            HDC dc = GetDC(box);
+            corner = GetPixel(dc, 1, 1);
+            for (int y = 0; y < r.bottom; ++y)
+                for (int x = 0; x < r.right; ++x) dark += GetRValue(GetPixel(dc, x, y)) < 64;
+            ReleaseDC(box, dc);
+            EXPECT_EQ(DialogContext(d)->call->previewRun, 0);
+            Send(d, ids.preview);
+            Post(d, IDOK);
+        }},
+        [&] { return int(p.host.Call(filterSelectorParameters, kFilterGlass)); });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(corner, GetSysColor(COLOR_WINDOW)) << "the box does not show the words";
+    EXPECT_GT(dark, 20) << "no words";
+    EXPECT_EQ(Previews(p.host), 2);
+    ASSERT_NE(p.host.Bevel(), nullptr);
+    EXPECT_EQ(p.host.Bevel()->refraction, 90);
+    EXPECT_EQ(p.host.Run(kFilterGlass), 0);
 }
 
 TEST_F(BevelDialogs, TheTimerPreviewsOnceASecondAfterTheLastChangeAndResetPreviewsAtOnce) {
@@ -482,6 +521,53 @@ TEST(BevelPreview, ThePreviewIsAHostRunOnTheScaledPicture) {
         ImageFree(mask);
         ImageFree(out);
         ImageFree(expected);
+    }
+}
+
+// A part of the preview's run that fails (through the worker pool's test hook: want of memory,
+// another error) ends the run there: nothing is thrown to the dialog's window procedure, the words
+// say why, the records are as they were, and the next run goes through.
+TEST(BevelPreview, AFailedPartEndsThePreviewRunInWords) {
+    struct Failure {
+        const char* name;
+        void (*hook)(int part);
+        int result;
+        const char* words;
+    };
+    const Failure failures[] = {
+        {"memory", [](int) { throw std::bad_alloc(); }, kResultNoMemory, "there is not enough memory"},
+        {"another error", [](int) { throw std::runtime_error("a worker stopped"); }, kResultFailed,
+         "a worker stopped"},
+        {"no standard type", [](int) { throw 7; }, kResultFailed, "an error of no known kind"},
+    };
+    const int w = 36, h = 24;
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        TestHost large(4 * w, 4 * h, 3);
+        large.UseBevel(kFilterVardane, BevelValues(kFilterVardane, "20, 30, 3, 0, 60, 30, 135, 45"));
+        std::vector<uint8_t> mask(size_t(w) * h, 255);
+        GfxImage* plain = EngineImageOf(Picture(w, h, 3), w, h, 3);
+        GfxImage* maskImage = EngineImageOf(mask, w, h, 1);
+        GfxImage* out = ImageCreateLike(plain, w, h);
+        ASSERT_TRUE(plain && maskImage && out);
+        CallRecord call = {};
+        const BevelParams before = *large.Bevel();
+        const FilterRecord record = large.rec;
+        char why[256] = "(none)";
+        int run = 0;
+        workpool::SetPartHook(f.hook);
+        EXPECT_NO_THROW(run = BevelPreviewRun(&large.rec, &call, large.Bevel(), plain, maskImage, out, why, sizeof why));
+        workpool::SetPartHook(nullptr);
+        EXPECT_EQ(run, f.result);
+        EXPECT_STREQ(why, f.words);
+        EXPECT_EQ(memcmp(large.Bevel(), &before, sizeof before), 0);
+        EXPECT_EQ(memcmp(&large.rec, &record, sizeof record), 0);
+        EXPECT_EQ(call.previewRun, 0);
+        EXPECT_EQ(BevelPreviewRun(&large.rec, &call, large.Bevel(), plain, maskImage, out, why, sizeof why), 0);
+        EXPECT_STREQ(why, "");
+        ImageFree(plain);
+        ImageFree(maskImage);
+        ImageFree(out);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <exception>
 #include <new>
 #include <stdint.h>
 #include <stdlib.h>
@@ -102,14 +104,23 @@ long CWorkPool::Threads() { return workpool::Threads(); }
 
 long CWorkPool::PartsFor(long long n, long long least) { return workpool::PartsFor(n, least); }
 
-unsigned char CWorkPool::Run(long parts, PartFn fn, void* context) {
+unsigned char CWorkPool::Run(long parts, PartFn fn, void* context, char* why, unsigned long whySize) {
     LongCall call{fn, context};
+    const auto say = [why, whySize](const char* words) {
+        if (why && whySize) std::snprintf(why, whySize, "%s", words);
+    };
     try {
         workpool::Run(int(parts), &LongCall::Part, &call);
+    } catch (const std::bad_alloc&) {
+        return kPartOutOfMemory;
+    } catch (const std::exception& e) {
+        say(e.what());
+        return kPartFailed;
     } catch (...) {
-        return 0;
+        say("an error of no known kind");
+        return kPartFailed;
     }
-    return 1;
+    return kDone;
 }
 
 unsigned char* CWorkPool::Scratch(unsigned long bytes) {

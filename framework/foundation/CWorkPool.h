@@ -20,7 +20,9 @@
 #include "VxDefs.h"
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
+#include <new>
 
 class VX_API CWorkPool {
 public:
@@ -28,12 +30,20 @@ public:
 
     // Threads a Run uses: the calling thread and the workers.
     static long Threads();
-    // Runs fn(context, part) for every part; 0 when a part threw (the other parts still ran; the
-    // exception stays in the library).
-    static unsigned char Run(long parts, PartFn fn, void* context);
+    // What a Run of the library's answers.
+    enum ERun : unsigned char {
+        kPartFailed = 0,     // a part threw, not for want of memory: its words are in `why`
+        kDone = 1,           // every part ended
+        kPartOutOfMemory = 2 // a part ran out of memory
+    };
+    // Runs fn(context, part) for every part. When a part throws, the other parts still run, and the
+    // exception stays in the library: the answer says what it was, and for another than want of
+    // memory its what() goes to `why` (a C string of at most whySize bytes) when given.
+    static unsigned char Run(long parts, PartFn fn, void* context, char* why = nullptr, unsigned long whySize = 0);
     // Runs body(part) for every part. When a part throws, the other parts still run and the first
     // exception is thrown again here once every part has ended (in the caller's module: it never
-    // passes through the library); a part that failed in the library throws SPartFailed.
+    // passes through the library); a part that failed in the library throws std::bad_alloc for want
+    // of memory, else SPartFailed with its words.
     template <class Body>
     static void Run(long parts, const Body& body) {
         struct Call {
@@ -50,12 +60,22 @@ public:
             }
         } call;
         call.body = &body;
-        const unsigned char done = Run(parts, &Call::Part, &call);
+        char why[SPartFailed::kWords] = "";
+        const unsigned char done = Run(parts, &Call::Part, &call, why, sizeof why);
         if (call.failure) std::rethrow_exception(call.failure);
-        if (!done) throw SPartFailed();
+        if (done == kPartOutOfMemory) throw std::bad_alloc();
+        if (done != kDone) throw SPartFailed(why);
     }
+    // A part that failed in the library, not for want of memory: "a part of the work failed", and
+    // why when the library could say.
     struct SPartFailed : std::exception {
-        const char* what() const noexcept override { return "a part of the work failed"; }
+        enum { kWords = 200 };
+        char words[kWords];
+        explicit SPartFailed(const char* why = nullptr) {
+            if (why && *why) std::snprintf(words, sizeof words, "a part of the work failed: %s", why);
+            else std::snprintf(words, sizeof words, "a part of the work failed");
+        }
+        const char* what() const noexcept override { return words; }
     };
     // Part `part` of `parts` equal shares of begin .. end: its first element and the one after its
     // last.

@@ -15,9 +15,17 @@
 // for exceptions. At the end of the process nothing is done: the other threads are gone, perhaps
 // holding locks, and the system takes everything back.
 //
-// Locks and conditions live in their own word (as the library's static initialisers want); a
-// thread that has to wait sleeps on one condition variable of the module's, which every release
-// that may have a waiter wakes. The waits are rare (two threads starting the same static, say).
+// Locks, conditions and once flags live in their own word (as the library's static initialisers
+// want). A thread that has to wait sleeps on a record of its own, filed under the address of the
+// word it waits on; a lock that is freed wakes the first thread filed under its word, a broadcast
+// or a once that ends wakes those of its word, and no other thread wakes.
+//
+// A lock is plain or recursive by its static initialiser (std::recursive_mutex's): a recursive
+// lock keeps its owner and its depth in its word. A once whose function throws is not done: the
+// exception goes on to the caller, and the next call runs the function again (as std::call_once
+// wants). What is not here a module cannot use, or it fails to link: locks with attributes, a lock
+// tried without waiting, a timed wait, a signal to one waiter, a key deleted (as the library's
+// thread-local objects with destructors want), threads.
 #include "module_life.h"
 
 #include <windows.h>
@@ -35,23 +43,69 @@ namespace {
 constexpr unsigned kKeys = 8;
 constexpr int kDestructorRounds = 4;
 
-// Where waiting threads sleep.
-SRWLOCK g_parking = SRWLOCK_INIT;
-CONDITION_VARIABLE g_parked = CONDITION_VARIABLE_INIT;
+// ---- Parking --------------------------------------------------------------------------------------
+// A waiting thread's record, on its own stack, in the list of its word's bucket while it sleeps.
 
-void WakeParked() {
-    // Taking the lock orders this wake after the check of a thread that is about to sleep.
-    AcquireSRWLockExclusive(&g_parking);
-    ReleaseSRWLockExclusive(&g_parking);
-    WakeAllConditionVariable(&g_parked);
+struct Parked {
+    const volatile void* word;
+    Parked* next;
+    CONDITION_VARIABLE wake;
+    bool woken;
+};
+
+struct Bucket {
+    SRWLOCK lock;
+    Parked* first;
+    Parked* last;
+};
+
+constexpr unsigned kBuckets = 64;
+Bucket g_buckets[kBuckets];  // all zero: free locks (SRWLOCK_INIT) and empty lists
+
+Bucket& BucketOf(const volatile void* word) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(word);
+    return g_buckets[((a >> 3) ^ (a >> 11)) % kBuckets];
 }
 
-// Sleeps while blocked() answers true.
+// Sleeps until woken for `word`, when blocked() answers true. The answer is taken under the
+// bucket's lock, which a wake takes after the word changed: a change made before the thread sleeps
+// is seen by blocked(), one made after it finds the thread's record.
 template <class Blocked>
-void ParkWhile(const Blocked& blocked) {
-    AcquireSRWLockExclusive(&g_parking);
-    while (blocked()) SleepConditionVariableSRW(&g_parked, &g_parking, INFINITE, 0);
-    ReleaseSRWLockExclusive(&g_parking);
+void Park(const volatile void* word, const Blocked& blocked) {
+    Bucket& bucket = BucketOf(word);
+    AcquireSRWLockExclusive(&bucket.lock);
+    if (blocked()) {
+        Parked self{word, nullptr, CONDITION_VARIABLE_INIT, false};
+        if (bucket.last) bucket.last->next = &self;
+        else bucket.first = &self;
+        bucket.last = &self;
+        while (!self.woken) SleepConditionVariableSRW(&self.wake, &bucket.lock, INFINITE, 0);
+    }
+    ReleaseSRWLockExclusive(&bucket.lock);
+}
+
+// Wakes the thread that has slept longest on `word` (all: every thread sleeping on it).
+void Unpark(const volatile void* word, bool all) {
+    Bucket& bucket = BucketOf(word);
+    AcquireSRWLockExclusive(&bucket.lock);
+    Parked* previous = nullptr;
+    for (Parked* p = bucket.first; p;) {
+        Parked* const next = p->next;
+        if (p->word != word) {
+            previous = p;
+        } else {
+            if (previous) previous->next = next;
+            else bucket.first = next;
+            if (bucket.last == p) bucket.last = previous;
+            p->woken = true;
+            // Under the lock: the record stays on its thread's stack until the thread has the
+            // lock again.
+            WakeConditionVariable(&p->wake);
+            if (!all) break;
+        }
+        p = next;
+    }
+    ReleaseSRWLockExclusive(&bucket.lock);
 }
 
 // ---- Keys -----------------------------------------------------------------------------------------
@@ -134,6 +188,75 @@ void NTAPI ThreadCallback(PVOID, DWORD reason, PVOID) {
 // the keys).
 __attribute__((constructor(101))) void RegisterCleaning() { modulelife::AtUnload(ModuleUnloaded); }
 
+// ---- Locks ----------------------------------------------------------------------------------------
+// A plain lock's word: 0 or a static initialiser (-1, -2) free, 1 held, 2 held and perhaps waited
+// for. A recursive lock's word (static initialiser -3): -3 free; held, the address of the owner's
+// thread environment block (a page of its own, so its low 12 bits are free), the depth in bits 1
+// to 10, and bit 0 set when a thread may be waiting. No held word of either kind is a value of the
+// other.
+
+constexpr intptr_t kRecursiveFree = -3;
+constexpr intptr_t kWaited = 1;
+constexpr intptr_t kDepthOne = 2;
+constexpr intptr_t kDepthMask = 0x7FE;
+constexpr intptr_t kOwnerMask = ~intptr_t(0xFFF);
+constexpr int kSpins = 64;
+
+bool IsRecursive(intptr_t word) { return word < -2 || word > 2; }
+
+// The calling thread's environment block (what NtCurrentTeb answers, read here directly: GCC 12
+// takes the header's segment read for an access out of bounds).
+intptr_t Self() {
+    intptr_t block;
+#ifdef _WIN64
+    __asm__("movq %%gs:0x30, %0" : "=r"(block));
+#else
+    __asm__("movl %%fs:0x18, %0" : "=r"(block));
+#endif
+    return block;
+}
+
+bool HeldBySelf(intptr_t word) { return word != kRecursiveFree && (word & kOwnerMask) == Self(); }
+
+int LockRecursive(intptr_t* word) {
+    intptr_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+    if (HeldBySelf(seen)) {
+        // One level deeper: only the owner changes the depth, another thread only the mark.
+        if ((seen & kDepthMask) == kDepthMask) return EAGAIN;
+        __atomic_fetch_add(word, kDepthOne, __ATOMIC_RELAXED);
+        return 0;
+    }
+    for (int spin = 0;; ++spin) {
+        seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+        if (seen == kRecursiveFree) {
+            // A thread past its spins takes the lock marked: others may sleep on it still.
+            const intptr_t held = Self() | kDepthOne | (spin >= kSpins ? kWaited : 0);
+            if (__atomic_compare_exchange_n(word, &seen, held, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return 0;
+            continue;
+        }
+        if (spin < kSpins) {
+            YieldProcessor();
+            continue;
+        }
+        if (!(seen & kWaited) &&
+            !__atomic_compare_exchange_n(word, &seen, seen | kWaited, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+            continue;
+        const intptr_t marked = seen | kWaited;
+        Park(word, [&] { return __atomic_load_n(word, __ATOMIC_RELAXED) == marked; });
+    }
+}
+
+int UnlockRecursive(intptr_t* word) {
+    const intptr_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+    if (!HeldBySelf(seen)) return EPERM;
+    if ((seen & kDepthMask) != kDepthOne) {
+        __atomic_fetch_sub(word, kDepthOne, __ATOMIC_RELEASE);
+        return 0;
+    }
+    if (__atomic_exchange_n(word, kRecursiveFree, __ATOMIC_SEQ_CST) & kWaited) Unpark(word, false);
+    return 0;
+}
+
 }  // namespace
 
 // The loader calls this for every thread that ends while the module is loaded.
@@ -196,57 +319,67 @@ int pthread_setspecific(pthread_key_t key, const void* value) {
 }
 
 // ---- Once -----------------------------------------------------------------------------------------
-// 0: not yet, 1: running, 2: done.
+// 0: not yet, 1: running, 2: done, 3: running and waited for.
 
 int pthread_once(pthread_once_t* once, void (*function)(void)) {
-    volatile LONG* state = reinterpret_cast<volatile LONG*>(once);
-    if (InterlockedCompareExchange(state, 2, 2) == 2) return 0;
-    if (InterlockedCompareExchange(state, 1, 0) == 0) {
-        function();
-        InterlockedExchange(state, 2);
-        WakeParked();
-        return 0;
+    long* state = once;
+    for (;;) {
+        long seen = __atomic_load_n(state, __ATOMIC_ACQUIRE);
+        if (seen == 2) return 0;
+        if (seen == 0) {
+            if (!__atomic_compare_exchange_n(state, &seen, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) continue;
+            try {
+                function();
+            } catch (...) {
+                // Not done: the exception goes to the caller, and a waiting thread (or the next
+                // caller) runs the function again.
+                if (__atomic_exchange_n(state, 0, __ATOMIC_SEQ_CST) == 3) Unpark(state, true);
+                throw;
+            }
+            if (__atomic_exchange_n(state, 2, __ATOMIC_SEQ_CST) == 3) Unpark(state, true);
+            return 0;
+        }
+        if (seen == 1 && !__atomic_compare_exchange_n(state, &seen, 3, false, __ATOMIC_SEQ_CST, __ATOMIC_RELAXED))
+            continue;
+        Park(state, [&] { return __atomic_load_n(state, __ATOMIC_RELAXED) == 3; });
     }
-    ParkWhile([&] { return InterlockedCompareExchange(state, 2, 2) != 2; });
-    return 0;
 }
 
 // ---- Locks ----------------------------------------------------------------------------------------
-// The word: 0 or the static initialiser (-1) free, 1 held, 2 held and perhaps waited for.
 
 int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attributes) {
-    // The run-time asks for plain locks only.
+    // The run-time makes its locks with static initialisers, and asks for no attributes.
     if (attributes) return ENOTSUP;
     *mutex = 0;
     return 0;
 }
 
 int pthread_mutex_destroy(pthread_mutex_t* mutex) {
-    *mutex = 0;
+    const intptr_t seen = __atomic_load_n(mutex, __ATOMIC_RELAXED);
+    if (IsRecursive(seen) ? seen != kRecursiveFree : seen > 0) return EBUSY;
     return 0;
 }
 
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
-    volatile LONG_PTR* word = reinterpret_cast<volatile LONG_PTR*>(mutex);
-    for (int spin = 0; spin < 64; ++spin) {
-        LONG_PTR seen = *word;
-        if (seen <= 0 && InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(word),
-                                                           reinterpret_cast<PVOID>(1),
-                                                           reinterpret_cast<PVOID>(seen)) == reinterpret_cast<PVOID>(seen))
+    intptr_t* word = mutex;
+    intptr_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
+    if (IsRecursive(seen)) return LockRecursive(word);
+    for (int spin = 0; spin < kSpins; ++spin) {
+        if (seen <= 0 && __atomic_compare_exchange_n(word, &seen, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
             return 0;
         YieldProcessor();
+        seen = __atomic_load_n(word, __ATOMIC_RELAXED);
     }
-    // Marked as waited for; whoever frees it wakes the parked threads.
-    while (reinterpret_cast<LONG_PTR>(InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(word),
-                                                                 reinterpret_cast<PVOID>(2))) > 0)
-        ParkWhile([&] { return *word == 2; });
+    // Marked as waited for; whoever frees it wakes one sleeper, which takes it marked again.
+    while (__atomic_exchange_n(word, 2, __ATOMIC_SEQ_CST) > 0)
+        Park(word, [&] { return __atomic_load_n(word, __ATOMIC_RELAXED) == 2; });
     return 0;
 }
 
 int pthread_mutex_unlock(pthread_mutex_t* mutex) {
-    volatile LONG_PTR* word = reinterpret_cast<volatile LONG_PTR*>(mutex);
-    if (reinterpret_cast<LONG_PTR>(InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(word), nullptr)) == 2)
-        WakeParked();
+    intptr_t* word = mutex;
+    if (IsRecursive(__atomic_load_n(word, __ATOMIC_RELAXED))) return UnlockRecursive(word);
+    if (__atomic_exchange_n(word, 0, __ATOMIC_SEQ_CST) == 2) Unpark(word, false);
     return 0;
 }
 
@@ -254,21 +387,20 @@ int pthread_mutex_unlock(pthread_mutex_t* mutex) {
 // The word counts broadcasts; a waiter sleeps until it changes.
 
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
-    volatile LONG_PTR* word = reinterpret_cast<volatile LONG_PTR*>(condition);
-    const LONG_PTR seen = *word;
+    intptr_t* word = condition;
+    // A recursive lock held more than once would stay held while this thread slept.
+    const intptr_t lock = __atomic_load_n(mutex, __ATOMIC_RELAXED);
+    if (IsRecursive(lock) && (!HeldBySelf(lock) || (lock & kDepthMask) != kDepthOne)) return EPERM;
+    const intptr_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
     pthread_mutex_unlock(mutex);
-    ParkWhile([&] { return *word == seen; });
+    Park(word, [&] { return __atomic_load_n(word, __ATOMIC_RELAXED) == seen; });
     return pthread_mutex_lock(mutex);
 }
 
 int pthread_cond_broadcast(pthread_cond_t* condition) {
-    volatile LONG_PTR* word = reinterpret_cast<volatile LONG_PTR*>(condition);
-#ifdef _WIN64
-    InterlockedIncrement64(reinterpret_cast<volatile LONG64*>(word));
-#else
-    InterlockedIncrement(reinterpret_cast<volatile LONG*>(word));
-#endif
-    WakeParked();
+    intptr_t* word = condition;
+    __atomic_fetch_add(word, 1, __ATOMIC_SEQ_CST);
+    Unpark(word, true);
     return 0;
 }
 

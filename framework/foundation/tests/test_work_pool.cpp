@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -101,8 +103,21 @@ TEST(WorkPoolScratch, EachThreadOfARunHasItsOwnBlock) {
 }
 
 // A part's exception reaches the caller (in the caller's own module, after every other part ran),
-// with its type; a part made to fail inside the library (the tests' hook) throws SPartFailed.
+// with its type; a part made to fail inside the library (the tests' hook) throws std::bad_alloc for
+// want of memory, else SPartFailed with the library's words.
 TEST(WorkPool, AFailedPartReachesTheCaller) {
+    struct Failure {
+        const char* name;
+        void (*hook)(long part);
+        const char* words;  // null: std::bad_alloc
+    };
+    const Failure failures[] = {
+        {"memory", [](long part) { if (part == 2) throw std::bad_alloc(); }, nullptr},
+        {"another error", [](long part) { if (part == 2) throw std::runtime_error("the hook's failure"); },
+         "a part of the work failed: the hook's failure"},
+        {"no standard type", [](long part) { if (part == 2) throw 7; },
+         "a part of the work failed: an error of no known kind"},
+    };
     for (const char* n : {"1", "4"}) {
         SCOPED_TRACE(n);
         Threads threads(n);
@@ -113,11 +128,24 @@ TEST(WorkPool, AFailedPartReachesTheCaller) {
                      }),
                      std::bad_alloc);
         EXPECT_EQ(runs.load(), 16);
-        CWorkPool::SetPartHook([](long part) {
-            if (part == 2) throw std::bad_alloc();
-        });
-        EXPECT_THROW(CWorkPool::Run(8, [](long) {}), CWorkPool::SPartFailed);
-        CWorkPool::SetPartHook(nullptr);
+        for (const Failure& f : failures) {
+            SCOPED_TRACE(f.name);
+            CWorkPool::SetPartHook(f.hook);
+            std::string words = "(none)";
+            bool memory = false;
+            try {
+                CWorkPool::Run(8, [](long) {});
+            } catch (const CWorkPool::SPartFailed& e) {
+                words = e.what();
+            } catch (const std::bad_alloc&) {
+                memory = true;
+            }
+            CWorkPool::SetPartHook(nullptr);
+            EXPECT_EQ(memory, f.words == nullptr);
+            if (f.words) {
+                EXPECT_EQ(words, f.words);
+            }
+        }
         runs = 0;
         CWorkPool::Run(8, [&](long) { runs += 1; });
         EXPECT_EQ(runs.load(), 8);
