@@ -244,6 +244,7 @@ void EndModule(std::unique_ptr<PluginModule>& module, bool written) {
     if (!module) return;
     const bool unloaded = module->Unload();
     module.reset();
+    TimingMark("unload module");
     if (unloaded) return;
     std::fprintf(stderr, "fhost: note: %sa thread of the filter was still running at the end; it ends with fhost\n",
                  written ? "the output is written; " : "");

@@ -200,6 +200,9 @@ TEST(Module, AThreadTheFilterLeavesRunningNeverOutlivesItsCode) {
         auto r = RunSteered(c.steer, "run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(dir + "\\in.png") +
                                          " --out " + Quote(out));
         EXPECT_EQ(r.exitCode, 0) << r.output;
+        // A thread that ran on into code that is gone faults; under Wine the process may still end
+        // with the run's status, after the system's report of the fault.
+        EXPECT_EQ(r.output.find("Unhandled"), std::string::npos) << r.output;
         Image result;
         ASSERT_TRUE(LoadImageFile(out, Mode::RGB, result, error)) << error;
         ASSERT_EQ(result.pixels.size(), in.pixels.size());
@@ -210,13 +213,16 @@ TEST(Module, AThreadTheFilterLeavesRunningNeverOutlivesItsCode) {
         EXPECT_EQ(said, c.stays) << r.output;
         // From the parameters saved to the end of the process: the wait and no more, with room for a
         // loaded machine.
-        const double release = PhaseMilliseconds(r.output, "release");
+        const double unload = PhaseMilliseconds(r.output, "unload module"),
+                     release = PhaseMilliseconds(r.output, "release");
+        EXPECT_GE(unload, 0) << r.output;
         EXPECT_GE(release, 0) << r.output;
-        EXPECT_LT(release, kThreadWaitSeconds * 1000 + 8000) << r.output;
+        EXPECT_LT(unload + release, kThreadWaitSeconds * 1000 + 8000) << r.output;
     }
     // bench says it too, after its line.
     auto bench = RunSteered("linger", "bench " + Quote(BinPath("TestInvert.8bf")) + " --size 64x48 --repeat 2");
     EXPECT_EQ(bench.exitCode, 0) << bench.output;
+    EXPECT_EQ(bench.output.find("Unhandled"), std::string::npos) << bench.output;
     EXPECT_NE(bench.output.find("| runs 2 |"), std::string::npos) << bench.output;
     EXPECT_NE(bench.output.find("fhost: note: a thread of the filter was still running at the end; it ends with fhost"),
               std::string::npos)
