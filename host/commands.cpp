@@ -11,7 +11,6 @@
 #include "workpool.h"
 
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -229,44 +228,29 @@ int Report(const RunResult& r, const Args& a, size_t said) {
 
 void SetRunHooks(RunHooks hooks) { g_hooks = std::move(hooks); }
 
+void EndOtherThreads() {
+    workpool::Close();
+    // Bounded by the time it takes, not by a count of looks: on a loaded machine each pause lasts
+    // many times what it asks for.
+    const ULONGLONG end = GetTickCount64() + 3000;
+    while (OtherThreads() > 0 && GetTickCount64() < end) Sleep(1);
+}
+
 namespace {
 
-// The other threads of this process. The system's own walk over a process's threads
-// (NtGetNextThread) costs a call a thread; a snapshot of every process's threads, the fallback
-// where there is no such walk, costs tens of milliseconds under Wine.
-int OtherThreads() {
-    using NextThread = LONG(WINAPI*)(HANDLE, HANDLE, ACCESS_MASK, ULONG, ULONG, HANDLE*);
-    static const auto next = reinterpret_cast<NextThread>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtGetNextThread")));
-    const DWORD self = GetCurrentThreadId();
-    int n = 0;
-    if (next) {
-        HANDLE thread = nullptr, following = nullptr;
-        while (next(GetCurrentProcess(), thread, THREAD_QUERY_LIMITED_INFORMATION, 0, 0, &following) >= 0) {
-            if (thread) CloseHandle(thread);
-            thread = following;
-            n += GetThreadId(thread) != self;
-        }
-        if (thread) CloseHandle(thread);
-        return n;
-    }
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
-    THREADENTRY32 entry{};
-    entry.dwSize = sizeof entry;
-    const DWORD process = GetCurrentProcessId();
-    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
-        n += entry.th32OwnerProcessID == process && entry.th32ThreadID != self;
-    CloseHandle(snapshot);
-    return n;
+// Unloads the module once its threads have left its code (PluginModule::Unload). A thread of the
+// filter still there then is said: the module stays loaded, and the thread ends with the process.
+void EndModule(std::unique_ptr<PluginModule>& module, bool written) {
+    if (!module) return;
+    const bool unloaded = module->Unload();
+    module.reset();
+    TimingMark("unload module");
+    if (unloaded) return;
+    std::fprintf(stderr, "fhost: note: %sa thread of the filter was still running at the end; it ends with fhost\n",
+                 written ? "the output is written; " : "");
 }
 
 }  // namespace
-
-void EndOtherThreads() {
-    workpool::Close();
-    for (int waited = 0; waited < 3000 && OtherThreads() > 0; ++waited) Sleep(1);
-}
 
 int ListCommand(const Args& a) {
     std::string error;
@@ -275,10 +259,15 @@ int ListCommand(const Args& a) {
     for (const auto& f : m->filters())
         std::printf("%d\t%s\t%s\t%s\t%s\n", f.index, f.category.c_str(), f.name.c_str(), f.entryName.c_str(),
                     ImageModeList(f.imageModes).c_str());
+    std::fflush(stdout);
+    EndModule(m, false);
     return 0;
 }
 
-int RunCommand(const Args& a) {
+namespace {
+
+// The run, on `p`, which holds the module: the caller unloads it. `written`: the output was written.
+int Run(const Args& a, Prepared& p, bool& written) {
     if (!a.about && a.out.empty()) return Fail("run needs --out FILE");
     std::string error;
     // The output is made ready before anything else: a type fhost does not write, a folder that is
@@ -286,7 +275,6 @@ int RunCommand(const Args& a) {
     AtomicFileWriter out;
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
     out.CompletesRun();  // (a Ctrl-C cancels the run until the output is renamed over the old one)
-    Prepared p;
     if (!Prepare(a, p, error, true)) return Fail(error);
     // The result goes to the output file as the filter writes it, where the file can take it so (a
     // raw file that holds the picture as it stands; PNG, unless the run keeps the result to a
@@ -336,6 +324,7 @@ int RunCommand(const Args& a) {
     p.maskFile.Release();
     if (outRows ? !outRows->Finish(error) || !out.Commit(error) : !SaveImageFile(a.out, p.image, out, error))
         return Fail(error);
+    written = true;
     Note(WriteNote(a.out, p.image));  // (the input's transparency went along in p.image.alpha)
     TimingMark("write output");
     const auto save = g_hooks.saveParams ? g_hooks.saveParams
@@ -347,9 +336,8 @@ int RunCommand(const Args& a) {
     return 0;
 }
 
-int BenchCommand(const Args& a) {
+int Bench(const Args& a, Prepared& p) {
     if (a.about) return Fail("bench does not take --about");
-    Prepared p;
     std::string error;
     if (!Prepare(a, p, error)) return Fail(error);
     int repeat = 5;
@@ -374,7 +362,25 @@ int BenchCommand(const Args& a) {
                 BaseName(p.module->path()).c_str(), p.filter->name.c_str(), image.width, image.height,
                 ModeName(image.mode), repeat, median * 1e3, times.front() * 1e3, median > 0 ? area / 1e6 / median : 0.0,
                 workpool::Threads());
+    std::fflush(stdout);
     return 0;
+}
+
+}  // namespace
+
+int RunCommand(const Args& a) {
+    Prepared p;
+    bool written = false;
+    const int status = Run(a, p, written);
+    EndModule(p.module, written);
+    return status;
+}
+
+int BenchCommand(const Args& a) {
+    Prepared p;
+    const int status = Bench(a, p);
+    EndModule(p.module, false);
+    return status;
 }
 
 }  // namespace fhost

@@ -1,5 +1,6 @@
 // fhost's commands: list, run and bench. Each takes the parsed command line and answers the exit
-// status (0 done, 1 the filter returned an error, 2 bad usage or input).
+// status (0 done, 1 the filter returned an error, 2 bad usage or input), and unloads the module
+// before it returns.
 #ifndef FHOST_COMMANDS_H
 #define FHOST_COMMANDS_H
 
@@ -24,10 +25,11 @@ struct RunHooks {
 };
 void SetRunHooks(RunHooks hooks);
 
-// Before the process ends: the host's own worker threads are ended, and the caller waits (a few
+// Before the process ends: the host's own worker threads are ended, and the caller waits (three
 // seconds at most) until no other thread is left, those the modules' pools end as the modules are
-// unloaded included. Under Wine a process that ends while its other threads still run or are ending
-// may be killed on its way out (exit status 137), fault (139) or lose its exit status.
+// unloaded included; not for a thread of a filter that a module was left loaded for (see
+// PluginModule::Unload). Under Wine a process that ends while its other threads still run or are
+// ending may be killed on its way out (exit status 137), fault (139) or lose its exit status.
 void EndOtherThreads();
 
 int ListCommand(const Args& args);

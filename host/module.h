@@ -4,6 +4,7 @@
 
 #include "filter_api.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,14 +37,29 @@ std::string ImageModeList(uint32_t imageModes);
 // The interface's name of a mode number ("bitmap", "grey", "indexed", "rgb", "cmyk", ...).
 std::string ImageModeName(int imageMode);
 
+// The names of the libraries a module file links (its import table: not those it loads itself, nor
+// those it loads when it first calls them), read from the file's bytes; false when they hold no
+// import table that can be read.
+bool ImportedLibraries(const uint8_t* data, size_t size, std::vector<std::string>& names);
+
+// How long Unload waits for threads of a module to leave its code.
+constexpr double kThreadWaitSeconds = 2.0;
+
 class PluginModule {
 public:
     ~PluginModule();
     PluginModule(const PluginModule&) = delete;
     PluginModule& operator=(const PluginModule&) = delete;
 
-    // Loads the module and reads its registration; null with a one-line reason on failure.
+    // Loads the module and reads its registration; null with a one-line reason on failure (a
+    // library the module links that cannot be found is named).
     static std::unique_ptr<PluginModule> Load(const std::string& path, std::string& error);
+
+    // Unloads the module once no other thread runs its code or that of the libraries beside it that
+    // it links: a thread of a filter that outlives its run would go on in code that is gone. Such a
+    // thread is waited for `seconds` at most; a module one still runs then is left loaded until the
+    // process ends (its threads end with it), and the answer is false. The destructor unloads so.
+    bool Unload(double seconds = kThreadWaitSeconds);
 
     const std::string& path() const { return path_; }
     void* handle() const { return module_; }
@@ -62,8 +78,13 @@ private:
     PluginModule() = default;
     std::string path_;
     void* module_ = nullptr;
+    std::vector<void*> libraries_;  // the libraries beside the module that it links
     std::vector<FilterInfo> filters_;
 };
+
+// The threads of this process other than the caller's, not counting those still in the code of a
+// module that Unload left loaded.
+int OtherThreads();
 
 }  // namespace fhost
 

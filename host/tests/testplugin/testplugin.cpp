@@ -15,6 +15,8 @@
 // "tiles=N" works in tiles of N x N pixels and one plane at a time, last tile first, inverting what
 // outData holds: every plane once, then plane 0 a second time (so plane 0 ends as it began); the
 // host must show each tile as the earlier ones left it.
+// "linger=N" leaves a thread of its own running in the module after the finish selector, for N
+// milliseconds ("linger": for good), as a careless filter leaves a worker behind.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -42,6 +44,7 @@ struct State {
     int window;  // 0: not checked, 1: none expected, 2: a window expected
     enum Op { Invert, Halve, FillFore, Shift, Tiles } op;
     int tile;  // Tiles: the tile's side
+    DWORD linger;  // milliseconds a thread stays after the finish selector (0: none; INFINITE)
 };
 
 int g_tileStep;  // Tiles: the step under way (from call to call)
@@ -82,6 +85,10 @@ void ReadSteering(State& s) {
             s.op = State::Tiles;
             s.tile = int(std::strtol(item + 6, nullptr, 10));
             if (s.tile < 1) s.tile = 1;
+        } else if (std::strcmp(item, "linger") == 0) {
+            s.linger = INFINITE;
+        } else if (std::strncmp(item, "linger=", 7) == 0) {
+            s.linger = DWORD(std::strtoul(item + 7, nullptr, 10));
         } else if (std::strncmp(item, "band=", 5) == 0) {
             int b = int(std::strtol(item + 5, nullptr, 10));
             if (b > 0) s.band = b;
@@ -296,6 +303,16 @@ Params* LockParams(FilterRecord* r) {
     return p && p->magic == FourCC("TINV") ? p : nullptr;
 }
 
+// The thread "linger" leaves: it waits in the module's code (a call that has not returned yet) and
+// returns into it.
+DWORD WINAPI Linger(void* milliseconds) {
+    const DWORD wait = DWORD(reinterpret_cast<uintptr_t>(milliseconds));
+    if (wait == INFINITE)
+        for (;;) Sleep(20);
+    Sleep(wait);
+    return 0;
+}
+
 int16 Dispatch(int16 selector, void* record, intptr_t* data) {
     State s{};
     ReadSteering(s);
@@ -341,6 +358,11 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
         Params* p = LockParams(r);
         if (p) p->runs++;
         *data = 0;
+        if (s.linger) {
+            HANDLE thread = CreateThread(nullptr, 0, Linger, reinterpret_cast<void*>(uintptr_t(s.linger)), 0, nullptr);
+            if (!thread) return memFullErr;
+            CloseHandle(thread);
+        }
         return noErr;
     }
     default:
