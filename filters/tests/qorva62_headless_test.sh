@@ -10,19 +10,7 @@
 set -u
 wine="$1"
 bin="$2"
-work=$(mktemp -d /tmp/q62-headless.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+. "$(dirname "$0")/../../scripts/test-lib.sh" q62-headless
 mkdir -p "$work/m"
 for f in fhost.exe QORVA62.8bf pigmora-starter quendal-data; do
     cp -r "$bin/$f" "$work/m/" || { echo "FAIL: $bin/$f is missing"; exit 1; }

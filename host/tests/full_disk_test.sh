@@ -8,26 +8,14 @@
 set -u
 wine="$1"
 bin="$2"
-work=$(mktemp -d /tmp/fhost-full-disk.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../../scripts/test-lib.sh" fhost-full-disk
 unset DISPLAY
 mkdir -p "$work/full"
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    umount "$work/full" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+at_exit 'umount "$work/full" 2>/dev/null'
 if ! mount -t tmpfs -o size=256k tmpfs "$work/full" 2>/dev/null; then
     echo "SKIP: cannot mount a small tmpfs here (needs root)"
     exit 77
 fi
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 "$wine" wineboot -i >/dev/null 2>&1
 wineserver -p >/dev/null 2>&1
 

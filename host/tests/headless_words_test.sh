@@ -10,20 +10,8 @@
 set -u
 wine="$1"
 bin="$2"
-work=$(mktemp -d /tmp/fhost-headless-words.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$(dirname "$0")/../../scripts/test-lib.sh" fhost-headless-words
 unset DISPLAY
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 mkdir -p "$work/m"
 for f in fhost.exe BrantRGB.8bf QORVA62.8bf NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS \
          pigmora-starter quendal-data; do

@@ -21,19 +21,13 @@ set -u
 wine="$1"
 bin="$2"
 top=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d /tmp/fhost-interrupted.XXXXXX)
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+. "$top/scripts/test-lib.sh" fhost-interrupted
 unset DISPLAY
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# One failure ends the test: the runs after it would start from what it left.
 fail() {
     echo "FAIL: $*"
     exit 1
 }
-win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 fhost() { "$wine" "$bin/fhost.exe" "$@"; }
 
 "$wine" wineboot -i >/dev/null 2>&1
