@@ -20,7 +20,9 @@
 # of the script is then 1), or "falls" when it is at the smaller sizes (a cost that does not grow
 # with the picture, which the floor's run does not carry). The whole run's figure is shown
 # beside it: at the smallest sizes the floor is most of the run, and that figure carries most of
-# the machine's noise (run on a quiet machine).
+# the machine's noise (run on a quiet machine). A figure whose work is within five times the
+# spread of the floor's runs (5 ms at the least) cannot be told from the floor's noise: it is
+# marked "*" and left out of the spread.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -32,7 +34,7 @@ while [ $# -gt 0 ]; do
     --out) kind="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
-    -h|--help) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_ladder: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -104,11 +106,12 @@ out_name() {  # mode -> the output file's name
   if [ "$kind" = png ] && [ "$1" != cmyk ]; then echo "$work/out.png"; return; fi
   case "$1" in grey) echo "$work/out.pgm" ;; cmyk) echo "$work/out.pam" ;; *) echo "$work/out.ppm" ;; esac
 }
-# One filter at one picture: "wall_ms filter_ms" (the best of the runs), or "" when a run failed.
+# One filter at one picture: "wall_ms filter_ms worst_wall_ms worst_filter_ms" (the best and the
+# worst of the runs), or "" when a run failed.
 run_best() {  # module mode tag extra...
   local module="$1" mode="$2" tag="$3"
   shift 3
-  local args=() a out bw="" bf="" t0 t1 ms fms
+  local args=() a out bw="" bf="" ww=0 wf=0 t0 t1 ms fms
   for a in "$@"; do
     if [ "$a" = MASK ]; then args+=(--mask "$(winpath "$work/mask-$tag.pgm")"); else args+=("$a"); fi
   done
@@ -127,8 +130,10 @@ run_best() {  # module mode tag extra...
     fms=$(tr -d '\r' <"$work/err" | sed -n 's/.*timing: filter run *\([0-9.]*\) ms.*/\1/p')
     if [ -z "$bw" ] || [ "$ms" -lt "$bw" ]; then bw=$ms; fi
     if [ -z "$bf" ] || awk -v a="$fms" -v b="$bf" 'BEGIN { exit !(a < b) }'; then bf=$fms; fi
+    if [ "$ms" -gt "$ww" ]; then ww=$ms; fi
+    if awk -v a="$fms" -v b="$wf" 'BEGIN { exit !(a > b) }'; then wf=$fms; fi
   done
-  echo "$bw $bf"
+  echo "$bw $bf $ww $wf"
 }
 
 echo "fhost run, whole processes, best of $repeat; threads: ${threads:-every core}; output: $kind"
@@ -140,7 +145,11 @@ for f in "${filters[@]}"; do
   read -r -a extra_args <<<"$extra"
   floor=$(run_best "$module" "$mode" floor "${extra_args[@]}")
   [ -n "$floor" ] || { status=1; continue; }
-  read -r floor_ms floor_filter <<<"$floor"
+  read -r floor_ms floor_filter floor_worst floor_filter_worst <<<"$floor"
+  # What a picture's own work must reach to be told from the floor's: five times the spread of the
+  # floor's runs, and 5 ms at the least. A smaller figure is shown, marked, and left out of the verdict.
+  whole_min=$(awk -v a="$floor_ms" -v b="$floor_worst" 'BEGIN { n = 5 * (b - a); print (n > 5 ? n : 5) }')
+  filter_min=$(awk -v a="$floor_filter" -v b="$floor_filter_worst" 'BEGIN { n = 5 * (b - a); print (n > 5 ? n : 5) }')
   printf '\n%s (floor: a 64 x 64 picture takes %s ms, %s ms of them in the filter)\n' "$name" "$floor_ms" "$floor_filter"
   printf '| %6s | %11s | %10s | %16s | %15s |\n' MP size "whole run" "less floor / MP" "filter less / MP"
   printf '|%s|%s|%s|%s|%s|\n' -------- ------------- ------------ ------------------ -----------------
@@ -149,22 +158,29 @@ for f in "${filters[@]}"; do
     read -r w h <<<"$(side "$mp")"
     r=$(run_best "$module" "$mode" "$mp" "${extra_args[@]}")
     if [ -z "$r" ]; then status=1; continue; fi
-    read -r wall fil <<<"$r"
-    wp=$(awk -v t="$wall" -v f="$floor_ms" -v w="$w" -v h="$h" 'BEGIN { n = t - f; if (n < 0) n = 0; printf "%.1f", n / (w * h / 1e6) }')
-    fp=$(awk -v t="$fil" -v f="$floor_filter" -v w="$w" -v h="$h" 'BEGIN { n = t - f; if (n < 0) n = 0; printf "%.1f", n / (w * h / 1e6) }')
-    whole_per+=("$wp") filter_per+=("$fp")
-    printf '| %6s | %11s | %7s ms | %13s ms | %12s ms |\n' "$mp" "${w}x${h}" "$wall" "$wp" "$fp"
+    read -r wall fil _ <<<"$r"
+    # "figure mark": the work less the floor's a megapixel, marked "*" when it is within the floor's spread.
+    per() { awk -v t="$1" -v f="$2" -v m="$3" -v w="$w" -v h="$h" \
+      'BEGIN { n = t - f; printf "%.1f %s", (n < 0 ? 0 : n) / (w * h / 1e6), (n < m ? "*" : " ") }'; }
+    read -r wp wmark <<<"$(per "$wall" "$floor_ms" "$whole_min")"
+    read -r fp fmark <<<"$(per "$fil" "$floor_filter" "$filter_min")"
+    [ -n "$wmark" ] || whole_per+=("$wp")
+    [ -n "$fmark" ] || filter_per+=("$fp")
+    printf '| %6s | %11s | %7s ms | %13s ms%1s| %12s ms%1s|\n' "$mp" "${w}x${h}" "$wall" "$wp" "$wmark" "$fp" "$fmark"
   done
-  spread() { printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (lo > 0) printf "%.2f", hi / lo; else print "n/a" }'; }
+  echo "(* the picture's own work is within the floor's spread: $whole_min ms of the whole run, $filter_min ms of the filter's; not in the spread below)"
+  spread() { [ $# -gt 0 ] || { echo n/a; return; }; printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (lo > 0) printf "%.2f", hi / lo; else print "n/a" }'; }
   ws=$(spread "${whole_per[@]}") fs=$(spread "${filter_per[@]}")
   # Beyond 1.5x: a cost that grows faster than the picture when the largest figure a megapixel is at
   # one of the two largest sizes; else a cost that the small pictures carry and the floor's does not.
   verdict=flat
-  if awk -v s="$fs" 'BEGIN { exit !(s == "n/a" || s > 1.5) }'; then
+  if [ "$fs" = n/a ]; then
+    verdict="not told (too few pictures whose work stands out of the floor's spread)"
+  elif awk -v s="$fs" 'BEGIN { exit !(s > 1.5) }'; then
     verdict="falls (a cost of the smaller pictures that the floor's does not have)"
     n=${#filter_per[@]}
     top_at=$(printf '%s\n' "${filter_per[@]}" | awk '{ if (NR == 1 || $1 > m) { m = $1; at = NR } } END { print at }')
-    if [ "$fs" = n/a ] || [ "${top_at:-0}" -ge $((n - 1)) ]; then verdict=GROWS; status=1; fi
+    if [ "${top_at:-0}" -ge $((n - 1)) ]; then verdict=GROWS; status=1; fi
   fi
   echo "spread a megapixel (largest / smallest): whole run less floor ${ws}x, filter ${fs}x: $verdict"
 done
