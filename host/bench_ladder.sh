@@ -169,7 +169,8 @@ for f in "${filters[@]}"; do
     printf '| %6s | %11s | %7s ms | %13s ms%1s| %12s ms%1s|\n' "$mp" "${w}x${h}" "$wall" "$wp" "$wmark" "$fp" "$fmark"
   done
   echo "(* the picture's own work is within the floor's spread: $whole_min ms of the whole run, $filter_min ms of the filter's; not in the spread below)"
-  spread() { [ $# -gt 0 ] || { echo n/a; return; }; printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (lo > 0) printf "%.2f", hi / lo; else print "n/a" }'; }
+  # The largest figure over the smallest; n/a under two figures.
+  spread() { [ $# -gt 1 ] || { echo n/a; return; }; printf '%s\n' "$@" | sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { if (lo > 0) printf "%.2f", hi / lo; else print "n/a" }'; }
   ws=$(spread "${whole_per[@]}") fs=$(spread "${filter_per[@]}")
   # Beyond 1.5x: a cost that grows faster than the picture when the largest figure a megapixel is at
   # one of the two largest sizes; else a cost that the small pictures carry and the floor's does not.
