@@ -16,18 +16,9 @@
 using namespace fhost;
 using fhost_test::BinPath;
 using fhost_test::RunProcess;
-
-namespace {
-
-std::string Fhost(const std::string& args) { return "\"" + BinPath("fhost.exe") + "\" " + args; }
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-// A program's output with its lines ended as on Unix (standard error is in text mode).
-std::string Unix(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-    return s;
-}
-
-}  // namespace
+using fhost_test::Fhost;
+using fhost_test::Quote;
+using fhost_test::Unix;
 
 TEST(Cli, ListsTheFiltersOfAModule) {
     auto r = RunProcess(Fhost("list " + Quote(BinPath("TestInvertNumbered.8bf"))));

@@ -16,15 +16,11 @@
 using namespace fhost;
 using fhost_test::BinPath;
 using fhost_test::RunProcess;
+using fhost_test::Fhost;
+using fhost_test::Quote;
+using fhost_test::Unix;
 
 namespace {
-
-std::string Fhost(const std::string& args) { return "\"" + BinPath("fhost.exe") + "\" " + args; }
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-std::string Unix(std::string s) {
-    s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-    return s;
-}
 
 std::string Lower(std::string s) {
     for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));

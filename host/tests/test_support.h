@@ -21,6 +21,17 @@ struct ProcessResult {
 // once, with exit code 3.
 ProcessResult RunProcess(const std::string& commandLine, const std::function<bool(unsigned long pid)>& tick = {});
 
+// The command line of fhost.exe (beside the tests) with `args`; a string in double quotes; a
+// program's output with its lines ended as on Unix (standard error is in text mode).
+inline std::string Fhost(const std::string& args) { return "\"" + BinPath("fhost.exe") + "\" " + args; }
+inline std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+inline std::string Unix(std::string s) {
+    std::string out;
+    for (char c : s)
+        if (c != '\r') out += c;
+    return out;
+}
+
 }  // namespace fhost_test
 
 #endif
