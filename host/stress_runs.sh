@@ -49,8 +49,9 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;win
 unset DISPLAY
 cleanup() { wineserver -k >/dev/null 2>&1; rm -rf "$work/prefix" "$work"/m; }
 trap cleanup EXIT
-"$wine" wineboot -i >/dev/null 2>&1
+# The server first, kept to the end (the one Wine would start for wineboot ends when it is idle).
 wineserver -p >/dev/null 2>&1
+"$wine" wineboot -i >/dev/null 2>&1
 
 # One folder of modules (NUX3QX_MX keeps its settings beside it: the Gaussian, whose parts take
 # the pool's scratch memory); the suite configuration for QORVA62 goes beside fhost.exe as fhost

@@ -5,7 +5,8 @@
 # A work folder of the test's own (/tmp/NAME.XXXXXX, in $work) with a fresh Wine prefix in it
 # ($WINEPREFIX, quiet, without the .NET and HTML installers), its server ended and the folder removed
 # at exit (more to do then: at_exit COMMAND, run before the folder goes); fail() says a failure and
-# counts it in $failures; win() turns a Unix path into the Windows one Wine sees.
+# counts it in $failures; win() turns a Unix path into the Windows one Wine sees; prefix_ready makes
+# the prefix (the caller's $wine runs Wine) before the test's first program.
 work=$(mktemp -d "/tmp/$1.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 test_lib_at_exit=""
@@ -22,3 +23,21 @@ fail() {
     failures=$((failures + 1))
 }
 win() { echo "Z:$(echo "$1" | tr / '\\')"; }
+
+# Wine makes a prefix for the first program that runs in it, and on a loaded machine a program
+# started while that is still going on may not find the system's DLLs ("could not load
+# kernel32.dll"). So the prefix is made first and everything Wine started for it has ended (its
+# server too) before the test starts; a program must then run in it. `prefix_ready keep`: the
+# prefix's server is then kept until the end of the test (Wine starts the next program at once).
+prefix_ready() {
+    local i
+    for i in 1 2 3; do
+        env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
+        wineserver -w
+        [ "${1:-}" = keep ] && { wineserver -p >/dev/null 2>&1; }
+        env -u DISPLAY "$wine" cmd /c exit >/dev/null 2>&1 && return 0
+        wineserver -k >/dev/null 2>&1
+    done
+    echo "FAIL: no Wine prefix could be made in $WINEPREFIX"
+    exit 1
+}

@@ -15,7 +15,12 @@ wine_env_start() {
   if [ -z "${DISPLAY:-}" ] && [ "${WINE_ENV_HEADLESS:-0}" != 1 ]; then
     wine_env_start_xvfb || return 1
   fi
-  if [ "$WINE_ENV_OWN_PREFIX" = 0 ]; then
+  if [ "$WINE_ENV_OWN_PREFIX" = 1 ]; then
+    # A throwaway prefix's server lives until wine_env_stop. It is started before anything else:
+    # the server Wine starts for the first program ends a few seconds after the last one, and
+    # one started again later by a test would be that test's child (see wine_env_hold).
+    wineserver -p >/dev/null 2>&1 || true
+  else
     # A kept prefix's server, with Wine's own services, stays WINE_ENV_KEEP_SECONDS (600) after its
     # last program, so that the next call starts at once (a cold start costs seconds). One kept by a
     # run without a display is not the one for a dialog: a run on our own display starts its own.
@@ -30,9 +35,29 @@ wine_env_start() {
     "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     [ "$WINE_ENV_OWN_PREFIX" = 1 ] || : >"$WINEPREFIX/.suite-ready"
   fi
-  # A throwaway prefix's server lives until wine_env_stop.
-  [ "$WINE_ENV_OWN_PREFIX" = 1 ] && { wineserver -p >/dev/null 2>&1 || true; }
+  wine_env_hold
   return 0
+}
+
+# Wine starts its desktop (explorer.exe) for the first program that needs a window and ends it a
+# second after the last program has gone; the programs it starts keep the Unix error output of the
+# one that started them. One started by a test would keep that test's output open (and its test
+# runner waiting) for as long as any other program runs. So a program of ours, with no output,
+# lives as long as the session, and the desktop is started by a program with no output either.
+wine_env_hold() {
+  local pids i
+  pids="$(mktemp /tmp/suite-hold.XXXXXX)"
+  # cmd's "more" reads its input to the end: a pipe from a sleep, ended by wine_env_stop. Out of
+  # the job table, so that a script's `wait` does not wait for it.
+  { echo "$BASHPID" >"$pids"; exec sleep infinity; } | "$WINE64" cmd /c more >/dev/null 2>&1 &
+  disown $! 2>/dev/null || true
+  for i in $(seq 1 50); do
+    WINE_ENV_HOLDER="$(cat "$pids" 2>/dev/null)"
+    [ -n "$WINE_ENV_HOLDER" ] && break
+    sleep 0.1
+  done
+  rm -f "$pids"
+  "$WINE64" rundll32.exe user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1 || true
 }
 
 # A virtual display of our own: Xvfb picks a free display number itself (-displayfd), so runs side by
@@ -74,6 +99,10 @@ wine_env_start_xvfb() {
 }
 
 wine_env_stop() {
+  if [ -n "${WINE_ENV_HOLDER:-}" ]; then
+    kill "$WINE_ENV_HOLDER" >/dev/null 2>&1 || true
+    WINE_ENV_HOLDER=""
+  fi
   # A kept prefix's server is left to end by itself, unless a virtual display of ours goes now.
   if [ "${WINE_ENV_OWN_PREFIX:-0}" = 1 ] || [ -n "${WINE_ENV_XVFB:-}" ]; then
     wineserver -k >/dev/null 2>&1 || true

@@ -4,17 +4,13 @@
 set -u
 wine="$1"
 qconfig="$2"
-prefix=$(mktemp -d /tmp/qconfig-prefix.XXXXXX)
-export WINEPREFIX="$prefix" WINEDEBUG=-all
-cleanup() {
-    wineserver -k >/dev/null 2>&1
-    rm -rf "$prefix"
-}
-trap cleanup EXIT
+. "$(dirname "$0")/../../scripts/test-lib.sh" qconfig-prefix
+prefix=$WINEPREFIX
 fail() {
     echo "FAIL: $*"
     exit 1
 }
+prefix_ready
 
 # A fresh prefix knows no configuration: show fails and names the key it looked for.
 out=$("$wine" "$qconfig" show 2>&1 | tr -d '\r')

@@ -12,19 +12,13 @@
 set -u
 wine="$1"
 bin="$2"
-work=$(mktemp -d /tmp/nx-headless.XXXXXX)
-prefix="$work/prefix"
 display="${DISPLAY:-}"
-cleanup() {
-    WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# The runs with the display are made in the test's prefix (the runner's), the others in one of
+# their own.
+shared="${WINEPREFIX:-}"
+. "$(dirname "$0")/../../scripts/test-lib.sh" nx-headless
+prefix=$WINEPREFIX
+prefix_ready
 
 # Two folders of modules (the settings file is kept beside them): one for the runs without a
 # display, one for the same runs with it.
@@ -52,18 +46,20 @@ bare() {
 }
 # The same with the test's own display and prefix.
 shown() {
-    "$wine" "$bin/fhost.exe" "$@" >"$work/said" 2>&1
+    if [ -n "$shared" ]; then
+        WINEPREFIX="$shared" "$wine" "$bin/fhost.exe" "$@" >"$work/said" 2>&1
+    else
+        env -u WINEPREFIX "$wine" "$bin/fhost.exe" "$@" >"$work/said" 2>&1
+    fi
     status=$?
     out=$(tr -d '\r' <"$work/said")
 }
-win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-winbare() { env -u DISPLAY WINEPREFIX="$prefix" WINEDEBUG=-all "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 
 # The picture as fhost writes it in each mode, untouched: inverted twice by the host's test filter.
 for mode in grey rgb cmyk; do
     for step in "in.ppm once-$mode.pam" "once-$mode.pam plain-$mode.pam"; do
         set -- $step
-        bare run "$(winbare "$bin/TestInvert.8bf")" --in "$(winbare "$work/$1")" --out "$(winbare "$work/$2")" \
+        bare run "$(win "$bin/TestInvert.8bf")" --in "$(win "$work/$1")" --out "$(win "$work/$2")" \
             --mode "$mode"
         [ "$status" -eq 0 ] || { echo "FAIL: the test filter without a display: exit $status: $out"; exit 1; }
     done
@@ -81,8 +77,8 @@ for run in "${runs[@]}"; do
     name="$module-$mode${entry:+-entry$entry}"
     extra=()
     [ -n "$entry" ] && extra=(--entry "$entry")
-    bare run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
-        --out "$(winbare "$work/bare/$name.pam")" --mode "$mode" "${extra[@]}"
+    bare run "$(win "$work/bare/$module.8bf")" --in "$(win "$work/in.ppm")" \
+        --out "$(win "$work/bare/$name.pam")" --mode "$mode" "${extra[@]}"
     if [ "$status" -ne 0 ]; then
         fail "$name without a display: exit $status: $out"
         continue
@@ -111,15 +107,15 @@ done
 # A run that wants the dialog says that it cannot be shown: fhost itself, before the module is
 # called (exit 2), when there is no display and when the display it was given cannot be reached.
 for module in NUX3QX_MX NUX3QX_PX; do
-    bare run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
-        --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog
+    bare run "$(win "$work/bare/$module.8bf")" --in "$(win "$work/in.ppm")" \
+        --out "$(win "$work/bare/$module-dialog.pam")" --mode rgb --dialog
     [ "$status" -eq 2 ] || fail "$module --dialog without a display: exit $status: $out"
     echo "$out" | grep -q "needs a display" || fail "$module --dialog without a display says: $out"
     [ -e "$work/bare/$module-dialog.pam" ] && fail "$module --dialog without a display wrote a picture"
     echo "ok: $module --dialog refused by fhost: $(echo "$out" | tail -n 1)"
     env DISPLAY=:987 WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
-        "$wine" "$bin/fhost.exe" run "$(winbare "$work/bare/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
-        --out "$(winbare "$work/bare/$module-dialog.pam")" --mode rgb --dialog >"$work/said" 2>&1
+        "$wine" "$bin/fhost.exe" run "$(win "$work/bare/$module.8bf")" --in "$(win "$work/in.ppm")" \
+        --out "$(win "$work/bare/$module-dialog.pam")" --mode rgb --dialog >"$work/said" 2>&1
     status=$?
     out=$(tr -d '\r' <"$work/said")
     [ "$status" -eq 2 ] || fail "$module --dialog with a display out of reach: exit $status: $out"
@@ -139,8 +135,8 @@ for f in NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS; do cp "$bin/$f
 head -c 700 /dev/urandom >"$work/damaged/NUX3QXPref.nux"
 cp "$work/damaged/NUX3QXPref.nux" "$work/damaged.kept"
 for module in NUX3QX_MX NUX3QX_PX; do
-    bare run "$(winbare "$work/damaged/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
-        --out "$(winbare "$work/damaged/$module.pam")" --mode rgb
+    bare run "$(win "$work/damaged/$module.8bf")" --in "$(win "$work/in.ppm")" \
+        --out "$(win "$work/damaged/$module.pam")" --mode rgb
     [ "$status" -eq 0 ] || fail "$module with a damaged settings file: exit $status: $out"
     echo "$out" | grep -qF "NUX3QXPref.nux could not be read, so the defaults were used instead." ||
         fail "$module with a damaged settings file says nothing of it: $out"
@@ -148,8 +144,8 @@ for module in NUX3QX_MX NUX3QX_PX; do
     cmp -s "$work/damaged/$module.pam" "$work/bare/$module-rgb.pam" ||
         fail "$module with a damaged settings file did not apply its defaults"
     echo "ok: $module told that its damaged settings file could not be read"
-    bare run "$(winbare "$work/bare/$module.8bf")" --size 40x40 --rect 10,10,15,14 \
-        --out "$(winbare "$work/bare/$module-small.png")"
+    bare run "$(win "$work/bare/$module.8bf")" --size 40x40 --rect 10,10,15,14 \
+        --out "$(win "$work/bare/$module-small.png")"
     [ "$status" -eq 1 ] || fail "$module on a 5 x 4 area: exit $status: $out"
     echo "$out" | grep -q "bad parameters" && fail "$module on a 5 x 4 area says: $out"
     echo "$out" | grep -qF "The filter area is 5 x 4 pixels: the filter needs an area of at least 8 x 8 pixels." ||
@@ -178,10 +174,10 @@ mkdir -p "$work/records"
 for f in NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS; do cp "$bin/$f" "$work/records/"; done
 settings="$work/records/NUX3QXPref.nux"
 # The framework's preferences come with a first run; then the records.
-bare run "$(winbare "$work/records/NUX3QX_MX.8bf")" --in "$(winbare "$work/in.ppm")" \
-    --out "$(winbare "$work/records/first.pam")" --mode rgb
+bare run "$(win "$work/records/NUX3QX_MX.8bf")" --in "$(win "$work/in.ppm")" \
+    --out "$(win "$work/records/first.pam")" --mode rgb
 [ "$status" -eq 0 ] || fail "NUX3QX_MX's first run: exit $status: $out"
-tool nx_mx_settings.exe "$(winbare "$work/records")" gaus || fail "nx_mx_settings: $(cat "$work/said")"
+tool nx_mx_settings.exe "$(win "$work/records")" gaus || fail "nx_mx_settings: $(cat "$work/said")"
 # The state holds the effect's code low byte first: 'gaus' is "suag" in the file.
 at=$(LC_ALL=C grep -obUa 'suag' "$settings" | head -n 1 | cut -d: -f1)
 if [ -z "$at" ]; then
@@ -189,7 +185,7 @@ if [ -z "$at" ]; then
 else
     printf 'zzzz' | dd of="$settings" bs=1 seek="$at" conv=notrunc status=none
 fi
-tool nx_px_texture.exe "$(winbare "$work/records")" damaged || fail "nx_px_texture: $(cat "$work/said")"
+tool nx_px_texture.exe "$(win "$work/records")" damaged || fail "nx_px_texture: $(cat "$work/said")"
 cp "$settings" "$work/records.kept"
 for how in "${hows[@]}"; do
     for module in NUX3QX_MX NUX3QX_PX; do
@@ -198,8 +194,8 @@ for how in "${hows[@]}"; do
         NUX3QX_PX) unused="the texture" ;;
         esac
         rm -f "$work/records/$module.pam"
-        $how run "$(winbare "$work/records/$module.8bf")" --in "$(winbare "$work/in.ppm")" \
-            --out "$(winbare "$work/records/$module.pam")" --mode rgb
+        $how run "$(win "$work/records/$module.8bf")" --in "$(win "$work/in.ppm")" \
+            --out "$(win "$work/records/$module.pam")" --mode rgb
         [ "$status" -eq 0 ] || fail "$module with a damaged record ($how): exit $status: $out"
         echo "$out" | grep -qF "NUX3QXPref.nux could not be used, so the defaults were used for them: $unused." ||
             fail "$module with a damaged record ($how) does not name it: $out"
@@ -218,8 +214,8 @@ mkdir -p "$work/renamed"
 cp "$bin/NUX3QXHUB.dll" "$work/renamed/"
 cp "$bin/NUX3QX_MX.8bf" "$work/renamed/Renamed_MX.8bf"
 for how in "${hows[@]}"; do
-    $how run "$(winbare "$work/renamed/Renamed_MX.8bf")" --in "$(winbare "$work/in.ppm")" \
-        --out "$(winbare "$work/renamed/out.pam")" --mode rgb
+    $how run "$(win "$work/renamed/Renamed_MX.8bf")" --in "$(win "$work/in.ppm")" \
+        --out "$(win "$work/renamed/out.pam")" --mode rgb
     [ "$status" -eq 1 ] || fail "a renamed NUX3QX_MX ($how): exit $status: $out"
     echo "$out" | grep -qF "The framework looks for the module of this filter as a file named NUX3QX_*.8BF that holds the marker \"NX21\"" ||
         fail "a renamed NUX3QX_MX ($how) does not say what was looked for: $out"

@@ -40,7 +40,7 @@ expect() {  # what, status, words...
         [[ "$said" == *"$words"* ]] || fail "$what: does not say \"$words\": $said"
     done
 }
-env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
+prefix_ready
 
 # Ornavel's kept settings: a first run keeps its defaults in the .params file beside the output;
 # symmetry type 8, blend mode 1 and opacity 100 follow each other there as 32-bit values.

@@ -16,8 +16,7 @@ if ! mount -t tmpfs -o size=256k tmpfs "$work/full" 2>/dev/null; then
     echo "SKIP: cannot mount a small tmpfs here (needs root)"
     exit 77
 fi
-"$wine" wineboot -i >/dev/null 2>&1
-wineserver -p >/dev/null 2>&1
+prefix_ready keep
 
 # Noise compresses to nothing less than itself: 2 MB of it in any kind of file fills 256 KB.
 { printf 'P6\n1000 700\n255\n'; head -c 2100000 /dev/urandom; } >"$work/noise.ppm"

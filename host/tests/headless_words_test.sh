@@ -42,7 +42,7 @@ expect() {  # what, status, words...
 }
 q62=$(win "$work/m/QORVA62.8bf")
 out=$(win "$work/o.png")
-"$wine" wineboot -i >/dev/null 2>&1
+prefix_ready
 
 # The first run sets up the maker's configuration (Pigmora's style file and brushes).
 run "$q62" --filter Pigmora --size 64x48 --fresh --out "$(win "$work/first.png")"

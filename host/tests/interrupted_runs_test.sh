@@ -30,8 +30,7 @@ fail() {
 }
 fhost() { "$wine" "$bin/fhost.exe" "$@"; }
 
-"$wine" wineboot -i >/dev/null 2>&1
-wineserver -p >/dev/null 2>&1
+prefix_ready keep
 # A 24-megapixel picture: the enhancement filter on one thread reads it for a second or more (the
 # output is a PNG file, so the input's mapping stands for the pixels during the whole run; writing
 # the PNG file takes a second or more too).
