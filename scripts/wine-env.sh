@@ -49,7 +49,8 @@ wine_env_hold() {
   pids="$(mktemp /tmp/suite-hold.XXXXXX)"
   # cmd's "more" reads its input to the end: a pipe from a sleep, ended by wine_env_stop. Out of
   # the job table, so that a script's `wait` does not wait for it.
-  { echo "$BASHPID" >"$pids"; exec sleep infinity; } | "$WINE64" cmd /c more >/dev/null 2>&1 &
+  { echo "$BASHPID" >"$pids"; exec sleep infinity; } </dev/null 2>/dev/null |
+    "$WINE64" cmd /c more >/dev/null 2>&1 &
   disown $! 2>/dev/null || true
   for i in $(seq 1 50); do
     WINE_ENV_HOLDER="$(cat "$pids" 2>/dev/null)"
