@@ -227,14 +227,17 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 void ShowAboutBox() {
     g_aboutInstance = g_dialogInstance;
+    RegisterControlClasses(g_aboutInstance);
     DialogBoxParamA(g_aboutInstance, MAKEINTRESOURCEA(IDD_ABOUT), GetActiveWindow(), AboutProc, 0);
 }
 
 void ShowAboutBoxFor(EnhanceParams*) { ShowAboutBox(); }
 
+// The control classes are registered when the first dialog opens (TDialog::DoModal, the about
+// box), not here at load: under Wine a process's first window class starts the window system's
+// desktop process, a quarter of a second that a run without a dialog has no use for.
 void InstallDialogs(HINSTANCE instance) {
     g_dialogInstance = instance;
-    RegisterControlClasses(instance);
     g_dialogChain = RunDialogSequence;
     g_aboutBox = ShowAboutBoxFor;
     g_reportDialog = ShowReportDialog;

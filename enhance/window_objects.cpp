@@ -231,6 +231,7 @@ void TDialog::Unlink(TControl* control) {
 }
 
 INT_PTR TDialog::DoModal() {
+    RegisterControlClasses(instance_);
     g_pendingDialog = this;
     const INT_PTR code = DialogBoxParamA(instance_, MAKEINTRESOURCEA(templateId_), owner_, myDialogProc,
                                          reinterpret_cast<LPARAM>(this));

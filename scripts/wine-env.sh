@@ -35,7 +35,8 @@ wine_env_start() {
     "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     [ "$WINE_ENV_OWN_PREFIX" = 1 ] || : >"$WINEPREFIX/.suite-ready"
   fi
-  wine_env_hold
+  # Runs side by side (the tests) in a throwaway prefix: see wine_env_hold.
+  [ "$WINE_ENV_OWN_PREFIX" = 1 ] && wine_env_hold
   return 0
 }
 
@@ -142,6 +143,9 @@ wine_env_fhost() {
           sleep 0.3
           kill -INT "$pid" 2>/dev/null || exit 0
         done
+        # (with any copy of it that Wine forked to start a process and that the Ctrl-C caught
+        # before it could start it: such a copy never ends by itself)
+        pkill -KILL -P "$pid" 2>/dev/null
         kill -KILL "$pid" 2>/dev/null
       ) &
       resender=$!

@@ -4,6 +4,7 @@
 
 #include "dialog_chain.h"
 #include "dialog_driver.h"
+#include "window_objects.h"
 
 HINSTANCE TestInstance() { return GetModuleHandleA(nullptr); }
 
@@ -11,8 +12,10 @@ void SetUpDialogTests() {
     static bool done = false;
     if (done) return;
     done = true;
-    // As the module does when it is loaded: the dialogs come from this executable's resources.
+    // As the module does when it is loaded and before its first dialog: the dialogs and their
+    // control classes come from this executable's resources.
     InstallDialogs(TestInstance());
+    RegisterControlClasses(TestInstance());
 }
 
 // ---- HostPanel ----

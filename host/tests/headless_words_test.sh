@@ -119,5 +119,30 @@ for display in "" ":$unreachable"; do
     done
 done
 
+# A run that shows no window starts nothing of Wine's window system: not its desktop process (a
+# quarter of a second, and a process start that a Ctrl-C can catch half made). The prefix's server
+# is kept from here on, as for runs one after the other; each run starts when the desktop that
+# Wine's start-up made has ended.
+desktop_up() {
+    local p
+    for p in $(pgrep -f 'explorer.exe'); do
+        { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && return 0
+    done
+    return 1
+}
+display=""
+wineserver -k >/dev/null 2>&1
+wineserver -w
+wineserver -p >/dev/null 2>&1
+env -u DISPLAY "$wine" cmd /c exit >/dev/null 2>&1
+for module in BrantRGB.8bf NUX3QX_MX.8bf NUX3QX_PX.8bf; do
+    for _ in $(seq 1 150); do desktop_up || break; sleep 0.1; done
+    desktop_up && { fail "Wine's desktop did not end"; break; }
+    run "$(win "$work/m/$module")" --size 64x48 --out "$out"
+    expect "$module" 0
+    desktop_up && fail "$module, which shows no window, started Wine's desktop"
+    rm -f "$work/o.png"
+done
+
 [ "$failures" -eq 0 ] && echo "PASS"
 [ "$failures" -eq 0 ]
