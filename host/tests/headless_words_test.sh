@@ -131,10 +131,7 @@ desktop_up() {
     return 1
 }
 display=""
-wineserver -k >/dev/null 2>&1
-wineserver -w
-wineserver -p >/dev/null 2>&1
-env -u DISPLAY "$wine" cmd /c exit >/dev/null 2>&1
+prefix_ready keep
 for module in BrantRGB.8bf NUX3QX_MX.8bf NUX3QX_PX.8bf; do
     for _ in $(seq 1 150); do desktop_up || break; sleep 0.1; done
     desktop_up && { fail "Wine's desktop did not end"; break; }
