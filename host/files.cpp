@@ -91,6 +91,7 @@ void Unguard(const void* view) {
 // gives the lock back.
 SRWLOCK g_tempFileLock = SRWLOCK_INIT;
 bool g_runCommitted = false;  // the run's output was renamed over its target (under the lock)
+char g_waitingTemp[MAX_PATH];  // a temporary file waiting to be renamed, with no handle (under the lock)
 
 [[noreturn]] void EndHoldingTheLock(const char* message, unsigned status) {
     DWORD written;
@@ -100,6 +101,7 @@ bool g_runCommitted = false;  // the run's output was renamed over its target (u
     WriteFile(err, "\n", 1, &written, nullptr);
     // No exit code of the process's libraries runs: the process may be anywhere, in a filter too.
     // Closing the handles at the end removes the temporary files being written.
+    if (g_waitingTemp[0]) DeleteFileA(g_waitingTemp);
     TerminateProcess(GetCurrentProcess(), status);
     for (;;) Sleep(INFINITE);
 }
@@ -110,6 +112,86 @@ bool DeleteOnClose(HANDLE h, bool on) {
     return SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
+// ---- Files that other runs read and replace at the same moment ---------------------------------
+// Runs side by side in one folder share its kept settings (and may share an output, or read one
+// run's output as their input): one run replaces the file while another reads it. A reader holds
+// the file for a moment only, and shares it whole (reading, writing and deleting), so that it never
+// stands in a replacing run's way on Windows; under Wine a file that any handle holds open cannot
+// be replaced at all, and its rename asks for the target with write access and without sharing
+// deletion, so either side may meet the other: each tries again while the other holds the file, with
+// growing pauses, until this much time has gone by (a loaded machine can keep a reader from its
+// close for a good part of a second). A file still held then says so, in words (never a false
+// "permission denied").
+constexpr ULONGLONG kHeldWaitMs = 5000;
+ULONGLONG g_heldWaitMs = kHeldWaitMs;
+
+bool SharingConflict(DWORD e) { return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION; }
+
+// The pause before the next try: growing to 32 ms, a little apart for each process, so that two
+// runs that wait for each other do not try again in step.
+DWORD NextPause(DWORD& pause) {
+    const DWORD now = pause + GetCurrentProcessId() % 5;
+    pause = std::min<DWORD>(pause * 2, 32);
+    return now;
+}
+
+// Whether another handle holds the file at this moment: an open that shares nothing fails with a
+// sharing conflict then. (It holds the file itself for that moment.)
+bool HeldElsewhere(const std::string& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    return SharingConflict(GetLastError());
+}
+
+bool IsFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Opens `path` to read, shared whole; a sharing conflict is tried again for a while (see above).
+HANDLE OpenToRead(const std::string& path, DWORD flags, DWORD& error) {
+    const ULONGLONG end = GetTickCount64() + g_heldWaitMs;
+    for (DWORD pause = 1;;) {
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, flags, nullptr);
+        if (f != INVALID_HANDLE_VALUE) return f;
+        error = GetLastError();
+        if (!SharingConflict(error) || GetTickCount64() >= end) return INVALID_HANDLE_VALUE;
+        Sleep(NextPause(pause));
+    }
+}
+
+// Renames `from` over `to`, trying again while another handle holds `to` (see above). A denial
+// while nothing holds it is the file's or the folder's own (a read-only file, say), and is said at
+// once: three in a row, since a reader may take the file again between the look and the rename.
+// Called holding g_tempFileLock; it gives the lock up while it waits, so that Ctrl-C is not kept
+// waiting too, and an end at once then removes `from`, which no handle takes with it.
+DWORD MoveOver(const std::string& from, const std::string& to) {
+    const ULONGLONG end = GetTickCount64() + g_heldWaitMs;
+    int unheld = 0;
+    for (DWORD pause = 1;;) {
+        if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return ERROR_SUCCESS;
+        const DWORD e = GetLastError();
+        if (e != ERROR_ACCESS_DENIED && !SharingConflict(e)) return e;
+        if (!HeldElsewhere(to)) {
+            if (++unheld >= 3) return e == ERROR_ACCESS_DENIED && IsFolder(to) ? ERROR_DIRECTORY : e;
+            continue;
+        }
+        unheld = 0;
+        if (GetTickCount64() >= end) return ERROR_SHARING_VIOLATION;
+        const DWORD wait = NextPause(pause);
+        lstrcpynA(g_waitingTemp, from.c_str(), MAX_PATH);
+        ReleaseSRWLockExclusive(&g_tempFileLock);
+        Sleep(wait);
+        AcquireSRWLockExclusive(&g_tempFileLock);
+        g_waitingTemp[0] = 0;
+    }
+}
+
 }  // namespace
 
 FileReader::~FileReader() {
@@ -118,10 +200,10 @@ FileReader::~FileReader() {
 
 bool FileReader::Open(const std::string& path, std::string& error) {
     path_ = path;
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    DWORD e = ERROR_SUCCESS;
+    HANDLE f = OpenToRead(path, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, e);
     if (f == INVALID_HANDLE_VALUE) {
-        error = "cannot open " + path;
+        error = "cannot open " + path + ": " + OpenErrorText(e, path);
         return false;
     }
     LARGE_INTEGER size;
@@ -316,8 +398,10 @@ bool AtomicFileWriter::Commit(std::string& error) {
     if (!failed_ && !DeleteOnClose(H(handle_), false)) MarkFailed(GetLastError());
     CloseHandle(H(handle_));
     handle_ = nullptr;
-    if (!failed_ && !MoveFileExA(temp_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        MarkFailed(GetLastError());
+    if (!failed_) {
+        const DWORD e = MoveOver(temp_, path_);
+        if (e != ERROR_SUCCESS) MarkFailed(e);
+    }
     if (failed_)
         DeleteFileA(temp_.c_str());
     else if (completesRun_)
@@ -343,9 +427,10 @@ std::string WriteErrorText(unsigned long code, const std::string& path) {
         return "the folder " + (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + " does not exist";
     }
     case ERROR_ACCESS_DENIED: return "permission denied";
+    case ERROR_DIRECTORY: return "it is a folder";
     case ERROR_WRITE_PROTECT: return "the disk is write-protected";
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return "another program has the file open";
+    case ERROR_LOCK_VIOLATION: return "another run of fhost or another program has the file open";
     default: break;
     }
     char text[256] = "";
@@ -355,6 +440,24 @@ std::string WriteErrorText(unsigned long code, const std::string& path) {
     while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
         said.pop_back();
     return (said.empty() ? std::string("system error") : said) + " (error " + std::to_string(code) + ")";
+}
+
+std::string OpenErrorText(unsigned long code, const std::string& path) {
+    // (A folder opened as a file is refused as access denied.)
+    if (IsFolder(path)) return "it is a folder";
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH: return "no such file";
+    default: return WriteErrorText(code, path);
+    }
+}
+
+unsigned long SetHeldFileWait(unsigned long milliseconds) {
+    const ULONGLONG was = g_heldWaitMs;
+    g_heldWaitMs = milliseconds;
+    return static_cast<unsigned long>(was);
 }
 
 void EndAtOnce(const char* message, unsigned status) {

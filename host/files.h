@@ -18,7 +18,9 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    // "cannot open PATH" on failure.
+    // "cannot open PATH: " and why on failure ("no such file", "it is a folder", ...). The file is
+    // shared whole while it is open (another run may replace it); a program that holds it without
+    // sharing is waited for a few seconds.
     bool Open(const std::string& path, std::string& error);
     const std::string& path() const { return path_; }
     uint64_t size() const { return size_; }
@@ -110,6 +112,12 @@ private:
 
 // What went wrong writing `path`, in words ("the disk is full", "the folder X does not exist", ...).
 std::string WriteErrorText(unsigned long code, const std::string& path);
+// What went wrong opening `path` to read it, in words ("no such file", "it is a folder", ...).
+std::string OpenErrorText(unsigned long code, const std::string& path);
+
+// How long a file that another handle holds is waited for, when it is to be read or replaced
+// (5 s); the value it had. For tests.
+unsigned long SetHeldFileWait(unsigned long milliseconds);
 
 // Ends the process at once with `status`, saying "fhost: <message>" on standard error: no exit code
 // of any library runs, and the temporary files being written go with their handles.

@@ -559,8 +559,12 @@ bool PluginModule::Unload(double seconds) {
 
 std::unique_ptr<PluginModule> PluginModule::Load(const std::string& path, std::string& error) {
     DWORD attrs = GetFileAttributesA(path.c_str());
-    if (attrs == INVALID_FILE_ATTRIBUTES || (attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-        error = "no such module: " + path;
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        error = "no such module: " + path + " (no such file)";
+        return nullptr;
+    }
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+        error = path + " is a folder, not a module";
         return nullptr;
     }
     // Modules are loaded by full path; their own folder is searched for the libraries they link.

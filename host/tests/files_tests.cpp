@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace fhost;
@@ -126,7 +127,87 @@ TEST(Files, ReaderReadsAtOffsetsAndRefusesReadsPastTheEnd) {
     EXPECT_EQ(std::string(prefix.begin(), prefix.end()), "0123");
     ASSERT_TRUE(r.ReadPrefix(100, prefix, error));
     EXPECT_EQ(prefix.size(), 10u);
-    FileReader missing;
-    EXPECT_FALSE(missing.Open(dir + "\\none.bin", error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+// What a file that cannot be read or replaced says: the reason, never a bare "cannot open" nor a
+// false "permission denied".
+TEST(Files, AFileThatCannotBeOpenedOrReplacedSaysWhy) {
+    std::string dir = fhost_test::TempDir("openwords"), error;
+    CreateDirectoryA((dir + "\\folder").c_str(), nullptr);
+    ASSERT_TRUE(WriteFileAtomically(dir + "\\locked.bin", "old", 3, error)) << error;
+    ASSERT_TRUE(SetFileAttributesA((dir + "\\locked.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+    struct Case { const char* name; const char* says; };
+    const Case reads[] = {{"none.bin", "no such file"}, {"no-folder\\none.bin", "no such file"}, {"folder", "it is a folder"}};
+    for (const Case& c : reads) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "\\" + c.name;
+        FileReader r;
+        EXPECT_FALSE(r.Open(path, error));
+        EXPECT_EQ(error, "cannot open " + path + ": " + c.says);
+        std::vector<unsigned char> bytes;
+        EXPECT_FALSE(ReadFileBytes(path, bytes, 100, error));
+        EXPECT_EQ(error, "cannot open " + path + ": " + c.says);
+    }
+    const Case writes[] = {{"folder", "it is a folder"}, {"locked.bin", "permission denied"}};
+    for (const Case& c : writes) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "\\" + c.name;
+        EXPECT_FALSE(WriteFileAtomically(path, "new", 3, error));
+        EXPECT_EQ(error, "cannot write " + path + ": " + c.says);
+    }
+    SetFileAttributesA((dir + "\\locked.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(Contents(dir + "\\locked.bin"), "old");
+    EXPECT_EQ(OtherFiles(dir, "locked.bin"), 1) << "only the folder: no temporary file left";
+}
+
+// Runs side by side share a file (the kept settings of one folder): one replaces it while another
+// holds it open to read it, or a program holds it without sharing it at all. A file held for a
+// moment is waited for: the replacing run writes its own, the reading run reads a whole file. One
+// that stays held says so, and the old file stays as it was.
+TEST(Files, AFileHeldByAnotherHandleIsWaitedForThenReadOrReplacedWhole) {
+    std::string dir = fhost_test::TempDir("held"), error;
+    const std::string path = dir + "\\kept.params";
+    const std::string before(40000, 'o'), after(50000, 'n');
+    // The other handles: a run reading the file (shared as fhost shares it) and a program that
+    // shares nothing.
+    struct Case { const char* name; DWORD share; bool released; };
+    const Case cases[] = {
+        {"a reader, released", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+        {"a holder that shares nothing, released", 0, true},
+        {"a holder that shares nothing, kept", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteFileAtomically(path, before.data(), before.size(), error)) << error;
+        HANDLE held = CreateFileA(path.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        // A handle released while the run waits for it; or one kept for longer than the wait.
+        const unsigned long was = SetHeldFileWait(c.released ? 20000 : 300);
+        std::thread release;
+        if (c.released)
+            release = std::thread([held] {
+                Sleep(100);
+                CloseHandle(held);
+            });
+        std::string readError, writeError;
+        std::vector<unsigned char> read;
+        const bool readOk = ReadFileBytes(path, read, 1 << 20, readError);
+        const bool written = WriteFileAtomically(path, after.data(), after.size(), writeError);
+        if (release.joinable()) release.join();
+        if (!c.released) CloseHandle(held);
+        SetHeldFileWait(was);
+        if (c.released || c.share != 0) {
+            EXPECT_TRUE(readOk) << readError;
+            EXPECT_EQ(std::string(read.begin(), read.end()), before);
+            EXPECT_TRUE(written) << writeError;
+            EXPECT_EQ(Contents(path), after);
+        } else {
+            EXPECT_FALSE(readOk);
+            EXPECT_EQ(readError, "cannot open " + path + ": another run of fhost or another program has the file open");
+            EXPECT_FALSE(written);
+            EXPECT_EQ(writeError, "cannot write " + path + ": another run of fhost or another program has the file open");
+            EXPECT_EQ(Contents(path), before);
+        }
+        EXPECT_EQ(OtherFiles(dir, "kept.params"), 0) << "no temporary file left";
+    }
 }
