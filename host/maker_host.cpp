@@ -137,17 +137,18 @@ bool InstallCustomPalette(const std::string& customDir, std::string& error) {
     if (!MakeFolder(folder.substr(0, folder.size() - 1), error)) return false;
     std::vector<uint8_t> bytes;
     palbytes::CplWrite(nullptr, 0, &bytes);
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        if (GetLastError() == ERROR_FILE_EXISTS) return true;
-        error = "cannot write " + path;
-        return false;
-    }
+    // Made under a name of this process's and then given the file's name, as CopyIfMissing does:
+    // a run beside this one never reads half a palette.
+    const std::string temporary = path + ".new" + std::to_string(GetCurrentProcessId());
+    HANDLE h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
-    const bool ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
-    CloseHandle(h);
+    bool ok = h != INVALID_HANDLE_VALUE && WriteFile(h, bytes.data(), DWORD(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    ok = ok && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!ok) {
-        DeleteFileA(path.c_str());
+        DeleteFileA(temporary.c_str());
+        if (Exists(path)) return true;  // another run's
         error = "cannot write " + path;
     }
     return ok;

@@ -58,22 +58,63 @@ struct IniEdit {
     bool isPath;
 };
 
+// Whether another handle holds the file at this moment: an open that shares nothing conflicts then.
+bool HeldElsewhere(const char* path) {
+    HANDLE h = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD e = GetLastError();
+    return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION;
+}
+
+// Programs started side by side on a fresh install set the configuration up side by side, while
+// others read its files: a file another handle holds cannot be replaced at that moment (under Wine
+// not while any handle holds it), nor copied while one writes it. Such a step (`step` on `path`) is
+// tried again while the file is held, with growing pauses, for a few seconds at most; a denial while
+// nothing holds it (three in a row: a reader may take it again between the look and the step) is
+// the file's own.
+template <class Step>
+bool WhileHeld(const char* path, Step step) {
+    const ULONGLONG end = GetTickCount64() + 5000;
+    int unheld = 0;
+    for (DWORD pause = 1;;) {
+        if (step()) return true;
+        const DWORD e = GetLastError();
+        if (e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) return false;
+        if (!HeldElsewhere(path)) {
+            if (++unheld >= 3) return false;
+            continue;
+        }
+        unheld = 0;
+        if (GetTickCount64() >= end) return false;
+        Sleep(pause + GetCurrentProcessId() % 5);
+        pause = pause < 32 ? pause * 2 : 32;
+    }
+}
+
 // Adds the missing keys to a copy of the ini file and renames the copy over it, so that a failed
-// write leaves the old file as it was.
+// write leaves the old file as it was. A file that misses nothing is left as it is.
 bool UpdateIni(const char* iniPath, const IniEdit* edits, size_t count) {
+    const bool exists = GetFileAttributesA(iniPath) != INVALID_FILE_ATTRIBUTES;
+    bool missing = !exists;
+    for (size_t i = 0; !missing && i < count; ++i) missing = !HasKey(edits[i].section, edits[i].key, iniPath);
+    if (!missing) return true;
     char folder[kPathMax];
     PathSplit(iniPath, folder, nullptr);
     char temp[MAX_PATH];
     if (!GetTempFileNameA(folder, "qcf", 0, temp)) return false;
-    bool ok = GetFileAttributesA(iniPath) == INVALID_FILE_ATTRIBUTES || CopyFileA(iniPath, temp, FALSE);
+    bool ok = !exists || WhileHeld(iniPath, [&] { return CopyFileA(iniPath, temp, FALSE) != 0; });
     for (size_t i = 0; ok && i < count; ++i) {
         const IniEdit& e = edits[i];
         if (HasKey(e.section, e.key, temp)) continue;
         ok = e.isPath ? IniWritePath(e.section, e.key, e.value, temp) != 0
                       : WritePrivateProfileStringA(e.section, e.key, e.value, temp) != 0;
     }
-    ok = ok && (WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp), true) &&
-         MoveFileExA(temp, iniPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok && (WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp), true) && WhileHeld(iniPath, [&] {
+             return MoveFileExA(temp, iniPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+         });
     if (!ok) DeleteFileA(temp);
     return ok;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 #include "controls/config.h"
 #include "controls/ioutils.h"
@@ -438,6 +439,46 @@ TEST_F(Config, InstallerWritesWhatTheSuiteLooksFor) {
     ASSERT_EQ(QConfigInstall(options, message, sizeof message), 1) << message;
     EXPECT_EQ(IniValue(instFolder + QCONFIG_APP_INI, "Config", "DataDir"), "D:\\mine");
     EXPECT_EQ(IniValue(instFolder + QCONFIG_APP_INI, "Debug", "3DLook"), "1");
+}
+
+// Programs started side by side on a fresh install set it up side by side while others read its
+// ini files: an ini that misses nothing is left as it is, and one that another program holds for a
+// moment is waited for, not refused.
+TEST_F(Config, InstallerLeavesAWholeIniAloneAndWaitsForOneHeldOpen) {
+    const std::string inst = root + "held";
+    QConfigOptions options = {};
+    options.configDir = inst.c_str();
+    options.subkey = subkey.c_str();
+    char message[256];
+    ASSERT_EQ(QConfigInstall(options, message, sizeof message), 1) << message;
+    const std::string ini = inst + "\\" + QCONFIG_APP_INI;
+    auto written = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a{};
+        EXPECT_TRUE(GetFileAttributesExA(ini.c_str(), GetFileExInfoStandard, &a));
+        return (uint64_t(a.ftLastWriteTime.dwHighDateTime) << 32) | a.ftLastWriteTime.dwLowDateTime;
+    };
+    HANDLE h = CreateFileA(ini.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME old{0x12345600u, 0x01D00000u};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &old));
+    CloseHandle(h);
+    const uint64_t before = written();
+    ASSERT_EQ(QConfigInstall(options, message, sizeof message), 1) << message;
+    EXPECT_EQ(written(), before) << "an ini that misses nothing is not written again";
+
+    // A key missing, and the file held by a reader (as the profile functions open it) for a moment.
+    WritePrivateProfileStringA("Debug", nullptr, nullptr, ini.c_str());
+    HANDLE held = CreateFileA(ini.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+        Sleep(100);
+        CloseHandle(held);
+    });
+    const int installed = QConfigInstall(options, message, sizeof message);
+    release.join();
+    EXPECT_EQ(installed, 1) << message;
+    EXPECT_EQ(IniValue(ini, "Debug", "3DLook"), "1");
 }
 
 TEST_F(Config, InstallerRefusesWhatCannotWork) {
