@@ -14,7 +14,7 @@ bin="$2"
 unset DISPLAY
 mkdir -p "$work/m"
 for f in fhost.exe BrantRGB.8bf QORVA62.8bf NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS \
-         pigmora-starter quendal-data; do
+         pigmora-starter quendal-data TestInvert.8bf; do
     cp -r "$bin/$f" "$work/m/" || { echo "FAIL: $bin/$f is missing"; exit 1; }
 done
 # A display number that no server answers (no socket of that number).
@@ -101,6 +101,12 @@ for display in "" ":$unreachable"; do
     run "$q62" --filter Vardane --size 64x48 --fresh --out "$out"
     expect "Vardane without a mask" 1 "fhost: the filter says: This filter requires a mask." \
         "fhost: give the selection with --mask FILE"
+    # A fault inside a filter at work is said as one, with its code and place, and nothing is
+    # written.
+    FHOST_TESTPLUGIN=fault=4 run "$(win "$work/m/TestInvert.8bf")" --size 64x48 --out "$out"
+    expect "a filter that faults" 1 "fhost: the filter failed: an access violation (exception 0xC0000005)" \
+        "at TestInvert.8bf+0x"
+    [ -e "$work/o.png" ] && fail "a filter that faulted wrote its output"
     # QORVA62 under another name: the filter says that this host is not its maker's, and fhost how
     # to have it played.
     cp "$work/m/QORVA62.8bf" "$work/m/Renamed62.8bf"
