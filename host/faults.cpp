@@ -23,6 +23,7 @@ struct Noted {
     ULONG_PTR access, target;
     int params;
     int16_t selector;
+    bool otherThread;  // not the thread that called the filter (one of the filter's own, say)
 };
 Noted g_noted;
 volatile LONG g_haveNote = 0;  // 0 none, 1 being written, 2 noted
@@ -55,6 +56,8 @@ const char* FaultName(DWORD code) {
 }
 
 bool InFilterCall() { return g_selector >= 0 && g_callThread == GetCurrentThreadId(); }
+// A call of the filter under way, on whatever thread.
+bool FilterCallUnderWay() { return g_selector >= 0; }
 
 Noted NoteOf(const EXCEPTION_RECORD& r) {
     Noted n{};
@@ -66,6 +69,7 @@ Noted NoteOf(const EXCEPTION_RECORD& r) {
         n.target = r.ExceptionInformation[1];
     }
     n.selector = g_selector;
+    n.otherThread = g_callThread != GetCurrentThreadId();
     return n;
 }
 
@@ -101,7 +105,7 @@ std::string Words(const Noted& n) {
         std::snprintf(fault + used, sizeof fault - size_t(used), " %s address 0x%0*llx",
                       n.access == 1 ? "writing" : n.access == 8 ? "executing" : "reading", int(2 * sizeof(void*)),
                       static_cast<unsigned long long>(n.target));
-    return std::string(where) + fault + ", at " + PlaceOf(n.at);
+    return std::string(where) + fault + ", at " + PlaceOf(n.at) + (n.otherThread ? ", on another thread" : "");
 }
 
 // First sight of every exception: a fault on the thread inside a filter's call is noted, whoever
@@ -116,10 +120,10 @@ LONG CALLBACK NoteFault(EXCEPTION_POINTERS* e) {
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
-// A fault that nothing caught: inside a filter's call, the words and the end at once; anywhere
-// else, what was there before.
+// A fault that nothing caught while a filter's call is under way (on its thread, or on another,
+// a thread of the filter's say): the words and the end at once; otherwise, what was there before.
 LONG WINAPI UncaughtFault(EXCEPTION_POINTERS* e) {
-    if (FaultName(e->ExceptionRecord->ExceptionCode) && InFilterCall())
+    if (FaultName(e->ExceptionRecord->ExceptionCode) && FilterCallUnderWay())
         EndAtOnce(Words(NoteOf(*e->ExceptionRecord)).c_str(), 1);
     return g_previousFilter ? g_previousFilter(e) : EXCEPTION_CONTINUE_SEARCH;
 }

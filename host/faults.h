@@ -14,8 +14,8 @@
 namespace fhost {
 
 // While it lives, the calling thread is inside a call of the filter's entry point with `selector`:
-// the first fault raised on the thread meanwhile is noted, and one that nothing catches ends the
-// process with its words.
+// the first fault raised on the thread meanwhile is noted, and one that nothing catches, on this
+// thread or another (a thread of the filter's own), ends the process with its words.
 class FilterCallScope {
 public:
     explicit FilterCallScope(int16_t selector);

@@ -293,8 +293,8 @@ TEST(Cli, AFilterErrorIsExplainedAndGivesStatusOne) {
 // A fault inside the filter (here a read of address 8, a field of a null pointer) is said as a fault,
 // with its code and place, exit status 1, nothing written: in its dialog, in a timer's callback of
 // its dialog (which the system catches and goes on from: the dialog then ends as cancelled, and so
-// answers the filter), in its about box, while it works; never as a cancel, and never with the
-// system's crash report (a box that waits for a user).
+// answers the filter), on a thread of its own, in its about box, while it works; never as a cancel,
+// and never with the system's crash report (a box that waits for a user).
 TEST(Cli, AFaultInsideTheFilterIsSaidAsAFault) {
     std::string dir = fhost_test::TempDir("clifault");
     const std::string fault = "an access violation (exception 0xC0000005) reading address 0x0000000000000008, at "
@@ -308,6 +308,7 @@ TEST(Cli, AFaultInsideTheFilterIsSaidAsAFault) {
         {"fault=1", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
         {"fault=dialog", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
         {"fault=timer", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
+        {"fault=thread", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
         {"fault=0", " --about", "fhost: the filter failed inside its about box: " + fault},
         {"fault=4", "", "fhost: the filter failed: " + fault},
     };

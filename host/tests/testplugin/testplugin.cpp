@@ -21,7 +21,8 @@
 // at the parameters selector whose procedure does so once the dialog's loop runs, as a dialog that
 // uses what it has already freed; "fault=timer" does so in a timer's callback of that dialog, which
 // the system catches and goes on from (Windows and Wine do so for timer callbacks), after it asked
-// the dialog to cancel: the selector then answers a cancel.
+// the dialog to cancel: the selector then answers a cancel; "fault=thread" does so on a thread of
+// its own at the parameters selector, which waits for it.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -51,7 +52,8 @@ struct State {
     int tile;  // Tiles: the tile's side
     DWORD linger;  // milliseconds a thread stays after the finish selector (0: none; INFINITE)
     int faultSelector;  // the selector that faults (-1 none)
-    int faultInDialog;  // the parameters selector's dialog faults: 1 in its procedure, 2 in a timer's callback
+    int faultInDialog;  // the parameters selector faults: 1 in its dialog's procedure, 2 in a timer's
+                        // callback of the dialog, 3 on a thread of its own
 };
 
 int g_tileStep;  // Tiles: the step under way (from call to call)
@@ -101,6 +103,8 @@ void ReadSteering(State& s) {
             s.faultInDialog = 1;
         } else if (std::strcmp(item, "fault=timer") == 0) {
             s.faultInDialog = 2;
+        } else if (std::strcmp(item, "fault=thread") == 0) {
+            s.faultInDialog = 3;
         } else if (std::strncmp(item, "fault=", 6) == 0) {
             s.faultSelector = int(std::strtol(item + 6, nullptr, 10));
         } else if (std::strncmp(item, "band=", 5) == 0) {
@@ -332,6 +336,8 @@ int* volatile g_nothing = nullptr;
 
 int ReadThroughNothing() { return g_nothing[2]; }
 
+DWORD WINAPI FaultOnAThread(void*) { return DWORD(ReadThroughNothing()); }
+
 constexpr UINT kFaultLater = WM_APP + 1;
 HWND g_faultingDialog;
 
@@ -377,6 +383,13 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
     ReadSteering(s);
     if (selector == s.forcedSelector) return int16(s.forcedResult);
     if (selector == s.faultSelector) return int16(ReadThroughNothing());
+    if (selector == filterSelectorParameters && s.faultInDialog == 3) {
+        HANDLE thread = CreateThread(nullptr, 0, FaultOnAThread, nullptr, 0, nullptr);
+        if (!thread) return memFullErr;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        return noErr;
+    }
     if (selector == filterSelectorParameters && s.faultInDialog)
         return ShowFaultingDialog(static_cast<FilterRecord*>(record), s.faultInDialog) == IDOK ? noErr : userCanceled;
     if (selector == filterSelectorAbout) return noErr;
