@@ -212,7 +212,8 @@ int Report(const RunResult& r, const Args& a, size_t said) {
     // it says, a cancel too) comes from a filter that went wrong. One that answered success anyway
     // is said, and its output kept.
     const std::string fault = TakeFilterFault();
-    if (!fault.empty() && r.result == 0) std::fprintf(stderr, "fhost: note: %s; it was caught, and the run went on\n", fault.c_str());
+    if (!fault.empty() && r.result == 0)
+        std::fprintf(stderr, "fhost: note: %s; it was caught, and the run went on\n", fault.c_str());
     // A filter that ran to its end after a Ctrl-C was asked to stop too: nothing is written.
     if (r.result == 0 && Interrupted()) {
         std::fprintf(stderr, "fhost: cancelled\n");
@@ -227,8 +228,7 @@ int Report(const RunResult& r, const Args& a, size_t said) {
     if (Interrupted() && (r.result == 1 || r.result == -128))
         why = "cancelled (Ctrl-C)";
     else if (r.result == 1 && a.dialog)
-        // (QORVA62 answers 1 for a cancel at its parameters selector; Brant and NUX3QX, whose
-        // dialogs open at start or continue, answer 1 there for a cancel.)
+        // (at the parameters selector for QORVA62; Brant and NUX3QX open their dialogs later)
         why = "cancelled in the filter's dialog";
     else if (r.result > 0 && FilterMessages().size() > said)
         why = "stopped (" + std::to_string(r.result) + "): the filter's message above says why";
