@@ -70,7 +70,8 @@ int RunDialogSequence(EnhanceParams* params) {
         else
             RunAutoEnhance(nullptr, params);
     } else {
-        params->result = 1;
+        // A dialog the system could not make (-1) is no cancel of the user's: a host says so.
+        params->result = code == -1 ? kResultNoDisplay : 1;
     }
     return code;
 }

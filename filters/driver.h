@@ -27,7 +27,7 @@ enum : int16_t {
     kResultBrushReported = 9990,  // Pigmora without a brush it can paint with
     kResultBlockReported = 9991,  // settings in the parameter block that no run can use
     kResultSourceReported = 9992, // Ornavel's source file cannot be read or is too small for a cell
-    kResultAreaReported = 9993,   // Vardane or Pigmora on an area too small for anything to show
+    kResultAreaReported = 9993,   // Vardane, Pigmora or Ornavel on an area too small for them
     kResultHostReported = 9994,   // a host other than the maker's, which cannot give what the filters need
 };
 

@@ -81,7 +81,8 @@ int FilterRunDialog(FilterRecord* record, CallRecord* call) {
         return 0;
     }
     if (GetFilterParams(record) == params) memcpy(params, before.data(), before.size());
-    return 1;
+    // A dialog the system could not make is a failure, not the user's cancel.
+    return ended == -1 ? kResultFailed : kResultCancel;
 }
 
 // ---- What the filter dialogs share ----------------------------------------------------------

@@ -160,12 +160,29 @@ bool FitCell(SymmetryPattern* p, CellSelection sel, int32_t featherPercent, int3
     return false;
 }
 
-// The image too small for the filter: the message, and 1.
-int TooSmall() {
+// The filter area too small for the filter: the message with its size and the least Ornavel
+// needs, and a code of its own (the user was told; not a cancel, which a host would say instead).
+int AreaTooSmall(const FilterRecord* record) {
+    const Rect16& f = record->filterRect;
+    char size[32], format[256], text[320];
+    wsprintfA(size, "%d x %d", f.right - f.left, f.bottom - f.top);
+    LoadTextInto(kIdsAreaTooSmall, format, sizeof format);
+    FormatText(text, sizeof text, format, size);
+    OrnavelError(text);
+    return kResultAreaReported;
+}
+
+// No cell fits the source: the filter area's size when the image is the source and the area is
+// under the least (a host that skipped prepare), else message 1257 (a source file can be replaced).
+int SourceTooSmall(const FilterRecord* record) {
+    const bool file = g_ornavel.sourceKind == int16_t(kOrnavelSourceFile);
+    const Rect16& f = record->filterRect;
+    if (!file && (f.right - f.left < kOrnavelLeastArea || f.bottom - f.top < kOrnavelLeastArea))
+        return AreaTooSmall(record);
     char text[256];
     LoadTextInto(kIdsImageTooSmall, text, sizeof text);
     OrnavelError(text);
-    return kResultCancel;
+    return file ? kResultSourceReported : kResultAreaReported;
 }
 
 // The source pixels a tile is built from, and the work image that holds them when they are not
@@ -395,7 +412,7 @@ int OrnavelPrepare(FilterRecord* record) {
         return kResultBlockReported;
     }
     const Rect16& r = record->filterRect;
-    if (r.right - r.left < kOrnavelLeastArea || r.bottom - r.top < kOrnavelLeastArea) return TooSmall();
+    if (r.right - r.left < kOrnavelLeastArea || r.bottom - r.top < kOrnavelLeastArea) return AreaTooSmall(record);
     OrnavelBudget();
     g_ornavel.lastResult = 0;
     return 0;
@@ -491,7 +508,7 @@ int OrnavelRunSetup(FilterRecord* record, CallRecord* call) {
     // 5. The size of the source the cell comes from.
     const ShortRect& rect = g_ornavel.sourceRect;
     const int32_t sw = int16_t(rect.right - rect.left), sh = int16_t(rect.bottom - rect.top);
-    if (sw <= 2 || sh <= 2) return TooSmall();
+    if (sw <= 2 || sh <= 2) return SourceTooSmall(record);
 
     // 6. The block's settings and the cell.
     OrnavelPatternSetup(block, sw, sh);
@@ -503,7 +520,7 @@ int OrnavelRunSetup(FilterRecord* record, CallRecord* call) {
     double box[5];
     AreaFromFractions(block->areaFractions, box, sw, sh);
     if (!FitCell(p, CellSelection{box[0], box[1], box[2], box[3], box[4]}, g_ornavel.featherPercent, sw, sh))
-        return TooSmall();
+        return SourceTooSmall(record);
 
     // 8. The image itself: the area the tile is built from.
     if (g_ornavel.sourceKind == int16_t(kOrnavelSourceImage)) {

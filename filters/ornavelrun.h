@@ -17,6 +17,7 @@ struct GfxImage;
 enum : uint32_t {
     kIdsOrnavelError = 1255,
     kIdsImageTooSmall = 1257,
+    kIdsAreaTooSmall = 1259,    // the filter area (%s: "W x H") is too small for Ornavel
     kIdsOrnavelDamaged = 1613,  // the block's values cannot be used
 };
 
@@ -32,11 +33,12 @@ int OrnavelParamsCreate(FilterRecord* record, CallRecord* call, int32_t type);
 // Makes the record current (when given) and releases the pattern, the engine and the buffers.
 void OrnavelResetEngineState(FilterRecord* record);
 
-// Selector 2: 1 with message 1257 for a filter area under 50 pixels either way, else the budget
-// and 0.
+// Selector 2: kResultAreaReported, after message 1259 with the area's size, for a filter area
+// under 50 pixels either way (a refusal the user was told of, not a cancel), else the budget and 0.
 int OrnavelPrepare(FilterRecord* record);
-// Selector 3: 0; -19 for an image mode other than 1, 3 or 4; 1 (with message 1257) when no cell
-// fits the source; -30100 for a block whose symmetry type is not 1 to 17; kResultSourceReported,
+// Selector 3: 0; -19 for an image mode other than 1, 3 or 4; when no cell fits the source, after a
+// message, kResultAreaReported for the image (message 1259) and kResultSourceReported for a source
+// file (message 1257); -30100 for a block whose symmetry type is not 1 to 17; kResultSourceReported,
 // after the tile file's message, when the block's source file cannot be read or holds no cell (the
 // block is left as it was).
 int OrnavelStart(FilterRecord* record, CallRecord* call);

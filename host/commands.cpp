@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "faults.h"
 #include "files.h"
 #include "image_files.h"
 #include "module.h"
@@ -207,16 +208,27 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
 // printed before the run. Exit status 1 for a run the filter did not complete.
 int Report(const RunResult& r, const Args& a, size_t said) {
     if (!r.hostError.empty()) std::fprintf(stderr, "fhost: %s\n", r.hostError.c_str());
+    // A fault inside the filter that the system or the module caught: the run's answer (whatever
+    // it says, a cancel too) comes from a filter that went wrong. One that answered success anyway
+    // is said, and its output kept.
+    const std::string fault = TakeFilterFault();
+    if (!fault.empty() && r.result == 0)
+        std::fprintf(stderr, "fhost: note: %s; it was caught, and the run went on\n", fault.c_str());
     // A filter that ran to its end after a Ctrl-C was asked to stop too: nothing is written.
     if (r.result == 0 && Interrupted()) {
         std::fprintf(stderr, "fhost: cancelled\n");
         return 1;
     }
     if (r.result == 0) return 0;
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fhost: %s\n", fault.c_str());
+        return 1;
+    }
     std::string why = DescribeResult(r.result);
     if (Interrupted() && (r.result == 1 || r.result == -128))
         why = "cancelled (Ctrl-C)";
     else if (r.result == 1 && a.dialog)
+        // (at the parameters selector for QORVA62; Brant and NUX3QX open their dialogs later)
         why = "cancelled in the filter's dialog";
     else if (r.result > 0 && FilterMessages().size() > said)
         why = "stopped (" + std::to_string(r.result) + "): the filter's message above says why";
@@ -349,6 +361,7 @@ int Bench(const Args& a, Prepared& p) {
     for (int i = 0; i < repeat; ++i) {
         Image work = image;
         const size_t said = FilterMessages().size();
+        TakeFilterFault();  // (one said with an earlier run's success is not this run's)
         RunResult r = RunFilter(*p.module, *p.filter, work, opt);
         if (r.result != 0) return Report(r, a, said);
         times.push_back(r.seconds);

@@ -1,6 +1,7 @@
 // fhost: runs the suite's filter plug-ins on image files.
 #include "host.h"
 #include "maker_host.h"
+#include "terminal_boxes.h"
 #include "timing.h"
 
 #include <windows.h>
@@ -50,7 +51,9 @@ DWORD WINAPI RunCommandThread(void* param) {
                 return 0;
             }
             fhost::TimingMark("maker configuration");
-            maker.reset(new fhost::MakerHost(!args.dialog));
+            // Its message boxes are answered on the terminal unless the run shows a window anyway
+            // (a dialog, an about box: then a display is there, or the run is refused).
+            maker.reset(new fhost::MakerHost(!args.dialog && !args.about));
             fhost::TimingMark("maker host");
             fhost::MakerHost* m = maker.get();
             fhost::SetRunHooks({[m](fhost::RunOptions& opt) {
@@ -68,6 +71,12 @@ DWORD WINAPI RunCommandThread(void* param) {
                                 [m](fhost::FilterInfo& filter, const std::string& path, std::string& e) {
                                     return m->SaveParameters(filter, path, e);
                                 }});
+        } else {
+            // The maker's module under another name says that this host is not its maker's: how
+            // to have fhost play that host.
+            fhost::SetBoxFollowUp("This program is another host",
+                                  "add --maker-host to run it: fhost then plays the paint program the QORVA62 "
+                                  "filters were made for (it does so by itself only for a module named QORVA62.8bf)");
         }
         c.status = fhost::FindCommand(args.command)->handler(args);
         maker.reset();

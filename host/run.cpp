@@ -1,5 +1,6 @@
 #include "run.h"
 
+#include "faults.h"
 #include "files.h"
 #include "timing.h"
 
@@ -649,11 +650,13 @@ double Now() {
 Fixed ToFixed(double v) { return Fixed(v * 65536.0 + 0.5); }
 
 // Calls the entry point, timing the call and catching nothing: a plug-in must not throw across it.
+// A fault inside the call is noted (faults.h).
 int16 Call(RunState& s, int16 selector, void* record) {
     int16 result = 0;
     double t0 = Now();
     s.result->selectorCalls++;
     if (selector == filterSelectorContinue) s.result->continueCalls++;
+    FilterCallScope inside(selector);
     s.filter->entry(selector, record, &s.filter->data, &result);
     s.result->seconds += Now() - t0;
     return result;

@@ -13,6 +13,12 @@ namespace {
 std::vector<std::string> g_said;
 std::string g_followText, g_followLine;
 
+// fhost's line after the filter's words, when they hold the text it was set for.
+void FollowUp(const std::string& text) {
+    if (!g_followLine.empty() && !g_followText.empty() && text.find(g_followText) != std::string::npos)
+        std::fprintf(stderr, "fhost: %s\n", g_followLine.c_str());
+}
+
 // The answer a box gives when its default button is pressed.
 int DefaultAnswer(UINT type) {
     const UINT second = (type & MB_DEFMASK) == MB_DEFBUTTON2, third = (type & MB_DEFMASK) == MB_DEFBUTTON3;
@@ -32,8 +38,17 @@ int DefaultAnswer(UINT type) {
 template <class Show>
 int ShowOrSay(Show show, const std::string& text, UINT type) {
     if (DisplayAvailable()) {
+        const size_t said = g_said.size();
         const int answer = show();
-        if (answer > 0) return answer;
+        if (answer > 0) {
+            // A box the user saw: fhost's line for it follows on the terminal all the same (unless
+            // its words were printed meanwhile, by the maker's host that answered it).
+            if (g_said.size() == said) {
+                FollowUp(text);
+                std::fflush(stderr);
+            }
+            return answer;
+        }
     }
     SayFilterMessage(text);
     return DefaultAnswer(type);
@@ -195,7 +210,7 @@ void AnswerBoxesOnTheTerminal(void* module) {
 
 void SayFilterMessage(const std::string& text) {
     std::fprintf(stderr, "fhost: the filter says: %s\n", text.c_str());
-    if (!g_followLine.empty() && text == g_followText) std::fprintf(stderr, "fhost: %s\n", g_followLine.c_str());
+    FollowUp(text);
     std::fflush(stderr);
     g_said.push_back(text);
 }

@@ -27,14 +27,16 @@ std::string WhyNoDisplay();
 void AnswerBoxesOnTheTerminal(void* module);
 
 // Prints "fhost: the filter says: <text>" on standard error and keeps the text (every box answered
-// on the terminal comes through here); after a text that is the one given to SetBoxFollowUp, that
-// line follows ("fhost: <line>").
+// on the terminal comes through here); after a text that holds the one given to SetBoxFollowUp,
+// that line follows ("fhost: <line>").
 void SayFilterMessage(const std::string& text);
 // The texts said so far.
 const std::vector<std::string>& FilterMessages();
 
-// A line of fhost's own to print after the filter's message `text`, for what the filter's words
-// cannot know (the command line's options). Replaces the one set before; an empty line sets none.
+// A line of fhost's own to print after a filter's message that holds `text`, for what the filter's
+// words cannot know (the command line's options): after its words on the terminal, or on the
+// terminal once the box shown on the display is closed. Replaces the one set before; an empty line
+// sets none.
 void SetBoxFollowUp(const std::string& text, const std::string& line);
 
 }  // namespace fhost

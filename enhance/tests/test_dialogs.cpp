@@ -106,6 +106,7 @@ TEST_F(ChainTest, PathsThroughTheChain) {
         {"fine tune, preferences, OK runs the full pass", 2, true, 1, kCmdPreferences, {},
          {"finetune", "prefs"}, 0, kAuto},
         {"missing preferences ends as cancelled", 1, false, 1, 1, {}, {}, 1, kUntouched},
+        {"a dialog the system could not make is no cancel", 1, true, -1, 1, {}, {"prefs"}, -30900, kUntouched},
     };
     for (const Case& c : cases) {
         g_ran.clear();

@@ -329,7 +329,7 @@ TEST_F(Driver, OrnavelMakesItsBlockWithTheDefaults) {
 
     // A first run that is refused leaves no block.
     TestHost small(30, 20, 3);
-    EXPECT_EQ(small.Run(kFilterOrnavel), 1);
+    EXPECT_EQ(small.Run(kFilterOrnavel), 9993);
     EXPECT_EQ(small.rec.parameters, nullptr);
     EXPECT_EQ(small.data, 0);
 }
@@ -346,11 +346,17 @@ TEST_F(Driver, TheDialogsEditsStayOnlyWithOk) {
     ASSERT_NE(host.Bevel(), nullptr);  // not this run's block: it stays
     EXPECT_EQ(host.Bevel()->width, 20);
 
+    // A dialog the system could not make is a failure, not a cancel: the host must not say
+    // "cancelled" for it.
+    g_dialogAnswer = -1;
+    EXPECT_EQ(host.Call(filterSelectorParameters, kFilterGlass), -9987);
+    ASSERT_NE(host.Bevel(), nullptr);
+    EXPECT_EQ(host.Bevel()->width, 20);
+
     g_dialogAnswer = IDOK;
     EXPECT_EQ(host.Call(filterSelectorParameters, kFilterGlass), 0);
     EXPECT_EQ(host.Bevel()->width, 77);
     EXPECT_EQ(host.Call(filterSelectorFinish, kFilterGlass), 0);
-
 }
 
 // Each filter's dialog is its own procedure over its own template; a type without a dialog has

@@ -495,7 +495,9 @@ TEST(Qorva62Cli, ListsRunsAndRefuses) {
         // Pigmora registers RGB only, so the host does not offer it on a grey image.
         {"Pigmora on a grey image", "--filter Pigmora --mode grey --in " + photo, "does not work in grey mode", 2},
         {"Ornavel on an image too small for it", "--filter Ornavel --in " + Quote(dir + "\\small.png"),
-         "Image is too small.  Try loading a different image.", 1},
+         "The filter area is 49 x 80 pixels: Ornavel needs an area of at least 50 x 50 pixels to tile. Select a "
+         "larger area.\nfhost: the filter stopped: stopped (9993): the filter's message above says why",
+         1},
         // Areas on which Vardane and Pigmora would change nothing.
         {"Vardane on a 2 x 2 picture", "--filter Vardane --size 2x2 --fresh --mask " + Quote(dir + "\\tiny-sel.png"),
          "The picture is 2 x 2 pixels: Vardane needs a picture at least 3 pixels wide or high to light its relief.\n"
@@ -888,59 +890,6 @@ TEST(Qorva62Cli, PigmorasDialogOkPaintsTheEditAndCancelLeavesNothing) {
 
 namespace {
 
-// Runs a command line for at most `limit` milliseconds: its output and exit code, or timedOut
-// (the process is ended then).
-struct LimitedRun {
-    bool timedOut = false;
-    int exitCode = -1;
-    std::string output;
-};
-LimitedRun RunWithin(const std::string& commandLine, DWORD limit) {
-    LimitedRun result;
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readPipe, writePipe;
-    if (!CreatePipe(&readPipe, &writePipe, &sa, 0)) return result;
-    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = si.hStdError = writePipe;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::string cmd = commandLine;
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
-        CloseHandle(readPipe);
-        CloseHandle(writePipe);
-        return result;
-    }
-    CloseHandle(writePipe);
-    char buf[4096];
-    auto drain = [&] {
-        DWORD available = 0, got = 0;
-        while (PeekNamedPipe(readPipe, nullptr, 0, nullptr, &available, nullptr) && available &&
-               ReadFile(readPipe, buf, sizeof buf < available ? sizeof buf : available, &got, nullptr) && got)
-            result.output.append(buf, got);
-    };
-    const DWORD start = GetTickCount();
-    while (WaitForSingleObject(pi.hProcess, 20) == WAIT_TIMEOUT) {
-        drain();
-        if (GetTickCount() - start > limit) {
-            result.timedOut = true;
-            TerminateProcess(pi.hProcess, 3);
-            WaitForSingleObject(pi.hProcess, 10000);
-            break;
-        }
-    }
-    drain();
-    CloseHandle(readPipe);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    result.exitCode = int(code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return result;
-}
-
 std::vector<unsigned char> FileBytes(const std::string& path) {
     std::vector<unsigned char> bytes;
     std::string error;
@@ -1108,17 +1057,26 @@ TEST(Qorva62Cli, AFreshInstallOpensEachDialogFirst) {
     EXPECT_EQ(std::string(left.begin(), left.end()), "not a catalogue");
 }
 
-// --about answers for every filter, with no help file installed: the about box says so (answered on
-// the terminal), where a help viewer looking for the file would wait for the user.
-TEST(Qorva62Cli, AboutAnswersWithoutAHelpFile) {
+// --about shows the filter's about box on the display, as a paint program does (not its words on
+// the terminal); with no help file installed the box says so, where a help viewer looking for the
+// file would wait for the user. The box closed, the run answers 0.
+TEST(Qorva62Cli, AboutShowsItsBoxWithoutAHelpFile) {
     for (const char* filter : {"Glass", "Vardane", "Pigmora", "Ornavel"}) {
-        const LimitedRun r = RunWithin(Fhost("run " + Quote(BinPath("QORVA62.8bf")) + " --filter " + filter + " --about"), 60000);
-        EXPECT_FALSE(r.timedOut) << filter << " did not answer\n" << r.output;
+        std::string text;
+        const DWORD start = GetTickCount();
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("QORVA62.8bf")) + " --filter " + filter + " --about"),
+                            [&text, filter, start](unsigned long pid) {
+                                for (const Shown& s : VisibleWindowsOf(pid))
+                                    if (s.caption == std::string("About ") + filter) {
+                                        text = s.text;
+                                        PostMessageA(s.window, WM_COMMAND, IDOK, 0);
+                                    }
+                                return GetTickCount() - start < 60000;
+                            });
         EXPECT_EQ(r.exitCode, 0) << filter << "\n" << r.output;
-        EXPECT_NE(r.output.find(std::string("fhost: the filter says: ") + filter + " is one of the four QORVA62 filters"),
-                  std::string::npos)
-            << r.output;
-        EXPECT_NE(r.output.find("there is no help to show"), std::string::npos) << r.output;
+        EXPECT_EQ(text.find(std::string(filter) + " is one of the four QORVA62 filters"), 0u) << filter << ": " << text;
+        EXPECT_NE(text.find("there is no help to show"), std::string::npos) << text;
+        EXPECT_EQ(r.output, "") << filter << ": the box's words went to the terminal";
     }
 }
 
@@ -1396,7 +1354,7 @@ TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
 // QORVA62 under another file name is, to fhost, a module of another maker: it plays no maker's
 // host for it. Each filter then says in a box that it runs only in the paint program it was made
 // for (before anything else a run could find wrong), answers that it told the user, and writes
-// nothing.
+// nothing; fhost adds on the terminal that --maker-host runs it, and so it does.
 TEST(Qorva62Cli, InAnotherHostEachFilterSaysWhyItCannotRun) {
     std::string dir = fhost_test::TempDir("q62renamed"), error;
     const std::string renamed = dir + "\\Renamed62.8bf";
@@ -1408,20 +1366,70 @@ TEST(Qorva62Cli, InAnotherHostEachFilterSaysWhyItCannotRun) {
         for (const char* dialog : {"", " --dialog"}) {
             SCOPED_TRACE(std::string(filter) + dialog);
             std::string text;
-            const int code = RunWithDialog("run " + Quote(renamed) + " --filter " + filter + " --in " + photo +
-                                               " --mask " + Quote(dir + "\\sel.png") + " --out " + Quote(out) + dialog,
-                                           "Error", [&text](HWND box) {
-                                               char line[1024] = "";
-                                               GetDlgItemTextA(box, 0xFFFF, line, sizeof line);
-                                               text = line;
-                                               PostMessageA(box, WM_COMMAND, IDOK, 0);
-                                           });
-            EXPECT_EQ(code, 1);
+            const DWORD start = GetTickCount();
+            auto r = RunProcess(Fhost("run " + Quote(renamed) + " --filter " + filter + " --in " + photo + " --mask " +
+                                      Quote(dir + "\\sel.png") + " --out " + Quote(out) + dialog),
+                                [&text, start](unsigned long pid) {
+                                    for (const Shown& s : VisibleWindowsOf(pid))
+                                        if (s.caption == "Error") {
+                                            text = s.text;
+                                            PostMessageA(s.window, WM_COMMAND, IDOK, 0);
+                                        }
+                                    return GetTickCount() - start < 60000;
+                                });
+            EXPECT_EQ(r.exitCode, 1) << r.output;
             EXPECT_EQ(text, std::string(filter) +
                                 " runs only in the paint program the QORVA62 filters were made for, which hands "
                                 "them the picture and the display they work on. This program is another host, so " +
                                 filter + " cannot run here.");
+            EXPECT_NE(r.output.find("fhost: add --maker-host to run it"), std::string::npos) << r.output;
             EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
         }
+    }
+    // With --maker-host the renamed module runs as QORVA62.8bf does.
+    auto r = RunProcess(Fhost("run " + Quote(renamed) + " --maker-host --filter Ornavel --in " + photo + " --out " +
+                              Quote(out)));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Ornavel on an area under 50 x 50 pixels, its dialog confirmed: the box says how large an area it
+// needs, and fhost that the filter stopped (its own code, the message being the filter's), not
+// that the dialog was cancelled; the dialog cancelled says so.
+TEST(Qorva62Cli, OrnavelOnAnAreaTooSmallIsARefusalNotACancel) {
+    std::string dir = fhost_test::TempDir("q62ornsmall");
+    const std::string out = dir + "\\o.png";
+    for (const int answer : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(answer == IDOK ? "OK" : "Cancel");
+        std::vector<std::string> boxes;
+        bool answered = false;
+        const DWORD start = GetTickCount();
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("QORVA62.8bf")) + " --filter Ornavel --dialog --size 120x40 "
+                                  "--fresh --out " + Quote(out)),
+                            [&](unsigned long pid) {
+                                for (const Shown& s : VisibleWindowsOf(pid)) {
+                                    if (s.caption == "Ornavel" && !answered) {
+                                        PostMessageA(s.window, WM_COMMAND, WPARAM(answer), 0);
+                                        answered = true;
+                                    } else if (s.caption == "Ornavel - Error") {
+                                        boxes.push_back(s.text);
+                                        PostMessageA(s.window, WM_COMMAND, IDOK, 0);
+                                    }
+                                }
+                                return GetTickCount() - start < 60000;
+                            });
+        EXPECT_TRUE(answered) << "no dialog\n" << r.output;
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        if (answer == IDOK) {
+            ASSERT_FALSE(boxes.empty()) << r.output;
+            EXPECT_EQ(boxes[0], "The filter area is 120 x 40 pixels: Ornavel needs an area of at least 50 x 50 pixels "
+                                "to tile. Select a larger area.");
+            EXPECT_NE(r.output.find("fhost: the filter stopped: stopped (9993)"), std::string::npos) << r.output;
+            EXPECT_EQ(r.output.find("cancelled"), std::string::npos) << r.output;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes[0];
+            EXPECT_NE(r.output.find("cancelled in the filter's dialog"), std::string::npos) << r.output;
+        }
+        EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }

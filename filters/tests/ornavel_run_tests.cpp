@@ -163,12 +163,14 @@ void ExpectRunMatches(Host& h, const std::string& what) {
     EXPECT_EQ(differ, 0u);
 }
 
+// An area under 50 pixels either way is refused with its size and the least Ornavel needs, and a
+// code of its own: the user was told, and a host must not take it for a cancel.
 TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
     struct Case {
         int w, h;
         int16_t result;
     };
-    for (const Case& c : {Case{49, 200, 1}, Case{200, 49, 1}, Case{49, 49, 1}, Case{50, 50, 0}}) {
+    for (const Case& c : {Case{49, 200, 9993}, Case{200, 49, 9993}, Case{49, 49, 9993}, Case{50, 50, 0}}) {
         TestHost host(c.w + 10, c.h + 10, 3);
         host.SetFilterRect(5, 5, 5 + c.w, 5 + c.h);
         ShownBoxes().clear();
@@ -179,7 +181,9 @@ TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
             continue;
         }
         ASSERT_EQ(ShownBoxes().size(), 1u);
-        EXPECT_EQ(ShownBoxes()[0].text, "Image is too small.  Try loading a different image.");
+        EXPECT_EQ(ShownBoxes()[0].text, "The filter area is " + std::to_string(c.w) + " x " + std::to_string(c.h) +
+                                            " pixels: Ornavel needs an area of at least 50 x 50 pixels to tile. "
+                                            "Select a larger area.");
         EXPECT_EQ(ShownBoxes()[0].caption, "Ornavel - Error");
         EXPECT_EQ(ShownBoxes()[0].type, unsigned(MB_OK | MB_ICONSTOP | MB_TASKMODAL));
         EXPECT_EQ(g_beeps, 1);
@@ -499,9 +503,11 @@ TEST_F(OrnavelRun, SourcesTooSmallForACellAreRefusedAtStart) {
     TestHost host(60, 40, 3);
     host.SetFilterRect(0, 0, 60, 2);
     ASSERT_EQ(FilterEnsureBlock(&host.rec, kFilterOrnavel), 0);
-    EXPECT_EQ(host.Call(filterSelectorStart, kFilterOrnavel), 1);
+    EXPECT_EQ(host.Call(filterSelectorStart, kFilterOrnavel), 9993);
     ASSERT_EQ(ShownBoxes().size(), 1u);
-    EXPECT_EQ(ShownBoxes()[0].text, "Image is too small.  Try loading a different image.");
+    EXPECT_EQ(ShownBoxes()[0].text,
+              "The filter area is 60 x 2 pixels: Ornavel needs an area of at least 50 x 50 pixels to tile. Select a "
+              "larger area.");
     EXPECT_EQ(host.rec.inRect.bottom, 0);
     EXPECT_EQ(host.data, 0);
 }

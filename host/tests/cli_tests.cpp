@@ -301,6 +301,44 @@ TEST(Cli, AFilterErrorIsExplainedAndGivesStatusOne) {
     }
 }
 
+// A fault inside the filter (here a read of address 8, a field of a null pointer) is said as a fault,
+// with its code and place, exit status 1, nothing written: in its dialog, in a timer's callback of
+// its dialog (which the system catches and goes on from: the dialog then ends as cancelled, and so
+// answers the filter), on a thread of its own, in its about box, while it works; never as a cancel,
+// and never with the system's crash report (a box that waits for a user).
+TEST(Cli, AFaultInsideTheFilterIsSaidAsAFault) {
+    std::string dir = fhost_test::TempDir("clifault");
+    const std::string fault = "an access violation (exception 0xC0000005) reading address 0x0000000000000008, at "
+                              "TestInvert.8bf+0x";
+    struct Case {
+        const char* steer;
+        const char* args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"fault=1", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
+        {"fault=dialog", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
+        {"fault=timer", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
+        {"fault=thread", " --dialog", "fhost: the filter failed inside its dialog: " + fault},
+        {"fault=0", " --about", "fhost: the filter failed inside its about box: " + fault},
+        {"fault=4", "", "fhost: the filter failed: " + fault},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", c.steer);
+        const DWORD start = GetTickCount();
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --size 40x30 --out " +
+                                  Quote(dir + "\\o.png") + c.args),
+                            [start](unsigned long) { return GetTickCount() - start < 60000; });
+        SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("cancelled"), std::string::npos) << r.output;
+        EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetFileAttributesA((dir + "\\fhost-TestInvert-0.params").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
 // --entry N calls the export ENTRYPOINTN: one the registration does not list (TestInvert registers
 // its PiPL entry only) runs in any mode and keeps its parameters under its number; one it lists is
 // that filter, with its modes and its parameters file.

@@ -14,7 +14,7 @@ bin="$2"
 unset DISPLAY
 mkdir -p "$work/m"
 for f in fhost.exe BrantRGB.8bf QORVA62.8bf NUX3QXHUB.dll NUX3QX_MX.8bf NUX3QX_PX.8bf NUX3QX_RX.PRS \
-         pigmora-starter quendal-data; do
+         pigmora-starter quendal-data TestInvert.8bf; do
     cp -r "$bin/$f" "$work/m/" || { echo "FAIL: $bin/$f is missing"; exit 1; }
 done
 # A display number that no server answers (no socket of that number).
@@ -91,12 +91,29 @@ for display in "" ":$unreachable"; do
     expect "Pigmora on 1 x 1 pixel" 1 \
         "fhost: the filter says: The filter area is 1 x 1 pixels: Pigmora needs an area of at least 2 x 2 pixels" \
         "the filter's message above says why"
+    run "$q62" --filter Ornavel --size 49x80 --fresh --out "$out"
+    expect "Ornavel on 49 x 80 pixels" 1 \
+        "fhost: the filter says: The filter area is 49 x 80 pixels: Ornavel needs an area of at least 50 x 50 pixels" \
+        "stopped (9993): the filter's message above says why"
     [ -e "$work/o.png" ] && fail "a refused run wrote its output"
 
     # Vardane without a selection: its box, and how to give one on the command line.
     run "$q62" --filter Vardane --size 64x48 --fresh --out "$out"
     expect "Vardane without a mask" 1 "fhost: the filter says: This filter requires a mask." \
         "fhost: give the selection with --mask FILE"
+    # A fault inside a filter at work is said as one, with its code and place, and nothing is
+    # written.
+    FHOST_TESTPLUGIN=fault=4 run "$(win "$work/m/TestInvert.8bf")" --size 64x48 --out "$out"
+    expect "a filter that faults" 1 "fhost: the filter failed: an access violation (exception 0xC0000005)" \
+        "at TestInvert.8bf+0x"
+    [ -e "$work/o.png" ] && fail "a filter that faulted wrote its output"
+    # QORVA62 under another name: the filter says that this host is not its maker's, and fhost how
+    # to have it played.
+    cp "$work/m/QORVA62.8bf" "$work/m/Renamed62.8bf"
+    run "$(win "$work/m/Renamed62.8bf")" --filter Glass --size 64x48 --fresh --out "$out"
+    expect "a renamed QORVA62" 1 "This program is another host, so Glass cannot run here." \
+        "fhost: add --maker-host to run it"
+    rm -f "$work/m/Renamed62.8bf"
 
     # Kept settings that hold no block are left as they are, and the run's own are said not kept.
     printf 'abc' >"$work/fhost-QORVA62-3.params"

@@ -17,6 +17,12 @@
 // host must show each tile as the earlier ones left it.
 // "linger=N" leaves a thread of its own running in the module after the finish selector, for N
 // milliseconds ("linger": for good), as a careless filter leaves a worker behind.
+// "fault=N" reads address 8 (a field of a null pointer) at selector N; "fault=dialog" shows a dialog
+// at the parameters selector whose procedure does so once the dialog's loop runs, as a dialog that
+// uses what it has already freed; "fault=timer" does so in a timer's callback of that dialog, which
+// the system catches and goes on from (Windows and Wine do so for timer callbacks), after it asked
+// the dialog to cancel: the selector then answers a cancel; "fault=thread" does so on a thread of
+// its own at the parameters selector, which waits for it.
 #include "filter_api.h"
 
 #include <windows.h>
@@ -45,6 +51,9 @@ struct State {
     enum Op { Invert, Halve, FillFore, Shift, Tiles } op;
     int tile;  // Tiles: the tile's side
     DWORD linger;  // milliseconds a thread stays after the finish selector (0: none; INFINITE)
+    int faultSelector;  // the selector that faults (-1 none)
+    int faultInDialog;  // the parameters selector faults: 1 in its dialog's procedure, 2 in a timer's
+                        // callback of the dialog, 3 on a thread of its own
 };
 
 int g_tileStep;  // Tiles: the step under way (from call to call)
@@ -53,6 +62,7 @@ void ReadSteering(State& s) {
     s.band = 16;
     s.forcedResult = 0;
     s.forcedSelector = -1;
+    s.faultSelector = -1;
     char text[128];
     DWORD n = GetEnvironmentVariableA("FHOST_TESTPLUGIN", text, sizeof text);
     if (!n || n >= sizeof text) return;
@@ -89,6 +99,14 @@ void ReadSteering(State& s) {
             s.linger = INFINITE;
         } else if (std::strncmp(item, "linger=", 7) == 0) {
             s.linger = DWORD(std::strtoul(item + 7, nullptr, 10));
+        } else if (std::strcmp(item, "fault=dialog") == 0) {
+            s.faultInDialog = 1;
+        } else if (std::strcmp(item, "fault=timer") == 0) {
+            s.faultInDialog = 2;
+        } else if (std::strcmp(item, "fault=thread") == 0) {
+            s.faultInDialog = 3;
+        } else if (std::strncmp(item, "fault=", 6) == 0) {
+            s.faultSelector = int(std::strtol(item + 6, nullptr, 10));
         } else if (std::strncmp(item, "band=", 5) == 0) {
             int b = int(std::strtol(item + 5, nullptr, 10));
             if (b > 0) s.band = b;
@@ -313,10 +331,67 @@ DWORD WINAPI Linger(void* milliseconds) {
     return 0;
 }
 
+// A pointer that names nothing: a read of its third word reads address 8.
+int* volatile g_nothing = nullptr;
+
+int ReadThroughNothing() { return g_nothing[2]; }
+
+DWORD WINAPI FaultOnAThread(void*) { return DWORD(ReadThroughNothing()); }
+
+constexpr UINT kFaultLater = WM_APP + 1;
+HWND g_faultingDialog;
+
+void CALLBACK FaultInTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    PostMessageA(g_faultingDialog, WM_COMMAND, IDCANCEL, 0);
+    if (ReadThroughNothing()) PostMessageA(g_faultingDialog, WM_COMMAND, IDOK, 0);
+}
+
+INT_PTR CALLBACK FaultingDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        g_faultingDialog = dialog;
+        if (lParam == 2)
+            SetTimer(nullptr, 0, 10, FaultInTimer);
+        else
+            PostMessageA(dialog, kFaultLater, 0, 0);
+        return TRUE;
+    case kFaultLater: EndDialog(dialog, ReadThroughNothing() ? IDOK : IDCANCEL); return TRUE;
+    case WM_COMMAND: EndDialog(dialog, LOWORD(wParam)); return TRUE;
+    default: return FALSE;
+    }
+}
+
+// A small modal dialog made from a template in memory, owned by the host's window; `how`: where
+// it faults (1 its procedure, 2 a timer's callback).
+INT_PTR ShowFaultingDialog(FilterRecord* r, int how) {
+    struct alignas(4) Template {
+        DLGTEMPLATE head;
+        WORD menu, windowClass, title[6];
+    } t{};
+    t.head.style = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.head.cx = 120;
+    t.head.cy = 40;
+    const char title[] = "Fault";
+    for (int i = 0; title[i]; ++i) t.title[i] = WORD(title[i]);
+    HWND owner = r->platformData ? reinterpret_cast<HWND>(r->platformData->hwnd) : nullptr;
+    return DialogBoxIndirectParamA(GetModuleHandleA(nullptr), &t.head, owner, FaultingDialog, how);
+}
+
 int16 Dispatch(int16 selector, void* record, intptr_t* data) {
     State s{};
     ReadSteering(s);
     if (selector == s.forcedSelector) return int16(s.forcedResult);
+    if (selector == s.faultSelector) return int16(ReadThroughNothing());
+    if (selector == filterSelectorParameters && s.faultInDialog == 3) {
+        HANDLE thread = CreateThread(nullptr, 0, FaultOnAThread, nullptr, 0, nullptr);
+        if (!thread) return memFullErr;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+        return noErr;
+    }
+    if (selector == filterSelectorParameters && s.faultInDialog)
+        return ShowFaultingDialog(static_cast<FilterRecord*>(record), s.faultInDialog) == IDOK ? noErr : userCanceled;
     if (selector == filterSelectorAbout) return noErr;
     FilterRecord* r = static_cast<FilterRecord*>(record);
     s.rec = r;
