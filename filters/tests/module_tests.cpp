@@ -1408,7 +1408,8 @@ TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
 
 // Glass's and Vardane's kept settings with a value outside the range their dialogs offer are
 // refused as damaged the same way (they used to be held to their ranges with no word, so that a
-// smoothness of 32767 ran as 10); the ends of the ranges run and leave the file as it was.
+// smoothness of 32767 ran as 10); the ends of the ranges run and leave the file as it was; the
+// settings confirmed in the dialog replace damaged ones.
 TEST(Qorva62Cli, GlassAndVardaneRefuseKeptValuesOutOfTheirRanges) {
     std::string dir = fhost_test::TempDir("q62bevelranges"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
@@ -1463,6 +1464,26 @@ TEST(Qorva62Cli, GlassAndVardaneRefuseKeptValuesOutOfTheirRanges) {
         }
         EXPECT_TRUE(FileBytes(params) == kept) << "the kept settings were changed";
     }
+    // The way out the words name: the dialog opens on the filter's styles, and the settings
+    // confirmed there replace the damaged ones (here Glass's colour 3).
+    const std::string params = dir + "\\fhost-QORVA62-0.params";
+    std::vector<unsigned char> damaged = FileBytes(params);
+    BevelParams b;
+    ASSERT_EQ(damaged.size(), sizeof b);
+    std::memcpy(&b, damaged.data(), sizeof b);
+    b.colour = 3;
+    std::memcpy(damaged.data(), &b, sizeof b);
+    ASSERT_TRUE(WriteText(params, std::string(damaged.begin(), damaged.end())));
+    const std::string args = "run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                             " --out " + Quote(out);
+    EXPECT_EQ(RunWithDialog(args + " --dialog", "Glass", [](HWND d) { PostMessageA(d, WM_COMMAND, IDOK, 0); }), 0);
+    const std::vector<unsigned char> confirmed = FileBytes(params);
+    ASSERT_EQ(confirmed.size(), sizeof b);
+    std::memcpy(&b, confirmed.data(), sizeof b);
+    EXPECT_GE(b.colour, 0);
+    EXPECT_LE(b.colour, 2);
+    auto r = RunProcess(Fhost(args));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 // QORVA62 under another file name is, to fhost, a module of another maker: it plays no maker's
