@@ -202,8 +202,8 @@ int BevelRefuseDamaged(const FilterRecord* record) {
 
 int BevelStart(FilterRecord* record, CallRecord* call) {
     BevelReset();
-    // The kept block is checked before anything else a run could find wrong; the block of a
-    // dialog's preview is the dialog's own, scaled to the preview.
+    // The kept block is checked before the run takes anything from the host; the block of a
+    // dialog's preview is the dialog's own, scaled to the preview (to a height of 1, say).
     if (!(call && call->previewRun))
         if (int refused = BevelRefuseDamaged(record)) return refused;
     record->inLoPlane = record->outLoPlane = 0;
