@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "controls/loadstr.h"
+#include "controls/msgbox.h"
 #include "filters/driver.h"
 
 BevelState g_bevel;
@@ -185,8 +187,25 @@ void BevelWorkRect(FilterRecord* record) {
     if (g_bevel.params.smoothness > 0) g_bevel.progressTotal += g_bevel.workWidth + g_bevel.workHeight;
 }
 
+int BevelRefuseDamaged(const FilterRecord* record) {
+    const FilterParams* block = GetFilterParams(record);
+    if (!block || block->kind != kParamBevel || !IsBevelFilter(block->filterType)) return 0;
+    if (BevelParamsUsable(*reinterpret_cast<const BevelParams*>(block))) return 0;
+    char name[64], format[256], text[320], caption[64];
+    LoadTextInto(block->filterType == kFilterGlass ? kIdsFilterNames : kIdsFilterNames + 1, name, sizeof name);
+    LoadTextInto(kIdsBevelDamaged, format, sizeof format);
+    FormatText(text, sizeof text, format, name, name);
+    LoadTextInto(kIdsError, caption, sizeof caption);
+    ControlsMessageBox(nullptr, text, caption, MB_OK | MB_ICONSTOP);
+    return kResultBlockReported;
+}
+
 int BevelStart(FilterRecord* record, CallRecord* call) {
     BevelReset();
+    // The kept block is checked before the run takes anything from the host; the block of a
+    // dialog's preview is the dialog's own, scaled to the preview (to a height of 1, say).
+    if (!(call && call->previewRun))
+        if (int refused = BevelRefuseDamaged(record)) return refused;
     record->inLoPlane = record->outLoPlane = 0;
     record->inHiPlane = record->outHiPlane = int16_t(record->planes - 1);
     const Rect16& f = record->filterRect;

@@ -56,7 +56,16 @@ struct BevelState {
 };
 extern BevelState g_bevel;
 
-// Run (selector 3, then the first selector 4).
+// String ids of the bevel run's texts.
+enum : uint32_t {
+    kIdsBevelDamaged = 1630,  // "%s": the filter, twice: its kept settings cannot be used
+};
+
+// A kept block with a value outside its range (BevelParamsUsable) is damaged: the user is told
+// in a box, and the answer is kResultBlockReported; 0 for a block a run can use, or none.
+int BevelRefuseDamaged(const FilterRecord* record);
+// Run (selector 3, then the first selector 4): first the kept block's check, for a run of the
+// host (not a dialog's preview).
 int BevelStart(FilterRecord* record, CallRecord* call);
 void BevelWorkRect(FilterRecord* record);
 int BevelContinue(FilterRecord* record, CallRecord* call);

@@ -106,12 +106,16 @@ bool OrnavelParamsUsable(const OrnavelParams* block) {
     if (block->blendMode < kTileBlendNormal || block->blendMode > kTileBlendScreen) return false;
     if (block->opacity < 1 || block->opacity > 100 || block->featherPercent > 100) return false;
     if (block->sourceKind != kOrnavelSourceFile && block->sourceKind != kOrnavelSourceImage) return false;
-    const double* values[] = {&block->previewScale[0], &block->previewScale[1], &block->aspect,
-                              &block->offsetFractions[0], &block->offsetFractions[1]};
-    for (const double* v : values)
-        if (!std::isfinite(*v)) return false;
-    for (double f : block->areaFractions)
-        if (!std::isfinite(f)) return false;
+    for (double v : {block->previewScale[0], block->previewScale[1], block->aspect})
+        if (!std::isfinite(v)) return false;
+    // Fractions out of their ranges would place the cell elsewhere in the source, or shift the tile
+    // by an offset no pixel count holds. (Each test below is false for a NaN.)
+    const double* f = block->areaFractions;
+    auto edges = [](double low, double high) { return 0 <= low && low <= high && high <= 1 + kOrnavelAreaSlack; };
+    if (!edges(f[0], f[2]) || !edges(f[1], f[3])) return false;
+    if (!(std::fabs(f[4]) <= kOrnavelMostShear)) return false;
+    for (double offset : block->offsetFractions)
+        if (!(std::fabs(offset) <= kOrnavelMostOffset)) return false;
     return std::memchr(block->sourcePath, 0, sizeof block->sourcePath) != nullptr;
 }
 

@@ -165,3 +165,16 @@ BevelParams BevelParamsSanitised(const BevelParams& in) {
     if (p.colour < 0 || p.colour > 2) p.colour = 2;
     return p;
 }
+
+bool BevelParamsUsable(const BevelParams& p) {
+    auto within = [](int16_t v, int lo, int hi) { return v >= lo && v <= hi; };
+    const bool glass = p.head.filterType == kFilterGlass;
+    if (!within(p.brightness, 0, 100) || !within(p.sharpness, 0, 100) || !within(p.direction, 0, 360) ||
+        !within(p.angle, 0, 90) || !within(p.smoothness, 0, 10) || !within(p.width, 3, 100) ||
+        !within(p.dropOff, -1, 3))
+        return false;
+    // Each filter's own fields: a Glass block holds no height, a Vardane block no refraction,
+    // opacity or colour.
+    if (glass) return within(p.refraction, 0, 100) && within(p.opacity, 0, 100) && within(p.colour, 0, 2);
+    return within(p.height, 3, 200);
+}

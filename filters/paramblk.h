@@ -83,7 +83,14 @@ int SetFilterType(FilterRecord* record, CallRecord* call, int32_t type);
 int BevelParamsCreate(FilterRecord* record, CallRecord* call, int32_t type);  // 0 or -108
 
 // The bevel settings as the engine uses them: drop-off outside 0-2 becomes Gaussian, colour
-// outside 0-2 Leaded, every other field is held to its range.
+// outside 0-2 Leaded, every other field is held to its range. (A run's block is first checked
+// with BevelParamsUsable; the dialog's preview scales the block to its own size.)
 BevelParams BevelParamsSanitised(const BevelParams& params);
+// Whether a run can use a kept block: each field its filter uses within the range its dialog
+// offers (brightness, sharpness, Glass's refraction and opacity 0-100, direction 0-360, angle
+// 0-90, smoothness 0-10, width 3-100, Vardane's height 3-200, Glass's colour 0-2), and a drop-off
+// of 0-2, or the -1 or 3 the dialog and the preset "Rounded Dropoff" leave, which run as Gaussian.
+// A value outside was never chosen: the block is damaged.
+bool BevelParamsUsable(const BevelParams& params);
 
 #endif

@@ -147,7 +147,9 @@ void TileEngineStoreParams(const TileEngine* engine, OrnavelParams* block) {
 }
 
 void TileEngineSetOffsetFractions(TileEngine* engine, double fx, double fy) {
-    // A fraction out of all reason (a damaged block) moves the tile by nothing.
+    // A run never gets here with a fraction out of its range (its block is refused as damaged at
+    // prepare); the dialog's preview neither. Should one come, it moves the tile by nothing rather
+    // than by a count of pixels no integer holds.
     auto part = [](int32_t size, double f) {
         const double v = size * f;
         return v > -2147483647.0 && v < 2147483647.0 ? int32_t(v) : 0;

@@ -313,7 +313,8 @@ int Run(const Args& a, Prepared& p, bool& written) {
         paramsPath = FolderOf(a.out) + "\\fhost-" + BaseName(p.module->path()) + "-" + which + ".params";
         const auto load = g_hooks.loadParams ? g_hooks.loadParams : LoadParameters;
         if (!a.fresh && !load(filter, paramsPath, error))
-            std::fprintf(stderr, "fhost: the kept settings could not be used, the run uses the filter's own: %s\n",
+            std::fprintf(stderr, "fhost: the kept settings could not be used, %s: %s\n",
+                         a.dialog ? "the dialog opens on the filter's own" : "the run uses the filter's own",
                          error.c_str());
     }
     ProgressBar bar(StandardErrorIsConsole());

@@ -347,8 +347,12 @@ bool MakerHost::SaveParameters(const FilterInfo& filter, const std::string& path
         return false;
     }
     if (loaded_ && loadedPath_ == path && filter.parameters != loaded_) {
-        error = "the settings kept in " + path + " could not be used (damaged, or another filter's): the run used " +
-                "the filter's own, and the file is left as it is (--fresh starts anew)";
+        // After a dialog the run used the settings confirmed in it, which the filter holds in a
+        // block of its own: they are not kept over the file either.
+        error = "the settings kept in " + path + " could not be used (damaged, or another filter's): " +
+                (headless_ ? "the run used the filter's own"
+                           : "the run used the settings confirmed in the dialog, which are not kept") +
+                ", and the file is left as it is (--fresh starts anew)";
         return false;
     }
     if (!keep) return true;

@@ -62,8 +62,10 @@ CMultiEffectSet::SUnused CMultiEffectSet::ReadSettings(CResourceFile& file) {
     const bool present = file.Info(nxrec::kStateType, nxrec::kStateId, nullptr, size) == 0;
     const bool found = present && size == nxrec::kStateBytes &&
                        file.Read(reinterpret_cast<char*>(bytes), sizeof(bytes), nxrec::kStateType, nxrec::kStateId) == 0;
-    unused.state = present && !found;
-    if (nxrec::ReadEffectState(found ? bytes : nullptr, found ? size : 0, state)) {
+    // A state found whole but damaged (an apply mode or a mix no dialog stores) is not used either.
+    const bool taken = nxrec::ReadEffectState(found ? bytes : nullptr, found ? size : 0, state);
+    unused.state = present && !taken;
+    if (taken) {
         unused.effect = !nxrec::RecordOfEffect(state.effect);
         SelectProcess(state.effect);
     }

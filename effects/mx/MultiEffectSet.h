@@ -39,11 +39,12 @@ public:
     // The index-th process reads (write 0) or writes (write 1) its settings record.
     unsigned char ExchangeRecord(unsigned index, unsigned char* record, unsigned long bytes, unsigned char write);
 
-    // What a read of the settings file could not use: the state (an item of another size, or one
-    // that does not read), the effect it names (a code the module does not know), and the effect
-    // records by their index in nxrec::kEffectRecords (an item of another size, one that does not
-    // read, a gaussian record with a mode it does not know, or one its process refuses). Missing
-    // items are not in it: a new file holds none.
+    // What a read of the settings file could not use: the state (an item of another size, one
+    // that does not read, or one with an apply mode or a mix outside its range), the effect it
+    // names (a code the module does not know), and the effect records by their index in
+    // nxrec::kEffectRecords (an item of another size, one that does not read, a gaussian record
+    // with a mode it does not know, or one its process refuses). Missing items are not in it: a
+    // new file holds none.
     struct SUnused {
         bool state = false;
         bool effect = false;
@@ -52,11 +53,11 @@ public:
     };
 
     // From a settings file open for reading: the state (found: taken and its effect selected, an
-    // unknown effect selecting the edge process; missing or of another size: the defaults,
-    // nothing selected), then each effect record found with exactly its record's size, each taken
-    // by its process with the record's rules and followed by a refresh of every parameter. A
-    // record that cannot be used leaves its process's values as they were. Other items are left
-    // alone. Answers what could not be used, for the user to be told.
+    // unknown effect selecting the edge process; missing, of another size or damaged: the
+    // defaults, nothing selected), then each effect record found with exactly its record's size,
+    // each taken by its process with the record's rules and followed by a refresh of every
+    // parameter. A record that cannot be used leaves its process's values as they were. Other
+    // items are left alone. Answers what could not be used, for the user to be told.
     SUnused ReadSettings(CResourceFile& file);
     // Into a settings file open for writing: the state and the eight records, replacing the
     // items there. 0 when every item was written, else the file's first error.

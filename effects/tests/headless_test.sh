@@ -180,6 +180,7 @@ bare run "$(win "$work/records/NUX3QX_MX.8bf")" --in "$(win "$work/in.ppm")" \
 tool nx_mx_settings.exe "$(win "$work/records")" gaus || fail "nx_mx_settings: $(cat "$work/said")"
 # The state holds the effect's code low byte first: 'gaus' is "suag" in the file.
 at=$(LC_ALL=C grep -obUa 'suag' "$settings" | head -n 1 | cut -d: -f1)
+cp "$settings" "$work/records.sound"
 if [ -z "$at" ]; then
     fail "no effect code in $settings"
 else
@@ -205,6 +206,27 @@ for how in "${hows[@]}"; do
         cmp -s "$work/records/$module.pam" "$work/bare/$module-rgb.pam" ||
             fail "$module with a damaged record ($how) did not apply the defaults"
         echo "ok: $module named its damaged record ($how)"
+    done
+done
+# NUX3QX_MX's state with a value out of its range after the effect's code: an apply mode the
+# processes do not know (4 bytes on) and a mix of 99999 (8 bytes on), each named as damaged.
+for damage in "an unknown apply mode:4:zzzz" "a mix of 99999:8:\x9f\x86\x01\x00"; do
+    [ -n "$at" ] || break
+    IFS=: read -r what offset bytes <<<"$damage"
+    cp "$work/records.sound" "$settings"
+    printf "$bytes" | dd of="$settings" bs=1 seek=$((at + offset)) conv=notrunc status=none
+    cp "$settings" "$work/records.kept"
+    for how in "${hows[@]}"; do
+        rm -f "$work/records/NUX3QX_MX.pam"
+        $how run "$(win "$work/records/NUX3QX_MX.8bf")" --in "$(win "$work/in.ppm")" \
+            --out "$(win "$work/records/NUX3QX_MX.pam")" --mode rgb
+        [ "$status" -eq 0 ] || fail "NUX3QX_MX's state with $what ($how): exit $status: $out"
+        echo "$out" | grep -qF "NUX3QXPref.nux could not be used, so the defaults were used for them: the effect last chosen (Edge is the default)." ||
+            fail "NUX3QX_MX's state with $what ($how) is not named: $out"
+        cmp -s "$settings" "$work/records.kept" || fail "NUX3QX_MX's state with $what ($how) changed the settings file"
+        cmp -s "$work/records/NUX3QX_MX.pam" "$work/bare/NUX3QX_MX-rgb.pam" ||
+            fail "NUX3QX_MX's state with $what ($how) did not apply the defaults"
+        echo "ok: NUX3QX_MX named its state with $what ($how)"
     done
 done
 

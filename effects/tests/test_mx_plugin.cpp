@@ -316,9 +316,11 @@ TEST(MxThroughFhost, StoredSettingsAreReadByTheirRules) {
 }
 
 // Records of a sound settings file that cannot be used (the state's effect code overwritten, a
-// state or a record of another size, a gaussian record with a mode it does not know): the run
-// applies what the rest of the file holds with the defaults in their place, a box names the file
-// and the settings that were not used, and the file stays as it was, byte for byte.
+// state with a mix or an apply mode out of its range, a state or a record of another size, a
+// gaussian record with a mode it does not know): the run applies what the rest of the file holds
+// with the defaults in their place, a box names the file and the settings that were not used, and
+// the file stays as it was, byte for byte. (A state's mix of 99999 or unknown apply mode used to be
+// taken, kept to its range, with no word.)
 TEST(MxThroughFhost, DamagedRecordsAreToldAboutAndLeftAlone) {
     struct Case {
         const char* name;
@@ -336,6 +338,16 @@ TEST(MxThroughFhost, DamagedRecordsAreToldAboutAndLeftAlone) {
          "the effect last chosen (Edge is the default)"},
         {"a state of 15 bytes",
          {StateOfSize(15, {std::int32_t(Code("gaus")), norm, 0}), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
+         "edge",
+         {},
+         "the effect last chosen (Edge is the default)"},
+        {"a state with a mix of 99999",
+         {State(Code("gaus"), Code("norm"), 99999), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
+         "edge",
+         {},
+         "the effect last chosen (Edge is the default)"},
+        {"a state with an unknown apply mode",
+         {State(Code("gaus"), Code("zzzz"), 40), Record(Code("Gssn"), 16, {0, norm, 5, 0})},
          "edge",
          {},
          "the effect last chosen (Edge is the default)"},
@@ -464,9 +476,10 @@ TEST(MxSettingsFile, AllNineRecordsRoundTrip) {
     EXPECT_EQ(other.bytes, kept);
 }
 
-// The state as the plug-in reads it: missing, or of another size, it becomes 'norm', mix 0 and
-// preview flag 1 and Edge stays current; an unknown effect code selects Edge; the effect records
-// are read whatever the state.
+// The state as the plug-in reads it: missing, of another size, or damaged (a mix outside 0..255,
+// an apply mode the processes do not know), it becomes 'norm', mix 0 and preview flag 1 and Edge
+// stays current; an unknown effect code selects Edge; the effect records are read whatever the
+// state.
 TEST(MxSettingsFile, TheStateSelectsTheEffect) {
     struct Case {
         const char* name;
@@ -479,7 +492,9 @@ TEST(MxSettingsFile, TheStateSelectsTheEffect) {
         {"missing", {Record(Code("Gssn"), 16, {0, std::int32_t(norm), 9, 0})}, {0, norm, 0, 1}, "edge"},
         {"of 12 bytes", {StateOfSize(12, {std::int32_t(Code("gaus")), std::int32_t(norm), 5})}, {0, norm, 0, 1}, "edge"},
         {"an unknown effect", {State(Code("zzzz"), Code("lxor"), 12, 0)}, {Code("zzzz"), Code("lxor"), 12, 0}, "edge"},
-        {"the gaussian", {State(Code("gaus"), Code("diff"), 300, 1)}, {Code("gaus"), Code("diff"), 255, 1}, "gaus"},
+        {"the gaussian", {State(Code("gaus"), Code("diff"), 255, 1)}, {Code("gaus"), Code("diff"), 255, 1}, "gaus"},
+        {"a mix of 300", {State(Code("gaus"), Code("diff"), 300, 1)}, {0, norm, 0, 1}, "edge"},
+        {"an unknown apply mode", {State(Code("gaus"), Code("zzzz"), 12, 0)}, {0, norm, 0, 1}, "edge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -500,10 +515,11 @@ TEST(MxSettingsFile, TheStateSelectsTheEffect) {
     }
 }
 
-// What a read could not use, item by item: a state of another size, an effect code the module
-// does not know, and records of another size or with a gaussian mode out of its four; a record
-// that is missing is not among them, nor is one whose values are only kept to their ranges. A
-// record that is not used leaves its process's values as they were.
+// What a read could not use, item by item: a state of another size or with a mix or an apply mode
+// out of its range, an effect code the module does not know, and records of another size or with
+// a gaussian mode out of its four; a record that is missing is not among them, nor is an effect
+// record whose values are only kept to their ranges. A record that is not used leaves its
+// process's values as they were.
 TEST(MxSettingsFile, TheReadNamesWhatItCouldNotUse) {
     struct Case {
         const char* name;
@@ -515,8 +531,11 @@ TEST(MxSettingsFile, TheReadNamesWhatItCouldNotUse) {
     const Case cases[] = {
         {"nothing stored", {}, false, false, 0},
         {"a good state and records", {State(Code("gaus")), Record(Code("Gssn"), 16, {0, norm, 9, 3})}, false, false, 0},
-        {"values kept to their ranges", {State(Code("kscp"), Code("zzzz"), 900), Record(Code("Kscp"), 20, {999, norm, 500, 7, 90})},
+        {"record values kept to their ranges", {State(Code("kscp")), Record(Code("Kscp"), 20, {999, norm, 500, 7, 90})},
          false, false, 0},
+        {"a state with an unknown apply mode", {State(Code("kscp"), Code("zzzz"), 9)}, true, false, 0},
+        {"a state with a mix of 99999", {State(Code("kscp"), Code("norm"), 99999)}, true, false, 0},
+        {"a state with a mix of -1", {State(Code("kscp"), Code("mult"), -1)}, true, false, 0},
         {"a state of 12 bytes", {StateOfSize(12, {std::int32_t(Code("gaus")), norm, 5})}, true, false, 0},
         {"a state of 20 bytes", {StateOfSize(20, {std::int32_t(Code("gaus")), norm, 5, 1, 0})}, true, false, 0},
         {"an unknown effect", {State(Code("zzzz"))}, false, true, 0},

@@ -1151,8 +1151,10 @@ TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
         const char* what;
         std::string bytes, says;
     };
-    for (const Case& c : {Case{"three bytes", "abc", "holds no parameter block"},
-                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "could not be used"}}) {
+    for (const Case& c :
+         {Case{"three bytes", "abc", "the run uses the filter's own: " + ornavelParams + " holds no parameter block"},
+          Case{"Glass's block", std::string(glass.begin(), glass.end()),
+               "could not be used (damaged, or another filter's): the run used the filter's own"}}) {
         ASSERT_TRUE(WriteText(ornavelParams, c.bytes));
         r = RunProcess(Fhost("run " + module + " --filter Ornavel --in " + photo + " --out " + Quote(dir + "\\o.png")));
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
@@ -1163,7 +1165,8 @@ TEST(Qorva62Cli, KeptSettingsThatCannotBeUsedAreLeftAlone) {
 }
 
 // The same under a dialog: the settings confirmed with OK are not kept over such a file, and the
-// run says so when it ends, whether the file holds no block or a block the filter did not take.
+// run says so when it ends, whether the file holds no block or a block the filter did not take:
+// the run used the settings confirmed (it used to say "the filter's own").
 TEST(Qorva62Cli, SettingsConfirmedOverKeptSettingsThatCannotBeUsedAreSaidNotKept) {
     std::string dir = fhost_test::TempDir("q62dlgbadparams"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
@@ -1181,8 +1184,11 @@ TEST(Qorva62Cli, SettingsConfirmedOverKeptSettingsThatCannotBeUsedAreSaidNotKept
         const char* what;
         std::string bytes, says;
     };
-    for (const Case& c : {Case{"three bytes", "abc", "the settings of this run are not kept"},
-                          Case{"Glass's block", std::string(glass.begin(), glass.end()), "could not be used"}}) {
+    for (const Case& c :
+         {Case{"three bytes", "abc", "the settings of this run are not kept: " + vardaneParams},
+          Case{"Glass's block", std::string(glass.begin(), glass.end()),
+               "fhost: the settings kept in " + vardaneParams + " could not be used (damaged, or another filter's): the "
+               "run used the settings confirmed in the dialog, which are not kept, and the file is left as it is"}}) {
         ASSERT_TRUE(WriteText(vardaneParams, c.bytes));
         bool pressed = false;
         r = RunProcess(Fhost("run " + module + " --filter Vardane --in " + photo + withMask + " --out " +
@@ -1200,6 +1206,8 @@ TEST(Qorva62Cli, SettingsConfirmedOverKeptSettingsThatCannotBeUsedAreSaidNotKept
         EXPECT_TRUE(pressed) << c.what << ": no dialog\n" << r.output;
         EXPECT_EQ(r.exitCode, 0) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.find("the run used the filter's own"), std::string::npos) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.output.find("the run uses the filter's own"), std::string::npos) << c.what << "\n" << r.output;
         const std::vector<unsigned char> after = FileBytes(vardaneParams);
         EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes) << c.what << ": the file was changed";
     }
@@ -1307,10 +1315,12 @@ TEST(Qorva62Cli, OrnavelRefusesASourceFileItCannotRead) {
 }
 
 // Ornavel's kept settings with a value outside its range (a blend mode, an opacity, a feather
-// percent, a source kind none of the dialog's choices gives) are refused as damaged: the run says
-// so, answers that it told the user, writes no picture and leaves the kept settings as they were,
-// byte for byte. (An unknown blend mode used to leave the picture as it was with exit status 0,
-// source kind 7 was taken for the image, and opacity 0 ran at 1 and was written back so.)
+// percent, a source kind none of the dialog's choices gives, area, offset or shear fractions out
+// of reach) are refused as damaged: the run says so, answers that it told the user, writes no
+// picture and leaves the kept settings as they were, byte for byte. (An unknown blend mode used to
+// leave the picture as it was with exit status 0, source kind 7 was taken for the image, opacity 0
+// ran at 1 and was written back so, area fractions of 1e9 tiled from another place, and an offset
+// fraction of 1e300 was run and written back as 0.)
 TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
     std::string dir = fhost_test::TempDir("q62ornranges"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
@@ -1330,6 +1340,9 @@ TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
         {"opacity 0", [](OrnavelParams& b) { b.opacity = 0; }},
         {"opacity 250", [](OrnavelParams& b) { b.opacity = 250; }},
         {"feather percent 150", [](OrnavelParams& b) { b.featherPercent = 150; }},
+        {"area fractions of 1e9", [](OrnavelParams& b) { b.areaFractions[2] = b.areaFractions[3] = 1e9; }},
+        {"an offset fraction of 1e300", [](OrnavelParams& b) { b.offsetFractions[0] = 1e300; }},
+        {"a shear fraction of -1e9", [](OrnavelParams& b) { b.symmetryType = 1, b.areaFractions[4] = -1e9; }},
     };
     const std::string out = dir + "\\o.png";
     for (const Case& c : cases) {
@@ -1349,6 +1362,86 @@ TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
         EXPECT_TRUE(FileBytes(params) == kept) << c.what << ": the kept settings were changed";
         DeleteFileA(out.c_str());
     }
+}
+
+// Glass's and Vardane's kept settings with a value outside the range their dialogs offer are
+// refused as damaged the same way (they used to be held to their ranges with no word, so that a
+// smoothness of 32767 ran as 10); the ends of the ranges run and leave the file as it was; the
+// settings confirmed in the dialog replace damaged ones.
+TEST(Qorva62Cli, GlassAndVardaneRefuseKeptValuesOutOfTheirRanges) {
+    std::string dir = fhost_test::TempDir("q62bevelranges"), error;
+    const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
+    Image mask = EllipseMask(128, 96);
+    ASSERT_TRUE(SaveImageFile(dir + "\\sel.png", mask, error)) << error;
+    const std::string out = dir + "\\o.png";
+    struct Case {
+        const char* filter;
+        const char* what;
+        int16_t BevelParams::*field;
+        int16_t value;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"Vardane", "smoothness 32767", &BevelParams::smoothness, 32767, false},
+        {"Glass", "width -5", &BevelParams::width, -5, false},
+        {"Glass", "angle 5000", &BevelParams::angle, 5000, false},
+        {"Vardane", "height 201", &BevelParams::height, 201, false},
+        {"Glass", "colour 3", &BevelParams::colour, 3, false},
+        {"Vardane", "smoothness 10", &BevelParams::smoothness, 10, true},
+        {"Glass", "angle 90", &BevelParams::angle, 90, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + ", " + c.what);
+        const std::string args = "run " + module + " --filter " + c.filter + " --in " + photo + " --mask " +
+                                 Quote(dir + "\\sel.png") + " --out " + Quote(out);
+        const std::string params = dir + (std::string(c.filter) == "Glass" ? "\\fhost-QORVA62-0.params"
+                                                                          : "\\fhost-QORVA62-1.params");
+        auto r = RunProcess(Fhost(args + " --fresh"));
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        std::vector<unsigned char> kept = FileBytes(params);
+        ASSERT_EQ(kept.size(), sizeof(BevelParams));
+        BevelParams b;
+        std::memcpy(&b, kept.data(), sizeof b);
+        b.*c.field = c.value;
+        std::memcpy(kept.data(), &b, sizeof b);
+        ASSERT_TRUE(WriteText(params, std::string(kept.begin(), kept.end())));
+        DeleteFileA(out.c_str());
+        r = RunProcess(Fhost(args));
+        if (c.runs) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(r.output.find("damaged"), std::string::npos) << r.output;
+            EXPECT_NE(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+        } else {
+            EXPECT_EQ(r.exitCode, 1) << r.output;
+            EXPECT_NE(r.output.find(std::string("fhost: the filter says: The stored ") + c.filter +
+                                    " settings are damaged and cannot be used."),
+                      std::string::npos)
+                << r.output;
+            EXPECT_NE(r.output.find("the filter's message above says why"), std::string::npos) << r.output;
+            EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES);
+        }
+        EXPECT_TRUE(FileBytes(params) == kept) << "the kept settings were changed";
+    }
+    // The way out the words name: the dialog opens on the filter's styles, and the settings
+    // confirmed there replace the damaged ones (here Glass's colour 3).
+    const std::string params = dir + "\\fhost-QORVA62-0.params";
+    std::vector<unsigned char> damaged = FileBytes(params);
+    BevelParams b;
+    ASSERT_EQ(damaged.size(), sizeof b);
+    std::memcpy(&b, damaged.data(), sizeof b);
+    b.colour = 3;
+    std::memcpy(damaged.data(), &b, sizeof b);
+    ASSERT_TRUE(WriteText(params, std::string(damaged.begin(), damaged.end())));
+    const std::string args = "run " + module + " --filter Glass --in " + photo + " --mask " + Quote(dir + "\\sel.png") +
+                             " --out " + Quote(out);
+    EXPECT_EQ(RunWithDialog(args + " --dialog", "Glass", [](HWND d) { PostMessageA(d, WM_COMMAND, IDOK, 0); }), 0);
+    const std::vector<unsigned char> confirmed = FileBytes(params);
+    ASSERT_EQ(confirmed.size(), sizeof b);
+    std::memcpy(&b, confirmed.data(), sizeof b);
+    EXPECT_GE(b.colour, 0);
+    EXPECT_LE(b.colour, 2);
+    auto r = RunProcess(Fhost(args));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 // QORVA62 under another file name is, to fhost, a module of another maker: it plays no maker's

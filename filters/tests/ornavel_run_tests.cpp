@@ -193,12 +193,14 @@ TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
 }
 
 // Values no run can use are refused when the block is read, with their own message: NaN or
-// infinite fractions, an aspect or scale that is no number, a symmetry type outside 1 to 17, a
-// blend mode outside 1 to 9, an opacity outside 1 to 100, a feather percent above 100, a source
-// kind other than 1 (a file) and 2 (the image), a source path that runs past its field. (A NaN
-// fraction used to pass every size test as false and end in "Image is too small"; an unknown blend
-// mode drew nothing, an unknown source kind was taken for the image, and opacity 0 was run at 1
-// and stored back so.)
+// infinite fractions, area fractions outside the source or out of order, a shear or an offset
+// fraction out of all reach, an aspect or scale that is no number, a symmetry type outside 1 to
+// 17, a blend mode outside 1 to 9, an opacity outside 1 to 100, a feather percent above 100, a
+// source kind other than 1 (a file) and 2 (the image), a source path that runs past its field. (A
+// NaN fraction used to pass every size test as false and end in "Image is too small"; area
+// fractions of 1e9 tiled from another place with success, an offset fraction of 1e300 moved the
+// tile by nothing and was stored back as 0; an unknown blend mode drew nothing, an unknown source
+// kind was taken for the image, and opacity 0 was run at 1 and stored back so.)
 TEST_F(OrnavelRun, DamagedValuesAreRefusedAsTheBlockIsRead) {
     const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     struct Case {
@@ -210,6 +212,15 @@ TEST_F(OrnavelRun, DamagedValuesAreRefusedAsTheBlockIsRead) {
         {"a NaN shear", [](OrnavelParams* b, double n, double) { b->areaFractions[4] = n; }},
         {"an infinite right edge", [](OrnavelParams* b, double, double i) { b->areaFractions[3] = i; }},
         {"a NaN offset", [](OrnavelParams* b, double n, double) { b->offsetFractions[1] = n; }},
+        {"area fractions of 1e9",
+         [](OrnavelParams* b, double, double) { b->areaFractions[2] = b->areaFractions[3] = 1e9; }},
+        {"a top of -0.01", [](OrnavelParams* b, double, double) { b->areaFractions[0] = -0.01; }},
+        {"a left past the right",
+         [](OrnavelParams* b, double, double) { b->areaFractions[1] = b->areaFractions[3] + 0.01; }},
+        {"a bottom of 1.08", [](OrnavelParams* b, double, double) { b->areaFractions[2] = 1.08; }},
+        {"a shear of 1e9", [](OrnavelParams* b, double, double) { b->areaFractions[4] = 1e9; }},
+        {"an offset of 1e300", [](OrnavelParams* b, double, double) { b->offsetFractions[0] = 1e300; }},
+        {"an offset of -656", [](OrnavelParams* b, double, double) { b->offsetFractions[1] = -656; }},
         {"a NaN aspect", [](OrnavelParams* b, double n, double) { b->aspect = n; }},
         {"an infinite preview scale", [](OrnavelParams* b, double, double i) { b->previewScale[0] = -i; }},
         {"symmetry type 0", [](OrnavelParams* b, double, double) { b->symmetryType = 0; }},
@@ -408,6 +419,7 @@ TEST_F(OrnavelRun, TheCellStaysWhereItIs) {
 
 // Each value the dialog chooses runs at both ends of its range and is kept as it was; one past
 // an end, or far past, the block is refused as damaged (the user is told) and the picture stays.
+// So do the area, shear and offset fractions at and past the ends of their ranges.
 // (Opacity 0 used to run at 1 and be stored back so, a blend mode outside the list left the rows
 // as the host gave them, a feather above 100 % ran as a full one.)
 TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
@@ -437,6 +449,36 @@ TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
         {"symmetry type 0xFFFFFFFF", [](OrnavelParams* b) { b->symmetryType = 0xFFFFFFFFu; }, false},
         {"source kind 2", [](OrnavelParams* b) { b->sourceKind = kOrnavelSourceImage; }, true},
         {"source kind 3", [](OrnavelParams* b) { b->sourceKind = 3; }, false},
+        // The patch's box: the whole source, and a pixel of the smallest source past its far edges
+        // (the dialog's rounding), run; past that, or before the near edges, the box is refused.
+        {"the box 0 to 1",
+         [](OrnavelParams* b) {
+             b->areaFractions[0] = b->areaFractions[1] = 0;
+             b->areaFractions[2] = b->areaFractions[3] = 1;
+         },
+         true},
+        {"the box to 1 and a pixel",
+         [](OrnavelParams* b) { b->areaFractions[2] = b->areaFractions[3] = 1 + kOrnavelAreaSlack; }, true},
+        {"a right edge past that", [](OrnavelParams* b) { b->areaFractions[3] = 1 + kOrnavelAreaSlack + 1e-9; },
+         false},
+        {"a left edge of -1e-9", [](OrnavelParams* b) { b->areaFractions[1] = -1e-9; }, false},
+        {"a bottom above the top", [](OrnavelParams* b) { std::swap(b->areaFractions[0], b->areaFractions[2]); },
+         false},
+        // The shear (type 1 alone has one) at its reach either way, and past it.
+        {"the largest shear", [](OrnavelParams* b) { b->symmetryType = 1, b->areaFractions[4] = kOrnavelMostShear; },
+         true},
+        {"the largest shear to the left",
+         [](OrnavelParams* b) { b->symmetryType = 1, b->areaFractions[4] = -kOrnavelMostShear; }, true},
+        {"a shear past it",
+         [](OrnavelParams* b) { b->symmetryType = 1, b->areaFractions[4] = kOrnavelMostShear * 1.001; }, false},
+        // The offsets at their reach either way, and past it.
+        {"the largest offsets",
+         [](OrnavelParams* b) {
+             b->offsetFractions[0] = kOrnavelMostOffset;
+             b->offsetFractions[1] = -kOrnavelMostOffset;
+         },
+         true},
+        {"an offset past them", [](OrnavelParams* b) { b->offsetFractions[0] = -kOrnavelMostOffset * 1.001; }, false},
     };
     for (const Case& c : cases) {
         Host h(100, 80, 3);

@@ -1,10 +1,10 @@
 #!/bin/bash
 # QORVA62 where its words must reach the terminal: no display at all (DISPLAY unset) and a display
 # that names no server (DISPLAY=:987), a Wine prefix of its own, the module in a folder of its own
-# with the maker's configuration beside it. Ornavel's kept settings with a value outside its range
-# are refused in words (exit 1, no picture, the kept settings left byte for byte), and the module
-# under another name, which fhost then runs as any other host would, says that its filters run only
-# in the paint program they were made for (exit 1, no picture).
+# with the maker's configuration beside it. Ornavel's, Glass's and Vardane's kept settings with a
+# value outside its range are refused in words (exit 1, no picture, the kept settings left byte for
+# byte), and the module under another name, which fhost then runs as any other host would, says
+# that its filters run only in the paint program they were made for (exit 1, no picture).
 #
 #   qorva62_headless_test.sh WINE64 BIN_DIR
 set -u
@@ -50,8 +50,11 @@ params="$work/fhost-QORVA62-3.params"
 at=$(LC_ALL=C grep -obUaP '\x08\x00\x00\x00\x01\x00\x00\x00\x64\x00\x00\x00' "$params" | head -n 1 | cut -d: -f1)
 [ -n "$at" ] || { echo "FAIL: no symmetry type, blend mode and opacity in $params"; exit 1; }
 cp "$params" "$work/params.first"
-# Offsets past the symmetry type: the blend mode at 4, the opacity at 8, the source kind at 36.
-for damage in "blend mode 10:4:\x0a" "blend mode 0:4:\x00" "opacity 0:8:\x00" "source kind 7:36:\x07"; do
+# Offsets past the symmetry type: the blend mode at 4, the opacity at 8, the source kind at 36, the
+# right edge of the area fractions at 80 and the first offset fraction at 112 (doubles).
+for damage in "blend mode 10:4:\x0a" "blend mode 0:4:\x00" "opacity 0:8:\x00" "source kind 7:36:\x07" \
+    "an area fraction of 1e9:80:\x00\x00\x00\x00\x65\xcd\xcd\x41" \
+    "an offset fraction of 1e300:112:\x9c\x75\x00\x88\x3c\xe4\x37\x7e"; do
     IFS=: read -r what offset byte <<<"$damage"
     cp "$work/params.first" "$params"
     printf "$byte" | dd of="$params" bs=1 seek=$((at + offset)) conv=notrunc status=none
@@ -65,6 +68,39 @@ for damage in "blend mode 10:4:\x0a" "blend mode 0:4:\x00" "opacity 0:8:\x00" "s
         [ -e "$work/o.png" ] && fail "Ornavel with $what ($how) wrote a picture"
         cmp -s "$params" "$work/params.kept" || fail "Ornavel with $what ($how) changed the kept settings"
         echo "ok: Ornavel refused $what ($how)"
+    done
+done
+
+# Glass's and Vardane's kept settings (16-bit values after the 8 bytes of the head: the angle at
+# 14, the smoothness at 16, the width at 18) with a value outside its range: refused in words the
+# same way.
+{
+    printf 'P5\n96 80\n255\n'
+    LC_ALL=C awk 'BEGIN { for (y = 0; y < 80; y++) for (x = 0; x < 96; x++)
+        printf "%c", (x >= 20 && x < 76 && y >= 16 && y < 64) ? 255 : 0 }'
+} >"$work/sel.pgm"
+for filter in Glass Vardane; do
+    run bare "$(win "$work/m/QORVA62.8bf")" --filter $filter --size 96x80 --mask "$(win "$work/sel.pgm")" \
+        --out "$(win "$work/first.png")"
+    expect "$filter, its first run" 0
+done
+for damage in "Vardane:1:smoothness 32767:16:\xff\x7f" "Glass:0:width -5:18:\xfb\xff" \
+    "Glass:0:angle 5000:14:\x88\x13"; do
+    IFS=: read -r filter index what offset bytes <<<"$damage"
+    params="$work/fhost-QORVA62-$index.params"
+    [ "$(stat -c %s "$params")" -eq 36 ] || { fail "$params does not hold a bevel block"; continue; }
+    printf "$bytes" | dd of="$params" bs=1 seek="$offset" conv=notrunc status=none
+    cp "$params" "$work/params.kept"
+    for how in "${hows[@]}"; do
+        rm -f "$work/o.png"
+        run $how "$(win "$work/m/QORVA62.8bf")" --filter $filter --size 96x80 --mask "$(win "$work/sel.pgm")" \
+            --out "$(win "$work/o.png")"
+        expect "$filter with $what ($how)" 1 \
+            "fhost: the filter says: The stored $filter settings are damaged and cannot be used." \
+            "the filter's message above says why"
+        [ -e "$work/o.png" ] && fail "$filter with $what ($how) wrote a picture"
+        cmp -s "$params" "$work/params.kept" || fail "$filter with $what ($how) changed the kept settings"
+        echo "ok: $filter refused $what ($how)"
     done
 done
 

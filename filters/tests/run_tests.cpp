@@ -147,7 +147,7 @@ TEST(BevelRun, EmptyFilterAreaFinishesWithNothingDone) {
         const std::vector<uint8_t> before = host.image;
         host.FillMaskEllipse(20, 15, 10, 8);
         host.SetFilterRect(12, 5, 12, 25);  // no width
-        host.UseBevel(type, BevelValues(type, kVardaneDefaults));
+        host.UseBevel(type, BevelValues(type, type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
         EXPECT_EQ(host.Run(type), 0) << type;
         EXPECT_EQ(host.image, before) << type;
         EXPECT_EQ(host.data, 0) << type;
@@ -212,6 +212,90 @@ TEST(BevelRun, VardaneRefusesAPictureTooSmallForARelief) {
     ShownBoxes().clear();
     EXPECT_EQ(glass.Run(kFilterGlass), 0);
     EXPECT_TRUE(ShownBoxes().empty());
+}
+
+// A kept block with a value outside the range its dialog offers is damaged: the start says so in a
+// box that names the filter, answers that it told the user, and leaves the picture and the block
+// as they were (smoothness 32767, width -5 or angle 5000 used to be held to their ranges with no
+// word). Each filter checks its own fields only (a Glass block holds no height), drop-off -1 and 3
+// ("Rounded Dropoff") run as Gaussian, and the ends of every range run.
+TEST(BevelRun, KeptValuesOutsideTheirRangesAreRefused) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        int16_t BevelParams::*field;
+        int16_t value;
+        bool runs;
+    };
+    const int32_t glass = kFilterGlass, vardane = kFilterVardane;
+    const Case cases[] = {
+        {"smoothness 32767", vardane, &BevelParams::smoothness, 32767, false},
+        {"smoothness 11", glass, &BevelParams::smoothness, 11, false},
+        {"smoothness -1", vardane, &BevelParams::smoothness, -1, false},
+        {"smoothness 0", glass, &BevelParams::smoothness, 0, true},
+        {"smoothness 10", vardane, &BevelParams::smoothness, 10, true},
+        {"width -5", glass, &BevelParams::width, -5, false},
+        {"width 2", vardane, &BevelParams::width, 2, false},
+        {"width 101", glass, &BevelParams::width, 101, false},
+        {"width 3", glass, &BevelParams::width, 3, true},
+        {"width 100", vardane, &BevelParams::width, 100, true},
+        {"angle 5000", glass, &BevelParams::angle, 5000, false},
+        {"angle 91", vardane, &BevelParams::angle, 91, false},
+        {"angle 0", vardane, &BevelParams::angle, 0, true},
+        {"angle 90", glass, &BevelParams::angle, 90, true},
+        {"direction 361", vardane, &BevelParams::direction, 361, false},
+        {"direction -1", glass, &BevelParams::direction, -1, false},
+        {"direction 360", glass, &BevelParams::direction, 360, true},
+        {"brightness 101", glass, &BevelParams::brightness, 101, false},
+        {"sharpness -1", vardane, &BevelParams::sharpness, -1, false},
+        {"sharpness 100", vardane, &BevelParams::sharpness, 100, true},
+        {"height 2", vardane, &BevelParams::height, 2, false},
+        {"height 201", vardane, &BevelParams::height, 201, false},
+        {"height 200", vardane, &BevelParams::height, 200, true},
+        {"Glass's height 0 (not Glass's)", glass, &BevelParams::height, 0, true},
+        {"refraction 101", glass, &BevelParams::refraction, 101, false},
+        {"refraction 100", glass, &BevelParams::refraction, 100, true},
+        {"opacity -1", glass, &BevelParams::opacity, -1, false},
+        {"colour 3", glass, &BevelParams::colour, 3, false},
+        {"colour 2", glass, &BevelParams::colour, 2, true},
+        {"Vardane's colour 9 (not Vardane's)", vardane, &BevelParams::colour, 9, true},
+        {"Vardane's refraction 500 (not Vardane's)", vardane, &BevelParams::refraction, 500, true},
+        {"drop-off 4", vardane, &BevelParams::dropOff, 4, false},
+        {"drop-off -2", glass, &BevelParams::dropOff, -2, false},
+        {"drop-off 3 (\"Rounded Dropoff\")", vardane, &BevelParams::dropOff, 3, true},
+        {"drop-off -1", glass, &BevelParams::dropOff, -1, true},
+    };
+    for (const Case& c : cases) {
+        const char* name = c.type == kFilterGlass ? "Glass" : "Vardane";
+        TestHost host(60, 50, 3);
+        Ramp(host);
+        host.FillMaskEllipse(30, 25, 18, 14);
+        // The block an earlier run left the host, then damaged.
+        host.UseBevel(c.type, BevelValues(c.type, c.type == kFilterGlass ? kGlassDefaults : kVardaneDefaults));
+        ASSERT_EQ(host.Run(c.type), 0) << c.what;
+        Ramp(host);
+        host.Bevel()->*c.field = c.value;
+        const BevelParams kept = *host.Bevel();
+        const std::vector<uint8_t> before = host.image;
+        ShownBoxes().clear();
+        if (c.runs) {
+            EXPECT_EQ(host.Run(c.type), 0) << c.what;
+            EXPECT_TRUE(ShownBoxes().empty()) << c.what;
+            EXPECT_NE(host.image, before) << c.what;
+        } else {
+            EXPECT_EQ(host.Run(c.type), kResultBlockReported) << c.what;
+            ASSERT_EQ(ShownBoxes().size(), 1u) << c.what;
+            EXPECT_EQ(ShownBoxes()[0].text, std::string("The stored ") + name +
+                                                " settings are damaged and cannot be used.\r\nChoose new ones in " +
+                                                name + "'s dialog.")
+                << c.what;
+            EXPECT_EQ(ShownBoxes()[0].caption, "Error");
+            EXPECT_EQ(host.image, before) << c.what;
+            EXPECT_EQ(host.data, 0) << c.what;
+        }
+        ASSERT_NE(host.Bevel(), nullptr) << c.what << ": the kept block went";
+        EXPECT_EQ(memcmp(host.Bevel(), &kept, sizeof kept), 0) << c.what << ": the kept block changed";
+    }
 }
 
 // Paint and Paper tint plane k of the host's pixels with byte k of the host's colour.

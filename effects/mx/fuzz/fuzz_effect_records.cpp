@@ -2,14 +2,16 @@
 // CMakeLists.txt). The first byte chooses the record (0 to 7 the effects in the plug-in's order,
 // anything else the effect state); the rest is the item as the settings file holds it. Checks,
 // beyond the sanitizers: an item of any other size than the record's is refused and changes
-// nothing (the state falls back to its defaults); an accepted one gives values inside their
-// rules; what is read writes back to bytes that read the same.
+// nothing (the state falls back to its defaults, as it does for an apply mode or a mix out of its
+// range); an accepted one gives values inside their rules (the state's as stored); what is read
+// writes back to bytes that read the same.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "EffectRecords.h"
+#include "RecordFields.h"
 
 namespace {
 
@@ -52,12 +54,15 @@ void Record(const nxrec::SRecordLayout& layout, const std::uint8_t* data, std::s
 void State(const std::uint8_t* data, std::size_t size) {
     std::vector<std::uint8_t> item(data, data + size);
     nxrec::SEffectState s{0x12345678u, 0, -5, 9};
+    const bool whole = size == nxrec::kStateBytes;
+    const std::uint32_t mode = whole ? static_cast<std::uint32_t>(nxrec::GetLong(item.data() + 4)) : 0;
+    const std::int32_t mix = whole ? nxrec::GetLong(item.data() + 8) : 0;
     if (!nxrec::ReadEffectState(item.data(), item.size(), s)) {
-        Check(size != nxrec::kStateBytes);
+        Check(!whole || !nxrec::KnownApplyMode(mode) || mix < 0 || mix > 255);
         Check(s.effect == 0x12345678u && s.applyMode == nxrec::kNormalMode && s.mix == 0 && s.previewMode == 1);
         return;
     }
-    Check(size == nxrec::kStateBytes);
+    Check(whole && s.applyMode == mode && s.mix == mix);
     Check(nxrec::KnownApplyMode(s.applyMode) && s.mix >= 0 && s.mix <= 255);
     std::uint8_t written[nxrec::kStateBytes];
     nxrec::WriteEffectState(s, written);

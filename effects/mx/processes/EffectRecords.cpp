@@ -127,15 +127,20 @@ bool WriteRecord(const SRecordLayout& layout, const std::int32_t values[kMaxFiel
 }
 
 bool ReadEffectState(const unsigned char* bytes, std::size_t size, SEffectState& state) {
-    if (!bytes || size != kStateBytes) {
+    // The dialog stores one of its apply modes and a mix of 0..255: anything else is a damaged
+    // record, not a choice to be kept to its range.
+    const bool whole = bytes && size == kStateBytes;
+    const std::uint32_t applyMode = whole ? static_cast<std::uint32_t>(GetLong(bytes + 4)) : 0;
+    const std::int32_t mix = whole ? GetLong(bytes + 8) : 0;
+    if (!whole || !KnownApplyMode(applyMode) || mix < 0 || mix > 255) {
         state.applyMode = kNormalMode;
         state.mix = 0;
         state.previewMode = 1;
         return false;
     }
     state.effect = static_cast<std::uint32_t>(GetLong(bytes));
-    state.applyMode = ReadApplyMode(static_cast<std::uint32_t>(GetLong(bytes + 4)));
-    state.mix = ReadMix(GetLong(bytes + 8));
+    state.applyMode = applyMode;
+    state.mix = mix;
     state.previewMode = GetLong(bytes + 12);
     return true;
 }

@@ -98,10 +98,10 @@ constexpr std::uint32_t kStateType = Code("NX21");
 constexpr std::int32_t kStateId = 0;
 constexpr std::size_t kStateBytes = 16;
 
-// Reads the state from exactly 16 bytes: the effect and the preview flag as stored, the mix
-// clamped, an unknown apply mode as 'norm'; true. A missing item (null) or one of another size
-// gives the defaults, apply mode 'norm', mix 0 and preview flag 1, keeps the effect, and answers
-// false.
+// Reads the state from exactly 16 bytes whose apply mode is one of the fifteen and whose mix is
+// 0..255: the four values as stored; true. A missing item (null), one of another size, and a
+// damaged one (an apply mode the processes do not know, a mix outside 0..255) give the defaults,
+// apply mode 'norm', mix 0 and preview flag 1, keep the effect, and answer false.
 bool ReadEffectState(const unsigned char* bytes, std::size_t size, SEffectState& state);
 void WriteEffectState(const SEffectState& state, unsigned char bytes[kStateBytes]);
 

@@ -147,9 +147,11 @@ TEST(EffectRecords, OnlyABufferOfExactlyTheRecordsSizeIsRead) {
     }
 }
 
-// The state 'NX21': 16 bytes, read with the mix kept to 0..255 and an unknown apply mode as
-// 'norm'; a missing state, or one of another size, gives 'norm', mix 0 and preview flag 1 and
-// keeps the effect as it was.
+// The state 'NX21': 16 bytes, read as stored when its apply mode is one of the fifteen and its mix
+// 0..255; a missing state, one of another size, and a damaged one (an unknown apply mode, a mix
+// outside 0..255, which no dialog stores) give 'norm', mix 0 and preview flag 1, keep the effect
+// as it was, and answer false. (A mix of 99999 was read as 255 and an unknown apply mode as 'norm',
+// and the state was taken with no word.)
 TEST(EffectRecords, TheEffectStateAndItsDefaults) {
     struct Case {
         const char* name;
@@ -161,9 +163,13 @@ TEST(EffectRecords, TheEffectStateAndItsDefaults) {
     const std::uint32_t norm = nxrec::Code("norm"), was = nxrec::Code("was ");
     const Case cases[] = {
         {"stored", {Code("gaus"), Code("scrn"), 40, 0}, 16, true, {nxrec::Code("gaus"), nxrec::Code("scrn"), 40, 0}},
-        {"mix 300", {Code("kscp"), Code("norm"), 300, 1}, 16, true, {nxrec::Code("kscp"), norm, 255, 1}},
-        {"mix -1", {Code("kscp"), Code("mult"), -1, 1}, 16, true, {nxrec::Code("kscp"), nxrec::Code("mult"), 0, 1}},
-        {"unknown apply", {Code("drip"), Code("zzzz"), 9, 5}, 16, true, {nxrec::Code("drip"), norm, 9, 5}},
+        {"mix 0", {Code("kscp"), Code("lxor"), 0, 1}, 16, true, {nxrec::Code("kscp"), nxrec::Code("lxor"), 0, 1}},
+        {"mix 255", {Code("kscp"), Code("subc"), 255, 1}, 16, true, {nxrec::Code("kscp"), nxrec::Code("subc"), 255, 1}},
+        {"mix 256", {Code("kscp"), Code("norm"), 256, 1}, 16, false, {was, norm, 0, 1}},
+        {"mix 99999", {Code("kscp"), Code("norm"), 99999, 0}, 16, false, {was, norm, 0, 1}},
+        {"mix -1", {Code("kscp"), Code("mult"), -1, 1}, 16, false, {was, norm, 0, 1}},
+        {"unknown apply", {Code("drip"), Code("zzzz"), 9, 5}, 16, false, {was, norm, 0, 1}},
+        {"apply mode 0", {Code("drip"), 0, 9, 0}, 16, false, {was, norm, 0, 1}},
         {"unknown effect kept as stored", {Code("zzzz"), Code("norm"), 0, 1}, 16, true, {nxrec::Code("zzzz"), norm, 0, 1}},
         {"missing", {}, 0, false, {was, norm, 0, 1}},
         {"15 bytes", {Code("gaus"), Code("scrn"), 40, 0}, 15, false, {was, norm, 0, 1}},
