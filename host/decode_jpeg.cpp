@@ -276,10 +276,10 @@ void Open(Decompress& d, ErrorManager& err, ScanWork& work, const uint8_t* data,
         bool set = false;
         const uint64_t need = CoefficientBytes(cinfo), most = CoefficientLimit(size, set);
         if (need > most) {
+            const std::string picture = std::to_string(plan.width) + " x " + std::to_string(plan.height);
             plan.refusal = std::string(cinfo.progressive_mode ? "a progressive JPEG" : "a JPEG of several scans") +
-                           " of " + std::to_string(plan.width) + " x " + std::to_string(plan.height) + " pixels needs " +
-                           Megabytes(need) + " of memory for its coefficients, more than the host's limit of " +
-                           Megabytes(most) +
+                           " of " + picture + " pixels needs " + Megabytes(need) +
+                           " of memory for its coefficients, more than the host's limit of " + Megabytes(most) +
                            (set ? " that FHOST_JPEG_MEMORY sets" : " for a file of " + Kilobytes(size)) +
                            "; set FHOST_JPEG_MEMORY=" + std::to_string((need + (uint64_t(1) << 20) - 1) >> 20) +
                            " (megabytes) to lift it";
@@ -313,8 +313,8 @@ void Open(Decompress& d, ErrorManager& err, ScanWork& work, const uint8_t* data,
 std::string ReadError(const ErrorManager& err, const ScanWork& work, const Plan& plan) {
     if (work.tooMuch) return TooManyScans();
     if (err.pub.msg_code == JERR_NO_BACKING_STORE)  // (libjpeg's memory past kLibjpegOwnBytes)
-        return "libjpeg needs more memory for this " + std::to_string(plan.width) + " x " + std::to_string(plan.height) +
-               " JPEG than the host's limit of " + Megabytes(plan.memory) +
+        return "libjpeg needs more memory for this " + std::to_string(plan.width) + " x " +
+               std::to_string(plan.height) + " JPEG than the host's limit of " + Megabytes(plan.memory) +
                "; set FHOST_JPEG_MEMORY to a larger number of megabytes to lift it";
     return err.endsEarly ? kEndsTooEarly : std::string("damaged image (") + err.message + ")";
 }
@@ -336,7 +336,8 @@ bool DataHolds(const uint8_t* data, size_t size, std::string& error) {
             const size_t rowBytes = size_t(d.cinfo.output_width) * size_t(d.cinfo.output_components);
             JSAMPLE* row = static_cast<JSAMPLE*>(
                 (*d.cinfo.mem->alloc_small)(reinterpret_cast<j_common_ptr>(&d.cinfo), JPOOL_IMAGE, rowBytes));
-            while (d.cinfo.output_scanline < d.cinfo.output_height) jpeg_read_scanlines(&d.cinfo, &row, 1);
+            while (d.cinfo.output_scanline < d.cinfo.output_height)
+                if (jpeg_read_scanlines(&d.cinfo, &row, 1) != 1) break;  // (then libjpeg says rows are missing)
             jpeg_finish_decompress(&d.cinfo);
         })) {
         error = ReadError(err, work, plan);

@@ -112,7 +112,9 @@ extern const char* const kEndsTooEarly;
 // once without being kept before it takes memory, so that data that ends early or turns bad is
 // refused at the cost of its own bytes, not of the picture they claim.
 constexpr uint64_t kCheckAheadRatio = 64;
-inline bool ChecksAhead(uint64_t pictureBytes, uint64_t dataBytes) { return pictureBytes / kCheckAheadRatio > dataBytes; }
+inline bool ChecksAhead(uint64_t pictureBytes, uint64_t dataBytes) {
+    return pictureBytes / kCheckAheadRatio > dataBytes;
+}
 
 }  // namespace fhost
 

@@ -113,7 +113,8 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
     if (depth == 1) header.mode = Mode::Grey;
     else if (depth == 3) header.mode = Mode::RGB;
     else if (depth == 4 && (tupl == "CMYK" || tupl.empty())) header.mode = Mode::CMYK;
-    else if (depth == 2 && (tupl == "GRAYSCALE_ALPHA" || tupl == "BLACKANDWHITE_ALPHA")) header.mode = Mode::Grey, header.alpha = true;
+    else if (depth == 2 && (tupl == "GRAYSCALE_ALPHA" || tupl == "BLACKANDWHITE_ALPHA"))
+        header.mode = Mode::Grey, header.alpha = true;
     else if (depth == 4 && tupl == "RGB_ALPHA") header.mode = Mode::RGB, header.alpha = true;
     else if (depth == 5 && tupl == "CMYK_ALPHA") header.mode = Mode::CMYK, header.alpha = true;
     else {

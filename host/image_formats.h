@@ -20,7 +20,7 @@ struct NetpbmHeader {
     int width = 0;
     int height = 0;
     Mode mode = Mode::RGB;
-    bool alpha = false;       // PAM's GRAYSCALE_ALPHA, BLACKANDWHITE_ALPHA, RGB_ALPHA, CMYK_ALPHA: an alpha sample after each pixel's
+    bool alpha = false;       // PAM's ..._ALPHA tuple types: an alpha sample after each pixel's
     int maxval = 255;         // 1..65535: a byte a sample up to 255, else two (the most significant first)
     uint64_t dataOffset = 0;  // where the pixels start
 };

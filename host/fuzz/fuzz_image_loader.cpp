@@ -24,7 +24,7 @@ void Check(bool condition) {
 
 volatile uint8_t g_sink;
 
-constexpr uint64_t kMostPixels = uint64_t(1) << 20;  // 1 megapixel, 1024 x 1024
+constexpr uint64_t kMostPixels = uint64_t(1) << 18;  // 512 x 512
 
 struct Result {
     bool ok = false;

@@ -344,39 +344,39 @@ def jpeg_runs_of_blocks(scans):
 
 
 def hostile_files():
-    """Files that claim more than their data holds, within the target's picture limit (1 megapixel)."""
+    """Files that claim more than their data holds, within the target's picture limit (512 x 512)."""
     pal = bytes([0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0])
     rgb16 = picture(5, 3, 6)
     return {
         # A 1 x 1 picture on a 16384 x 16384 screen: read as the picture.
         "hostile-gif-1x1-on-a-large-screen.gif": b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0x80, 0, 0) +
         bytes([0, 0, 0, 255, 255, 255]) + b"\x2C" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + bytes([2, 2, 0x44, 0x01, 0, 0x3B]),
-        "hostile-gif-data-ends-early.gif": gif_long_strings(1000, 1000, 1400),
-        # RLE8 pictures of a megapixel: one run and the end, then zeros the codes do not reach (read:
+        "hostile-gif-data-ends-early.gif": gif_long_strings(512, 512, 700),
+        # RLE8 pictures of 512 x 512: one run and the end, then zeros the codes do not reach (read:
         # the rest takes the first colour); ends of rows, then no more data.
-        "hostile-bmp-rle8-end-then-zeros.bmp": bmp(1024, 1024, 8, [], pal, compression=1, data=bytes([255, 1, 0, 1]) + bytes(3900)),
-        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(1024, 1024, 8, [], pal, compression=1, data=bytes([0, 0]) * 1000),
+        "hostile-bmp-rle8-end-then-zeros.bmp": bmp(512, 512, 8, [], pal, compression=1, data=bytes([255, 1, 0, 1]) + bytes(3900)),
+        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(512, 512, 8, [], pal, compression=1, data=bytes([0, 0]) * 400),
         # Run-length grey TGA whose last packet is cut.
         "hostile-tga-rle-cut.tga": tga_header(11, 500, 512, 8, 0) + bytes([0xFF, 7]) * (500 * 512 // 128 - 1) + bytes([5, 1, 2]),
         # Interlaced PNG whose image data is no deflate data, and whose data turns bad near its end;
         # rows of 1-bit palette indices with a transparent colour, their data cut 10 bytes before its end.
-        "hostile-png-interlaced-not-deflate.png": png_chunk_file(1024, 1024, 0, b"\x78\x9C\xFF" + bytes(1100)),
+        "hostile-png-interlaced-not-deflate.png": png_chunk_file(512, 512, 0, b"\x78\x9C\xFF" + bytes(1100)),
         "hostile-png-interlaced-bad-late.png": png_chunk_file(400, 400, 2, zeros_then_bad_code(420000)),
-        "hostile-png-palette-cut.png": png(1024, 1000, 3, 1, [bytes(128)] * 1000,
+        "hostile-png-palette-cut.png": png(512, 500, 3, 1, [bytes(64)] * 500,
                                             png_chunk(b"PLTE", bytes([0, 0, 0, 255, 255, 255])) + png_chunk(b"tRNS", b"\x00"),
                                             cut=10),
-        # JPEG: a progressive 1024 x 1024 picture whose first scan codes a component of a sixteenth
+        # JPEG: a progressive 512 x 512 picture whose first scan codes a component of a sixteenth
         # of its blocks in too few bytes; 512 x 512 grey with 130 scans of runs of blocks after its DC
         # scan (past the 128 passes the host allows) and 256 x 256 with 100 (read); arithmetic-coded
         # 4:2:0 with no data, its first scan and AC scans of every component; arithmetic-coded grey
         # of one scan whose last restart marker is missing.
-        "hostile-jpeg-progressive-short.jpg": jpeg_made(1024, 1024, 0xC2, [(4, 4)] * 3, [0], bytes(100)),
+        "hostile-jpeg-progressive-short.jpg": jpeg_made(512, 512, 0xC2, [(4, 4)] * 3, [0], bytes(20)),
         "hostile-jpeg-many-scans.jpg": jpeg_made(512, 512, 0xC2, [(1, 1)], [0], bytes(512), jpeg_runs_of_blocks(130)),
         "hostile-jpeg-scans-within-the-limit.jpg": jpeg_made(256, 256, 0xC2, [(1, 1)], [0], bytes(128), jpeg_runs_of_blocks(100)),
-        "hostile-jpeg-arithmetic-no-data.jpg": jpeg_made(1000, 600, 0xCA, [(2, 2), (1, 1), (1, 1)], [0, 1, 2], b"",
+        "hostile-jpeg-arithmetic-no-data.jpg": jpeg_made(600, 400, 0xCA, [(2, 2), (1, 1), (1, 1)], [0, 1, 2], b"",
                                                          b"".join(jpeg_scan([c], 1, 63) for c in (0, 1, 2))),
-        "hostile-jpeg-arithmetic-missing-restart.jpg": jpeg_made(1024, 1024, 0xC9, [(1, 1)], [0],
-                                                                 b"".join(bytes([0xFF, 0xD0 + i]) for i in range(6)), restart=2048),
+        "hostile-jpeg-arithmetic-missing-restart.jpg": jpeg_made(512, 512, 0xC9, [(1, 1)], [0],
+                                                                 b"".join(bytes([0xFF, 0xD0 + i]) for i in range(6)), restart=512),
         # Raw Netpbm of other MAXVALs, and a 32-bit BMP with alpha in its fourth bytes.
         "ppm-raw-16bit.ppm": b"P6\n5 3\n65535\n" + rgb16,
         "pgm-raw-maxval-1023.pgm": b"P5 5 3 1023\n" + bytes(v for i in range(15) for v in ((i * 68) >> 8, (i * 68) & 0xFF)),

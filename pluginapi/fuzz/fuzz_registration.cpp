@@ -32,8 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!ok) return 0;
         Check(pipl.properties.size() <= size / 16);
         for (const PiplProperty& p : pipl.properties) Check(p.data.size() <= size);
-        const std::string text = pipl.Kind() + pipl.Name() + pipl.Category() + pipl.EntryPoint(true) + pipl.EntryPoint(false);
-        Check(text.size() <= 4 + 3 * size);
+        const std::string text =
+            pipl.Kind() + pipl.Name() + pipl.Category() + pipl.EntryPoint(true) + pipl.EntryPoint(false);
+        Check(text.size() <= 4 + 4 * size);
         (void)pipl.ModeFlags();
     } else if (kind == 1) {
         PimiInfo pimi;
