@@ -197,8 +197,8 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
                        (compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4) ||
                        (masked && (bits == 16 || bits == 32));
     if (!known) {
-        error = "damaged image (BMP of " + std::to_string(bits) + " bits a pixel with compression " +
-                std::to_string(compression) + " is not read)";
+        error = "not a readable image (a BMP of " + std::to_string(bits) + " bits a pixel with compression " +
+                std::to_string(compression) + ", which the host does not read)";
         return false;
     }
     if (!masked && bits == 16) red.Set(0x7C00), green.Set(0x03E0), blue.Set(0x001F);

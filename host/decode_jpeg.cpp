@@ -316,7 +316,14 @@ std::string ReadError(const ErrorManager& err, const ScanWork& work, const Plan&
         return "libjpeg needs more memory for this " + std::to_string(plan.width) + " x " +
                std::to_string(plan.height) + " JPEG than the host's limit of " + Megabytes(plan.memory) +
                "; set FHOST_JPEG_MEMORY to a larger number of megabytes to lift it";
-    return err.endsEarly ? kEndsTooEarly : std::string("damaged image (") + err.message + ")";
+    switch (err.pub.msg_code) {  // a file libjpeg does not read (12-bit samples, a lossless frame, ...)
+    case JERR_BAD_PRECISION:
+    case JERR_SOF_UNSUPPORTED:
+    case JERR_NOT_COMPILED:
+    case JERR_NOTIMPL:
+    case JERR_CONVERSION_NOTIMPL: return std::string("not a readable image (libjpeg: ") + err.message + ")";
+    default: return err.endsEarly ? kEndsTooEarly : std::string("damaged image (") + err.message + ")";
+    }
 }
 
 // Decodes the data of a file of one scan without keeping its samples (libjpeg skips every row but

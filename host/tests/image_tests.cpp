@@ -739,7 +739,8 @@ TEST(Image, ReadsPlainNetpbmAndBitmaps) {
 // Damaged files of every kind, each refused with its reason, nothing padded: hostile JPEG Huffman
 // tables, files cut anywhere from half way to the last byte, run-length data cut short, headers
 // that promise more than the file can hold (answered before any memory is taken for the picture),
-// samples that are no numbers or above MAXVAL.
+// samples that are no numbers or above MAXVAL; and files of kinds the host does not read, told as
+// such, not as damaged.
 TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
     using namespace fhost_test;
     std::string dir = fhost_test::TempDir("damaged"), error;
@@ -805,6 +806,16 @@ TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
     // A BMP's height of -2^31 (top-down) is 2^31 rows, told as the file claims it.
     cases.push_back({"BMP of height -2^31", Bmp(161, INT32_MIN, 24, 0, {}, std::vector<uint8_t>(500, 7)),
                      "image size out of range: 161 x 2147483648 is outside 1..30000 pixels a side"});
+    // Files of kinds the host does not read are not called damaged.
+    cases.push_back({"BMP of 64 bits a pixel", Bmp(2, 2, 64, 0, {}, std::vector<uint8_t>(32, 7)),
+                     "not a readable image (a BMP of 64 bits a pixel with compression 0, which the host does not read)"});
+    cases.push_back({"JPEG of 12-bit samples", [] {
+                         std::vector<uint8_t> f = Jpeg(16, 16, kBaseline, {{1, 1}}, Zeros(64));
+                         for (size_t i = 0; i + 4 < f.size(); ++i)
+                             if (f[i] == 0xFF && f[i + 1] == kBaseline) f[i + 4] = 12;  // the frame's precision
+                         return f;
+                     }(),
+                     "not a readable image (libjpeg: Unsupported JPEG data precision 12)"});
     cases.push_back({"raw 16-bit PGM sample above MAXVAL", [] { auto f = Bytes("P5 2 1 1000\n"); f.insert(f.end(), {0, 9, 3, 233}); return f; }(),
                      "damaged image (a sample is above MAXVAL)"});
     cases.push_back({"raw 16-bit PPM cut", [] { auto f = Bytes("P6 2 1 65535\n"); f.insert(f.end(), 11, 0); return f; }(),
