@@ -4,10 +4,12 @@
 //
 // Every reader refuses a file that ends before its picture does, and takes memory for the picture
 // only as far as the file holds it: the header is checked against what the file's length can hold,
-// run-length and LZW data is walked through (its codes, not their pixels) and an interlaced PNG's
-// data inflated without being kept before the picture takes memory; then the rows of the image
-// take it as they arrive (never zero-filled ahead), and a whole picture of the reader's own (an
-// interlaced one) only once the data has shown that it holds that much.
+// run-length and LZW data is walked through (its codes, not their pixels, and only as far as they
+// go), and an interlaced PNG's data, or compressed data that would take far more memory as a
+// picture than it takes in the file (ChecksAhead), decoded without being kept before the picture
+// takes memory; then the rows of the image take it as they arrive (never zero-filled ahead), and a
+// whole picture of the reader's own (an interlaced one) only once the data has shown that it holds
+// that much.
 #ifndef FHOST_IMAGE_DECODE_H
 #define FHOST_IMAGE_DECODE_H
 
