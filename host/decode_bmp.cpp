@@ -38,10 +38,10 @@ struct Channel {
 
 enum : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6 };
 
-// A run codes at most 255 pixels in two bytes. A picture larger than its run-length data could code
-// in runs is read only when it is small (4 megapixels, 2048 x 2048, at most): pixels the data skips
-// (a move, the end of a row, or the end of the picture before its last row) cost memory and time,
-// not data.
+// A run codes at most 255 pixels in two bytes. A picture larger than its run-length codes (up to
+// the end of the picture, not the bytes the file holds after them) could code in runs is read only
+// when it is small (4 megapixels, 2048 x 2048, at most): pixels the codes skip (a move, the end of a
+// row, or the end of the picture before its last row) cost memory and time, not data.
 constexpr uint64_t kRlePixelsPerByte = 128;
 constexpr uint64_t kRleSmallPicture = uint64_t(1) << 22;
 
@@ -53,13 +53,16 @@ struct RleRow {
     int x = 0;
 };
 
-// Walks through the run-length data up to the end of the picture, keeping where each row starts:
-// false with the reason when the data ends first. Its cost follows the codes, not the pixels.
+// Walks through the run-length data up to the end of the picture, keeping where each row starts
+// and how many bytes the codes take (`used`): false with the reason when the data ends first. Its
+// cost follows the codes, not the pixels.
 bool WalkRle(const uint8_t* p, const uint8_t* end, bool four, int width, int height, std::vector<RleRow>& rows,
-             std::string& error) {
+             size_t& used, std::string& error) {
+    const uint8_t* const start = p;
     int x = 0, y = 0;
     rows[0] = {p, 0};
     for (;;) {
+        used = size_t(p - start);
         if (y >= height) return true;  // every row there (the end-of-picture code may be missing)
         if (end - p < 2) {
             error = kEndsTooEarly;
@@ -75,6 +78,7 @@ bool WalkRle(const uint8_t* p, const uint8_t* end, bool four, int width, int hei
             x = 0;
             if (++y < height) rows[size_t(y)] = {p, 0};
         } else if (value == 1) {  // end of the picture
+            used = size_t(p - start);
             return true;
         } else if (value == 2) {  // move right and down
             if (end - p < 2) {
@@ -185,7 +189,7 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
     }
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    if (!CheckFileImageSize(width, height, error)) return false;
+    if (!builder.CheckSize(width, height, error)) return false;
     const int w = int(width), h = int(height);
     const bool rle = compression == kRle8 || compression == kRle4;
     const bool masked = compression == kBitfields || compression == kAlphaBitfields;
@@ -193,8 +197,8 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
                        (compression == kRle8 && bits == 8) || (compression == kRle4 && bits == 4) ||
                        (masked && (bits == 16 || bits == 32));
     if (!known) {
-        error = "damaged image (BMP of " + std::to_string(bits) + " bits a pixel with compression " +
-                std::to_string(compression) + " is not read)";
+        error = "not a readable image (a BMP of " + std::to_string(bits) + " bits a pixel with compression " +
+                std::to_string(compression) + ", which the host does not read)";
         return false;
     }
     if (!masked && bits == 16) red.Set(0x7C00), green.Set(0x03E0), blue.Set(0x001F);
@@ -231,12 +235,8 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
             return false;
         }
     } else {
-        const uint64_t dataBytes = size - offset, pixels = uint64_t(w) * uint64_t(h);
-        if (pixels > kRleSmallPicture && pixels / kRlePixelsPerByte > dataBytes) {
-            error = "damaged image (the file is too short to hold a " + std::to_string(w) + " x " + std::to_string(h) +
-                    " picture)";
-            return false;
-        }
+        // Rows cost a few bytes each here, and the walk follows the codes: the picture's size is
+        // weighed against the bytes they take.
         try {
             rleRows.resize(size_t(h));
             indices.resize(size_t(w));
@@ -244,7 +244,16 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
             error = "out of memory";
             return false;
         }
-        if (!WalkRle(data + offset, data + size, compression == kRle4, w, h, rleRows, error)) return false;
+        size_t used = 0;
+        if (!WalkRle(data + offset, data + size, compression == kRle4, w, h, rleRows, used, error)) return false;
+        const uint64_t pixels = uint64_t(w) * uint64_t(h);
+        if (pixels > kRleSmallPicture && pixels / kRlePixelsPerByte > used) {
+            error = "image size out of range: a run-length BMP of " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels in " + std::to_string(used) +
+                    " bytes of codes is more than the host's limit for run-length pictures (4 megapixels, or 128 "
+                    "pixels a byte of their codes)";
+            return false;
+        }
     }
     // A 32-bit picture without bit masks holds a byte unused in each pixel; under the 40-byte
     // header, where no mask can say so, tools keep alpha there: it is read as alpha unless every

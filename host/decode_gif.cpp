@@ -259,7 +259,7 @@ bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         error = "damaged image (bad compressed data)";
         return false;
     }
-    if (!CheckFileImageSize(w, h, error)) return false;
+    if (!builder.CheckSize(w, h, error)) return false;
     const uint64_t pixels = uint64_t(w) * uint64_t(h);
     if (pixels / kLzwMostPerByte > dataBytes) {
         error = "damaged image (the file is too short to hold a " + std::to_string(w) + " x " + std::to_string(h) +

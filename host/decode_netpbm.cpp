@@ -137,7 +137,7 @@ bool NetpbmDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::
         error = "damaged image (MAXVAL " + std::to_string(maxval) + " is outside 1..65535)";
         return false;
     }
-    if (!CheckFileImageSize(width, height, error)) return false;
+    if (!builder.CheckSize(width, height, error)) return false;
     if (text.pos >= size || !IsSpace(data[text.pos])) {
         error = text.pos >= size ? kEndsTooEarly : "damaged image (bad Netpbm header)";
         return false;

@@ -98,8 +98,9 @@ constexpr uint64_t kDeflateMostPerByte = 1032;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// Calls fn(bytes, count) with the data of each IDAT chunk in turn, up to IEND or the file's end
-// (the part of a chunk the file holds); false when the file ends before IEND.
+// Calls fn(bytes, count, crc) with the data of each IDAT chunk in turn, up to IEND or the file's end
+// (the part of a chunk the file holds; crc: where its CRC is, null when the file ends first); false
+// when the file ends before IEND.
 template <class Fn>
 bool EachImageDataChunk(const uint8_t* data, size_t size, Fn&& fn) {
     for (size_t pos = 8; size - pos >= 8;) {
@@ -107,11 +108,12 @@ bool EachImageDataChunk(const uint8_t* data, size_t size, Fn&& fn) {
         const bool idat = std::memcmp(data + pos + 4, "IDAT", 4) == 0;
         if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
         if (length > size - pos - 8) {
-            if (idat) fn(data + pos + 8, size - pos - 8);
+            if (idat) fn(data + pos + 8, size - pos - 8, nullptr);
             return false;
         }
-        if (idat && !fn(data + pos + 8, size_t(length))) return true;
-        if (size - pos - 8 - length < 4) return false;  // (the chunk's CRC)
+        const bool crc = size - pos - 8 - length >= 4;
+        if (idat && !fn(data + pos + 8, size_t(length), crc ? data + pos + 8 + length : nullptr)) return true;
+        if (!crc) return false;
         pos += 12 + size_t(length);
     }
     return false;
@@ -120,49 +122,91 @@ bool EachImageDataChunk(const uint8_t* data, size_t size, Fn&& fn) {
 // The compressed image data's length (libpng says what is wrong with the chunks).
 uint64_t ImageDataBytes(const uint8_t* data, size_t size) {
     uint64_t total = 0;
-    EachImageDataChunk(data, size, [&](const uint8_t*, size_t n) {
+    EachImageDataChunk(data, size, [&](const uint8_t*, size_t n, const uint8_t*) {
         total += n;
         return true;
     });
     return total;
 }
 
-// The bytes the image data inflates to: each row of each of the seven passes of an interlaced
-// picture (or of the one of another), with its filter byte.
-uint64_t RawBytes(const Header& h) {
+// The rows the image data inflates to, each with its filter byte: those of each of the seven passes
+// of an interlaced picture in turn, or those of the one pass of another.
+struct InflatedRows {
+    uint64_t bytes[7] = {};  // a row's bytes in each pass, its filter byte included (0: no rows)
+    uint64_t rows[7] = {};
+    int passes = 0;
+    uint64_t Total() const {
+        uint64_t total = 0;
+        for (int p = 0; p < passes; ++p) total += bytes[p] * rows[p];
+        return total;
+    }
+};
+
+InflatedRows InflatedRowsOf(const Header& h) {
     const uint64_t pixelBits = uint64_t(h.fileDepth) * uint64_t(h.fileChannels);
-    auto rows = [&](uint64_t columns, uint64_t count) { return count && columns ? ((columns * pixelBits + 7) / 8 + 1) * count : 0; };
-    if (!h.interlaced) return rows(h.width, h.height);
-    uint64_t total = 0;
-    for (int pass = 0; pass < 7; ++pass) total += rows(PNG_PASS_COLS(h.width, pass), PNG_PASS_ROWS(h.height, pass));
-    return total;
+    InflatedRows r;
+    auto add = [&](uint64_t columns, uint64_t count) {
+        if (!columns || !count) return;
+        r.bytes[r.passes] = (columns * pixelBits + 7) / 8 + 1;
+        r.rows[r.passes++] = count;
+    };
+    if (!h.interlaced) add(h.width, h.height);
+    else
+        for (int pass = 0; pass < 7; ++pass) add(PNG_PASS_COLS(h.width, pass), PNG_PASS_ROWS(h.height, pass));
+    return r;
 }
 
-// Inflates the image data without keeping it, to the bytes the picture needs: false, with the
-// reason, when it ends first or is bad. Its memory stays small whatever the picture's size.
-bool ImageDataHolds(const uint8_t* data, size_t size, uint64_t need, std::string& error) {
+// Inflates the image data without keeping it, to the bytes of the picture's rows: false, with the
+// reason, when it ends first or is bad, when a row's filter byte is none of the five, or when a
+// chunk of it fails its checksum (as libpng would find while reading the rows). Its memory stays
+// small whatever the picture's size.
+bool ImageDataHolds(const uint8_t* data, size_t size, const InflatedRows& raw, std::string& error) {
     z_stream z{};
     std::unique_ptr<uint8_t[]> sink(new (std::nothrow) uint8_t[kDataBlock]);
     if (!sink || inflateInit(&z) != Z_OK) {
         error = "out of memory";
         return false;
     }
+    const uint64_t need = raw.Total();
     uint64_t got = 0;
+    // Where the next row's filter byte is in the inflated bytes, and in which pass.
+    uint64_t filterAt = 0, rowsLeft = raw.rows[0];
+    int pass = 0;
+    bool badFilter = false, badChecksum = false;
     int status = Z_OK;
-    const bool whole = EachImageDataChunk(data, size, [&](const uint8_t* bytes, size_t n) {
+    const bool whole = EachImageDataChunk(data, size, [&](const uint8_t* bytes, size_t n, const uint8_t* crc) {
+        // (The CRC covers the chunk's type and its bytes.)
+        if (crc && uint32_t(crc32(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4), bytes, uInt(n))) != Be32(crc)) {
+            badChecksum = true;
+            return false;
+        }
         z.next_in = const_cast<Bytef*>(bytes);
         z.avail_in = uInt(n);
         while (got < need && status == Z_OK && z.avail_in) {
             z.next_out = sink.get();
             z.avail_out = uInt(std::min<uint64_t>(kDataBlock, need - got));
             status = inflate(&z, Z_NO_FLUSH);
+            const uint64_t from = got;
             got += uint64_t(z.next_out - sink.get());
+            while (filterAt < got && !badFilter) {
+                badFilter = sink[size_t(filterAt - from)] > 4;
+                filterAt += raw.bytes[pass];
+                if (--rowsLeft == 0 && pass + 1 < raw.passes) rowsLeft = raw.rows[++pass];
+            }
             if (status == Z_BUF_ERROR) status = Z_OK;  // (no progress: the chunk's bytes are used up)
         }
-        return got < need && status == Z_OK;
+        return got < need && status == Z_OK && !badFilter;
     });
     const std::string why = z.msg ? z.msg : "";
     inflateEnd(&z);
+    if (badChecksum) {
+        error = "damaged image (bad checksum in the image data)";
+        return false;
+    }
+    if (badFilter) {
+        error = "damaged image (bad row filter)";
+        return false;
+    }
     if (got >= need) return true;
     if (status == Z_OK || status == Z_STREAM_END)
         error = whole ? "damaged image (the image data ends too early)" : kEndsTooEarly;
@@ -236,18 +280,8 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         return false;
     }
     // (libpng keeps both sides below 2^31.)
-    if (!CheckFileImageSize(long(h.width), long(h.height), error)) return false;
+    if (!builder.CheckSize(long(h.width), long(h.height), error)) return false;
     const int width = int(h.width), height = int(h.height);
-    // The rows' bytes, each with its filter byte, cannot come out of fewer compressed bytes than this.
-    const uint64_t rawBytes = RawBytes(h);
-    if (rawBytes / kDeflateMostPerByte > ImageDataBytes(data, size)) {
-        error = "damaged image (the file is too short to hold a " + std::to_string(width) + " x " +
-                std::to_string(height) + " picture)";
-        return false;
-    }
-    // libpng reads an interlaced picture whole, into memory of its own: the image data is first
-    // inflated without keeping it, so that data that ends early or is bad costs no memory.
-    if (h.interlaced && !ImageDataHolds(data, size, rawBytes, error)) return false;
     const bool alpha = h.channels == 2 || h.channels == 4;
     const Mode mode = h.channels <= 2 ? Mode::Grey : Mode::RGB;
     const int planes = PlanesOf(mode);
@@ -256,6 +290,20 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         error = "damaged image (unsupported pixel format)";
         return false;
     }
+    // The rows' bytes, each with its filter byte, cannot come out of fewer compressed bytes than this.
+    const InflatedRows raw = InflatedRowsOf(h);
+    const uint64_t dataBytes = ImageDataBytes(data, size);
+    if (raw.Total() / kDeflateMostPerByte > dataBytes) {
+        error = "damaged image (the file is too short to hold a " + std::to_string(width) + " x " +
+                std::to_string(height) + " picture)";
+        return false;
+    }
+    // libpng reads an interlaced picture whole, into memory of its own, and the rows of a picture
+    // far larger than its compressed data take memory as they come: the image data is first
+    // inflated without keeping it, so that data that ends early or is bad costs no memory.
+    if ((h.interlaced || ChecksAhead(builder.BytesFor(width, height, mode, alpha), dataBytes)) &&
+        !ImageDataHolds(data, size, raw, error))
+        return false;
     if (!builder.Begin(width, height, mode, error, alpha)) return false;
     if (h.fileDepth == 16) builder.SetFileSampleBits(16);
 

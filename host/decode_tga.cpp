@@ -60,7 +60,7 @@ bool TgaDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         return false;
     }
     const Header h = ReadHeader(data);
-    if (!CheckFileImageSize(h.width, h.height, error)) return false;
+    if (!builder.CheckSize(h.width, h.height, error)) return false;
     const int mapBytes = (h.mapBits + 7) / 8, pixelBytes = (h.bits + 7) / 8;
     size_t pos = 18 + size_t(h.idLength);
     const size_t mapSize = h.mapType ? size_t(h.mapLength) * mapBytes : 0;

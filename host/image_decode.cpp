@@ -20,13 +20,28 @@ std::string NoMemory(int width, int height, Mode mode) {
 
 }  // namespace
 
+bool ImageBuilder::CheckSize(int64_t width, int64_t height, std::string& error) const {
+    if (!CheckFileImageSize(width, height, error)) return false;
+    if (uint64_t(width) * uint64_t(height) > mostPixels_) {
+        error = "image size out of range: " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels is more than this reader's limit of " + std::to_string(mostPixels_) + " pixels";
+        return false;
+    }
+    return true;
+}
+
+uint64_t ImageBuilder::BytesFor(int width, int height, Mode fileMode, bool alpha) const {
+    const uint64_t pixels = uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0));
+    return pixels * (uint64_t(PlanesOf(keepMode_ ? fileMode : want_)) + (alpha && keepAlpha_ ? 1 : 0));
+}
+
 bool ImageBuilder::Start(int width, int height, Mode fileMode, std::string& error) {
     fileMode_ = fileMode;
     alpha_ = false;
     external_ = false;
     done_ = 0;
     image_ = Image();
-    if (!CheckFileImageSize(width, height, error)) return false;
+    if (!CheckSize(width, height, error)) return false;
     image_.width = width;
     image_.height = height;
     image_.mode = keepMode_ ? fileMode : want_;

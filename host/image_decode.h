@@ -4,10 +4,12 @@
 //
 // Every reader refuses a file that ends before its picture does, and takes memory for the picture
 // only as far as the file holds it: the header is checked against what the file's length can hold,
-// run-length and LZW data is walked through (its codes, not their pixels) and an interlaced PNG's
-// data inflated without being kept before the picture takes memory; then the rows of the image
-// take it as they arrive (never zero-filled ahead), and a whole picture of the reader's own (an
-// interlaced one) only once the data has shown that it holds that much.
+// run-length and LZW data is walked through (its codes, not their pixels, and only as far as they
+// go), and an interlaced PNG's data, or compressed data that would take far more memory as a
+// picture than it takes in the file (ChecksAhead), decoded without being kept before the picture
+// takes memory; then the rows of the image take it as they arrive (never zero-filled ahead), and a
+// whole picture of the reader's own (an interlaced one) only once the data has shown that it holds
+// that much.
 #ifndef FHOST_IMAGE_DECODE_H
 #define FHOST_IMAGE_DECODE_H
 
@@ -29,9 +31,19 @@ public:
     ImageBuilder(bool keepMode, Mode want, bool keepAlpha = true)
         : keepMode_(keepMode), keepAlpha_(keepAlpha), want_(want) {}
 
+    // Whether a picture of this size is read: within the host's limits (CheckFileImageSize) and the
+    // builder's own (LimitPixels). False with the reason.
+    bool CheckSize(int64_t width, int64_t height, std::string& error) const;
+    // A lower limit than the host's on the pixels of a picture (the fuzz target's, so that each
+    // input costs little); a larger picture is refused as out of range.
+    void LimitPixels(uint64_t most) { mostPixels_ = most; }
+    // The memory the image of a picture of this size takes (its pixels in the mode it keeps, and
+    // the alpha plane when it keeps one).
+    uint64_t BytesFor(int width, int height, Mode fileMode, bool alpha) const;
+
     // Starts an image of this size whose rows come in `fileMode` (with alpha when `alpha`). False,
-    // with the reason, when the size is outside the host's limits (CheckFileImageSize) or there is
-    // no memory for it. Only address space is taken here: the rows take memory as they arrive.
+    // with the reason, when the size is outside the host's limits (CheckSize) or there is no
+    // memory for it. Only address space is taken here: the rows take memory as they arrive.
     bool Begin(int width, int height, Mode fileMode, std::string& error, bool alpha = false);
     // Whether the image keeps rows of this mode as they are.
     bool Keeps(Mode fileMode) const { return keepMode_ || want_ == fileMode; }
@@ -65,6 +77,7 @@ private:
     bool Start(int width, int height, Mode fileMode, std::string& error);
     bool keepMode_, keepAlpha_;
     Mode want_;
+    uint64_t mostPixels_ = kMaxFilePixels;
     Mode fileMode_ = Mode::RGB;
     bool alpha_ = false;
     bool external_ = false;  // BeginWithout: the rows are elsewhere
@@ -95,6 +108,15 @@ bool NetpbmDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::
 
 // The message for a file that ends before its picture does.
 extern const char* const kEndsTooEarly;
+
+// A picture that would take more memory than this many times the bytes of the data that codes it
+// (compressed data that can code much in few bytes: deflate, JPEG's entropy-coded data) is decoded
+// once without being kept before it takes memory, so that data that ends early or turns bad is
+// refused at the cost of its own bytes, not of the picture they claim.
+constexpr uint64_t kCheckAheadRatio = 64;
+inline bool ChecksAhead(uint64_t pictureBytes, uint64_t dataBytes) {
+    return pictureBytes / kCheckAheadRatio > dataBytes;
+}
 
 }  // namespace fhost
 

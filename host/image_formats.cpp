@@ -113,10 +113,16 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
     if (depth == 1) header.mode = Mode::Grey;
     else if (depth == 3) header.mode = Mode::RGB;
     else if (depth == 4 && (tupl == "CMYK" || tupl.empty())) header.mode = Mode::CMYK;
-    else if (depth == 2 && tupl == "GRAYSCALE_ALPHA") header.mode = Mode::Grey, header.alpha = true;
+    else if (depth == 2 && (tupl == "GRAYSCALE_ALPHA" || tupl == "BLACKANDWHITE_ALPHA"))
+        header.mode = Mode::Grey, header.alpha = true;
     else if (depth == 4 && tupl == "RGB_ALPHA") header.mode = Mode::RGB, header.alpha = true;
     else if (depth == 5 && tupl == "CMYK_ALPHA") header.mode = Mode::CMYK, header.alpha = true;
-    else return damaged("unsupported PAM DEPTH/TUPLTYPE");
+    else {
+        error = "not a readable image (a PAM of DEPTH " + std::to_string(depth) +
+                (tupl.empty() ? std::string(" and no TUPLTYPE") : " and TUPLTYPE " + Printable(tupl)) +
+                "; the host reads GRAYSCALE, BLACKANDWHITE, RGB and CMYK tuples, each also with _ALPHA)";
+        return HeaderResult::Damaged;
+    }
     if (!CheckFileImageSize(w, h, error)) return HeaderResult::Damaged;
     header.width = int(w);
     header.height = int(h);

@@ -20,14 +20,14 @@ struct NetpbmHeader {
     int width = 0;
     int height = 0;
     Mode mode = Mode::RGB;
-    bool alpha = false;       // PAM's GRAYSCALE_ALPHA, RGB_ALPHA, CMYK_ALPHA: an alpha sample after each pixel's
+    bool alpha = false;       // PAM's ..._ALPHA tuple types: an alpha sample after each pixel's
     int maxval = 255;         // 1..65535: a byte a sample up to 255, else two (the most significant first)
     uint64_t dataOffset = 0;  // where the pixels start
 };
 
 enum class HeaderResult { NotThisKind, Ok, Damaged };
 
-// PAM (P7: GRAYSCALE, RGB or CMYK tuples, each also with alpha), PGM (P5) and PPM (P6), any MAXVAL
+// PAM (P7: GRAYSCALE, BLACKANDWHITE, RGB or CMYK tuples, each also with alpha), PGM (P5) and PPM (P6), any MAXVAL
 // (the raw kinds, whose pixels the host can use as they stand when MAXVAL is 255; plain and bitmap
 // Netpbm files are read by NetpbmDecode). `data` holds at least the header (the first bytes of the
 // file). Damaged: `error` says why.

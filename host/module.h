@@ -3,6 +3,7 @@
 #define FHOST_MODULE_H
 
 #include "filter_api.h"
+#include "pe_imports.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +37,6 @@ bool TakesImageMode(const FilterInfo& filter, int imageMode);
 std::string ImageModeList(uint32_t imageModes);
 // The interface's name of a mode number ("bitmap", "grey", "indexed", "rgb", "cmyk", ...).
 std::string ImageModeName(int imageMode);
-
-// The names of the libraries a module file links (its import table: not those it loads itself, nor
-// those it loads when it first calls them), read from the file's bytes; false when they hold no
-// import table that can be read.
-bool ImportedLibraries(const uint8_t* data, size_t size, std::vector<std::string>& names);
 
 // How long Unload waits for threads of a module to leave its code.
 constexpr double kThreadWaitSeconds = 2.0;

@@ -4,9 +4,10 @@
 // (grey, no alpha). Checks, beyond the sanitizers: the three agree on whether the file is read and
 // on its size; a picture read is whole (every row, and an alpha plane of its size or none) and in
 // the host's limits; raw rows left in place lie inside the bytes; a refusal says why. Pictures go up
-// to the host's own limit, and the run's memory limit (tools/fuzz/targets.cmake: 512 MB for inputs
-// of at most 4 KB) catches a reader that takes memory for what a file claims rather than for what
-// its data holds.
+// to kMostPixels a read (the host's own limit is 268 megapixels: each input would cost seconds, and
+// few would be tried), and the run's memory limit (tools/fuzz/targets.cmake: 512 MB for inputs of
+// at most 4 KB) catches a reader that takes memory for what a file claims rather than for what its
+// data holds (libjpeg's coefficients, a reader's own whole picture, ...).
 #include "image_decode.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ void Check(bool condition) {
 
 volatile uint8_t g_sink;
 
+constexpr uint64_t kMostPixels = uint64_t(1) << 18;  // 512 x 512
+
 struct Result {
     bool ok = false;
     int width = 0, height = 0;
@@ -30,6 +33,7 @@ struct Result {
 
 Result Read(const uint8_t* data, size_t size, bool keepMode, Mode want, bool keepAlpha, RawRows* raw) {
     ImageBuilder builder(keepMode, want, keepAlpha);
+    builder.LimitPixels(kMostPixels);
     std::string error;
     Result r;
     r.ok = DecodeImage(data, size, builder, error, raw);
@@ -43,7 +47,7 @@ Result Read(const uint8_t* data, size_t size, bool keepMode, Mode want, bool kee
     r.width = image.width;
     r.height = image.height;
     Check(image.width >= 1 && image.height >= 1 && image.width <= kMaxImageSide && image.height <= kMaxImageSide);
-    Check(uint64_t(image.width) * uint64_t(image.height) <= kMaxFilePixels);
+    Check(uint64_t(image.width) * uint64_t(image.height) <= kMostPixels);
     Check(keepMode || image.mode == want);
     const size_t bytes = image.rowBytes() * size_t(image.height);
     if (raw && raw->rows) {

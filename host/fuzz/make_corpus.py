@@ -5,8 +5,9 @@ baseline, grey, progressive, arithmetic and CMYK through Debian's cjpeg; GIF wit
 interlacing, a picture smaller than its screen and a second frame; TGA uncompressed, run-length,
 colour-mapped, grey and 16-bit; BMP in every depth, top-down, RLE8 and RLE4, bit masks and the core
 header; Netpbm plain, bitmap, raw of other MAXVALs and PAM with alpha; and files of at most 4 KB that
-claim more than their data holds: a tiny GIF picture on a huge screen, run-length and compressed
-data that ends early or turns bad, JPEG data too short for its picture or of many scans).
+claim more than their data holds: a tiny GIF picture on a huge screen, run-length codes that end
+the picture before the file's bytes do, compressed data that ends early or turns bad, JPEG data too
+short for its picture, of many scans or missing a restart marker).
 
     host/fuzz/make_corpus.py host/fuzz/corpus/images
 """
@@ -36,11 +37,13 @@ def png_chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def png(w, h, colour, depth, rows, extra=b"", interlace=0):
-    """rows: the raw bytes of each row without filter bytes (or, interlaced, the passes' bytes)."""
+def png(w, h, colour, depth, rows, extra=b"", interlace=0, cut=0):
+    """rows: the raw bytes of each row without filter bytes (or, interlaced, the passes' bytes); cut:
+    bytes left out at the end of the compressed data."""
     ihdr = struct.pack(">IIBBBBB", w, h, depth, colour, 0, 0, interlace)
     raw = b"".join(b"\x00" + r for r in rows)
-    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra + png_chunk(b"IDAT", zlib.compress(raw, 9)) + \
+    data = zlib.compress(raw, 9)
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra + png_chunk(b"IDAT", data[:len(data) - cut]) + \
         png_chunk(b"IEND", b"")
 
 
@@ -88,6 +91,7 @@ def jpeg_files():
             f.write(b"P5\n%d %d\n255\n" % (w, h) + picture(w, h, 1))
         for name, args, src in [("baseline", ["-quality", "80"], ppm), ("grey", [], pgm),
                                 ("progressive", ["-progressive"], ppm), ("arithmetic", ["-arithmetic"], ppm),
+                                ("arithmetic-progressive", ["-arithmetic", "-progressive"], ppm),
                                 ("restart", ["-restart", "1", "-sample", "1x1"], ppm)]:
             files["jpeg-%s.jpg" % name] = subprocess.run([cjpeg] + args + [src], check=True, capture_output=True).stdout
     return files
@@ -253,6 +257,8 @@ def netpbm_files():
         "pam-grey-alpha.pam": pam(b"GRAYSCALE_ALPHA", 2),
         "pam-cmyk.pam": pam(b"CMYK", 4),
         "pam-cmyk-alpha.pam": pam(b"CMYK_ALPHA", 5),
+        "pam-blackandwhite-alpha.pam": b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 2\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE_ALPHA\nENDHDR\n" % (w, h) +
+        bytes((x ^ y ^ c) & 1 for y in range(h) for x in range(w) for c in range(2)),
     }
 
 
@@ -315,16 +321,19 @@ def jpeg_scan(components, ss, se):
     return jpeg_segment(0xDA, bytes([len(components)]) + b"".join(bytes([c + 1, 0]) for c in components) + bytes([ss, se, 0]))
 
 
-def jpeg_made(w, h, frame, sampling, first, data, more=b""):
+def jpeg_made(w, h, frame, sampling, first, data, more=b"", restart=0):
     """A JPEG of quantization values 1 whose Huffman tables (for frames 0xC0 and 0xC2) have one code
-    each, of one bit: DC difference 0 and the end of a block. Then the first scan, of the components
-    `first` (the DC coefficients in a progressive frame), its data and the rest of the file."""
+    each, of one bit: DC difference 0 and the end of a block. Then the restart interval (when not
+    0), the first scan, of the components `first` (the DC coefficients in a progressive frame), its
+    data and the rest of the file."""
     progressive = frame in (0xC2, 0xCA)
     out = b"\xFF\xD8" + jpeg_segment(0xDB, bytes(1) + bytes([1] * 64))
     out += jpeg_segment(frame, bytes([8]) + struct.pack(">HHB", h, w, len(sampling)) +
                         b"".join(bytes([i + 1, hs << 4 | vs, 0]) for i, (hs, vs) in enumerate(sampling)))
     if frame in (0xC0, 0xC2):
         out += jpeg_segment(0xC4, b"".join(bytes([t, 1]) + bytes(15) + bytes([0]) for t in (0x00, 0x10)))
+    if restart:
+        out += jpeg_segment(0xDD, struct.pack(">H", restart))
     return out + jpeg_scan(first, 0, 0 if progressive else 63) + data + more + b"\xFF\xD9"
 
 
@@ -335,28 +344,39 @@ def jpeg_runs_of_blocks(scans):
 
 
 def hostile_files():
+    """Files that claim more than their data holds, within the target's picture limit (512 x 512)."""
     pal = bytes([0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0])
     rgb16 = picture(5, 3, 6)
     return {
         # A 1 x 1 picture on a 16384 x 16384 screen: read as the picture.
         "hostile-gif-1x1-on-a-large-screen.gif": b"GIF89a" + struct.pack("<HHBBB", 16384, 16384, 0x80, 0, 0) +
         bytes([0, 0, 0, 255, 255, 255]) + b"\x2C" + struct.pack("<HHHHB", 0, 0, 1, 1, 0) + bytes([2, 2, 0x44, 0x01, 0, 0x3B]),
-        "hostile-gif-data-ends-early.gif": gif_long_strings(2800, 2800, 3000),
-        # RLE8 pictures of 134 and 4 megapixels: one run and the end; ends of rows, then no more data.
-        "hostile-bmp-rle8-one-run.bmp": bmp(16384, 8192, 8, [], pal, compression=1, data=bytes([255, 1, 0, 1]) + bytes(3900)),
-        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(2048, 2048, 8, [], pal, compression=1, data=bytes([0, 0]) * 1000),
+        "hostile-gif-data-ends-early.gif": gif_long_strings(512, 512, 700),
+        # RLE8 pictures of 512 x 512: one run and the end, then zeros the codes do not reach (read:
+        # the rest takes the first colour); ends of rows, then no more data.
+        "hostile-bmp-rle8-end-then-zeros.bmp": bmp(512, 512, 8, [], pal, compression=1, data=bytes([255, 1, 0, 1]) + bytes(3900)),
+        "hostile-bmp-rle8-ends-of-rows.bmp": bmp(512, 512, 8, [], pal, compression=1, data=bytes([0, 0]) * 400),
         # Run-length grey TGA whose last packet is cut.
         "hostile-tga-rle-cut.tga": tga_header(11, 500, 512, 8, 0) + bytes([0xFF, 7]) * (500 * 512 // 128 - 1) + bytes([5, 1, 2]),
-        # Interlaced PNG whose image data is no deflate data, and whose data turns bad near its end.
-        "hostile-png-interlaced-not-deflate.png": png_chunk_file(1024, 1024, 0, b"\x78\x9C\xFF" + bytes(1100)),
+        # Interlaced PNG whose image data is no deflate data, and whose data turns bad near its end;
+        # rows of 1-bit palette indices with a transparent colour, their data cut 10 bytes before its end.
+        "hostile-png-interlaced-not-deflate.png": png_chunk_file(512, 512, 0, b"\x78\x9C\xFF" + bytes(1100)),
         "hostile-png-interlaced-bad-late.png": png_chunk_file(400, 400, 2, zeros_then_bad_code(420000)),
-        # JPEG: a progressive 5120 x 5120 picture whose first scan codes a component of a third of
-        # its 1.2 million blocks in 3.5 KB; 1024 x 1024 grey with 120 scans of runs of blocks after its DC scan;
-        # arithmetic-coded 4:2:0 with no data, its first scan and AC scans of every component.
-        "hostile-jpeg-progressive-short.jpg": jpeg_made(5120, 5120, 0xC2, [(4, 4)] * 3, [0], bytes(3500)),
-        "hostile-jpeg-many-scans.jpg": jpeg_made(1024, 1024, 0xC2, [(1, 1)], [0], bytes(2048), jpeg_runs_of_blocks(120)),
-        "hostile-jpeg-arithmetic-no-data.jpg": jpeg_made(1000, 600, 0xCA, [(2, 2), (1, 1), (1, 1)], [0, 1, 2], b"",
+        "hostile-png-palette-cut.png": png(512, 500, 3, 1, [bytes(64)] * 500,
+                                            png_chunk(b"PLTE", bytes([0, 0, 0, 255, 255, 255])) + png_chunk(b"tRNS", b"\x00"),
+                                            cut=10),
+        # JPEG: a progressive 512 x 512 picture whose first scan codes a component of a sixteenth
+        # of its blocks in too few bytes; 512 x 512 grey with 130 scans of runs of blocks after its DC
+        # scan (past the 128 passes the host allows) and 256 x 256 with 100 (read); arithmetic-coded
+        # 4:2:0 with no data, its first scan and AC scans of every component; arithmetic-coded grey
+        # of one scan whose last restart marker is missing.
+        "hostile-jpeg-progressive-short.jpg": jpeg_made(512, 512, 0xC2, [(4, 4)] * 3, [0], bytes(20)),
+        "hostile-jpeg-many-scans.jpg": jpeg_made(512, 512, 0xC2, [(1, 1)], [0], bytes(512), jpeg_runs_of_blocks(130)),
+        "hostile-jpeg-scans-within-the-limit.jpg": jpeg_made(256, 256, 0xC2, [(1, 1)], [0], bytes(128), jpeg_runs_of_blocks(100)),
+        "hostile-jpeg-arithmetic-no-data.jpg": jpeg_made(600, 400, 0xCA, [(2, 2), (1, 1), (1, 1)], [0, 1, 2], b"",
                                                          b"".join(jpeg_scan([c], 1, 63) for c in (0, 1, 2))),
+        "hostile-jpeg-arithmetic-missing-restart.jpg": jpeg_made(512, 512, 0xC9, [(1, 1)], [0],
+                                                                 b"".join(bytes([0xFF, 0xD0 + i]) for i in range(6)), restart=512),
         # Raw Netpbm of other MAXVALs, and a 32-bit BMP with alpha in its fourth bytes.
         "ppm-raw-16bit.ppm": b"P6\n5 3\n65535\n" + rgb16,
         "pgm-raw-maxval-1023.pgm": b"P5 5 3 1023\n" + bytes(v for i in range(15) for v in ((i * 68) >> 8, (i * 68) & 0xFF)),

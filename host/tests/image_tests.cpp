@@ -263,6 +263,18 @@ TEST(Image, DamagedPngFilesAreExplained) {
         {"bad compressed data", with([](auto& c) { c[2].data[2] ^= 0x04; }), "damaged image (bad image data: "},
         {"chunk length past 2^31", longChunk, "damaged image (bad chunk length)"},
         {"cut in the image data", std::vector<uint8_t>(whole.begin(), whole.end() - 12 - 6), "damaged image (the file ends too early)"},
+        // An interlaced picture's data is inflated ahead of libpng, which checks the CRC again.
+        {"interlaced image data checksum", [] {
+             std::vector<PngChunk> c = SplitPng(kInterlacedPng, sizeof kInterlacedPng);
+             std::vector<uint8_t> f = JoinPng(c);
+             size_t end = 8;
+             for (const PngChunk& chunk : c) {
+                 end += 12 + chunk.data.size();
+                 if (chunk.type == "IDAT") break;
+             }
+             f[end - 1] ^= 0x55;
+             return f;
+         }(), "damaged image (bad checksum in the image data)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,7 +380,13 @@ TEST(Image, NetpbmHeadersAreParsedFromTheFirstBytes) {
         {"P6\n0 2\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "outside 1..30000"},
         {"P6\n1234567890 2\n255\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "damaged PGM/PPM header"},
         {"P7\nWIDTH 2\nHEIGHT 1\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "no ENDHDR"},
-        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "DEPTH/TUPLTYPE"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0,
+         "not a readable image (a PAM of DEPTH 2 and no TUPLTYPE; the host reads GRAYSCALE, BLACKANDWHITE, RGB and CMYK "
+         "tuples, each also with _ALPHA)"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0, "not a readable image (a PAM of DEPTH 4 and TUPLTYPE GRAYSCALE_ALPHA;"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE_ALPHA\nENDHDR\n", HeaderResult::Ok, 2, 1,
+         Mode::Grey, 73, ""},
         {"P7\nCOLOUR 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field COLOUR"},
         // A field's bytes as a message can show them, and no more than 32 of them.
         {"P7\nWI\x01\xE9TH\\ 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field WI\\x01\\xE9TH\\x5C"},
@@ -574,10 +592,11 @@ std::vector<uint8_t> JpegScan(const std::vector<int>& components, int ss, int se
 // bits code a mid-grey picture at the least data it can take (two bits a block in a sequential
 // scan, one in a progressive DC scan or in an AC scan as runs of one block); then the first scan,
 // of `scan`'s components (all when empty; of the DC coefficients in a progressive file), its
-// `data`, the further scans in `more`, and the end.
+// `data`, the further scans in `more`, and the end. `restart`: the restart interval (in MCUs), when
+// not 0.
 std::vector<uint8_t> Jpeg(int width, int height, uint8_t frame, const std::vector<std::pair<int, int>>& sampling,
                           const std::vector<uint8_t>& data, std::vector<int> scan = {},
-                          const std::vector<uint8_t>& more = {}) {
+                          const std::vector<uint8_t>& more = {}, int restart = 0) {
     std::vector<uint8_t> file = {0xFF, 0xD8};
     std::vector<uint8_t> dqt(65, 1);
     dqt[0] = 0;
@@ -598,6 +617,7 @@ std::vector<uint8_t> Jpeg(int width, int height, uint8_t frame, const std::vecto
         }
         put(JpegSegment(0xC4, dht));
     }
+    if (restart) put(JpegSegment(0xDD, {uint8_t(restart >> 8), uint8_t(restart)}));
     if (scan.empty())
         for (size_t i = 0; i < sampling.size(); ++i) scan.push_back(int(i));
     const bool progressive = frame == kProgressive || frame == kArithmeticProgressive;
@@ -719,7 +739,8 @@ TEST(Image, ReadsPlainNetpbmAndBitmaps) {
 // Damaged files of every kind, each refused with its reason, nothing padded: hostile JPEG Huffman
 // tables, files cut anywhere from half way to the last byte, run-length data cut short, headers
 // that promise more than the file can hold (answered before any memory is taken for the picture),
-// samples that are no numbers or above MAXVAL.
+// samples that are no numbers or above MAXVAL; and files of kinds the host does not read, told as
+// such, not as damaged.
 TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
     using namespace fhost_test;
     std::string dir = fhost_test::TempDir("damaged"), error;
@@ -777,13 +798,24 @@ TEST(Image, RefusesDamagedAndCutFilesOfEveryKind) {
     cases.push_back({"GIF picture claiming 30000 x 20000",
                      [&] { auto f = whole(kGif, sizeof kGif); f[38] = 0x30, f[39] = 0x75, f[40] = 0x20, f[41] = 0x4E; return f; }(),
                      "268 megapixels"});
-    // An RLE8 picture just past 4 megapixels that its data could not code in runs (its pixels
-    // skipped by the end code).
-    cases.push_back({"RLE8 BMP of 2049 x 2048 in four bytes", Bmp(2049, 2048, 8, 1, kBmpPalette, {5, 1, 0, 1}),
-                     "damaged image (the file is too short to hold a 2049 x 2048 picture)"});
+    // An RLE8 picture just past 4 megapixels that its codes could not code in runs (its pixels
+    // skipped by the end code): the host's limit, whatever follows the codes in the file.
+    cases.push_back({"RLE8 BMP of 2049 x 2048 in four bytes", Bmp(2049, 2048, 8, 1, kBmpPalette, {5, 1, 0, 1, 0, 0, 0, 0}),
+                     "image size out of range: a run-length BMP of 2049 x 2048 pixels in 4 bytes of codes is more than "
+                     "the host's limit for run-length pictures (4 megapixels, or 128 pixels a byte of their codes)"});
     // A BMP's height of -2^31 (top-down) is 2^31 rows, told as the file claims it.
     cases.push_back({"BMP of height -2^31", Bmp(161, INT32_MIN, 24, 0, {}, std::vector<uint8_t>(500, 7)),
                      "image size out of range: 161 x 2147483648 is outside 1..30000 pixels a side"});
+    // Files of kinds the host does not read are not called damaged.
+    cases.push_back({"BMP of 64 bits a pixel", Bmp(2, 2, 64, 0, {}, std::vector<uint8_t>(32, 7)),
+                     "not a readable image (a BMP of 64 bits a pixel with compression 0, which the host does not read)"});
+    cases.push_back({"JPEG of 12-bit samples", [] {
+                         std::vector<uint8_t> f = Jpeg(16, 16, kBaseline, {{1, 1}}, Zeros(64));
+                         for (size_t i = 0; i + 4 < f.size(); ++i)
+                             if (f[i] == 0xFF && f[i + 1] == kBaseline) f[i + 4] = 12;  // the frame's precision
+                         return f;
+                     }(),
+                     "not a readable image (libjpeg: Unsupported JPEG data precision 12)"});
     cases.push_back({"raw 16-bit PGM sample above MAXVAL", [] { auto f = Bytes("P5 2 1 1000\n"); f.insert(f.end(), {0, 9, 3, 233}); return f; }(),
                      "damaged image (a sample is above MAXVAL)"});
     cases.push_back({"raw 16-bit PPM cut", [] { auto f = Bytes("P6 2 1 65535\n"); f.insert(f.end(), 11, 0); return f; }(),
@@ -822,33 +854,40 @@ TEST(Image, ReadsJpegAsItsLibraryDecodesIt) {
     EXPECT_EQ(first, (std::vector<uint8_t>{0x06, 0x49, 0x7E, 0x29, 0x6E, 0x98, 0x54, 0x9A, 0xB4, 0x8B, 0xBC, 0xB6}));
 }
 
-// JPEG data holds its picture's blocks at a least cost a valid file cannot go under: with Huffman
-// codes two bits a block of a sequential scan (an interleaved one's padding blocks too), one a
-// block of a progressive file's DC scan; arithmetic-coded data has no least cost, and a picture of
-// up to 262,144 blocks is read whatever its data holds. Files that take exactly that little read
-// (mid-grey, as their zero bits code it; ImageMagick's one-colour pictures take as little), and
-// a few bytes fewer are refused before the picture takes memory (not read up to the end of the data).
-// A progressive file's scans go over at most 16 times the picture's blocks and as many blocks
-// again as its data has bits (after the first scan's header): 65,536 blocks, 8,192 bytes of DC
-// scan and 8 bytes of each AC scan after it allow 32 AC scans, not 33.
-TEST(Image, JpegDataMustHoldItsPictureAtTheLeastCostOfItsCoding) {
+// What a JPEG may cost is bounded by its picture and its scans, not by a guess at what its data
+// holds. Huffman-coded data holds its picture's blocks at a least cost a valid file cannot go under
+// (two bits a block of a sequential scan, an interleaved one's padding blocks too; one a block of a
+// progressive file's DC scan): files that take exactly that little read (mid-grey, as their zero
+// bits code it; ImageMagick's one-colour pictures take as little), and a few bytes fewer are
+// damaged, refused before the picture takes memory. Arithmetic-coded data has no least cost, and
+// mostly white pages or flat pictures of any size in a few KB are read. A file of several scans
+// keeps its coefficients in memory, 128 bytes a block, up to the host's limit (256 MB for a small
+// file; FHOST_JPEG_MEMORY sets another), and its scans may go over the picture 128 times (each
+// coefficient in two scans of its own): a file over either is refused in words that say it is the
+// host's limit, never as damaged.
+TEST(Image, JpegCostIsBoundedByItsPictureItsScansAndTheHostsLimits) {
     std::string dir = fhost_test::TempDir("jpegdata"), error;
     const std::vector<std::pair<int, int>> grey = {{1, 1}}, colour = {{2, 2}, {1, 1}, {1, 1}},
                                            oneSmall = {{1, 1}, {4, 4}, {4, 4}};
     // An AC Huffman table whose only code, one bit, is a run of 16384 blocks (its 14 further bits
-    // zero), then n scans of every AC coefficient of 65,536 blocks, in 8 bytes each.
-    auto acScans = [](int n) {
+    // zero), then n scans of 65,536 blocks in 8 bytes each: of every AC coefficient, or (eachOwn) of
+    // coefficient 1, 2, ... 63, 1, ... each in a scan of its own.
+    auto acScans = [](int n, bool eachOwn = false) {
         std::vector<uint8_t> dht = {0x10, 1};
         dht.insert(dht.end(), 15, 0);
         dht.push_back(0xE0);
         std::vector<uint8_t> scans = JpegSegment(0xC4, dht);
         for (int i = 0; i < n; ++i) {
-            const std::vector<uint8_t> header = JpegScan({0}, 1, 63);
+            const int k = i % 63 + 1;
+            const std::vector<uint8_t> header = eachOwn ? JpegScan({0}, k, k) : JpegScan({0}, 1, 63);
             scans.insert(scans.end(), header.begin(), header.end());
             scans.insert(scans.end(), 8, 0);
         }
         return scans;
     };
+    const char* const scansLimit =
+        "its scans go over the picture more than 128 times, the host's limit (every coefficient of every component in "
+        "two scans of its own)";
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
@@ -866,19 +905,28 @@ TEST(Image, JpegDataMustHoldItsPictureAtTheLeastCostOfItsCoding) {
         {"progressive grey, a DC scan of 46875 bytes", Jpeg(6000, 4000, kProgressive, grey, Zeros(46875)), 6000, 4000, nullptr, true},
         {"progressive grey, 3 bytes fewer", Jpeg(6000, 4000, kProgressive, grey, Zeros(46872)), 6000, 4000,
          "damaged image (the file is too short to hold a 6000 x 4000 picture)", false},
-        {"arithmetic grey of 262144 blocks and no data", Jpeg(4096, 4096, kArithmetic, grey, {}), 4096, 4096, nullptr, false},
-        {"arithmetic grey of 262656 blocks and no data", Jpeg(4096, 4104, kArithmetic, grey, {}), 4096, 4104,
-         "damaged image (the file is too short to hold a 4096 x 4104 picture)", false},
-        {"progressive, one small component of three scanned, 135168 blocks",
-         Jpeg(2048, 2048, kProgressive, oneSmall, Zeros(512), {0}), 2048, 2048, nullptr, true},
+        // Arithmetic coding: a few bytes for many blocks. An A4 page at 600 dpi in colour, 4:2:0,
+        // in 16 KB, one scan or progressive (104 MB of coefficients).
+        {"arithmetic grey of 262656 blocks and no data", Jpeg(4096, 4104, kArithmetic, grey, {}), 4096, 4104, nullptr, false},
+        {"arithmetic A4 page at 600 dpi in 16 KB", Jpeg(4960, 7016, kArithmetic, colour, Zeros(16000)), 4960, 7016, nullptr, false},
+        {"arithmetic progressive A4 page at 600 dpi in 16 KB", Jpeg(4960, 7016, kArithmeticProgressive, colour, Zeros(16000)),
+         4960, 7016, nullptr, false},
+        // 8000 x 8000 pixels in three components of 1 x 1: 3 million blocks, 367 MB of coefficients.
+        {"arithmetic progressive 8000 x 8000, 4:4:4, in 1 KB",
+         Jpeg(8000, 8000, kArithmeticProgressive, {{1, 1}, {1, 1}, {1, 1}}, Zeros(1000)), 8000, 8000,
+         "a progressive JPEG of 8000 x 8000 pixels needs 367 MB of memory for its coefficients, more than the host's "
+         "limit of 256 MB for a file of 1 KB; set FHOST_JPEG_MEMORY=367 (megabytes) to lift it", false},
+        // Components a progressive file never scans are mid-grey, as libjpeg reads them.
         {"progressive, one small component of three scanned, 540672 blocks",
-         Jpeg(4096, 4096, kProgressive, oneSmall, Zeros(2048), {0}), 4096, 4096,
-         "damaged image (the file is too short to hold a 4096 x 4096 picture)", false},
-        {"progressive grey, a DC scan and 32 AC scans of 8 bytes",
-         Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(32)), 2048, 2048, nullptr, true},
-        {"progressive grey, a DC scan and 33 AC scans of 8 bytes",
-         Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(33)), 2048, 2048,
-         "damaged image (its scans go over the picture more times than its data can account for)", false},
+         Jpeg(4096, 4096, kProgressive, oneSmall, Zeros(2048), {0}), 4096, 4096, nullptr, true},
+        {"progressive grey, a DC scan and each AC coefficient in a scan of its own",
+         Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(63, true)), 2048, 2048, nullptr, true},
+        {"progressive grey, a DC scan and 127 AC scans", Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(127)),
+         2048, 2048, nullptr, true},
+        {"progressive grey, a DC scan and 128 AC scans", Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(128)),
+         2048, 2048, scansLimit, false},
+        {"progressive grey, a DC scan and 4000 AC scans", Jpeg(2048, 2048, kProgressive, grey, Zeros(8192), {}, acScans(4000)),
+         2048, 2048, scansLimit, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -887,6 +935,9 @@ TEST(Image, JpegDataMustHoldItsPictureAtTheLeastCostOfItsCoding) {
         if (c.says) {
             EXPECT_FALSE(ok);
             EXPECT_NE(error.find(c.says), std::string::npos) << error;
+            if (std::strncmp(c.says, "damaged", 7) != 0) {
+                EXPECT_EQ(error.find("damaged"), std::string::npos) << error;
+            }
             continue;
         }
         EXPECT_TRUE(ok) << error;
@@ -896,6 +947,19 @@ TEST(Image, JpegDataMustHoldItsPictureAtTheLeastCostOfItsCoding) {
             EXPECT_TRUE(std::all_of(img.pixels.begin(), img.pixels.end(), [](uint8_t v) { return v == 128; }));
         }
     }
+    // FHOST_JPEG_MEMORY sets the limit on the coefficients in place of the host's own.
+    _putenv("FHOST_JPEG_MEMORY=64");
+    bool ok;
+    LoadBytes(dir, "page.jpg", Jpeg(4960, 7016, kArithmeticProgressive, colour, Zeros(16000)), &ok, error, Mode::Grey);
+    _putenv("FHOST_JPEG_MEMORY=");
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("a progressive JPEG of 4960 x 7016 pixels needs 100 MB of memory for its coefficients, more "
+                         "than the host's limit of 64 MB that FHOST_JPEG_MEMORY sets; set FHOST_JPEG_MEMORY=100 "
+                         "(megabytes) to lift it"),
+              std::string::npos)
+        << error;
+    LoadBytes(dir, "page.jpg", Jpeg(4960, 7016, kArithmeticProgressive, colour, Zeros(16000)), &ok, error, Mode::Grey);
+    EXPECT_TRUE(ok) << error;
 }
 
 // Transparency as the files hold it: PNG alpha and tRNS colours, TGA's 32-bit alpha, GIF's
@@ -1014,6 +1078,10 @@ TEST(Image, ReadsRawNetpbmOfAnyMaxval) {
          Mode::RGB, 1, 2, {255, 0, 128, 0, 0, 0}, {64, 255}, 16},
         {"PAM GRAYSCALE_ALPHA 3", file("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 3\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n", {1, 3, 2, 0}),
          Mode::Grey, 2, 1, {85, 170}, {255, 0}, 8},
+        // Black 0 and white 1, each opaque 1 or clear 0 (ImageMagick: graya(0,1) graya(255,1) / graya(255,0) graya(0,0)).
+        {"PAM BLACKANDWHITE_ALPHA",
+         file("P7\nWIDTH 2\nHEIGHT 2\nDEPTH 2\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE_ALPHA\nENDHDR\n", {0, 1, 1, 1, 1, 0, 0, 0}),
+         Mode::Grey, 2, 2, {0, 255, 255, 0}, {255, 255, 0, 0}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1147,17 +1215,69 @@ std::vector<uint8_t> ZerosThenBadCode(uint64_t good) {
     return z.Done();
 }
 
+// A zlib stream of `zeros` zero bytes at the most deflate packs into a bit (one literal 0, then
+// matches of 258 bytes in two bits each: a block of dynamic codes whose length code 258 and
+// distance code 1 take one bit each), then `tail` as it stands (a stored block).
+std::vector<uint8_t> DeflatedZeros(uint64_t zeros, const std::vector<uint8_t>& tail = {}) {
+    BitWriter z;
+    z.Put(0x78, 8);
+    z.Put(0x01, 8);
+    z.Put(0, 1);            // not the last block,
+    z.Put(2, 2);            // of dynamic codes:
+    z.Put(29, 5);           // literal/length codes up to 285,
+    z.Put(0, 5);            // one distance code,
+    z.Put(14, 4);           // the lengths of 18 code length codes, in their order
+    for (int length : {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2}) z.Put(uint32_t(length), 3);
+    // Code length codes: 18 (a run of zero lengths) 0, 1 10, 2 11.
+    const auto two = [&] { z.PutCode(3, 2); };
+    const auto zeroRun = [&](uint32_t n) { z.PutCode(0, 1), z.Put(n - 11, 7); };
+    two();                        // literal 0: two bits (10)
+    zeroRun(138), zeroRun(117);   // literals 1 to 255: none
+    two();                        // the end of the block: two bits (11)
+    zeroRun(28);                  // lengths 257 to 284: none
+    z.PutCode(2, 2);              // length 258 (code 285): one bit (0)
+    z.PutCode(2, 2);              // distance 1: one bit (0)
+    uint64_t left = zeros;
+    if (left) z.PutCode(2, 2), --left;  // a literal 0
+    for (; left >= 258; left -= 258) z.Put(0, 2);
+    for (; left; --left) z.PutCode(2, 2);
+    z.PutCode(3, 2);  // the end of the block
+    z.Put(1, 1);      // the last block, stored: its length, and the length's complement, on whole bytes
+    z.Put(0, 2);
+    std::vector<uint8_t> out = z.Done();
+    out.insert(out.end(), {uint8_t(tail.size()), uint8_t(tail.size() >> 8), uint8_t(~tail.size()), uint8_t(~tail.size() >> 8)});
+    out.insert(out.end(), tail.begin(), tail.end());
+    uint64_t a = 1, b = zeros % 65521;  // the Adler-32 of the bytes: zeros keep a at 1
+    for (uint8_t v : tail) a = (a + v) % 65521, b = (b + a) % 65521;
+    PutBe32(out, uint32_t(b << 16 | a));
+    return out;
+}
+
+// A 16384-pixel-wide PNG of 1-bit palette indices with a transparent colour (tRNS), `height` rows,
+// of this image data.
+std::vector<uint8_t> PalettePng(uint32_t height, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> header = {0, 0, 0x40, 0, 0, 0, 0, 0, 1, 3, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) header[4 + i] = uint8_t(height >> (24 - 8 * i));
+    return JoinPng({{"IHDR", header}, {"PLTE", {0, 0, 0, 255, 255, 255}}, {"tRNS", {0}}, {"IDAT", data}, {"IEND", {}}});
+}
+
 }  // namespace
 
 // Small files that claim a large picture are read as the picture they hold, or refused, in a
 // process whose memory stays far below what the picture would take: whole `fhost run`s, each
 // telling its peak working set (FHOST_TIMING). A run-length or compressed reader checks that its
-// data produces the picture before it takes memory for it (a JPEG's, that it holds its blocks at
-// their least cost); a GIF's picture is read at its own size, not on its screen.
+// data produces the picture before it takes memory for it (a PNG's and a JPEG's when the picture
+// would take far more memory than the data, a run-length BMP's by the bytes its codes take, not
+// those after them; a Huffman-coded JPEG's, that it holds its blocks at their least cost, a JPEG of
+// several scans, that its coefficients and scans are within the host's limits); a GIF's picture is
+// read at its own size, not on its screen.
 TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
     using fhost_test::BinPath;
     const std::string dir = fhost_test::TempDir("hostile");
     const char* const shortFor = "damaged image (the file is too short to hold a 16384 x 16384 picture)";
+    const char* const rleLimit =
+        "image size out of range: a run-length BMP of 16384 x 16384 pixels in 4 bytes of codes is more than the host's "
+        "limit for run-length pictures";
     std::vector<uint8_t> tgaRgb(18, 0), tgaGrey(18, 0);
     tgaRgb[2] = 10, tgaRgb[13] = 0x40, tgaRgb[15] = 0x40, tgaRgb[16] = 24;  // run-length, 24 bits
     for (int i = 0; i < 4400000 / 4; ++i) tgaRgb.insert(tgaRgb.end(), {0xFF, 1, 2, 3});
@@ -1169,6 +1289,22 @@ TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
     for (int i = 0; i < 2500; ++i) endsOfLine.insert(endsOfLine.end(), {0, 0});
     std::vector<uint8_t> notDeflate = {0x78, 0x9C, 0xFF};
     notDeflate.resize(790000, 0);
+    // 1-bit rows of 2048 bytes and their filter bytes: cut 24 bytes before the end of their data;
+    // or whole, the last row's filter byte 5 (none of the five).
+    auto cut = [](std::vector<uint8_t> data) { return data.resize(data.size() - 24), data; };
+    std::vector<uint8_t> lastRow(2049, 0);
+    lastRow[0] = 5;
+    std::vector<uint8_t> endThenZeros = {255, 1, 0, 1};
+    endThenZeros.resize(2100000, 0);
+    // The restart markers between the 17 intervals of 65535 MCUs (the last of 16) of a 16384 x 16384
+    // 4:2:0 picture, but the last one.
+    std::vector<uint8_t> restarts;
+    for (int i = 0; i < 15; ++i) restarts.insert(restarts.end(), {0xFF, uint8_t(0xD0 + i % 8)});
+    std::vector<uint8_t> arithmeticScans;
+    for (int i = 0; i < 6000; ++i) {
+        const std::vector<uint8_t> scan = JpegScan({0}, 1, 63);
+        arithmeticScans.insert(arithmeticScans.end(), scan.begin(), scan.end());
+    }
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
@@ -1181,14 +1317,23 @@ TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
          nullptr},
         {"GIF picture of 100 KB of data that ends early", GifOfLongStrings(100000),
          "damaged image (the picture's data ends before the picture does)"},
-        {"RLE8 BMP of 5 KB: one run, then the end", Bmp(kSide, kSide, 8, 1, kBmpPalette, oneRun), shortFor},
-        {"RLE8 BMP of 5 KB of ends of rows", Bmp(kSide, kSide, 8, 1, kBmpPalette, endsOfLine), shortFor},
+        {"RLE8 BMP of 5 KB: one run, then the end", Bmp(kSide, kSide, 8, 1, kBmpPalette, oneRun), rleLimit},
+        {"RLE8 BMP of 2.1 MB: one run, the end, then zeros", Bmp(kSide, kSide, 8, 1, kBmpPalette, endThenZeros), rleLimit},
+        {"RLE8 BMP of 5 KB of ends of rows", Bmp(kSide, kSide, 8, 1, kBmpPalette, endsOfLine),
+         "damaged image (the file ends too early)"},
         {"run-length 24-bit TGA of 4.4 MB", tgaRgb, shortFor},
         {"run-length grey TGA of 4 MB, its last packet cut", tgaGrey, "damaged image (the file ends too early)"},
         {"interlaced PNG of 790 KB whose image data is no deflate data", InterlacedPng(notDeflate),
          "damaged image (bad image data: invalid block type)"},
         {"interlaced PNG whose image data turns bad near its end", InterlacedPng(ZerosThenBadCode(uint64_t(725) << 20)),
          "damaged image (bad image data: invalid literal/length code)"},
+        // Rows that take memory as they come (RGB and alpha from 1-bit indices): 320 MB and 1 GB.
+        {"PNG of 9.8 KB, 16384 x 4900, its image data cut", PalettePng(4900, cut(DeflatedZeros(2049 * 4900))),
+         "damaged image (the image data ends too early)"},
+        {"PNG of 33 KB, 16384 x 16384, its image data cut", PalettePng(kSide, cut(DeflatedZeros(2049 * kSide))),
+         "damaged image (the image data ends too early)"},
+        {"PNG of 33 KB, 16384 x 16384, its last row's filter bad",
+         PalettePng(kSide, DeflatedZeros(2049 * (kSide - 1), lastRow)), "damaged image (bad row filter)"},
         // JPEG data that holds a fraction of the blocks its picture has: sequential Huffman data of
         // 530 KB (a quarter of the 4 million blocks), a progressive DC scan of 200 KB for one of three
         // components of 4 x 4 blocks, and arithmetic-coded data of 33 KB for 1.5 million blocks of a
@@ -1196,11 +1341,19 @@ TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
         {"baseline grey JPEG of 530 KB", Jpeg(kSide, kSide, kBaseline, {{1, 1}}, Zeros(530000)), shortFor},
         {"progressive JPEG of 200 KB, a first scan of 4 x 4 blocks",
          Jpeg(kSide, kSide, kProgressive, {{4, 4}, {4, 4}, {4, 4}}, Zeros(200000), {0}), shortFor},
-        {"arithmetic-coded 4:2:0 JPEG of 33 KB", Jpeg(kSide / 2, kSide / 2, kArithmetic, {{2, 2}, {1, 1}, {1, 1}}, Zeros(33000)),
-         "damaged image (the file is too short to hold a 8192 x 8192 picture)"},
-        {"arithmetic-coded progressive 4:2:0 JPEG of 33 KB",
-         Jpeg(kSide / 2, kSide / 2, kArithmeticProgressive, {{2, 2}, {1, 1}, {1, 1}}, Zeros(33000)),
-         "damaged image (the file is too short to hold a 8192 x 8192 picture)"},
+        // Arithmetic-coded data read at no cost of its own: one scan that turns bad at its last
+        // restart (its marker missing), refused before the rows take memory; a progressive file of
+        // 140 KB, whose coefficients would take 805 MB; one of 6000 scans, refused before its first.
+        {"arithmetic-coded 4:2:0 JPEG of 16384 x 16384, its last restart marker missing",
+         Jpeg(kSide, kSide, kArithmetic, {{2, 2}, {1, 1}, {1, 1}}, restarts, {}, {}, 65535),
+         "damaged image (Corrupt JPEG data: found marker 0xd9 instead of RST7)"},
+        {"arithmetic-coded progressive 4:2:0 JPEG of 140 KB",
+         Jpeg(kSide, kSide, kArithmeticProgressive, {{2, 2}, {1, 1}, {1, 1}}, Zeros(140000)),
+         "a progressive JPEG of 16384 x 16384 pixels needs 768 MB of memory for its coefficients, more than the host's "
+         "limit of 256 MB for a file of 137 KB; set FHOST_JPEG_MEMORY=768 (megabytes) to lift it"},
+        {"arithmetic-coded progressive grey JPEG of 11264 x 11264 in 6000 scans",
+         Jpeg(11264, 11264, kArithmeticProgressive, {{1, 1}}, {}, {}, arithmeticScans),
+         "its scans go over the picture more than 128 times, the host's limit"},
     };
     SetEnvironmentVariableA("FHOST_TIMING", "1");
     for (const Case& c : cases) {

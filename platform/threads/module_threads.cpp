@@ -20,8 +20,11 @@
 // word it waits on; a lock that is freed wakes the first thread filed under its word, a broadcast
 // or a once that ends wakes those of its word, and no other thread wakes.
 //
-// A lock is plain or recursive by its static initialiser (std::recursive_mutex's): a recursive
-// lock keeps its owner and its depth in its word. A once whose function throws is not done: the
+// A lock is plain, error-checking or recursive by its static initialiser (std::recursive_mutex's
+// is the recursive one): those two keep their owner in their word, a recursive lock its depth too.
+// An error-checking lock answers its owner's second lock with EDEADLK, and a release by a thread
+// that does not hold it (or of a free lock) with EPERM, as a recursive lock does a release by
+// another thread. A once whose function throws is not done: the
 // exception goes on to the caller, and the next call runs the function again (as std::call_once
 // wants). What is not here a module cannot use, or it fails to link: locks with attributes, a lock
 // tried without waiting, a timed wait, a signal to one waiter, a key deleted (as the library's
@@ -189,20 +192,24 @@ void NTAPI ThreadCallback(PVOID, DWORD reason, PVOID) {
 __attribute__((constructor(101))) void RegisterCleaning() { modulelife::AtUnload(ModuleUnloaded); }
 
 // ---- Locks ----------------------------------------------------------------------------------------
-// A plain lock's word: 0 or a static initialiser (-1, -2) free, 1 held, 2 held and perhaps waited
-// for. A recursive lock's word (static initialiser -3): -3 free; held, the address of the owner's
-// thread environment block (a page of its own, so its low 12 bits are free), the depth in bits 1
-// to 10, and bit 0 set when a thread may be waiting. No held word of either kind is a value of the
-// other.
+// A plain lock's word: 0 or its static initialiser (-1) free, 1 held, 2 held and perhaps waited for.
+// The word of a lock that keeps its owner, recursive (static initialiser -3) or error-checking (-2):
+// that value free; held, the address of the owner's thread environment block (a page of its own,
+// so its low 12 bits are free), the depth in bits 1 to 10 (always 1 for an error-checking lock),
+// bit 11 set for an error-checking lock, and bit 0 set when a thread may be waiting. No held word
+// of one kind is a value of another.
 
+constexpr intptr_t kErrorCheckFree = -2;
 constexpr intptr_t kRecursiveFree = -3;
 constexpr intptr_t kWaited = 1;
 constexpr intptr_t kDepthOne = 2;
 constexpr intptr_t kDepthMask = 0x7FE;
+constexpr intptr_t kErrorCheck = 0x800;
 constexpr intptr_t kOwnerMask = ~intptr_t(0xFFF);
 constexpr int kSpins = 64;
 
-bool IsRecursive(intptr_t word) { return word < -2 || word > 2; }
+bool IsOwned(intptr_t word) { return word < -1 || word > 2; }
+bool IsFree(intptr_t word) { return word == kRecursiveFree || word == kErrorCheckFree; }
 
 // The calling thread's environment block (what NtCurrentTeb answers, read here directly: GCC 12
 // takes the header's segment read for an access out of bounds).
@@ -216,11 +223,12 @@ intptr_t Self() {
     return block;
 }
 
-bool HeldBySelf(intptr_t word) { return word != kRecursiveFree && (word & kOwnerMask) == Self(); }
+bool HeldBySelf(intptr_t word) { return !IsFree(word) && (word & kOwnerMask) == Self(); }
 
-int LockRecursive(intptr_t* word) {
+int LockOwned(intptr_t* word) {
     intptr_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
     if (HeldBySelf(seen)) {
+        if (seen & kErrorCheck) return EDEADLK;
         // One level deeper: only the owner changes the depth, another thread only the mark.
         if ((seen & kDepthMask) == kDepthMask) return EAGAIN;
         __atomic_fetch_add(word, kDepthOne, __ATOMIC_RELAXED);
@@ -228,9 +236,10 @@ int LockRecursive(intptr_t* word) {
     }
     for (int spin = 0;; ++spin) {
         seen = __atomic_load_n(word, __ATOMIC_RELAXED);
-        if (seen == kRecursiveFree) {
+        if (IsFree(seen)) {
             // A thread past its spins takes the lock marked: others may sleep on it still.
-            const intptr_t held = Self() | kDepthOne | (spin >= kSpins ? kWaited : 0);
+            const intptr_t held = Self() | kDepthOne | (seen == kErrorCheckFree ? kErrorCheck : 0) |
+                                  (spin >= kSpins ? kWaited : 0);
             if (__atomic_compare_exchange_n(word, &seen, held, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED)) return 0;
             continue;
         }
@@ -246,14 +255,15 @@ int LockRecursive(intptr_t* word) {
     }
 }
 
-int UnlockRecursive(intptr_t* word) {
+int UnlockOwned(intptr_t* word) {
     const intptr_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
     if (!HeldBySelf(seen)) return EPERM;
     if ((seen & kDepthMask) != kDepthOne) {
         __atomic_fetch_sub(word, kDepthOne, __ATOMIC_RELEASE);
         return 0;
     }
-    if (__atomic_exchange_n(word, kRecursiveFree, __ATOMIC_SEQ_CST) & kWaited) Unpark(word, false);
+    const intptr_t free = seen & kErrorCheck ? kErrorCheckFree : kRecursiveFree;
+    if (__atomic_exchange_n(word, free, __ATOMIC_SEQ_CST) & kWaited) Unpark(word, false);
     return 0;
 }
 
@@ -356,14 +366,14 @@ int pthread_mutex_init(pthread_mutex_t* mutex, const pthread_mutexattr_t* attrib
 
 int pthread_mutex_destroy(pthread_mutex_t* mutex) {
     const intptr_t seen = __atomic_load_n(mutex, __ATOMIC_RELAXED);
-    if (IsRecursive(seen) ? seen != kRecursiveFree : seen > 0) return EBUSY;
+    if (IsOwned(seen) ? !IsFree(seen) : seen > 0) return EBUSY;
     return 0;
 }
 
 int pthread_mutex_lock(pthread_mutex_t* mutex) {
     intptr_t* word = mutex;
     intptr_t seen = __atomic_load_n(word, __ATOMIC_RELAXED);
-    if (IsRecursive(seen)) return LockRecursive(word);
+    if (IsOwned(seen)) return LockOwned(word);
     for (int spin = 0; spin < kSpins; ++spin) {
         if (seen <= 0 && __atomic_compare_exchange_n(word, &seen, 1, false, __ATOMIC_ACQUIRE, __ATOMIC_RELAXED))
             return 0;
@@ -378,7 +388,7 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
 
 int pthread_mutex_unlock(pthread_mutex_t* mutex) {
     intptr_t* word = mutex;
-    if (IsRecursive(__atomic_load_n(word, __ATOMIC_RELAXED))) return UnlockRecursive(word);
+    if (IsOwned(__atomic_load_n(word, __ATOMIC_RELAXED))) return UnlockOwned(word);
     if (__atomic_exchange_n(word, 0, __ATOMIC_SEQ_CST) == 2) Unpark(word, false);
     return 0;
 }
@@ -388,9 +398,10 @@ int pthread_mutex_unlock(pthread_mutex_t* mutex) {
 
 int pthread_cond_wait(pthread_cond_t* condition, pthread_mutex_t* mutex) {
     intptr_t* word = condition;
-    // A recursive lock held more than once would stay held while this thread slept.
+    // A recursive lock held more than once would stay held while this thread slept; a lock that
+    // keeps its owner must be the caller's.
     const intptr_t lock = __atomic_load_n(mutex, __ATOMIC_RELAXED);
-    if (IsRecursive(lock) && (!HeldBySelf(lock) || (lock & kDepthMask) != kDepthOne)) return EPERM;
+    if (IsOwned(lock) && (!HeldBySelf(lock) || (lock & kDepthMask) != kDepthOne)) return EPERM;
     const intptr_t seen = __atomic_load_n(word, __ATOMIC_ACQUIRE);
     pthread_mutex_unlock(mutex);
     Park(word, [&] { return __atomic_load_n(word, __ATOMIC_RELAXED) == seen; });

@@ -12,6 +12,7 @@ set(SUITE_FUZZ_DIRS
   framework/app/dialogs/fuzz
   effects/mx/fuzz
   host/fuzz
+  pluginapi/fuzz
 )
 
 # target|folder|corpus|options (comma separated)
@@ -34,4 +35,6 @@ set(SUITE_FUZZ_TARGETS
   "fuzz_dialog_resource|framework/app/dialogs/fuzz|-|-max_len=400"
   "fuzz_effect_records|effects/mx/fuzz|corpus/effect_records|"
   "fuzz_image_loader|host/fuzz|corpus/images|-max_len=4096,-rss_limit_mb=512"
+  "fuzz_pe_imports|host/fuzz|corpus/pe_imports|-max_len=4096"
+  "fuzz_registration|pluginapi/fuzz|corpus/registration|-max_len=1024"
 )

@@ -28,7 +28,8 @@ DWORD NextTlsIndex() {
 
 // Each case of the module in a fresh load of it: 0 right, 1 wrong (and why), 2 deadlocked (threads
 // stuck in the module, which then stays loaded). The old functions took a recursive lock as a plain
-// one (its owner's second lock deadlocked) and left a once whose function threw running for ever.
+// one (its owner's second lock deadlocked), and an error-checking one too, and left a once whose
+// function threw running for ever.
 TEST(ModuleThreads, LocksConditionsAndOnceInAModule) {
     struct Case {
         const char* name;
@@ -39,6 +40,7 @@ TEST(ModuleThreads, LocksConditionsAndOnceInAModule) {
         {"a recursive lock is taken again by its owner, and by no other thread meanwhile", "ProbeRecursiveLock"},
         {"a recursive lock refuses a depth it cannot keep and a release by another thread",
          "ProbeRecursiveLockLimits"},
+        {"an error-checking lock answers its owner's second lock and others' releases", "ProbeErrorCheckLock"},
         {"threads take turns through a condition", "ProbeConditionTurns"},
         {"the C++ library's condition over its recursive lock opens a gate", "ProbeConditionOverARecursiveLock"},
         {"a static local reached by every thread at once is made once", "ProbeStaticLocal"},

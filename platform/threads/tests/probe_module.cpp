@@ -138,6 +138,56 @@ std::string RecursiveLockLimits() {
     return wrong;
 }
 
+// An error-checking lock (its static initialiser) answers its owner's second lock with EDEADLK
+// rather than waiting for ever, and a release by another thread, or of the free lock, with EPERM;
+// it lets one thread in at a time, is busy to destroy while held, and a condition waits on it only
+// for its owner.
+std::string ErrorCheckLock() {
+    struct State {
+        pthread_mutex_t lock = PTHREAD_ERRORCHECK_MUTEX_INITIALIZER;
+        pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+        long counter = 0;
+        std::atomic<int> refused{0};
+    };
+    auto* s = new State;
+    int first = -1, second = -1, released = -1, waited = -1, busy = -1, last = -1, again = -1, destroyed = -1;
+    if (!OnThreads(1, [&, s](int) {
+            first = pthread_mutex_lock(&s->lock);
+            second = pthread_mutex_lock(&s->lock);
+            if (!OnThreads(1, [&, s](int) {
+                    released = pthread_mutex_unlock(&s->lock);
+                    waited = pthread_cond_wait(&s->changed, &s->lock);
+                }))
+                return;
+            busy = pthread_mutex_destroy(&s->lock);
+            last = pthread_mutex_unlock(&s->lock);
+            again = pthread_mutex_unlock(&s->lock);
+        }))
+        return kDeadlockedCase;
+    std::string wrong;
+    if (first != 0) wrong += "the first lock answered " + std::to_string(first) + "; ";
+    if (second != EDEADLK) wrong += "the owner's second lock answered " + std::to_string(second) + "; ";
+    if (released != EPERM) wrong += "another thread's release answered " + std::to_string(released) + "; ";
+    if (waited != EPERM) wrong += "another thread's wait answered " + std::to_string(waited) + "; ";
+    if (busy != EBUSY) wrong += "a destroy while held answered " + std::to_string(busy) + "; ";
+    if (last != 0) wrong += "the owner's release answered " + std::to_string(last) + "; ";
+    if (again != EPERM) wrong += "a release of the free lock answered " + std::to_string(again) + "; ";
+    if (!OnThreads(8, [s](int) {
+            for (int i = 0; i < 20000; ++i) {
+                if (pthread_mutex_lock(&s->lock) != 0) ++s->refused;
+                CountOne(s->counter);
+                if (pthread_mutex_unlock(&s->lock) != 0) ++s->refused;
+            }
+        }))
+        return kDeadlockedCase;
+    if (s->counter != 8 * 20000) wrong += "counted " + std::to_string(s->counter) + "; ";
+    if (s->refused) wrong += std::to_string(s->refused.load()) + " locks or releases refused; ";
+    destroyed = pthread_mutex_destroy(&s->lock);
+    if (destroyed != 0) wrong += "a destroy of the free lock answered " + std::to_string(destroyed);
+    delete s;
+    return wrong;
+}
+
 // Threads take turns through one condition: each waits until the count comes to it, so that every
 // broadcast finds sleepers to wake and most of them sleep again.
 std::string ConditionTurns() {
@@ -326,6 +376,7 @@ int Answer(const std::string& wrong, char* why, int size) {
 PROBE_CASE(PlainLock)
 PROBE_CASE(RecursiveLock)
 PROBE_CASE(RecursiveLockLimits)
+PROBE_CASE(ErrorCheckLock)
 PROBE_CASE(ConditionTurns)
 PROBE_CASE(ConditionOverARecursiveLock)
 PROBE_CASE(StaticLocal)
