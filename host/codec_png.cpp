@@ -119,6 +119,7 @@ private:
                 std::memcpy(out + 1, rows + size_t(i) * rowBytes_, rowBytes_);
             }
         }
+        CountPixelBytes(size_t(end - first) * (rowBytes_ + 1));
     }
 
     const Image& image_;
@@ -392,6 +393,7 @@ bool PngRowWriter::TakeRowsIntoMemory() {
     }
     for (int y = 0; y < next_; ++y)
         std::memcpy(whole_.data() + size_t(y) * rowBytes_, stream.data() + size_t(y) * (rowBytes_ + 1) + 1, rowBytes_);
+    CountPixelBytes(stream.size() + size_t(next_) * rowBytes_);  // (inflated or taken from the blocks, then placed)
     deflated_.clear();
     jobs_.clear();
     jobCount_ = 0;

@@ -21,6 +21,7 @@ const uint8_t* ImageStrips::Rows(int y, int count) {
     if (mode_ == image_.mode) return image_.row(y);
     strip_.resize(rowBytes() * kRows);
     ConvertPixels(image_.mode, image_.row(y), mode_, strip_.data(), size_t(image_.width) * count);
+    CountPixelBytes(rowBytes() * size_t(count));
     return strip_.data();
 }
 
@@ -35,6 +36,7 @@ const uint8_t* ImageStrips::RowsWithAlpha(int y, int count) {
         std::memcpy(out, rows + i * planes, size_t(planes));
         out[planes] = alpha[i];
     }
+    CountPixelBytes(n * (planes + 1));
     return interleaved_.data();
 }
 

@@ -146,9 +146,10 @@ TEST(Run, MaskAndRectangleLimitTheChange) {
 }
 
 // A filter that leaves autoMask set has its result kept to the selection by the host: unchanged
-// outside the filter rectangle and blended by the mask inside it, in every mode. A filter that
-// applies the mask itself (and clears autoMask) is not masked again; one registered as changing
-// pixels outside the selection keeps what it wrote.
+// outside the filter rectangle and blended by the mask inside it, in every mode, also when the
+// filter wrote over its input and mask buffers (the blend takes the pixels and the mask as they were
+// before the run). A filter that applies the mask itself (and clears autoMask) is not masked again;
+// one registered as changing pixels outside the selection keeps what it wrote.
 TEST(Run, TheResultIsKeptToTheSelection) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
@@ -156,6 +157,7 @@ TEST(Run, TheResultIsKeptToTheSelection) {
     struct Case { const char* steer; bool writesOutside; bool blended; };
     const Case cases[] = {
         {"automask", false, true},   // the host blends
+        {"inplace", false, true},    // the host blends, with what the filter's buffers held
         {"", false, true},           // the filter blends and clears autoMask: blended once
         {"automask", true, false},   // registered as writing outside: the whole rectangle inverted
     };
@@ -166,7 +168,7 @@ TEST(Run, TheResultIsKeptToTheSelection) {
                              (advance ? " advanceState" : " host loop"));
                 SteeringGuard steer(c.steer);
                 Image img = GenerateSample(40, 30, mode);
-                const Image original = img, mask = SoftMask(40, 30);
+                const Image original = img, mask = SoftMask(40, 30), maskBefore = mask;
                 const ImageView maskView(mask);
                 RunOptions opt;
                 opt.mask = &maskView;
@@ -183,7 +185,7 @@ TEST(Run, TheResultIsKeptToTheSelection) {
                         for (int p = 0; p < planes; ++p) {
                             const uint8_t was = original.row(y)[x * planes + p], now = uint8_t(255 - was);
                             const bool inRect = x >= 5 && x < 35 && y >= 3 && y < 25;
-                            const uint8_t want = !inRect ? was : c.blended ? Blend(was, now, mask.row(y)[x]) : now;
+                            const uint8_t want = !inRect ? was : c.blended ? Blend(was, now, maskBefore.row(y)[x]) : now;
                             ASSERT_EQ(img.row(y)[x * planes + p], want) << x << "," << y << " plane " << p;
                         }
             }
@@ -442,7 +444,8 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
         bool rect, mask;
     } cases[] = {{"", false, false},        {"band=5", false, false}, {"shift", false, false},
                  {"tiles=7", false, false}, {"band=5", true, false},  {"tiles=7", true, false},
-                 {"automask", false, true}, {"automask,band=3", true, true}, {"", false, true}};
+                 {"automask", false, true}, {"automask,band=3", true, true}, {"", false, true},
+                 {"inplace,band=4", false, true}, {"inplace", true, true}};
     for (const Case& c : cases) {
         for (Mode mode : {Mode::Grey, Mode::RGB}) {
             for (bool advance : {true, false}) {
@@ -496,34 +499,47 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
 }
 
 // What the host moves for a filter grows with the picture, not faster: bytes copied into and out of
-// the filter's buffers and to and from a store, a pixel, at two sizes of picture, for a filter that
-// walks the picture in bands of whole rows and one that walks it in tiles of one plane (where the
-// host once took every row out of the store and back for each tile, once the rows it keeps changed
-// passed a few megabytes). Counts, not times: a slow machine does not change them.
+// the filter's buffers and to and from a store, its copy of the picture before the run and the result
+// kept to a soft selection, a pixel, at two sizes of picture, for a filter that walks the picture in
+// bands of whole rows and one that walks it in tiles of one plane (where the host once took every
+// row out of the store and back for each tile, once the rows it keeps changed passed a few
+// megabytes), each with and without a selection. Counts, not times: a slow machine does not change
+// them.
 TEST(Run, TheHostMovesAFewBytesAPixelWhateverThePicturesSize) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
     enum Where { InMemory, ShownRows, KeptRows };
-    for (const char* steer : {"band=16", "tiles=32"}) {
+    const int sides[2][2] = {{240, 160}, {1600, 1200}};  // 0.1 MB and 5.8 MB of RGB
+    const Image masks[2] = {SoftMask(sides[0][0], sides[0][1]), SoftMask(sides[1][0], sides[1][1])};
+    struct Case {
+        const char* steer;
+        bool mask;
+    } cases[] = {{"band=16", false}, {"tiles=32", false}, {"automask,band=16", true}, {"tiles=32", true}};
+    for (const Case& c : cases) {
         for (Where where : {InMemory, ShownRows, KeptRows}) {
-            SCOPED_TRACE(std::string(steer) + (where == InMemory ? " in memory" : where == ShownRows ? " store shows rows" : " store keeps rows"));
-            SteeringGuard guard(steer);
+            SCOPED_TRACE(std::string(c.steer) + (c.mask ? " mask" : "") +
+                         (where == InMemory ? " in memory" : where == ShownRows ? " store shows rows" : " store keeps rows"));
+            SteeringGuard guard(c.steer);
             double perPixel[2] = {0, 0};
-            const int sides[2][2] = {{240, 160}, {1600, 1200}};  // 0.1 MB and 5.8 MB of RGB
             for (int i = 0; i < 2; ++i) {
                 const Image before = GenerateSample(sides[i][0], sides[i][1], Mode::RGB);
+                const ImageView maskView(masks[i]);
+                RunOptions opt;
+                if (c.mask) opt.mask = &maskView;
                 RunResult r;
                 uint64_t storeBytes = 0;
+                const uint64_t counted = PixelBytesCounted();
                 if (where == InMemory) {
                     Image work = before;
-                    r = RunFilter(*m, m->filters()[0], work, RunOptions());
+                    r = RunFilter(*m, m->filters()[0], work, opt);
                 } else {
-                    StoredRun stored(before);
+                    StoredRun stored(before, opt);
                     stored.store.show = where == ShownRows;
                     r = stored.Run(*m);
                     storeBytes = stored.store.bytes;
                 }
                 ASSERT_EQ(r.result, 0) << r.hostError;
+                EXPECT_EQ(PixelBytesCounted() - counted, r.bytesMoved);  // (the process's count has the run's)
                 perPixel[i] = double(r.bytesMoved + storeBytes) / (double(before.width) * before.height);
             }
             EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5) << "bytes a pixel: " << perPixel[0] << " at 240 x 160, "
