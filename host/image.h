@@ -93,6 +93,10 @@ public:
 void CountPixelBytes(uint64_t bytes);
 uint64_t PixelBytesCounted();
 
+// The most bytes of a run's result the output files hold in the host's memory (see
+// BeginImageFileRows): past it they keep the rows elsewhere (mapped from the file, or deflated).
+constexpr size_t kRowsInMemory = size_t(256) << 20;
+
 // Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when
 // the work is small or the machine has one core); returns when every band is done.
 void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn);

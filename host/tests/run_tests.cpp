@@ -1,4 +1,5 @@
 // The host's side of the selector protocol, end to end against the test filter.
+#include "codecs.h"
 #include "host.h"
 #include "test_support.h"
 
@@ -545,6 +546,90 @@ TEST(Run, TheHostMovesAFewBytesAPixelWhateverThePicturesSize) {
             EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5) << "bytes a pixel: " << perPixel[0] << " at 240 x 160, "
                                                              << perPixel[1] << " at 1600 x 1200";
             EXPECT_LE(perPixel[1], 32) << "bytes a pixel of an RGB picture";
+        }
+    }
+}
+
+// The result of a filter that walks the picture in tiles of one plane (as the Gaussian's column pass
+// asks for columns once its row pass wrote every row) goes to a PNG file deflated once, when the
+// file is written, as is that of one that writes bands of rows in order, or the whole picture in
+// the file's own rows at once: the file SaveImageFile writes for the result in memory, each row of
+// it deflated once.
+TEST(Run, APngResultIsDeflatedOnce) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    const std::string dir = fhost_test::TempDir("rundeflate");
+    struct Case {
+        const char* steer;
+        int width, height;
+    } cases[] = {{"tiles=32", 700, 500}, {"band=16", 700, 500}, {"band=2400", 2400, 2400}};  // 2 blocks; 17 MB
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        SteeringGuard guard(c.steer);
+        const Image before = GenerateSample(c.width, c.height, Mode::RGB);
+        Image expect = before;
+        ASSERT_EQ(RunFilter(*m, m->filters()[0], expect, RunOptions()).result, 0);
+        std::string error;
+        ASSERT_TRUE(SaveImageFile(dir + "\\saved.png", expect, error)) << error;
+        AtomicFileWriter out;
+        ASSERT_TRUE(out.Open(dir + "\\out.png", error)) << error;
+        Image shape = before;
+        shape.pixels.clear();
+        const uint64_t deflated = PngBytesDeflated();
+        auto rows = BeginImageFileRows(dir + "\\out.png", shape, out, false);
+        ASSERT_TRUE(rows);
+        RunOptions opt;
+        opt.original = before.pixels.data();
+        opt.store = rows.get();
+        const RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+        ASSERT_EQ(r.result, 0) << r.hostError;
+        ASSERT_TRUE(rows->Finish(error)) << error;
+        ASSERT_TRUE(out.Commit(error)) << error;
+        EXPECT_EQ(PngBytesDeflated() - deflated, uint64_t(before.rowBytes() + 1) * before.height);
+        std::vector<unsigned char> want, got;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\saved.png", want, 64 << 20, error)) << error;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\out.png", got, 64 << 20, error)) << error;
+        EXPECT_TRUE(got == want);
+    }
+}
+
+// A raw file holds a result the same whether the run held its rows in memory (a picture within the
+// budget) or in the file itself, mapped (past it): for a filter of tiles of one plane, which has
+// every row held, and one that writes the whole picture at once, which is handed the file's own
+// rows when they are mapped.
+TEST(Run, ARawFileResultIsTheSameHeldInMemoryOrMapped) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    const std::string dir = fhost_test::TempDir("runmapped");
+    struct Case {
+        const char* steer;
+        int width, height;
+    } cases[] = {{"tiles=32", 700, 500}, {"band=2400", 2400, 2400}};  // 17 MB in one band
+    for (const Case& c : cases) {
+        SteeringGuard guard(c.steer);
+        const Image before = GenerateSample(c.width, c.height, Mode::RGB);
+        Image expect = before;
+        ASSERT_EQ(RunFilter(*m, m->filters()[0], expect, RunOptions()).result, 0);
+        for (size_t budget : {kRowsInMemory, size_t(1) << 20}) {
+            SCOPED_TRACE(std::string(c.steer) + (budget == kRowsInMemory ? " held in memory" : " mapped"));
+            std::string error;
+            AtomicFileWriter out;
+            ASSERT_TRUE(out.Open(dir + "\\out.ppm", error)) << error;
+            Image shape = before;
+            shape.pixels.clear();
+            auto rows = BeginImageFileRows(dir + "\\out.ppm", shape, out, false, budget);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->Rows() != nullptr, budget != kRowsInMemory);
+            RunOptions opt;
+            opt.original = before.pixels.data();
+            opt.store = rows.get();
+            const RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+            ASSERT_EQ(r.result, 0) << r.hostError;
+            ASSERT_TRUE(rows->Finish(error)) << error;
+            ASSERT_TRUE(out.Commit(error)) << error;
+            Image got;
+            ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.ppm", got, error)) << error;
+            EXPECT_TRUE(got.pixels == expect.pixels);
         }
     }
 }
