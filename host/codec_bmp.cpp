@@ -62,6 +62,7 @@ bool BmpEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
                 dst[2] = src[0];
             }
         }
+        CountPixelBytes(stride * size_t(n));
         out.Write(block.data(), stride * size_t(n));
     }
     if (out.failed()) {

@@ -9,11 +9,14 @@
 #include "png_guard.h"
 #include "workpool.h"
 
+#include <windows.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace fhost {
 namespace {
@@ -42,15 +45,27 @@ struct WriteStruct {
 constexpr size_t kBlockBytes = size_t(1) << 20;
 constexpr size_t kWindow = 32 * 1024;
 
+std::atomic<uint64_t> g_deflated{0};
+
 class DataBlocks {
 public:
     DataBlocks(const Image& image, Mode mode, bool alpha)
-        : image_(image), mode_(mode), alpha_(alpha),
+        : image_(&image), mode_(mode), alpha_(alpha), height_(image.height),
           rowBytes_(size_t(image.width) * (PlanesOf(mode) + (alpha ? 1 : 0))),
-          rowsPerBlock_(int(std::max<size_t>(1, kBlockBytes / (rowBytes_ + 1)))),
-          count_((image.height + rowsPerBlock_ - 1) / rowsPerBlock_) {}
+          rowsPerBlock_(RowsPerBlock(rowBytes_)), count_((height_ + rowsPerBlock_ - 1) / rowsPerBlock_) {}
+    // Rows of `rowBytes` bytes kept elsewhere, in the file's own mode (no alpha).
+    DataBlocks(const uint8_t* rows, size_t rowBytes, int height)
+        : rows_(rows), height_(height), rowBytes_(rowBytes), rowsPerBlock_(RowsPerBlock(rowBytes)),
+          count_((height_ + rowsPerBlock_ - 1) / rowsPerBlock_) {}
 
+    static int RowsPerBlock(size_t rowBytes) { return int(std::max<size_t>(1, kBlockBytes / (rowBytes + 1))); }
     int count() const { return count_; }
+    int rowsPerBlock() const { return rowsPerBlock_; }
+    // The stream's bytes before block `b`, where the rows they come from are no longer there.
+    void DictionaryBefore(int b, const std::vector<uint8_t>* bytes) {
+        dictionaryBlock_ = b;
+        dictionary_ = bytes;
+    }
 
     // What a thread deflates a block with, kept from block to block: fresh memory costs more to
     // touch than the work done in it.
@@ -66,17 +81,32 @@ public:
     };
 
     // Block `b` deflated into slot.out, with its checksum and its length before compression; false
-    // when there was no memory.
+    // when there was no memory. The last block ends the stream.
     bool Deflate(int b, Slot& slot) const {
-        const int first = b * rowsPerBlock_, end = std::min(image_.height, first + rowsPerBlock_);
-        // The rows the dictionary comes from, then the block's own.
-        const int before = b == 0 ? 0 : std::min<int>(first, int((kWindow + rowBytes_) / (rowBytes_ + 1)));
-        const size_t rawBytes = size_t(end - first + before) * (rowBytes_ + 1);
-        if (slot.raw.size() < rawBytes) slot.raw.resize(rawBytes);
-        Rows(first - before, end, slot.raw.data());
+        const int first = b * rowsPerBlock_, end = std::min(height_, first + rowsPerBlock_);
         const size_t own = size_t(end - first) * (rowBytes_ + 1);
-        return DeflateRaw(slot.raw.data() + rawBytes - own, own, std::min(kWindow, rawBytes - own), b == count_ - 1,
-                          slot);
+        size_t lead;  // the bytes of the stream before the block's own, for its dictionary
+        if (b == dictionaryBlock_ && dictionary_) {
+            lead = dictionary_->size();
+            if (slot.raw.size() < lead + own) slot.raw.resize(lead + own);
+            std::copy(dictionary_->begin(), dictionary_->end(), slot.raw.begin());
+            Rows(first, end, slot.raw.data() + lead);
+        } else {  // the rows the dictionary comes from, then the block's own
+            const int before = b == 0 ? 0 : std::min<int>(first, int((kWindow + rowBytes_) / (rowBytes_ + 1)));
+            lead = size_t(before) * (rowBytes_ + 1);
+            if (slot.raw.size() < lead + own) slot.raw.resize(lead + own);
+            Rows(first - before, end, slot.raw.data());
+        }
+        return DeflateRaw(slot.raw.data() + lead, own, std::min(kWindow, lead), b == count_ - 1, slot);
+    }
+
+    // The last kWindow bytes of the stream before row `y` (the dictionary of a block that begins there).
+    std::vector<uint8_t> StreamBefore(int y) const {
+        const int before = std::min<int>(y, int((kWindow + rowBytes_) / (rowBytes_ + 1)));
+        std::vector<uint8_t> bytes(size_t(before) * (rowBytes_ + 1));
+        Rows(y - before, y, bytes.data());
+        if (bytes.size() > kWindow) bytes.erase(bytes.begin(), bytes.end() - ptrdiff_t(kWindow));
+        return bytes;
     }
 
     // `own` bytes of the stream at `data` deflated into slot.out after the `dictionary` bytes before
@@ -104,13 +134,22 @@ public:
             return false;
         slot.length = own;
         slot.out.resize(slot.out.size() - z.avail_out);  // (kept capacity: resized up again next time)
+        g_deflated += own;
         return true;
     }
 
 private:
     // Rows [first, end) with their filter bytes into `out`.
     void Rows(int first, int end, uint8_t* out) const {
-        ImageStrips strips(image_, mode_);
+        if (rows_) {
+            for (int y = first; y < end; ++y, out += rowBytes_ + 1) {
+                out[0] = 0;
+                std::memcpy(out + 1, rows_ + size_t(y) * rowBytes_, rowBytes_);
+            }
+            CountPixelBytes(size_t(end - first) * (rowBytes_ + 1));
+            return;
+        }
+        ImageStrips strips(*image_, mode_);
         for (int y = first; y < end; y += ImageStrips::kRows) {
             const int n = std::min(ImageStrips::kRows, end - y);
             const uint8_t* rows = alpha_ ? strips.RowsWithAlpha(y, n) : strips.Rows(y, n);
@@ -119,14 +158,19 @@ private:
                 std::memcpy(out + 1, rows + size_t(i) * rowBytes_, rowBytes_);
             }
         }
+        CountPixelBytes(size_t(end - first) * (rowBytes_ + 1));
     }
 
-    const Image& image_;
-    Mode mode_;
-    bool alpha_;
+    const Image* image_ = nullptr;
+    const uint8_t* rows_ = nullptr;
+    Mode mode_ = Mode::RGB;
+    bool alpha_ = false;
+    int height_;
     size_t rowBytes_;
     int rowsPerBlock_;
     int count_;
+    int dictionaryBlock_ = -1;
+    const std::vector<uint8_t>* dictionary_ = nullptr;
 };
 
 void Put32(uint8_t* p, uint32_t v) {
@@ -193,15 +237,13 @@ bool DeflateAll(int n, bool* good, const Fn& deflate) {
 // The most blocks deflated at once: a few a thread.
 int GroupOfBlocks() { return std::max(1, workpool::Threads()) * 3; }
 
-// The image data as IDAT chunks (one a block) and the IEND chunk: false with `error` set.
-bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out, std::string& error) {
-    const DataBlocks blocks(image, mode, alpha);
-    // A few blocks a thread at a time, written in their order as each group is done.
-    const int group = std::min(GroupOfBlocks(), blocks.count());
+// Blocks [first, count) of the image data as IDAT chunks (one a block), a few blocks a thread at a
+// time, written in their order as each group is done: false with `error` set.
+bool DeflateBlocks(const DataBlocks& blocks, int first, DataChunks& chunks, std::string& error) {
+    const int group = std::min(GroupOfBlocks(), std::max(1, blocks.count() - first));
     std::unique_ptr<DataBlocks::Slot[]> slots(new DataBlocks::Slot[size_t(group)]);
     std::unique_ptr<bool[]> good(new bool[size_t(group)]);
-    DataChunks chunks(out);
-    for (int first = 0; first < blocks.count(); first += group) {
+    for (; first < blocks.count(); first += group) {
         const int n = std::min(group, blocks.count() - first);
         if (!DeflateAll(n, good.get(), [&](int i) { return blocks.Deflate(first + i, slots[i]); })) {
             error = "out of memory";
@@ -212,7 +254,7 @@ bool WriteData(const Image& image, Mode mode, bool alpha, AtomicFileWriter& out,
             if (!chunks.Put(slot.out, slot.adler, slot.length, first + i == blocks.count() - 1, error)) return false;
         }
     }
-    return chunks.End(error);
+    return true;
 }
 
 // The chunks before the image data: the header and the resolution.
@@ -253,15 +295,18 @@ bool WriteHeader(const Image& image, Mode mode, bool alpha, AtomicFileWriter& ou
 bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
     const Mode mode = image.mode == Mode::Grey ? Mode::Grey : Mode::RGB;
     const bool alpha = image.alpha.size() == size_t(image.width) * size_t(image.height) && !image.alpha.empty();
-    return WriteHeader(image, mode, alpha, out, error) && WriteData(image, mode, alpha, out, error);
+    DataChunks chunks(out);
+    return WriteHeader(image, mode, alpha, out, error) && DeflateBlocks(DataBlocks(image, mode, alpha), 0, chunks, error) &&
+           chunks.End(error);
 }
 
 // ---- Rows written as they come -------------------------------------------------------------------
 
-PngRowWriter::PngRowWriter(const Image& shape, AtomicFileWriter& out, const std::string& path)
-    : out_(out), path_(path), rowBytes_(shape.rowBytes()),
-      rowsPerBlock_(int(std::max<size_t>(1, kBlockBytes / (rowBytes_ + 1)))),
-      count_((shape.height + rowsPerBlock_ - 1) / rowsPerBlock_), group_(std::min(GroupOfBlocks(), count_)) {
+uint64_t PngBytesDeflated() { return g_deflated; }
+
+PngRowWriter::PngRowWriter(const Image& shape, AtomicFileWriter& out, const std::string& path, size_t budget)
+    : out_(out), path_(path), rowBytes_(shape.rowBytes()), height_(shape.height),
+      rowsPerBlock_(DataBlocks::RowsPerBlock(rowBytes_)), budget_(budget) {
     shape_.width = shape.width;
     shape_.height = shape.height;
     shape_.mode = shape.mode;
@@ -269,156 +314,139 @@ PngRowWriter::PngRowWriter(const Image& shape, AtomicFileWriter& out, const std:
     shape_.vres = shape.vres;
 }
 
-PngRowWriter::~PngRowWriter() = default;
-
-std::unique_ptr<PngRowWriter> PngRowWriter::Begin(const Image& shape, AtomicFileWriter& out, const std::string& path) {
-    if (shape.empty() || shape.mode == Mode::CMYK || !shape.alpha.empty()) return nullptr;
-    return std::unique_ptr<PngRowWriter>(new PngRowWriter(shape, out, path));
+PngRowWriter::~PngRowWriter() {
+    if (rows_) VirtualFree(rows_, 0, MEM_RELEASE);
 }
 
-struct PngRowWriter::Job {
-    DataBlocks::Slot slot;  // its raw bytes: the dictionary, then the block's own rows
-    size_t dictionary = 0;
-};
+std::unique_ptr<PngRowWriter> PngRowWriter::Begin(const Image& shape, AtomicFileWriter& out, const std::string& path,
+                                                  size_t budget) {
+    if (shape.empty() || shape.mode == Mode::CMYK || !shape.alpha.empty()) return nullptr;
+    std::unique_ptr<PngRowWriter> writer(new PngRowWriter(shape, out, path, budget));
+    // The picture's size of memory, which the system gives pages as the rows fill it.
+    const size_t bytes = writer->rowBytes_ * size_t(writer->height_);
+    writer->rows_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    if (!writer->rows_) return nullptr;  // (the caller holds the picture in memory instead, or says it cannot)
+    return writer;
+}
 
 bool PngRowWriter::Write(int y, int count, const uint8_t* src) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return false;
-    if (!whole_.empty() || y != next_) {
-        if (whole_.empty() && !TakeRowsIntoMemory()) return false;
-        std::memcpy(whole_.data() + size_t(y) * rowBytes_, src, size_t(count) * rowBytes_);
-        return true;
-    }
-    for (int i = 0; i < count; ++i, ++next_) {
-        if (next_ % rowsPerBlock_ == 0 && !StartBlock()) return false;
-        std::vector<uint8_t>& raw = jobs_[size_t(jobCount_ - 1)]->slot.raw;
-        raw.push_back(0);  // the row's filter: none
-        raw.insert(raw.end(), src + size_t(i) * rowBytes_, src + size_t(i + 1) * rowBytes_);
-        if ((next_ + 1) % rowsPerBlock_ == 0 || next_ + 1 == shape_.height) {
-            if (!EndBlock()) return false;
-        }
-    }
-    return true;
+    if (!held_ && y != next_ && !HoldEveryRow()) return false;
+    std::memcpy(rows_ + size_t(y) * rowBytes_, src, size_t(count) * rowBytes_);
+    if (held_) return true;
+    next_ += count;
+    return size_t(next_ - spilled_) * rowBytes_ <= budget_ || Spill();
 }
 
 bool PngRowWriter::Read(int y, int count, uint8_t* dst) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_ || (whole_.empty() && !TakeRowsIntoMemory())) return false;
-    std::memcpy(dst, whole_.data() + size_t(y) * rowBytes_, size_t(count) * rowBytes_);
+    if (failed_ || (y < spilled_ && !HoldEveryRow())) return false;
+    std::memcpy(dst, rows_ + size_t(y) * rowBytes_, size_t(count) * rowBytes_);
     return true;
 }
 
 uint8_t* PngRowWriter::HoldRows() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_ || (whole_.empty() && !TakeRowsIntoMemory())) return nullptr;
-    return whole_.data();
+    return failed_ || !HoldEveryRow() ? nullptr : rows_;
 }
 
 std::string PngRowWriter::Error() const {
     return failed_ ? "cannot write " + path_ + ": " + (why_.empty() ? "out of memory" : why_) : "";
 }
 
-bool PngRowWriter::StartBlock() {
-    try {
-        if (jobCount_ == int(jobs_.size())) jobs_.push_back(std::make_unique<Job>());
-        Job& job = *jobs_[size_t(jobCount_++)];
-        job.slot.raw.assign(tail_.begin(), tail_.end());
-        job.dictionary = tail_.size();
-        job.slot.raw.reserve(tail_.size() + size_t(rowsPerBlock_) * (rowBytes_ + 1));
-    } catch (const std::bad_alloc&) {
-        return !(failed_ = true);
-    }
-    return true;
-}
-
-bool PngRowWriter::EndBlock() {
-    const std::vector<uint8_t>& raw = jobs_[size_t(jobCount_ - 1)]->slot.raw;
-    const size_t keep = std::min(kWindow, raw.size());
-    tail_.assign(raw.end() - ptrdiff_t(keep), raw.end());
-    const bool last = next_ + 1 == shape_.height;
-    return (jobCount_ < group_ && !last) || DeflateJobs(last);
-}
-
-bool PngRowWriter::DeflateJobs(bool endsTheStream) {
-    std::unique_ptr<bool[]> good(new (std::nothrow) bool[size_t(jobCount_)]);
-    const int n = jobCount_;
-    if (!good || !DeflateAll(n, good.get(), [&](int i) {
-            Job& job = *jobs_[size_t(i)];
-            return DataBlocks::DeflateRaw(job.slot.raw.data() + job.dictionary, job.slot.raw.size() - job.dictionary,
-                                          job.dictionary, endsTheStream && i == n - 1, job.slot);
-        }))
-        return !(failed_ = true);
-    try {
-        for (int i = 0; i < n; ++i) {
-            const DataBlocks::Slot& slot = jobs_[size_t(i)]->slot;
-            deflated_.push_back({slot.out, slot.adler, slot.length});
+// The earliest blocks of rows that came in order deflated, a group at a time, and their memory
+// given back, until the rows held are within the budget again (the last block stays: it ends the
+// stream).
+bool PngRowWriter::Spill() {
+    DataBlocks blocks(rows_, rowBytes_, height_);
+    blocks.DictionaryBefore(spilled_ / rowsPerBlock_, spilled_ ? &tail_ : nullptr);
+    const int group = GroupOfBlocks();
+    std::unique_ptr<DataBlocks::Slot[]> slots(new (std::nothrow) DataBlocks::Slot[size_t(group)]);
+    std::unique_ptr<bool[]> good(new (std::nothrow) bool[size_t(group)]);
+    if (!slots || !good) return !(failed_ = true);
+    while (size_t(next_ - spilled_) * rowBytes_ > budget_) {
+        const int first = spilled_ / rowsPerBlock_;
+        const int n = std::min({group, next_ / rowsPerBlock_ - first, blocks.count() - 1 - first});
+        if (n <= 0) break;
+        if (!DeflateAll(n, good.get(), [&](int i) { return blocks.Deflate(first + i, slots[i]); }))
+            return !(failed_ = true);
+        try {
+            for (int i = 0; i < n; ++i) deflated_.push_back({slots[i].out, slots[i].adler, slots[i].length});
+            const int end = (first + n) * rowsPerBlock_;
+            tail_ = blocks.StreamBefore(end);
+            blocks.DictionaryBefore(first + n, &tail_);
+            // The pages wholly within the rows deflated go back to the system.
+            uint8_t* to = rows_ + (size_t(end) * rowBytes_ & ~size_t(4095));
+            if (!givenBack_) givenBack_ = rows_;
+            if (to > givenBack_) VirtualFree(givenBack_, size_t(to - givenBack_), MEM_DECOMMIT);
+            givenBack_ = std::max(givenBack_, to);
+            spilled_ = end;
+        } catch (const std::bad_alloc&) {
+            return !(failed_ = true);
         }
-    } catch (const std::bad_alloc&) {
-        return !(failed_ = true);
     }
-    jobCount_ = 0;
     return true;
 }
 
-bool PngRowWriter::TakeRowsIntoMemory() {
-    // The rows so far come back from the blocks deflated (one raw stream, each block ended on a byte
-    // boundary) and from those not yet deflated.
-    std::vector<uint8_t> stream;
+// Every row in memory from here on, in any order: the blocks deflated are inflated back.
+bool PngRowWriter::HoldEveryRow() {
+    if (held_) return true;
+    held_ = true;
+    if (!spilled_) return true;
+    const size_t bytes = size_t(spilled_) * rowBytes_;
+    if (!VirtualAlloc(rows_, bytes, MEM_COMMIT, PAGE_READWRITE)) return !(failed_ = true);
+    givenBack_ = nullptr;
+    // The blocks make one raw stream, each ended on a byte boundary: rows of a filter byte and the pixels.
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) return !(failed_ = true);
+    std::vector<uint8_t> raw;
+    bool good = true;
+    int y = 0;
     try {
-        whole_.assign(rowBytes_ * size_t(shape_.height), 0);
-        z_stream z{};
-        if (inflateInit2(&z, -15) != Z_OK) throw std::bad_alloc();
-        std::vector<uint8_t> raw(size_t(rowsPerBlock_) * (rowBytes_ + 1) + 1);
+        raw.resize(size_t(rowsPerBlock_) * (rowBytes_ + 1) + 1);
         for (const Deflated& d : deflated_) {
             z.next_in = const_cast<Bytef*>(d.bytes.data());
             z.avail_in = uInt(d.bytes.size());
             z.next_out = raw.data();
             z.avail_out = uInt(raw.size());
             const int r = inflate(&z, Z_SYNC_FLUSH);
-            if ((r != Z_OK && r != Z_STREAM_END) || z.avail_in != 0 || raw.size() - z.avail_out != d.length) {
-                inflateEnd(&z);
-                throw std::bad_alloc();
+            if ((r != Z_OK && r != Z_STREAM_END) || z.avail_in != 0 || raw.size() - z.avail_out != d.length ||
+                d.length % (rowBytes_ + 1) != 0) {
+                good = false;
+                break;
             }
-            stream.insert(stream.end(), raw.begin(), raw.begin() + ptrdiff_t(d.length));
-        }
-        inflateEnd(&z);
-        for (int i = 0; i < jobCount_; ++i) {
-            const Job& job = *jobs_[size_t(i)];
-            stream.insert(stream.end(), job.slot.raw.begin() + ptrdiff_t(job.dictionary), job.slot.raw.end());
+            for (size_t at = 0; at < d.length; at += rowBytes_ + 1, ++y)
+                std::memcpy(rows_ + size_t(y) * rowBytes_, raw.data() + at + 1, rowBytes_);
+            CountPixelBytes(2 * d.length);  // (inflated, then put in place)
         }
     } catch (const std::bad_alloc&) {
-        whole_.clear();
-        return !(failed_ = true);
+        good = false;
     }
-    for (int y = 0; y < next_; ++y)
-        std::memcpy(whole_.data() + size_t(y) * rowBytes_, stream.data() + size_t(y) * (rowBytes_ + 1) + 1, rowBytes_);
-    deflated_.clear();
-    jobs_.clear();
-    jobCount_ = 0;
+    inflateEnd(&z);
+    if (!good || y != spilled_) return !(failed_ = true);
+    std::vector<Deflated>().swap(deflated_);
+    std::vector<uint8_t>().swap(tail_);
+    spilled_ = 0;
     return true;
 }
 
 bool PngRowWriter::Finish(std::string& error) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!failed_ && whole_.empty() && next_ != shape_.height) why_ = "not every row was written";
+    if (!failed_ && !held_ && next_ != height_) why_ = "not every row was written";
     if (failed_ || !why_.empty()) {
         failed_ = true;
         error = Error();
         return false;
     }
-    bool written;
-    if (!whole_.empty()) {  // the rows are in memory: written as any image is
-        shape_.pixels.swap(whole_);
-        written = PngEncode(shape_, out_, error);
-        shape_.pixels.swap(whole_);
-    } else {
-        written = WriteHeader(shape_, shape_.mode, false, out_, error);
-        DataChunks chunks(out_);
-        for (size_t i = 0; written && i < deflated_.size(); ++i)
-            written = chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length,
-                                 i + 1 == deflated_.size(), error);
-        written = written && chunks.End(error);
-    }
+    // The blocks deflated on the way (of a picture past the budget), then the rest from memory.
+    DataBlocks blocks(rows_, rowBytes_, height_);
+    blocks.DictionaryBefore(spilled_ / rowsPerBlock_, spilled_ ? &tail_ : nullptr);
+    DataChunks chunks(out_);
+    bool written = WriteHeader(shape_, shape_.mode, false, out_, error);
+    for (size_t i = 0; written && i < deflated_.size(); ++i)
+        written = chunks.Put(deflated_[i].bytes, deflated_[i].adler, deflated_[i].length, false, error);
+    written = written && DeflateBlocks(blocks, spilled_ / rowsPerBlock_, chunks, error) && chunks.End(error);
     // A write that failed says why (a full disk, ...), with the file's name.
     if (!written && out_.failed()) error = out_.FailureText();
     return written;

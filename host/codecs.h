@@ -35,53 +35,65 @@ private:
 bool PngEncode(const Image& image, AtomicFileWriter& out, std::string& error);
 
 // A PNG file written from rows as a run's result comes (see RowStore), for a grey or RGB image
-// without alpha. Rows that come in order, each once, are deflated a block at a time as they come
-// (on the host's pool), so that the result is never held whole: the file's bytes are those
-// PngEncode writes for the same rows. A row asked for again, or one that comes out of order, has
-// the rows so far taken back into memory (inflated), where the rest is written. Finish writes the
-// file into `out` (opened on the output, not yet written to) once every row came. Calls may come
-// from several threads; each waits for the one before.
+// without alpha. The rows are kept as they come, uncompressed, in memory of the picture's size (the
+// system gives it pages only as rows fill it), where the filter may ask for them again and write
+// them again in any order (Read, HoldRows; the Gaussian's column pass asks for every row once its
+// row pass wrote them), and Finish deflates each row once, on the host's pool, into the bytes
+// PngEncode writes for the same rows, written into `out` (opened on the output, not yet written
+// to). Only past `budget` bytes of rows that came in order, each once, does the writer deflate the
+// earliest blocks of them as the rows come and give their memory back, so that a picture of
+// hundreds of megapixels is not held whole; a row of those asked for again, or one that comes out
+// of order, then has them inflated back into memory first. Calls may come from several threads;
+// each waits for the one before.
 class PngRowWriter : public RowStore {
 public:
-    // Null for an image such a file does not hold as it stands (CMYK, alpha).
-    static std::unique_ptr<PngRowWriter> Begin(const Image& shape, AtomicFileWriter& out, const std::string& path);
+    // Null for an image such a file does not hold as it stands (CMYK, alpha), or when the memory for
+    // its rows cannot be had.
+    static std::unique_ptr<PngRowWriter> Begin(const Image& shape, AtomicFileWriter& out, const std::string& path,
+                                               size_t budget = kRowsInMemory);
     ~PngRowWriter() override;
     bool Read(int y, int count, uint8_t* dst) override;
     bool Write(int y, int count, const uint8_t* src) override;
     std::string Error() const override;
     bool Finish(std::string& error) override;
-    // The rows so far taken into memory (as a row out of order takes them), where the rest is then
-    // written in place.
+    // Every row in memory, read and changed in place from here on (rows that were deflated are
+    // inflated back first).
     uint8_t* HoldRows() override;
+    // The same for a picture within the budget (where every row stays in memory anyway).
+    uint8_t* Rows() override { return rowBytes_ * size_t(height_) <= budget_ ? HoldRows() : nullptr; }
 
 private:
-    PngRowWriter(const Image& shape, AtomicFileWriter& out, const std::string& path);
-    struct Job;
+    PngRowWriter(const Image& shape, AtomicFileWriter& out, const std::string& path, size_t budget);
     struct Deflated {
         std::vector<uint8_t> bytes;
         unsigned long adler;
         size_t length;
     };
-    bool StartBlock();
-    bool EndBlock();
-    bool DeflateJobs(bool endsTheStream);
-    bool TakeRowsIntoMemory();
+    bool Spill();
+    bool HoldEveryRow();
 
     AtomicFileWriter& out_;
     std::string path_;
-    Image shape_;  // (its pixels are the rows only while Finish writes them from memory)
+    Image shape_;  // the picture's size, mode and resolution (no pixels)
     size_t rowBytes_;
-    int rowsPerBlock_, count_, group_;
-    int next_ = 0;  // the row that is to come next, while rows come in order
-    std::vector<std::unique_ptr<Job>> jobs_;  // blocks begun and not yet deflated
-    int jobCount_ = 0;
-    std::vector<uint8_t> tail_;          // the last bytes of the stream before the block under way
-    std::vector<Deflated> deflated_;     // the blocks deflated, in order
-    std::vector<uint8_t> whole_;         // every row, once they were taken into memory
+    int height_;
+    int rowsPerBlock_;
+    size_t budget_;
+    uint8_t* rows_ = nullptr;  // every row's place, rows_ + y x rowBytes_
+    int next_ = 0;             // the row that is to come next, while rows come in order
+    bool held_ = false;        // rows come and are asked for in any order: every one stays in memory
+    int spilled_ = 0;          // rows [0, spilled_) are deflated (a number of whole blocks) ...
+    uint8_t* givenBack_ = nullptr;  // ... and the pages below this went back to the system
+    std::vector<Deflated> deflated_;  // their blocks, in order
+    std::vector<uint8_t> tail_;       // the last bytes of the stream before row spilled_
     bool failed_ = false;
     std::string why_;
     mutable std::mutex mutex_;
 };
+
+// Bytes of PNG image data deflated since the process began (each row of a PNG file written once
+// counts once; the tests count it).
+uint64_t PngBytesDeflated();
 
 // BMP written as 24-bit BGR with the resolution in its header (codec_bmp.cpp).
 bool BmpEncode(const Image& image, AtomicFileWriter& out, std::string& error);

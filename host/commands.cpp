@@ -68,7 +68,23 @@ bool TakeOriginalPixels(Prepared& p, std::string& error) {
                 " " + ModeName(p.image.mode) + " image";
         return false;
     }
+    CountPixelBytes(p.image.pixels.size());
     return true;
+}
+
+// Whether the mask selects some pixel of the filter rectangle (the whole image without --rect).
+bool SelectsAPixel(const ImageView& mask, const RunOptions& opt) {
+    int left = 0, top = 0, right = mask.width, bottom = mask.height;
+    if (opt.haveRect) {
+        left = std::clamp(opt.rect[0], 0, mask.width), top = std::clamp(opt.rect[1], 0, mask.height);
+        right = std::clamp(opt.rect[2], 0, mask.width), bottom = std::clamp(opt.rect[3], 0, mask.height);
+        if (right <= left || bottom <= top) return true;  // (the run says what is wrong with the rectangle)
+    }
+    for (int y = top; y < bottom; ++y) {
+        const uint8_t* row = mask.row(y);
+        if (std::any_of(row + left, row + right, [](uint8_t v) { return v != 0; })) return true;
+    }
+    return false;
 }
 
 // The filter must list the mode, as a paint program offers a filter only in the modes it lists.
@@ -186,6 +202,13 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
                 return false;
             }
             opt.haveRect = true;
+        }
+        // A selection with nothing in it is refused, as a paint program says that no pixels are
+        // selected rather than run the filter for nothing.
+        if (opt.mask && !SelectsAPixel(*opt.mask, opt)) {
+            error = "the mask selects no pixel: " + a.mask + " is 0 (black) everywhere" +
+                    (opt.haveRect ? " inside --rect " + a.rect : "");
+            return false;
         }
     }
     for (auto [text, dst] : {std::pair<const std::string*, uint8_t*>{&a.fg, opt.foreground}, {&a.bg, opt.background}}) {
@@ -340,6 +363,11 @@ int Run(const Args& a, Prepared& p, bool& written) {
     written = true;
     Note(WriteNote(a.out, p.image));  // (the input's transparency went along in p.image.alpha)
     TimingMark("write output");
+    if (TimingOn()) {
+        const uint64_t copied = PixelBytesCounted();
+        std::fprintf(stderr, "fhost: timing: pixel bytes copied %12llu  (%.1f a pixel)\n", (unsigned long long)copied,
+                     double(copied) / (double(p.image.width) * p.image.height));
+    }
     const auto save = g_hooks.saveParams ? g_hooks.saveParams
                                          : [](FilterInfo& f, const std::string& path, std::string& e) {
                                                return SaveParameters(f, path, e);

@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <exception>
@@ -9,6 +10,13 @@
 #include <vector>
 
 namespace fhost {
+
+namespace {
+std::atomic<uint64_t> g_pixelBytes{0};
+}  // namespace
+
+void CountPixelBytes(uint64_t bytes) { g_pixelBytes += bytes; }
+uint64_t PixelBytesCounted() { return g_pixelBytes; }
 
 int PlanesOf(Mode mode) {
     switch (mode) {

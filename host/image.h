@@ -85,6 +85,18 @@ public:
     }
 };
 
+// Bytes of pixels the host copied since the process began, wherever it copied them: a run's copies
+// (RunResult::bytesMoved), the input's pixels taken out of the file's mapping, an output file's
+// own copies of its rows (a PNG's rows taken back into memory, the encoders' rows). A figure a
+// pixel that grows with the picture's size is a cost that grows faster than the picture (the tests
+// count it; FHOST_TIMING tells it). Any thread may count.
+void CountPixelBytes(uint64_t bytes);
+uint64_t PixelBytesCounted();
+
+// The most bytes of a run's result the output files hold in the host's memory (see
+// BeginImageFileRows): past it they keep the rows elsewhere (mapped from the file, or deflated).
+constexpr size_t kRowsInMemory = size_t(256) << 20;
+
 // Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when
 // the work is small or the machine has one core); returns when every band is done.
 void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn);

@@ -21,6 +21,7 @@ const uint8_t* ImageStrips::Rows(int y, int count) {
     if (mode_ == image_.mode) return image_.row(y);
     strip_.resize(rowBytes() * kRows);
     ConvertPixels(image_.mode, image_.row(y), mode_, strip_.data(), size_t(image_.width) * count);
+    CountPixelBytes(rowBytes() * size_t(count));
     return strip_.data();
 }
 
@@ -35,6 +36,7 @@ const uint8_t* ImageStrips::RowsWithAlpha(int y, int count) {
         std::memcpy(out, rows + i * planes, size_t(planes));
         out[planes] = alpha[i];
     }
+    CountPixelBytes(n * (planes + 1));
     return interleaved_.data();
 }
 
@@ -194,10 +196,18 @@ bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter
 
 namespace {
 
+// A raw file's rows at their place, written and read back through the file. Only a picture past
+// `budget` bytes shows its rows in memory (Rows), as the file mapped into memory, so that the host
+// does not hold it whole. A smaller one is held in the host's own memory where a run needs every
+// row in memory, and written back through the file: the first write to each page of a file's
+// mapping costs more than that (the file system readies each page to be written back, a call into
+// it for every 4 KB; under load, with the filter's threads writing at once, twice the processor
+// time of the whole run).
 class RawFileRows : public RowStore {
 public:
-    RawFileRows(AtomicFileWriter& out, const std::string& path, uint64_t first, size_t rowBytes, int height)
-        : out_(out), path_(path), first_(first), rowBytes_(rowBytes), height_(height) {}
+    RawFileRows(AtomicFileWriter& out, const std::string& path, uint64_t first, size_t rowBytes, int height,
+                size_t budget)
+        : out_(out), path_(path), first_(first), rowBytes_(rowBytes), height_(height), budget_(budget) {}
     bool Read(int y, int count, uint8_t* dst) override {
         if (out_.ReadAt(Offset(y), dst, rowBytes_ * size_t(count))) return true;
         readFailed_ = true;
@@ -212,6 +222,7 @@ public:
     }
 
     uint8_t* Rows() override {
+        if (rowBytes_ * size_t(height_) <= budget_) return nullptr;
         if (!mapTried_) {
             mapTried_ = true;
             uint8_t* file = out_.Map(Offset(height_));
@@ -227,6 +238,7 @@ private:
     uint64_t first_;
     size_t rowBytes_;
     int height_;
+    size_t budget_;
     std::atomic<bool> readFailed_{false};
     bool mapTried_ = false;
     uint8_t* rows_ = nullptr;
@@ -235,14 +247,14 @@ private:
 }  // namespace
 
 std::unique_ptr<RowStore> BeginImageFileRows(const std::string& path, const Image& shape, AtomicFileWriter& out,
-                                             bool readBack) {
+                                             bool readBack, size_t budget) {
     const std::string ext = Extension(path);
-    if (ext == "png") return readBack || !shape.alpha.empty() ? nullptr : PngRowWriter::Begin(shape, out, path);
+    if (ext == "png") return readBack || !shape.alpha.empty() ? nullptr : PngRowWriter::Begin(shape, out, path, budget);
     const bool same = ext == "pam" || (ext == "pgm" && shape.mode == Mode::Grey) || (ext == "ppm" && shape.mode == Mode::RGB);
     if (!same || shape.empty() || !shape.alpha.empty()) return nullptr;
     const std::string header = NetpbmHeaderText(ext, shape.width, shape.height, shape.mode);
     if (!out.Write(header.data(), header.size())) return nullptr;
-    return std::make_unique<RawFileRows>(out, path, header.size(), shape.rowBytes(), shape.height);
+    return std::make_unique<RawFileRows>(out, path, header.size(), shape.rowBytes(), shape.height, budget);
 }
 
 }  // namespace fhost

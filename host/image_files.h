@@ -71,9 +71,10 @@ bool SaveImageFile(const std::string& path, const Image& image, AtomicFileWriter
 // them in memory anyway). Nothing of the image's alpha. The store writes into `out` (opened on
 // `path` and not yet written to); once every row is there, the caller Finishes the store and
 // Commits `out`. Null when the file is written another way (the caller then saves the image with
-// SaveImageFile).
+// SaveImageFile). A picture of more than `budget` bytes is not held whole in memory by the store
+// (a raw file shows its rows mapped from the file; a PNG deflates the earliest rows as they come).
 std::unique_ptr<RowStore> BeginImageFileRows(const std::string& path, const Image& shape, AtomicFileWriter& out,
-                                             bool readBack);
+                                             bool readBack, size_t budget = kRowsInMemory);
 
 }  // namespace fhost
 

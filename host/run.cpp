@@ -118,7 +118,7 @@ struct RunState {
     uint8_t* held = nullptr;
     std::unique_ptr<uint8_t[]> heldCopy;
     bool storeFailed = false;
-    uint64_t bytesMoved = 0;  // bytes the host copied for the filter's buffers (see RunResult)
+    std::atomic<uint64_t> bytesMoved{0};  // bytes of pixels the host copied (see RunResult)
     Image source;            // a copy of the pixels before the run, unless the caller keeps them
     const uint8_t* sourceRows = nullptr;  // the pixels before the run (what inData shows)
     const RunOptions* options = nullptr;
@@ -207,9 +207,9 @@ bool TakeRequest(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, 
 }
 
 // Copies the requested rectangle and planes out of `img` into a plug-in buffer, or hands the rows
-// themselves. `rows`: where the rows are (of `img`'s size and mode).
+// themselves unless `copy`. `rows`: where the rows are (of `img`'s size and mode).
 bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, int lo, int hi, bool isMask,
-                const uint8_t* rows) {
+                const uint8_t* rows, bool copy = false) {
     auto row = [&](int y) { return rows + size_t(y) * img.rowBytes(); };
     int pad = 0;
     if (!TakeRequest(s, b, img, r, lo, hi, isMask, pad)) return false;
@@ -218,7 +218,7 @@ bool FillBuffer(RunState& s, Buffer& b, const ImageView& img, const Rect16& r, i
     if (isMask) lo = 0;
     int w = r.right - r.left, h = r.bottom - r.top;
     const int ip = img.planes();
-    if (pad == 0 && planes == ip) {
+    if (pad == 0 && planes == ip && !copy) {
         std::vector<uint8_t>().swap(b.bytes);
         b.direct = true;
         b.rowBytes = int32(img.rowBytes());
@@ -452,21 +452,21 @@ bool KeepsToSelection(const RunState& s) {
 }
 
 // Row y of the result kept to the selection: `row` holds what the filter wrote, `was` the row as
-// it was before the run.
-void KeepRowToSelection(const RunState& s, int y, uint8_t* row, const uint8_t* was) {
+// it was before the run. Returns the bytes of the row it wrote.
+size_t KeepRowToSelection(const RunState& s, int y, uint8_t* row, const uint8_t* was) {
     const Image& image = *s.image;
     const size_t rowBytes = image.rowBytes();
     const int planes = image.planes();
     const Rect16 sel = s.selection;
     if (y < sel.top || y >= sel.bottom) {
         std::memcpy(row, was, rowBytes);
-        return;
+        return rowBytes;
     }
     std::memcpy(row, was, size_t(sel.left) * planes);
     std::memcpy(row + size_t(sel.right) * planes, was + size_t(sel.right) * planes,
                 size_t(image.width - sel.right) * planes);
     const ImageView* mask = s.options->mask;
-    if (!mask) return;
+    if (!mask) return rowBytes - size_t(sel.right - sel.left) * planes;
     const uint8_t* m = mask->row(y);
     for (int x = sel.left; x < sel.right; ++x) {
         const unsigned a = m[x];
@@ -476,14 +476,17 @@ void KeepRowToSelection(const RunState& s, int y, uint8_t* row, const uint8_t* w
         // The quotient never ends in exactly one half (255 is odd): adding 127 rounds to nearest.
         for (int c = 0; c < planes; ++c) p[c] = uint8_t((q[c] * (255 - a) + p[c] * a + 127) / 255);
     }
+    return rowBytes;  // (the mask is read for every pixel of the rectangle)
 }
 
 void KeepToSelection(RunState& s) {
     if (s.store || !KeepsToSelection(s)) return;  // (a store's rows are kept once the run completed)
     const size_t rowBytes = s.image->rowBytes();
     ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+        uint64_t bytes = 0;
         for (int y = first; y < end; ++y)
-            KeepRowToSelection(s, y, s.rows + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
+            bytes += KeepRowToSelection(s, y, s.rows + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
+        s.bytesMoved += bytes;
     });
 }
 
@@ -494,8 +497,10 @@ bool KeepStoredRowsToSelection(RunState& s) {
     const size_t rowBytes = s.image->rowBytes();
     if (s.held) {  // (every row is there)
         ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+            uint64_t bytes = 0;
             for (int y = first; y < end; ++y)
-                KeepRowToSelection(s, y, s.held + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
+                bytes += KeepRowToSelection(s, y, s.held + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
+            s.bytesMoved += bytes;
         });
         return true;
     }
@@ -509,6 +514,7 @@ bool KeepStoredRowsToSelection(RunState& s) {
             good = false;
             return;
         }
+        uint64_t bytes = 0;
         for (int y = first; y < end && good;) {
             if (!s.stored[y]) {
                 ++y;
@@ -518,16 +524,23 @@ bool KeepStoredRowsToSelection(RunState& s) {
             while (n < kRows && y + n < end && s.stored[y + n]) ++n;
             if (!s.store->Read(y, n, rows.data())) good = false;
             for (int i = 0; i < n && good; ++i)
-                KeepRowToSelection(s, y + i, rows.data() + size_t(i) * rowBytes, s.sourceRows + size_t(y + i) * rowBytes);
+                bytes += KeepRowToSelection(s, y + i, rows.data() + size_t(i) * rowBytes,
+                                            s.sourceRows + size_t(y + i) * rowBytes);
             if (good && !s.store->Write(y, n, rows.data())) good = false;
+            bytes += 2 * size_t(n) * rowBytes;  // (read and written back)
             y += n;
         }
+        s.bytesMoved += bytes;
     });
     return good;
 }
 
 // Hands the plug-in the pixels its rectangles ask for. False (with hostError set) when a request
 // is outside the image or names planes the image does not have.
+//
+// inData and maskData are the plug-in's to write as well as to read (Pigmora paints each input row in
+// place before it copies it out): where the host reads those pixels again at the end, to keep the
+// result to the selection, it hands copies of them, not the rows it keeps.
 bool SupplyBuffers(RunState& s) {
     FilterRecord& r = s.rec;
     auto refuse = [&s](const char* what) {
@@ -535,13 +548,14 @@ bool SupplyBuffers(RunState& s) {
         if (s.storeFailed) s.result->hostError.clear();  // (the store says what went wrong)
         return false;
     };
-    if (!FillBuffer(s, s.in, *s.image, r.inRect, r.inLoPlane, r.inHiPlane, false, s.sourceRows))
+    const bool keptRows = KeepsToSelection(s);
+    if (!FillBuffer(s, s.in, *s.image, r.inRect, r.inLoPlane, r.inHiPlane, false, s.sourceRows, keptRows))
         return refuse("the plug-in asked for input pixels outside the image or its planes");
     if (!(s.store ? FillFromStore(s, s.out, r.outRect, r.outLoPlane, r.outHiPlane)
                   : FillBuffer(s, s.out, *s.image, r.outRect, r.outLoPlane, r.outHiPlane, false, s.rows)))
         return refuse("the plug-in asked for output pixels outside the image or its planes");
     if (s.options->mask) {
-        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true, s.options->mask->pixels))
+        if (!FillBuffer(s, s.mask, *s.options->mask, r.maskRect, 0, 0, true, s.options->mask->pixels, keptRows))
             return refuse("the plug-in asked for mask pixels outside the image");
     } else {
         s.mask = Buffer();
@@ -711,6 +725,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
         RunState* outer;
         ~Restore() {
             s.result->bytesMoved = s.bytesMoved;
+            CountPixelBytes(s.bytesMoved);
             g_run = outer;
         }
     } restore{s, outer};
@@ -766,6 +781,7 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
             return result;
         }
         s.sourceRows = s.source.pixels.data();
+        s.bytesMoved += imageBytes;
     }
     TimingMark("copy before the run");
     FilterRecord& r = s.rec;

@@ -58,10 +58,11 @@ struct RunResult {
     int advanceCalls = 0;
     long progressCalls = 0;
     double seconds = 0;          // wall time inside the selector calls
-    // Bytes of pixels the host copied for the filter's buffers: into and out of copies it handed,
-    // to and from a store, rows it took from before the run. A filter that asks for each pixel once
-    // has the host move a few bytes a pixel whatever the picture's size; a figure a pixel that grows
-    // with the size is a cost that grows faster than the picture.
+    // Bytes of pixels the host copied for the run: its copy of the picture before the run, into and
+    // out of copies it handed, to and from a store, rows it took from before the run, and the
+    // result kept to the selection. A filter that asks for each pixel once has the host move a few
+    // bytes a pixel whatever the picture's size; a figure a pixel that grows with the size is a cost
+    // that grows faster than the picture. (Also counted in CountPixelBytes.)
     uint64_t bytesMoved = 0;
 };
 

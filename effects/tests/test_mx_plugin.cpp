@@ -9,6 +9,7 @@
 #include "image_files.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
+#include "selection_runs.h"
 #include "terminal_boxes.h"
 #include "test_support.h"
 
@@ -23,6 +24,7 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 using namespace nxtest;
 using namespace mxtest;
@@ -241,6 +243,32 @@ TEST(MxThroughFhost, TheSameBytesWithAnyThreadCount) {
                 EXPECT_EQ("", FirstDifference(one, many)) << threads << " threads";
             }
         }
+    }
+}
+
+// A soft selection made from the photo keeps each of the eight effects to it, through every kind
+// of output and with one thread and eight: 0 keeps the photo's pixel, 255 takes the effect's, and the
+// values between blend them. Each effect is the stored one, run through one of the entry points in
+// turn (entry 1 to 7, then the registered one).
+TEST(MxThroughFhost, EveryEffectKeepsToASoftSelection) {
+    ModuleFolder folder("mxsoft");
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    const fhost::Image mask = fhost_test::SoftSelectionOf(input);
+    const fhost_test::FhostRunner answering = [](const std::string& line) {
+        const BoxedRun r = RunAnsweringBoxes(line);
+        fhost_test::ProcessResult result{r.exitCode, r.output};
+        if (!r.boxes.empty()) result = {-1, "a box: " + r.boxes[0].text};
+        return result;
+    };
+    int entry = 0;
+    for (const EffectCase& c : EffectCases()) {
+        SCOPED_TRACE(c.name);
+        StoreCase(folder, c);
+        ++entry;
+        const std::string through = entry <= 7 ? " --entry " + std::to_string(entry) : "";
+        EXPECT_TRUE(fhost_test::KeepsToASoftSelection(
+            folder.dir, "run " + Quote(folder.Path("NUX3QX_MX.8bf")) + through, input, mask, answering))
+            << through;
     }
 }
 
@@ -739,24 +767,32 @@ private:
 };
 
 // A run as `fhost run` makes it: the input's rows kept by the caller, the result going to the output
-// file (PPM or PNG) as the filter writes it; `out` is the file read back, `moved` the bytes the host
-// moved for the filter (its copies and the store's traffic).
+// file (PPM or PNG) as the filter writes it where the file takes it so, else held in memory and
+// saved after the run (a PNG kept to a selection); `out` is the file read back, `moved` the bytes
+// the host copied (the process's count over the run and the file's writing, and the store's
+// traffic).
 ::testing::AssertionResult RunToFile(LoadedModule& mx, const fhost::Image& input, const std::string& path,
-                                     fhost::Image& out, uint64_t& moved) {
+                                     const fhost::ImageView* mask, fhost::Image& out, uint64_t& moved) {
     std::string error;
     fhost::AtomicFileWriter writer;
     if (!writer.Open(path, error)) return ::testing::AssertionFailure() << error;
+    const uint64_t counted = fhost::PixelBytesCounted();
     fhost::Image image = input;
-    std::unique_ptr<fhost::RowStore> rows = fhost::BeginImageFileRows(path, image, writer, false);
-    if (!rows) return ::testing::AssertionFailure() << path << " takes no rows as they come";
-    CountingRows counting(*rows, image.rowBytes());
+    std::unique_ptr<fhost::RowStore> rows = fhost::BeginImageFileRows(path, image, writer, mask != nullptr);
+    if (!rows && !mask) return ::testing::AssertionFailure() << path << " takes no rows as they come";
+    std::unique_ptr<CountingRows> counting;
     fhost::RunOptions options;
-    options.original = input.pixels.data();
-    options.store = &counting;
+    options.mask = mask;
+    if (rows) {
+        counting = std::make_unique<CountingRows>(*rows, image.rowBytes());
+        options.original = input.pixels.data();
+        options.store = counting.get();
+    }
     const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), image, options);
     if (r.result != 0) return ::testing::AssertionFailure() << "result " << r.result << " " << r.hostError;
-    if (!rows->Finish(error) || !writer.Commit(error)) return ::testing::AssertionFailure() << error;
-    moved = r.bytesMoved + counting.bytes;
+    if (rows ? !rows->Finish(error) || !writer.Commit(error) : !fhost::SaveImageFile(path, image, writer, error))
+        return ::testing::AssertionFailure() << error;
+    moved = fhost::PixelBytesCounted() - counted + (counting ? counting->bytes.load() : 0);
     if (!fhost::LoadImageFile(path, input.mode, out, error)) return ::testing::AssertionFailure() << error;
     return ::testing::AssertionSuccess();
 }
@@ -764,40 +800,50 @@ private:
 }  // namespace
 
 // What the host moves for each effect, run as fhost runs it (the result going to the output file as
-// the effect writes it), grows with the picture and not faster: bytes a pixel at two sizes, the
-// larger past the few megabytes where the Gaussian's column pass once had the host take every row
-// out of the file and back for each block of columns (a 24-megapixel photo took minutes while the
-// same run in memory took a fraction of a second). The result is the one a run in memory gives.
-// Counts, not times: a slow machine does not change them.
+// the effect writes it, or kept in memory for a PNG kept to a selection), grows with the picture and
+// not faster, with and without a soft selection: bytes a pixel at two sizes, the larger past the few
+// megabytes where the Gaussian's column pass once had the host take every row out of the file and
+// back for each block of columns (a 24-megapixel photo took minutes while the same run in memory
+// took a fraction of a second). The result is the one a run in memory gives. Counts, not times: a
+// slow machine does not change them.
 TEST(MxHostLibrary, TheHostMovesAFewBytesAPixelAtAnySize) {
     ModuleFolder folder("mxbytes");
     std::vector<EffectCase> cases = EffectCases();
     cases.push_back({"gaussian 20", "gaus", {{"inty", 1000, 0, 0}}, 0});
     const fhost::Image photo = Photo(fhost::Mode::RGB);
+    const int sides[2][2] = {{300, 200}, {1800, 1200}};  // 0.2 MB and 6.5 MB of RGB
+    fhost::Image inputs[2], masks[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(fhost::MakeImage(sides[i][0], sides[i][1], fhost::Mode::RGB, inputs[i]));
+        for (int y = 0; y < inputs[i].height; ++y)  // the photo, tiled
+            for (int x = 0; x < inputs[i].width; ++x)
+                std::memcpy(inputs[i].row(y) + 3 * x, photo.row(y % photo.height) + 3 * (x % photo.width), 3);
+        masks[i] = fhost_test::SoftSelectionOf(inputs[i]);
+    }
     for (const EffectCase& c : cases) {
         SCOPED_TRACE(c.name);
         StoreCase(folder, c);
         LoadedModule mx(folder, "NUX3QX_MX.8bf");
         ASSERT_TRUE(mx.module);
-        for (const char* kind : {"ppm", "png"}) {
-            SCOPED_TRACE(kind);
+        for (const auto& [kind, masked] :
+             {std::pair{"ppm", false}, std::pair{"png", false}, std::pair{"ppm", true}, std::pair{"png", true}}) {
+            SCOPED_TRACE(std::string(kind) + (masked ? " masked" : ""));
             double perPixel[2] = {0, 0};
-            const int sides[2][2] = {{300, 200}, {1800, 1200}};  // 0.2 MB and 6.5 MB of RGB
             for (int i = 0; i < 2; ++i) {
-                fhost::Image input;
-                ASSERT_TRUE(fhost::MakeImage(sides[i][0], sides[i][1], fhost::Mode::RGB, input));
-                for (int y = 0; y < input.height; ++y)  // the photo, tiled
-                    for (int x = 0; x < input.width; ++x)
-                        std::memcpy(input.row(y) + 3 * x, photo.row(y % photo.height) + 3 * (x % photo.width), 3);
+                const fhost::Image& input = inputs[i];
+                const fhost::ImageView maskView(masks[i]);
                 fhost::Image out;
                 uint64_t moved = 0;
-                ASSERT_TRUE(RunToFile(mx, input, folder.Path(std::string("bytes.") + kind), out, moved));
+                ASSERT_TRUE(RunToFile(mx, input, folder.Path(std::string("bytes.") + kind), masked ? &maskView : nullptr,
+                                      out, moved));
                 perPixel[i] = double(moved) / (double(input.width) * input.height);
                 // (The pixel effect draws its tables from the process's generator when the module
                 // makes it: a second run in the same process has others.)
                 if (i == 1 && std::strcmp(c.effect, "pxfx") != 0) {
                     fhost::Image inMemory = input;
-                    const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), inMemory, fhost::RunOptions());
+                    fhost::RunOptions options;
+                    if (masked) options.mask = &maskView;
+                    const fhost::RunResult r = fhost::RunFilter(*mx.module, mx.Filter(), inMemory, options);
                     ASSERT_EQ(r.result, 0) << r.hostError;
                     EXPECT_EQ("", FirstDifference(out, inMemory)) << "the file and the run in memory";
                 }

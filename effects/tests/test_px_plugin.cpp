@@ -16,6 +16,7 @@
 #include "imaging/texture/VxTextureRecord.h"
 #include "mx_settings.h"
 #include "nx_host_support.h"
+#include "selection_runs.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,22 @@ TEST(PxThroughFhost, TheSameBytesWithAnyThreadCount) {
             }
         }
     }
+}
+
+// A soft selection made from the photo keeps the default texture to it, through every kind of
+// output and with one thread and eight: 0 keeps the photo's pixel, 255 takes the texture's, and
+// the values between blend them.
+TEST(PxThroughFhost, TheTextureKeepsToASoftSelection) {
+    ModuleFolder folder("pxsoft");
+    const fhost::Image input = Photo(fhost::Mode::RGB);
+    const fhost_test::FhostRunner answering = [](const std::string& line) {
+        const BoxedRun r = RunAnsweringBoxes(line);
+        fhost_test::ProcessResult result{r.exitCode, r.output};
+        if (!r.boxes.empty()) result = {-1, "a box: " + r.boxes[0].text};
+        return result;
+    };
+    EXPECT_TRUE(fhost_test::KeepsToASoftSelection(folder.dir, "run " + Quote(folder.Path("NUX3QX_PX.8bf")), input,
+                                                  fhost_test::SoftSelectionOf(input), answering));
 }
 
 // An apply mode with a mix blends the rendering with the host pixels, tile by tile as over the

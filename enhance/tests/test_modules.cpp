@@ -16,6 +16,7 @@
 
 #include "host.h"
 #include "registration.h"
+#include "selection_runs.h"
 #include "test_support.h"
 
 using fhost_test::BinPath;
@@ -261,47 +262,14 @@ TEST_P(ModuleTest, HeadlessRunCorrectsToneBandedAndWholeAlike) {
 }
 
 // Through `fhost run --mask`: the filter leaves autoMask set, so the host keeps the correction to
-// the selection: the run with a soft elliptical mask gives the unmasked run's pixels blended with
-// the original by the mask value, and nothing changes outside the selection.
+// the selection: the run with a soft mask made from the picture gives the unmasked run's pixels
+// blended with the original by the mask value, and nothing changes where the mask is 0, through
+// every kind of output and with one thread and eight.
 TEST_P(ModuleTest, ASelectionThroughTheHostKeepsTheCorrectionToIt) {
-    const std::string dir = fhost_test::TempDir("enhmask");
-    std::string error;
     const fhost::Image src = Sample(160, 120);
-    fhost::Image mask;
-    ASSERT_TRUE(fhost::MakeImage(160, 120, fhost::Mode::Grey, mask));
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x) {
-            const double dx = (x - 80) / 60.0, dy = (y - 60) / 45.0, d = (1.0 - std::sqrt(dx * dx + dy * dy)) * 5.0;
-            mask.row(y)[x] = uint8_t(std::lround(255 * std::max(0.0, std::min(1.0, d))));
-        }
-    ASSERT_TRUE(fhost::SaveImageFile(dir + "\\in.pam", src, error)) << error;
-    ASSERT_TRUE(fhost::SaveImageFile(dir + "\\sel.png", mask, error)) << error;
-    const std::string run = "\"" + BinPath("fhost.exe") + "\" run \"" + BinPath(B().module) + "\" --fresh --in \"" + dir +
-                            "\\in.pam\" --out \"" + dir;
-    auto whole = fhost_test::RunProcess(run + "\\whole.pam\"");
-    ASSERT_EQ(whole.exitCode, 0) << whole.output;
-    auto masked = fhost_test::RunProcess(run + "\\masked.pam\" --mask \"" + dir + "\\sel.png\"");
-    ASSERT_EQ(masked.exitCode, 0) << masked.output;
-    fhost::Image all, sel;
-    ASSERT_TRUE(fhost::LoadImageFileAsIs(dir + "\\whole.pam", all, error)) << error;
-    ASSERT_TRUE(fhost::LoadImageFileAsIs(dir + "\\masked.pam", sel, error)) << error;
-    ASSERT_EQ(sel.pixels.size(), src.pixels.size());
-    ASSERT_NE(all.pixels, src.pixels);
-    const int planes = src.planes();
-    size_t changedOutside = 0, edge = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 160; ++x) {
-            const int m = mask.row(y)[x];
-            edge += m > 0 && m < 255;
-            for (int p = 0; p < planes; ++p) {
-                const size_t i = (size_t(y) * 160 + x) * planes + p;
-                changedOutside += m == 0 && sel.pixels[i] != src.pixels[i];
-                ASSERT_EQ(sel.pixels[i], (src.pixels[i] * (255 - m) + all.pixels[i] * m + 127) / 255)
-                    << x << "," << y << " plane " << p << " mask " << m;
-            }
-        }
-    EXPECT_EQ(changedOutside, 0u);
-    EXPECT_GT(edge, 200u);
+    EXPECT_TRUE(fhost_test::KeepsToASoftSelection(fhost_test::TempDir("enhmask"),
+                                                  "run " + fhost_test::Quote(BinPath(B().module)) + " --fresh", src,
+                                                  fhost_test::SoftSelectionOf(src)));
 }
 
 TEST_P(ModuleTest, WrongModeAndSmallAreaAreRefused) {

@@ -23,6 +23,7 @@
 #include "host.h"
 #include "maker_host.h"
 #include "files.h"
+#include "selection_runs.h"
 #include "test_support.h"
 
 using namespace fhost;
@@ -717,6 +718,25 @@ TEST(Qorva62Cli, OrnavelTilesThePhoto) {
         auto r = RunProcess(Fhost("run " + module + " --filter Ornavel --mode " + mode + " --in " + photo + " --out " +
                                   Quote(dir + "\\" + mode + ".pam")));
         EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.output;
+    }
+}
+
+// Pigmora and Ornavel are not registered as changing pixels outside the selection: a soft
+// selection made from the photo keeps each to it, through every kind of output and with one thread
+// and eight (0 keeps the photo's pixel, 255 takes the filter's, the values between blend them).
+// Pigmora paints each row of its input buffer in place before it copies it out; the blend takes the
+// photo as it was.
+TEST(Qorva62Cli, PigmoraAndOrnavelKeepToASoftSelection) {
+    Image photo;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    const Image mask = fhost_test::SoftSelectionOf(photo);
+    for (const char* filter : {"Pigmora", "Ornavel"}) {
+        EXPECT_TRUE(fhost_test::KeepsToASoftSelection(fhost_test::TempDir("q62soft"),
+                                                      "run " + Quote(BinPath("QORVA62.8bf")) + " --filter " + filter +
+                                                          " --fresh",
+                                                      photo, mask))
+            << filter;
     }
 }
 

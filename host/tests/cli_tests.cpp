@@ -415,8 +415,9 @@ TEST(Cli, CmykRunsGiveKnownInks) {
 
 // A selection through `fhost run --mask`, as a paint program applies it: a filter that leaves
 // autoMask set changes nothing outside the selection (nor outside --rect) and is blended over the
-// mask's soft edge; one that applies the mask itself (clearing autoMask) is blended once, not twice.
-// PNG and PGM masks, every mode, the pixels exact in PAM files.
+// mask's soft edge; one that applies the mask itself (clearing autoMask) is blended once, not twice;
+// one that writes over its input and mask buffers is blended with the pixels and the mask as they
+// were. PNG and PGM masks, every mode, the pixels exact in PAM files.
 TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
     std::string dir = fhost_test::TempDir("climask"), error;
     const int w = 48, h = 36;
@@ -437,6 +438,8 @@ TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
         {Mode::RGB, "automask", "sel.png", true},
         {Mode::RGB, "", "sel.png", false},  // the filter masks by itself
         {Mode::Grey, "", "sel.pgm", true},  // ... reading the mask file's own bytes
+        {Mode::RGB, "inplace", "sel.pgm", false},
+        {Mode::CMYK, "inplace", "sel.png", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(ModeName(c.mode)) + " '" + c.steer + "' " + c.maskFile + (c.rect ? " --rect" : ""));
@@ -465,6 +468,106 @@ TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
             }
         EXPECT_GT(blended, 50u) << "the edge is soft";
     }
+}
+
+// A mask that selects no pixel (of the filter rectangle, with --rect) is refused before the filter
+// is called: exit status 2, the words, and nothing written, neither the output nor the settings. One
+// selected pixel is enough to run.
+TEST(Cli, AMaskThatSelectsNoPixelIsRefused) {
+    std::string dir = fhost_test::TempDir("cliempty"), error;
+    const int w = 40, h = 30;
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.ppm", GenerateSample(w, h, Mode::RGB), error)) << error;
+    Image mask;
+    ASSERT_TRUE(MakeImage(w, h, Mode::Grey, mask));
+    ASSERT_TRUE(SaveImageFile(dir + "\\black.pgm", mask, error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\black.png", mask, error)) << error;
+    mask.row(25)[35] = 1;  // one pixel, outside the rectangle below
+    ASSERT_TRUE(SaveImageFile(dir + "\\one.png", mask, error)) << error;
+    struct Case {
+        const char* command;
+        const char* mask;
+        const char* rect;
+        const char* words;  // null: the run goes ahead
+    } cases[] = {
+        {"run", "black.pgm", "", "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere\n"},
+        {"run", "black.png", "", "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere\n"},
+        {"run", "one.png", " --rect 0,0,20,20",
+         "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere inside --rect 0,0,20,20\n"},
+        {"bench", "black.png", "", "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere\n"},
+        {"run", "one.png", "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.mask + c.rect);
+        const std::string maskPath = dir + "\\" + c.mask, out = dir + "\\out.png";
+        auto r = RunProcess(Fhost(std::string(c.command) + " " + Quote(BinPath("TestInvert.8bf")) + " --in " +
+                                  Quote(dir + "\\in.ppm") + " --mask " + Quote(maskPath) +
+                                  (std::string(c.command) == "run" ? " --out " + Quote(out) : " --repeat 1") + c.rect));
+        const bool outWritten = GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool paramsWritten =
+            GetFileAttributesA((dir + "\\fhost-TestInvert-0.params").c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!c.words) {
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_TRUE(outWritten);
+            continue;
+        }
+        std::string words = c.words;
+        words.replace(words.find("%MASK%"), 6, maskPath);
+        EXPECT_EQ(r.exitCode, 2) << r.output;
+        EXPECT_EQ(Unix(r.output), words);
+        EXPECT_FALSE(outWritten);
+        EXPECT_FALSE(paramsWritten);
+        std::vector<std::string> left;  // no temporary file either
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+        for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
+            if (found.cFileName[0] != '.') left.push_back(found.cFileName);
+        if (h != INVALID_HANDLE_VALUE) FindClose(h);
+        EXPECT_EQ(left.size(), 4u) << "files beside the inputs";
+    }
+}
+
+// What `fhost run` copies of a picture's pixels grows with the picture, not faster, whatever the
+// output file and with or without a selection: its own count (FHOST_TIMING), which takes in every
+// copy the host makes (the input's pixels out of its mapping, the picture before the run, the
+// filter's buffers, an output file's rows and the encoders'), a pixel, at two sizes, for a filter of
+// tiles of one plane (which has every row held once it asks for them). Counts, not times.
+TEST(Cli, ARunCopiesAFewBytesAPixelWhateverThePicturesSize) {
+    std::string dir = fhost_test::TempDir("clicopies"), error;
+    const int sides[2][2] = {{240, 160}, {1200, 900}};
+    for (int i = 0; i < 2; ++i) {
+        const std::string tag = std::to_string(i);
+        ASSERT_TRUE(SaveImageFile(dir + "\\in" + tag + ".ppm", GenerateSample(sides[i][0], sides[i][1], Mode::RGB), error));
+        Image mask;
+        ASSERT_TRUE(MakeImage(sides[i][0], sides[i][1], Mode::Grey, mask));
+        for (int y = 0; y < mask.height; ++y)
+            for (int x = 0; x < mask.width; ++x) mask.row(y)[x] = uint8_t((x * 7 + y * 3) % 256);
+        ASSERT_TRUE(SaveImageFile(dir + "\\sel" + tag + ".pgm", mask, error));
+    }
+    SetEnvironmentVariableA("FHOST_TIMING", "1");
+    SetEnvironmentVariableA("FHOST_TESTPLUGIN", "tiles=32");
+    for (const char* kind : {"ppm", "png", "bmp"}) {
+        for (bool masked : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (masked ? " mask" : ""));
+            double perPixel[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                const std::string tag = std::to_string(i);
+                auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " +
+                                          Quote(dir + "\\in" + tag + ".ppm") + " --out " + Quote(dir + "\\out." + kind) +
+                                          (masked ? " --mask " + Quote(dir + "\\sel" + tag + ".pgm") : "")));
+                ASSERT_EQ(r.exitCode, 0) << r.output;
+                const size_t at = r.output.find("timing: pixel bytes copied");
+                ASSERT_NE(at, std::string::npos) << r.output;
+                const double copied = std::strtod(r.output.c_str() + at + 26, nullptr);
+                EXPECT_GT(copied, 0) << r.output;
+                perPixel[i] = copied / (double(sides[i][0]) * sides[i][1]);
+            }
+            EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5)
+                << "bytes a pixel: " << perPixel[0] << " at 240 x 160, " << perPixel[1] << " at 1200 x 900";
+            EXPECT_LE(perPixel[1], 40) << "bytes a pixel of an RGB picture";
+        }
+    }
+    SetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr);
+    SetEnvironmentVariableA("FHOST_TIMING", nullptr);
 }
 
 // A filter that asks for many rows at once writes them in the output file itself (mapped), and the

@@ -1,4 +1,5 @@
 // Image files and mode conversions of the host program.
+#include "codecs.h"
 #include "host.h"
 #include "test_support.h"
 #include "image_formats.h"
@@ -434,21 +435,32 @@ TEST(Image, TruncatedFilesAreReportedAsDamaged) {
 }
 
 // A PNG file written from rows as a run's result comes has the bytes SaveImageFile writes for the
-// same picture: rows in order a few at a time (deflated block by block as they come, one block or
-// several), and rows that come out of order or are read back (the rows so far taken back into
-// memory). A file missing rows is refused, and what PNG cannot take as it comes is not offered.
+// same picture: rows in order a few at a time, rows that come out of order, rows read back (in
+// order, or once every row came), each row deflated once, when the file is written; and the same
+// past a budget of rows held in memory, where the earliest blocks are deflated as the rows come
+// (and inflated back for a row read back among them). A file missing rows is refused, and what PNG
+// cannot take as it comes is not offered.
 TEST(Image, PngWrittenAsRowsComeIsTheFileSaveWrites) {
     const std::string dir = fhost_test::TempDir("pngrows");
     struct Case {
         const char* name;
         int width, height;
         Mode mode;
-        // 0: in order, 1: bands last first, 2: in order with a band read back midway (from the
-        // blocks under way), 3: the same once every row came (from the blocks deflated)
+        // 0: in order, 1: bands last first, 2: in order with a band read back midway, 3: the same
+        // once every row came
         int order;
-    } cases[] = {{"grey, one block", 300, 50, Mode::Grey, 0},       {"rgb, five blocks", 1500, 1000, Mode::RGB, 0},
-                 {"rgb, bands last first", 701, 1200, Mode::RGB, 1}, {"rgb, read back", 701, 1200, Mode::RGB, 2},
-                 {"grey, read back", 300, 50, Mode::Grey, 2},        {"rgb, read back at the end", 1500, 1000, Mode::RGB, 3}};
+        size_t budget;  // 0: the writer's own
+        bool once;      // every row deflated once
+    } cases[] = {{"grey, one block", 300, 50, Mode::Grey, 0, 0, true},
+                 {"rgb, five blocks", 1500, 1000, Mode::RGB, 0, 0, true},
+                 {"rgb, bands last first", 701, 1200, Mode::RGB, 1, 0, true},
+                 {"rgb, read back", 701, 1200, Mode::RGB, 2, 0, true},
+                 {"grey, read back", 300, 50, Mode::Grey, 2, 0, true},
+                 {"rgb, read back at the end", 1500, 1000, Mode::RGB, 3, 0, true},
+                 {"rgb, past a budget", 1500, 1000, Mode::RGB, 0, 1 << 20, true},
+                 {"rgb, read back past a budget", 701, 1200, Mode::RGB, 2, 1 << 20, true},
+                 {"rgb, bands last first past a budget", 701, 1200, Mode::RGB, 1, 1 << 20, true},
+                 {"rgb, read back at the end past a budget", 1500, 1000, Mode::RGB, 3, 2 << 20, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string error;
@@ -458,7 +470,9 @@ TEST(Image, PngWrittenAsRowsComeIsTheFileSaveWrites) {
         ASSERT_TRUE(out.Open(dir + "\\rows.png", error)) << error;
         Image shape = image;
         shape.pixels.clear();
-        auto rows = BeginImageFileRows(dir + "\\rows.png", shape, out, false);
+        const uint64_t deflated = PngBytesDeflated();
+        std::unique_ptr<RowStore> rows = c.budget ? PngRowWriter::Begin(shape, out, dir + "\\rows.png", c.budget)
+                                                  : BeginImageFileRows(dir + "\\rows.png", shape, out, false);
         ASSERT_TRUE(rows);
         const int band = 37;
         std::vector<uint8_t> back(image.rowBytes() * band);
@@ -477,6 +491,12 @@ TEST(Image, PngWrittenAsRowsComeIsTheFileSaveWrites) {
         ASSERT_TRUE(ReadFileBytes(dir + "\\saved.png", want, 64 << 20, error)) << error;
         ASSERT_TRUE(ReadFileBytes(dir + "\\rows.png", got, 64 << 20, error)) << error;
         EXPECT_TRUE(got == want) << got.size() << " bytes against " << want.size();
+        const uint64_t stream = uint64_t(image.rowBytes() + 1) * uint64_t(c.height);
+        if (c.once) {
+            EXPECT_EQ(PngBytesDeflated() - deflated, stream);
+        } else {
+            EXPECT_GT(PngBytesDeflated() - deflated, stream);  // (the blocks read back are deflated again)
+        }
     }
     std::string error;
     Image shape = GenerateSample(40, 30, Mode::RGB);

@@ -1,4 +1,5 @@
 // The host's side of the selector protocol, end to end against the test filter.
+#include "codecs.h"
 #include "host.h"
 #include "test_support.h"
 
@@ -146,9 +147,10 @@ TEST(Run, MaskAndRectangleLimitTheChange) {
 }
 
 // A filter that leaves autoMask set has its result kept to the selection by the host: unchanged
-// outside the filter rectangle and blended by the mask inside it, in every mode. A filter that
-// applies the mask itself (and clears autoMask) is not masked again; one registered as changing
-// pixels outside the selection keeps what it wrote.
+// outside the filter rectangle and blended by the mask inside it, in every mode, also when the
+// filter wrote over its input and mask buffers (the blend takes the pixels and the mask as they were
+// before the run). A filter that applies the mask itself (and clears autoMask) is not masked again;
+// one registered as changing pixels outside the selection keeps what it wrote.
 TEST(Run, TheResultIsKeptToTheSelection) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
@@ -156,6 +158,7 @@ TEST(Run, TheResultIsKeptToTheSelection) {
     struct Case { const char* steer; bool writesOutside; bool blended; };
     const Case cases[] = {
         {"automask", false, true},   // the host blends
+        {"inplace", false, true},    // the host blends, with what the filter's buffers held
         {"", false, true},           // the filter blends and clears autoMask: blended once
         {"automask", true, false},   // registered as writing outside: the whole rectangle inverted
     };
@@ -166,7 +169,7 @@ TEST(Run, TheResultIsKeptToTheSelection) {
                              (advance ? " advanceState" : " host loop"));
                 SteeringGuard steer(c.steer);
                 Image img = GenerateSample(40, 30, mode);
-                const Image original = img, mask = SoftMask(40, 30);
+                const Image original = img, mask = SoftMask(40, 30), maskBefore = mask;
                 const ImageView maskView(mask);
                 RunOptions opt;
                 opt.mask = &maskView;
@@ -183,7 +186,7 @@ TEST(Run, TheResultIsKeptToTheSelection) {
                         for (int p = 0; p < planes; ++p) {
                             const uint8_t was = original.row(y)[x * planes + p], now = uint8_t(255 - was);
                             const bool inRect = x >= 5 && x < 35 && y >= 3 && y < 25;
-                            const uint8_t want = !inRect ? was : c.blended ? Blend(was, now, mask.row(y)[x]) : now;
+                            const uint8_t want = !inRect ? was : c.blended ? Blend(was, now, maskBefore.row(y)[x]) : now;
                             ASSERT_EQ(img.row(y)[x * planes + p], want) << x << "," << y << " plane " << p;
                         }
             }
@@ -442,7 +445,8 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
         bool rect, mask;
     } cases[] = {{"", false, false},        {"band=5", false, false}, {"shift", false, false},
                  {"tiles=7", false, false}, {"band=5", true, false},  {"tiles=7", true, false},
-                 {"automask", false, true}, {"automask,band=3", true, true}, {"", false, true}};
+                 {"automask", false, true}, {"automask,band=3", true, true}, {"", false, true},
+                 {"inplace,band=4", false, true}, {"inplace", true, true}};
     for (const Case& c : cases) {
         for (Mode mode : {Mode::Grey, Mode::RGB}) {
             for (bool advance : {true, false}) {
@@ -496,39 +500,136 @@ TEST(Run, AResultThatGoesToAStoreIsTheImagesResult) {
 }
 
 // What the host moves for a filter grows with the picture, not faster: bytes copied into and out of
-// the filter's buffers and to and from a store, a pixel, at two sizes of picture, for a filter that
-// walks the picture in bands of whole rows and one that walks it in tiles of one plane (where the
-// host once took every row out of the store and back for each tile, once the rows it keeps changed
-// passed a few megabytes). Counts, not times: a slow machine does not change them.
+// the filter's buffers and to and from a store, its copy of the picture before the run and the result
+// kept to a soft selection, a pixel, at two sizes of picture, for a filter that walks the picture in
+// bands of whole rows and one that walks it in tiles of one plane (where the host once took every
+// row out of the store and back for each tile, once the rows it keeps changed passed a few
+// megabytes), each with and without a selection. Counts, not times: a slow machine does not change
+// them.
 TEST(Run, TheHostMovesAFewBytesAPixelWhateverThePicturesSize) {
     auto m = LoadTestModule();
     ASSERT_TRUE(m);
     enum Where { InMemory, ShownRows, KeptRows };
-    for (const char* steer : {"band=16", "tiles=32"}) {
+    const int sides[2][2] = {{240, 160}, {1600, 1200}};  // 0.1 MB and 5.8 MB of RGB
+    const Image masks[2] = {SoftMask(sides[0][0], sides[0][1]), SoftMask(sides[1][0], sides[1][1])};
+    struct Case {
+        const char* steer;
+        bool mask;
+    } cases[] = {{"band=16", false}, {"tiles=32", false}, {"automask,band=16", true}, {"tiles=32", true}};
+    for (const Case& c : cases) {
         for (Where where : {InMemory, ShownRows, KeptRows}) {
-            SCOPED_TRACE(std::string(steer) + (where == InMemory ? " in memory" : where == ShownRows ? " store shows rows" : " store keeps rows"));
-            SteeringGuard guard(steer);
+            SCOPED_TRACE(std::string(c.steer) + (c.mask ? " mask" : "") +
+                         (where == InMemory ? " in memory" : where == ShownRows ? " store shows rows" : " store keeps rows"));
+            SteeringGuard guard(c.steer);
             double perPixel[2] = {0, 0};
-            const int sides[2][2] = {{240, 160}, {1600, 1200}};  // 0.1 MB and 5.8 MB of RGB
             for (int i = 0; i < 2; ++i) {
                 const Image before = GenerateSample(sides[i][0], sides[i][1], Mode::RGB);
+                const ImageView maskView(masks[i]);
+                RunOptions opt;
+                if (c.mask) opt.mask = &maskView;
                 RunResult r;
                 uint64_t storeBytes = 0;
+                const uint64_t counted = PixelBytesCounted();
                 if (where == InMemory) {
                     Image work = before;
-                    r = RunFilter(*m, m->filters()[0], work, RunOptions());
+                    r = RunFilter(*m, m->filters()[0], work, opt);
                 } else {
-                    StoredRun stored(before);
+                    StoredRun stored(before, opt);
                     stored.store.show = where == ShownRows;
                     r = stored.Run(*m);
                     storeBytes = stored.store.bytes;
                 }
                 ASSERT_EQ(r.result, 0) << r.hostError;
+                EXPECT_EQ(PixelBytesCounted() - counted, r.bytesMoved);  // (the process's count has the run's)
                 perPixel[i] = double(r.bytesMoved + storeBytes) / (double(before.width) * before.height);
             }
             EXPECT_LE(perPixel[1], perPixel[0] * 1.25 + 0.5) << "bytes a pixel: " << perPixel[0] << " at 240 x 160, "
                                                              << perPixel[1] << " at 1600 x 1200";
             EXPECT_LE(perPixel[1], 32) << "bytes a pixel of an RGB picture";
+        }
+    }
+}
+
+// The result of a filter that walks the picture in tiles of one plane (as the Gaussian's column pass
+// asks for columns once its row pass wrote every row) goes to a PNG file deflated once, when the
+// file is written, as is that of one that writes bands of rows in order, or the whole picture in
+// the file's own rows at once: the file SaveImageFile writes for the result in memory, each row of
+// it deflated once.
+TEST(Run, APngResultIsDeflatedOnce) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    const std::string dir = fhost_test::TempDir("rundeflate");
+    struct Case {
+        const char* steer;
+        int width, height;
+    } cases[] = {{"tiles=32", 700, 500}, {"band=16", 700, 500}, {"band=2400", 2400, 2400}};  // 2 blocks; 17 MB
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.steer);
+        SteeringGuard guard(c.steer);
+        const Image before = GenerateSample(c.width, c.height, Mode::RGB);
+        Image expect = before;
+        ASSERT_EQ(RunFilter(*m, m->filters()[0], expect, RunOptions()).result, 0);
+        std::string error;
+        ASSERT_TRUE(SaveImageFile(dir + "\\saved.png", expect, error)) << error;
+        AtomicFileWriter out;
+        ASSERT_TRUE(out.Open(dir + "\\out.png", error)) << error;
+        Image shape = before;
+        shape.pixels.clear();
+        const uint64_t deflated = PngBytesDeflated();
+        auto rows = BeginImageFileRows(dir + "\\out.png", shape, out, false);
+        ASSERT_TRUE(rows);
+        RunOptions opt;
+        opt.original = before.pixels.data();
+        opt.store = rows.get();
+        const RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+        ASSERT_EQ(r.result, 0) << r.hostError;
+        ASSERT_TRUE(rows->Finish(error)) << error;
+        ASSERT_TRUE(out.Commit(error)) << error;
+        EXPECT_EQ(PngBytesDeflated() - deflated, uint64_t(before.rowBytes() + 1) * before.height);
+        std::vector<unsigned char> want, got;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\saved.png", want, 64 << 20, error)) << error;
+        ASSERT_TRUE(ReadFileBytes(dir + "\\out.png", got, 64 << 20, error)) << error;
+        EXPECT_TRUE(got == want);
+    }
+}
+
+// A raw file holds a result the same whether the run held its rows in memory (a picture within the
+// budget) or in the file itself, mapped (past it): for a filter of tiles of one plane, which has
+// every row held, and one that writes the whole picture at once, which is handed the file's own
+// rows when they are mapped.
+TEST(Run, ARawFileResultIsTheSameHeldInMemoryOrMapped) {
+    auto m = LoadTestModule();
+    ASSERT_TRUE(m);
+    const std::string dir = fhost_test::TempDir("runmapped");
+    struct Case {
+        const char* steer;
+        int width, height;
+    } cases[] = {{"tiles=32", 700, 500}, {"band=2400", 2400, 2400}};  // 17 MB in one band
+    for (const Case& c : cases) {
+        SteeringGuard guard(c.steer);
+        const Image before = GenerateSample(c.width, c.height, Mode::RGB);
+        Image expect = before;
+        ASSERT_EQ(RunFilter(*m, m->filters()[0], expect, RunOptions()).result, 0);
+        for (size_t budget : {kRowsInMemory, size_t(1) << 20}) {
+            SCOPED_TRACE(std::string(c.steer) + (budget == kRowsInMemory ? " held in memory" : " mapped"));
+            std::string error;
+            AtomicFileWriter out;
+            ASSERT_TRUE(out.Open(dir + "\\out.ppm", error)) << error;
+            Image shape = before;
+            shape.pixels.clear();
+            auto rows = BeginImageFileRows(dir + "\\out.ppm", shape, out, false, budget);
+            ASSERT_TRUE(rows);
+            EXPECT_EQ(rows->Rows() != nullptr, budget != kRowsInMemory);
+            RunOptions opt;
+            opt.original = before.pixels.data();
+            opt.store = rows.get();
+            const RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
+            ASSERT_EQ(r.result, 0) << r.hostError;
+            ASSERT_TRUE(rows->Finish(error)) << error;
+            ASSERT_TRUE(out.Commit(error)) << error;
+            Image got;
+            ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.ppm", got, error)) << error;
+            EXPECT_TRUE(got.pixels == expect.pixels);
         }
     }
 }

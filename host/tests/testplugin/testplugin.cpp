@@ -12,6 +12,8 @@
 // foreground colour (foreColor) into every pixel, "shift" writes each row's pixels one row further
 // down (the top row stays), reading the row above from inData across band boundaries.
 // "automask" inverts the whole area, ignoring the mask, and leaves autoMask set for the host to mask.
+// "inplace" does the same by inverting inData in place and copying it to outData, and writes over
+// maskData (every byte 255), as a filter may that takes its buffers for its own.
 // "tiles=N" works in tiles of N x N pixels and one plane at a time, last tile first, inverting what
 // outData holds: every plane once, then plane 0 a second time (so plane 0 ends as it began); the
 // host must show each tile as the earlier ones left it.
@@ -48,7 +50,7 @@ struct State {
     bool display;
     bool leaveAutoMask;
     int window;  // 0: not checked, 1: none expected, 2: a window expected
-    enum Op { Invert, Halve, FillFore, Shift, Tiles } op;
+    enum Op { Invert, Halve, FillFore, Shift, Tiles, InPlace } op;
     int tile;  // Tiles: the tile's side
     DWORD linger;  // milliseconds a thread stays after the finish selector (0: none; INFINITE)
     int faultSelector;  // the selector that faults (-1 none)
@@ -91,6 +93,9 @@ void ReadSteering(State& s) {
             s.op = State::FillFore;
         } else if (std::strcmp(item, "shift") == 0) {
             s.op = State::Shift;
+        } else if (std::strcmp(item, "inplace") == 0) {
+            s.op = State::InPlace;
+            s.leaveAutoMask = true;
         } else if (std::strncmp(item, "tiles=", 6) == 0) {
             s.op = State::Tiles;
             s.tile = int(std::strtol(item + 6, nullptr, 10));
@@ -191,6 +196,17 @@ void ShiftBand(FilterRecord* r) {
     }
 }
 
+// Inverts the current band in inData and copies it to outData; every byte of maskData becomes 255.
+void InvertBandInPlace(FilterRecord* r) {
+    int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top;
+    for (int y = 0; y < h; ++y) {
+        uint8* in = static_cast<uint8*>(r->inData) + intptr_t(y) * r->inRowBytes;
+        for (int i = 0; i < w * r->planes; ++i) in[i] = uint8(255 - in[i]);
+        std::memcpy(static_cast<uint8*>(r->outData) + intptr_t(y) * r->outRowBytes, in, size_t(w) * r->planes);
+        if (r->maskData) std::memset(static_cast<uint8*>(r->maskData) + intptr_t(y) * r->maskRowBytes, 255, size_t(w));
+    }
+}
+
 // Inverts the current band; a mask (when the filter applies it) blends the inverse in by its value.
 void InvertBand(FilterRecord* r, bool applyMask) {
     int w = r->outRect.right - r->outRect.left, h = r->outRect.bottom - r->outRect.top, planes = r->planes;
@@ -222,6 +238,7 @@ int16 Continue(State& s) {
         case State::Halve: HalveBand(r); break;
         case State::FillFore: FillBand(r); break;
         case State::Shift: ShiftBand(r); break;
+        case State::InPlace: InvertBandInPlace(r); break;
         case State::Tiles:
             InvertTile(r);
             if (!SetTileStep(r, s.tile, ++g_tileStep) || !r->advanceState) return noErr;
