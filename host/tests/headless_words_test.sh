@@ -122,7 +122,8 @@ done
 # A run that shows no window starts nothing of Wine's window system: not its desktop process (a
 # quarter of a second, and a process start that a Ctrl-C can catch half made). The prefix's server
 # is kept from here on, as for runs one after the other; each run starts when the desktop that
-# Wine's start-up made has ended.
+# Wine's start-up made has ended. Without a display the desktop process may end again before the
+# run does: Wine's trace of the processes a run starts tells it as well.
 desktop_up() {
     local p
     for p in $(pgrep -f 'explorer.exe'); do
@@ -142,9 +143,11 @@ for case in BrantRGB.8bf NUX3QX_MX.8bf NUX3QX_PX.8bf QORVA62.8bf:Glass QORVA62.8
     [ "$module" = "$case" ] || args=(--filter "${case#*:}" --mask "$(win "$work/mask.pgm")" --fresh)
     for _ in $(seq 1 150); do desktop_up || break; sleep 0.1; done
     desktop_up && { fail "Wine's desktop did not end"; break; }
-    run "$(win "$work/m/$module")" "${args[@]}" --size 64x64 --out "$out"
+    WINEDEBUG=+process run "$(win "$work/m/$module")" "${args[@]}" --size 64x64 --out "$out"
+    started=$(grep -c 'explorer\.exe.*/desktop' <<<"$said")
+    said=$(grep -v ':trace:' <<<"$said")
     expect "$case" 0
-    desktop_up && fail "$case, which shows no window, started Wine's desktop"
+    { [ "$started" -gt 0 ] || desktop_up; } && fail "$case, which shows no window, started Wine's desktop"
     rm -f "$work/o.png"
 done
 
