@@ -85,7 +85,7 @@ attempt() {
   cp "$work/old.png" "$d/out.png"
   # A process group of its own, as a terminal starts a command; the Ctrl-C goes to the whole group.
   # (Wine's trace of the processes the run starts: its desktop's, when one is started for it)
-  setsid env --default-signal=INT WINEDEBUG=+process "$wine" "$bin/fhost.exe" "${args[@]}" \
+  setsid env --default-signal=INT WINEDEBUG=-all,+process "$wine" "$bin/fhost.exe" "${args[@]}" \
     --out "$(win "$d/out.png")" </dev/null >"$d/said" 2>&1 &
   local group=$!
   sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"

@@ -319,7 +319,10 @@ std::pair<uintptr_t, size_t> HandleAndHeap() {
 // cancelled), unloaded, again and again. What the module starts of the window system for its first
 // dialog goes with each unload: no class of it stays registered for the unloaded module (the next
 // load's start would fail on it, with its error box), every dialog opens, and nothing grows.
+// MODULE_CYCLES sets the cycles (default 24), as for the load cycles of every module.
 TEST(Qorva62Module, ADialogAtEachLoadLeavesNothingBehind) {
+    const char* cyclesText = std::getenv("MODULE_CYCLES");
+    const int cycles = std::max(cyclesText ? std::atoi(cyclesText) : 0, 24);
     MakerHost maker(false);  // as for --dialog: the boxes are not answered for the user
     Image photo, mask = EllipseMask(128, 96);
     std::string error;
@@ -352,13 +355,13 @@ TEST(Qorva62Module, ADialogAtEachLoadLeavesNothingBehind) {
     };
     for (int n = 0; n < 4 && !HasFatalFailure(); ++n) cycle(n);
     const auto before = HandleAndHeap();
-    for (int n = 4; n < 24 && !HasFatalFailure(); ++n) cycle(n);
+    for (int n = 4; n < cycles && !HasFatalFailure(); ++n) cycle(n);
     const auto after = HandleAndHeap();
     g_stopCancelling = 1;
     WaitForSingleObject(canceller, INFINITE);
     CloseHandle(canceller);
-    EXPECT_LE(after.first, before.first + 8 * 4) << "handles kept over 20 cycles";
-    EXPECT_LE(after.second, before.second + 16384) << "heap memory kept over 20 cycles";
+    EXPECT_LE(after.first, before.first + 8 * 4) << "handles kept over " << cycles - 4 << " cycles";
+    EXPECT_LE(after.second, before.second + 16384) << "heap memory kept over " << cycles - 4 << " cycles";
 }
 
 TEST(Qorva62Module, GoldenPicturesAndWhatEachFilterLeavesAlone) {

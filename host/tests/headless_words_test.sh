@@ -143,7 +143,7 @@ for case in BrantRGB.8bf NUX3QX_MX.8bf NUX3QX_PX.8bf QORVA62.8bf:Glass QORVA62.8
     [ "$module" = "$case" ] || args=(--filter "${case#*:}" --mask "$(win "$work/mask.pgm")" --fresh)
     for _ in $(seq 1 150); do desktop_up || break; sleep 0.1; done
     desktop_up && { fail "Wine's desktop did not end"; break; }
-    WINEDEBUG=+process run "$(win "$work/m/$module")" "${args[@]}" --size 64x64 --out "$out"
+    WINEDEBUG=-all,+process run "$(win "$work/m/$module")" "${args[@]}" --size 64x64 --out "$out"
     started=$(grep -c 'explorer\.exe.*/desktop' <<<"$said")
     said=$(grep -v ':trace:' <<<"$said")
     expect "$case" 0
