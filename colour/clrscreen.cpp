@@ -29,9 +29,11 @@ int ColourDeviceDepth(HDC dc)
     return ColourDeviceCaps(dc, PLANES) * ColourDeviceCaps(dc, BITSPIXEL);
 }
 
-void ColourSetDeviceCapsSource(ColourDeviceCapsFn fn)
+ColourDeviceCapsFn ColourSetDeviceCapsSource(ColourDeviceCapsFn fn)
 {
+    const ColourDeviceCapsFn replaced = g_caps;
     g_caps = fn;
+    return replaced;
 }
 
 }  // extern "C"

@@ -25,9 +25,10 @@ int ColourDeviceDepth(HDC dc);
 
 /* Seam: answers GetDeviceCaps questions (BITSPIXEL, PLANES, RASTERCAPS,
    SIZEPALETTE, TECHNOLOGY) in place of the device.  Null restores the
-   device's own answers. */
+   device's own answers.  Returns the source it replaces (null: the
+   device's). */
 typedef int (*ColourDeviceCapsFn)(HDC dc, int index);
-void ColourSetDeviceCapsSource(ColourDeviceCapsFn fn);
+ColourDeviceCapsFn ColourSetDeviceCapsSource(ColourDeviceCapsFn fn);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 
 #include "clrctrl.h"
 #include "clrpalbar.h"
+#include "clrscreen.h"
 #include "clrviews.h"
 #include "instrument_colortron.h"
 #include "paintarea.h"
@@ -165,15 +166,50 @@ void Release(ColourContext* context)
     context->swatchContext = nullptr;
 }
 
+// One user more: the first starts the colour UI.
+bool AddUser()
+{
+    if (g_useCount > 0) {
+        ++g_useCount;
+        return true;
+    }
+    return RegisterClasses() != 0;
+}
+
+// One user less: the last stops the colour UI.
+void DropUser()
+{
+    if (g_useCount == 1)
+        UnregisterAll();
+    else if (g_useCount > 1)
+        --g_useCount;
+}
+
+void Detach(ColourContext* context)
+{
+    Release(context);
+    DisplayFree(context->display);
+    context->display = nullptr;
+}
+
+// The screen of a context made before any window: a 24-bit display, asked nothing.
+int UnseenScreen(HDC, int index)
+{
+    switch (index) {
+    case PLANES: return 1;
+    case BITSPIXEL: return 24;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    default: return 0;
+    }
+}
+
 }  // namespace
 
 extern "C" ColourContext* ColorUiOpen(const char* iniPath, HWND owner, int paletteType, GfxDisplay* display)
 {
     ColourContext* context = ColourContextCreate(iniPath, owner, paletteType);
     if (!context) return nullptr;
-    if (g_useCount > 0) {
-        ++g_useCount;
-    } else if (!RegisterClasses()) {
+    if (!AddUser()) {
         ColourContextDestroy(context);
         return nullptr;
     }
@@ -184,14 +220,34 @@ extern "C" ColourContext* ColorUiOpen(const char* iniPath, HWND owner, int palet
 extern "C" void ColorUiClose(ColourContext* context)
 {
     if (!context) return;
-    Release(context);
-    DisplayFree(context->display);
-    context->display = nullptr;
+    Detach(context);
     ColourContextDestroy(context);
-    if (g_useCount == 1)
-        UnregisterAll();
-    else if (g_useCount > 1)
-        --g_useCount;
+    DropUser();
+}
+
+extern "C" ColourContext* ColorUiMakeContext(const char* iniPath, HWND owner, int paletteType)
+{
+    const ColourDeviceCapsFn screen = ColourSetDeviceCapsSource(UnseenScreen);
+    ColourContext* context = ColourContextCreate(iniPath, owner, paletteType);
+    ColourSetDeviceCapsSource(screen);
+    return context;
+}
+
+extern "C" int ColorUiStartContext(ColourContext* context, GfxDisplay* display)
+{
+    if (!context || !AddUser()) return 0;
+    context->paletteDisplay = uint32_t(DisplayIsPaletted());
+    // The owner is told of a palette screen now, as a context made on one tells it at once.
+    if (context->paletteDisplay && context->owner) PostMessageA(context->owner, WM_QUERYNEWPALETTE, 0, 0);
+    Attach(context, display);
+    return 1;
+}
+
+extern "C" void ColorUiStopContext(ColourContext* context)
+{
+    if (!context) return;
+    Detach(context);
+    DropUser();
 }
 
 extern "C" char* ColorUiGetPalettePath(ColourContext* context) { return context ? context->custom.path : nullptr; }

@@ -28,6 +28,27 @@ ColourContext* ColorUiOpen(const char* iniPath, HWND owner, int paletteType, str
 /* Frees the context's images, drawing context, display object and the
    context; the last close stops the colour UI.  Null is ignored. */
 void ColorUiClose(ColourContext* context);
+
+/* ColorUiOpen in two steps, for a client that needs its colour context (the
+   colour library and colour management) before it shows any window, and
+   starts its windows only when it is about to show one: under Wine the
+   first question to the screen starts the window system's desktop process.
+
+   ColorUiMakeContext makes the context as ColorUiOpen's first step does,
+   without asking the screen: until its windows start, the context takes
+   the screen for one without a palette.  Destroyed with
+   ColourContextDestroy once its windows are stopped.  Null on failure. */
+ColourContext* ColorUiMakeContext(const char* iniPath, HWND owner, int paletteType);
+/* Gives such a context what ColorUiOpen's later steps give it: one more
+   user of the colour UI (the first registers the classes and starts the
+   controls library, the number box class and the graphics engine), what
+   the screen is, and its display object (`display` adopted, or made when
+   null), drawing context and images.  0, with the context as it was and
+   the use count unchanged, when the classes cannot be made. */
+int ColorUiStartContext(ColourContext* context, struct GfxDisplay* display);
+/* Takes back what ColorUiStartContext gave the context; the last user
+   stops the colour UI.  The context itself stays.  Null is ignored. */
+void ColorUiStopContext(ColourContext* context);
 /* The context's custom palette path buffer (not a copy); null without one. */
 char* ColorUiGetPalettePath(ColourContext* context);
 

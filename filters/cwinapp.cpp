@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "colour/clrcontext.h"
 #include "colour/clrui.h"
 #include "controls/config.h"
 #include "controls/ctlinit.h"
@@ -12,6 +13,7 @@
 #include "controls/loadstr.h"
 #include "controls/msgbox.h"
 #include "filters/driver.h"
+#include "gfx/core/engine.h"
 
 namespace {
 
@@ -28,7 +30,60 @@ void UnregisterModuleClass(const char* name) {
     if (module && module != resource) UnregisterClassA(name, module);
 }
 
+// The window system's part of the start, made once (QorvaStartWindows) and stopped at unload.
+SRWLOCK g_windowsLock = SRWLOCK_INIT;
+bool g_loaded = false;   // from InitInstance to ExitInstance
+bool g_windows = false;  // the window system's part is started
+
+// Each failure takes back, newest first, what the steps before it started.
+bool StartWindows() {
+    if (!ControlsInit()) return false;
+    if (!MruControlRegister()) {
+        StartFailed(kStartLineMruControl);
+        ControlsTerm();
+        return false;
+    }
+    if (!GridPickerRegister()) {
+        StartFailed(kStartLineGridPicker);
+        UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
+        ControlsTerm();
+        return false;
+    }
+    if (!ColorUiStartContext(g_filterModule.colourContext, nullptr)) {
+        StartFailed(kStartLineColourUi);
+        UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
+        UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
+        ControlsTerm();
+        return false;
+    }
+    ImageViewRegister(g_filterModule.resourceInstance);
+    return true;
+}
+
+void StopWindows() {
+    ImageViewUnregister(g_filterModule.resourceInstance);
+    ColorUiStopContext(g_filterModule.colourContext);
+    UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
+    UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
+    ControlsTerm();
+}
+
 }  // namespace
+
+bool QorvaStartWindows() {
+    AcquireSRWLockExclusive(&g_windowsLock);
+    if (g_loaded && !g_windows) g_windows = StartWindows();
+    const bool started = !g_loaded || g_windows;
+    ReleaseSRWLockExclusive(&g_windowsLock);
+    return started;
+}
+
+bool QorvaWindowsStarted() {
+    AcquireSRWLockShared(&g_windowsLock);
+    const bool started = g_windows;
+    ReleaseSRWLockShared(&g_windowsLock);
+    return started;
+}
 
 BOOL CQorvaApp::InitInstance() {
     HINSTANCE instance = AfxGetModuleState()->m_hCurrentInstanceHandle;
@@ -49,45 +104,31 @@ BOOL CQorvaApp::InitInstance() {
     g_filterModule.helpPath[0] = '\0';
     SetHelpFilePath(g_filterModule.helpPath);
 
-    // Each failure takes back, newest first, what the steps before it started.
-    if (!ControlsInit()) {
-        ConfigClose();
-        return FALSE;
-    }
-    if (!MruControlRegister()) {
-        StartFailed(kStartLineMruControl);
-        ControlsTerm();
-        ConfigClose();
-        return FALSE;
-    }
-    if (!GridPickerRegister()) {
-        StartFailed(kStartLineGridPicker);
-        UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
-        ControlsTerm();
-        ConfigClose();
-        return FALSE;
-    }
-    g_filterModule.colourContext = ColorUiOpen(iniPath, nullptr, 5, nullptr);
+    // What a run without a dialog uses too, and which needs no window: the module's colour context
+    // (the colour library and its colour management, which the runs' colour conversions go
+    // through), made without asking the screen, and the graphics engine.
+    g_filterModule.colourContext = ColorUiMakeContext(iniPath, nullptr, 5);
     if (!g_filterModule.colourContext) {
         StartFailed(kStartLineColourUi);
-        g_filterModule.colourContext = nullptr;
-        UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
-        UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
-        ControlsTerm();
         ConfigClose();
         return FALSE;
     }
-    ImageViewRegister(g_filterModule.resourceInstance);
+    EngineInit();
+    AcquireSRWLockExclusive(&g_windowsLock);
+    g_loaded = true;
+    g_windows = false;
+    ReleaseSRWLockExclusive(&g_windowsLock);
     return CWinApp::InitInstance();
 }
 
 int CQorvaApp::ExitInstance() {
-    ImageViewUnregister(g_filterModule.resourceInstance);
-    ColorUiClose(g_filterModule.colourContext);
+    AcquireSRWLockExclusive(&g_windowsLock);
+    if (g_windows) StopWindows();
+    g_windows = g_loaded = false;
+    ReleaseSRWLockExclusive(&g_windowsLock);
+    EngineTerm();
+    ColourContextDestroy(g_filterModule.colourContext);
     g_filterModule.colourContext = nullptr;
-    UnregisterModuleClass(GRIDPICKER_CLASS_NAME);
-    UnregisterModuleClass(MRUCONTROL_CLASS_NAME);
-    ControlsTerm();
     ConfigClose();
     return CWinApp::ExitInstance();
 }

@@ -11,6 +11,7 @@
 #include "controls/msgbox.h"
 #include "filters/bevel.h"
 #include "filters/current.h"
+#include "filters/cwinapp.h"
 #include "filters/fltdlg.h"
 #include "filters/hostchan.h"
 #include "filters/ornavelrun.h"
@@ -227,6 +228,8 @@ int FilterParameters(FilterRecord* record, intptr_t* data, int32_t type) {
         }
     int result = int16_t(FilterSetup(record, call, type));
     if (result != 0) return result;
+    // What the dialogs need of the window system is started for the first of them, not at load.
+    if (!QorvaStartWindows()) return kResultFailed;
     return FilterRunDialog(record, call);
 }
 

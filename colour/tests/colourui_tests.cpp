@@ -7,6 +7,7 @@
 #include "clrctrl.h"
 #include "clrdrop.h"
 #include "clrpalbar.h"
+#include "clrscreen.h"
 #include "clrstrip.h"
 #include "clrui.h"
 #include "palfile.h"
@@ -222,6 +223,87 @@ TEST_F(ColourUiTest, AClassThatCannotBeRegisteredFailsTheOpenAndLeavesNothingReg
     UnregisterClassA(COLORCTRL_CLASS_NAME, ControlsResourceInstance());
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(ColorUiUseCount(), 1);
+}
+
+// A client that needs its colour context before any window (QORVA62 as it loads) makes it without
+// asking the screen, and gives it its windows when it is about to show one.
+TEST_F(ColourUiTest, AContextMadeBeforeAnyWindowStartsItsWindowsLater)
+{
+    int count = 0;
+    const ColorUiClass* classes = ColorUiClasses(&count);
+    const int engine = EngineUsers(), controls = ControlsUseCount();
+    // The screen the test describes, a palette one, is asked only when the windows start.
+    UseScreen(kScreen8Palette);
+    OwnerWindow owner;
+    ColourContext* c = ColorUiMakeContext(hostIni_.c_str(), owner.hwnd(), 5);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->paletteDisplay, 0u);
+    EXPECT_EQ(owner.PaletteQueries(), 0);
+    EXPECT_EQ(ColourDeviceDepth(nullptr), 8) << "the test's screen is back in place";
+    EXPECT_EQ(ColourLibraryUseCount(), 1);
+    EXPECT_EQ(c->display, nullptr);
+    EXPECT_EQ(ColorUiUseCount(), 0);
+    EXPECT_EQ(EngineUsers(), engine);
+    EXPECT_EQ(ControlsUseCount(), controls);
+    for (int i = 0; i < count; ++i) EXPECT_FALSE(Registered(classes[i].name)) << classes[i].name;
+
+    // Started and stopped again, as a module loaded for the day does once (and a test twice).
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ColorUiStartContext(c, nullptr), 1) << round;
+        EXPECT_EQ(c->paletteDisplay, 1u);
+        EXPECT_EQ(owner.PaletteQueries(), 1) << round;
+        EXPECT_NE(c->display, nullptr);
+        EXPECT_NE(c->swatchContext, nullptr);
+        EXPECT_NE(c->paintAreaImage, nullptr);
+        EXPECT_NE(c->rollupPaintAreaImage, nullptr);
+        EXPECT_EQ(ColorUiUseCount(), 1);
+        EXPECT_EQ(EngineUsers(), engine + 1);
+        EXPECT_EQ(ControlsUseCount(), controls + 1);
+        for (int i = 0; i < count; ++i) EXPECT_TRUE(Registered(classes[i].name)) << classes[i].name;
+        ColorUiStopContext(c);
+        EXPECT_EQ(c->display, nullptr);
+        EXPECT_EQ(c->swatchContext, nullptr);
+        EXPECT_EQ(c->paintAreaImage, nullptr);
+        EXPECT_EQ(ColorUiUseCount(), 0);
+        EXPECT_EQ(EngineUsers(), engine);
+        EXPECT_EQ(ControlsUseCount(), controls);
+        for (int i = 0; i < count; ++i) EXPECT_FALSE(Registered(classes[i].name)) << classes[i].name;
+        EXPECT_EQ(ColourLibraryUseCount(), 1) << "the context itself stays";
+    }
+
+    // Beside a context of ColorUiOpen it is one user more, and its stop leaves the other's windows.
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_EQ(ColorUiStartContext(c, nullptr), 1);
+    EXPECT_EQ(ColorUiUseCount(), 2);
+    ColorUiStopContext(c);
+    EXPECT_EQ(ColorUiUseCount(), 1);
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(Registered(classes[i].name)) << classes[i].name;
+    ColorUiStopContext(nullptr);
+    EXPECT_EQ(ColorUiUseCount(), 1);
+    ColourContextDestroy(c);
+    EXPECT_EQ(ColourLibraryUseCount(), 1);
+}
+
+TEST_F(ColourUiTest, AContextWhoseWindowsCannotStartStaysAsItWas)
+{
+    ColourContext* c = ColorUiMakeContext(hostIni_.c_str(), nullptr, 5);
+    ASSERT_NE(c, nullptr);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = ControlsResourceInstance();
+    wc.lpszClassName = COLORCTRL_CLASS_NAME;
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    const size_t blocks = QHeapLiveBlocks();
+    EXPECT_EQ(ColorUiStartContext(c, nullptr), 0);
+    EXPECT_EQ(ColorUiUseCount(), 0);
+    EXPECT_EQ(c->display, nullptr);
+    EXPECT_EQ(QHeapLiveBlocks(), blocks);
+    // Once the name is free again the windows start.
+    UnregisterClassA(COLORCTRL_CLASS_NAME, ControlsResourceInstance());
+    ASSERT_EQ(ColorUiStartContext(c, nullptr), 1);
+    EXPECT_NE(c->display, nullptr);
+    ColorUiStopContext(c);
+    ColourContextDestroy(c);
 }
 
 // ---- colour drop-downs ----

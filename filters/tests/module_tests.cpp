@@ -272,6 +272,99 @@ TEST(Qorva62Module, LoadsUnloadsAndLoadsAgain) {
     EXPECT_TRUE(maker.messages().empty());
 }
 
+namespace {
+
+// The dialogs of this process are cancelled as they show (a message box would be one of them too,
+// and its run would not end as a cancel); how many, in g_dialogsCancelled.
+volatile LONG g_dialogsCancelled = 0;
+volatile LONG g_stopCancelling = 0;
+DWORD WINAPI CancelDialogs(void*) {
+    HWND last = nullptr;
+    while (!g_stopCancelling) {
+        for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w;
+             w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(w, &pid);
+            if (pid != GetCurrentProcessId() || !IsWindowVisible(w) || w == last) continue;
+            PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+            InterlockedIncrement(&g_dialogsCancelled);
+            last = w;
+        }
+        Sleep(20);
+    }
+    return 0;
+}
+
+// The lowest free handle value and the bytes in use in the process's heaps: a leak of a cycle
+// grows them.
+std::pair<uintptr_t, size_t> HandleAndHeap() {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const uintptr_t handle = reinterpret_cast<uintptr_t>(event);
+    CloseHandle(event);
+    std::vector<HANDLE> heaps(64);
+    for (DWORD n; (n = GetProcessHeaps(DWORD(heaps.size()), heaps.data())) != heaps.size();) heaps.resize(n);
+    size_t bytes = 0;
+    for (HANDLE heap : heaps) {
+        PROCESS_HEAP_ENTRY entry{};
+        if (!HeapLock(heap)) continue;
+        while (HeapWalk(heap, &entry))
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) bytes += entry.cbData;
+        HeapUnlock(heap);
+    }
+    return {handle, bytes};
+}
+
+}  // namespace
+
+// A paint program that opens a filter's dialog at each use: loaded, the dialog opened (and
+// cancelled), unloaded, again and again. What the module starts of the window system for its first
+// dialog goes with each unload: no class of it stays registered for the unloaded module (the next
+// load's start would fail on it, with its error box), every dialog opens, and nothing grows.
+// MODULE_CYCLES sets the cycles (default 24), as for the load cycles of every module.
+TEST(Qorva62Module, ADialogAtEachLoadLeavesNothingBehind) {
+    const char* cyclesText = std::getenv("MODULE_CYCLES");
+    const int cycles = std::max(cyclesText ? std::atoi(cyclesText) : 0, 24);
+    MakerHost maker(false);  // as for --dialog: the boxes are not answered for the user
+    Image photo, mask = EllipseMask(128, 96);
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
+    const ImageView maskView(mask);
+    const char* const filters[] = {"Glass", "Vardane", "Pigmora", "Ornavel"};
+    const char* const classes[] = {"VLR60_MruControl", "VLR60_GridPicker", "VLR60_RipImageView", "VLR60_ColorCtrl",
+                                   "VLR60_PALCLASS", "VLR60_Slider", "VLR60_Numbox"};
+    g_dialogsCancelled = g_stopCancelling = 0;
+    HANDLE canceller = CreateThread(nullptr, 0, CancelDialogs, nullptr, 0, nullptr);
+    ASSERT_TRUE(canceller);
+    auto cycle = [&](int n) {
+        auto m = LoadQorva(maker);
+        ASSERT_TRUE(m) << "cycle " << n;
+        const auto instance = static_cast<HINSTANCE>(m->handle());
+        FilterInfo* f = m->Find(filters[n % 4]);
+        ASSERT_TRUE(f) << filters[n % 4];
+        RunOptions opt;
+        opt.mask = &maskView;
+        opt.showDialog = true;
+        opt.bindHost = [&](FilterRecord& r, const ImageView& doc, const ImageView* msk) { maker.BeginRun(r, doc, msk); };
+        f->parameters = nullptr;
+        Image work = photo;
+        const LONG before = g_dialogsCancelled;
+        EXPECT_EQ(RunFilter(*m, *f, work, opt).result, 1) << "cycle " << n << ", " << filters[n % 4];
+        EXPECT_EQ(g_dialogsCancelled, before + 1) << "cycle " << n << ", " << filters[n % 4];
+        ASSERT_TRUE(m->Unload()) << "cycle " << n;
+        WNDCLASSA wc;
+        for (const char* name : classes) EXPECT_FALSE(GetClassInfoA(instance, name, &wc)) << name << ", cycle " << n;
+    };
+    for (int n = 0; n < 4 && !HasFatalFailure(); ++n) cycle(n);
+    const auto before = HandleAndHeap();
+    for (int n = 4; n < cycles && !HasFatalFailure(); ++n) cycle(n);
+    const auto after = HandleAndHeap();
+    g_stopCancelling = 1;
+    WaitForSingleObject(canceller, INFINITE);
+    CloseHandle(canceller);
+    EXPECT_LE(after.first, before.first + 8 * 4) << "handles kept over " << cycles - 4 << " cycles";
+    EXPECT_LE(after.second, before.second + 16384) << "heap memory kept over " << cycles - 4 << " cycles";
+}
+
 TEST(Qorva62Module, GoldenPicturesAndWhatEachFilterLeavesAlone) {
     Image photo;
     std::string error;

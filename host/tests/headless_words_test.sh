@@ -139,7 +139,8 @@ done
 # A run that shows no window starts nothing of Wine's window system: not its desktop process (a
 # quarter of a second, and a process start that a Ctrl-C can catch half made). The prefix's server
 # is kept from here on, as for runs one after the other; each run starts when the desktop that
-# Wine's start-up made has ended.
+# Wine's start-up made has ended. Without a display the desktop process may end again before the
+# run does: Wine's trace of the processes a run starts tells it as well.
 desktop_up() {
     local p
     for p in $(pgrep -f 'explorer.exe'); do
@@ -149,12 +150,21 @@ desktop_up() {
 }
 display=""
 prefix_ready keep
-for module in BrantRGB.8bf NUX3QX_MX.8bf NUX3QX_PX.8bf; do
+# QORVA62's four filters too (Glass and Vardane with a selection, as their maker's program gives).
+printf 'P5\n64 64\n255\n' >"$work/mask.pgm"
+head -c $((64 * 64)) /dev/zero | tr '\0' '\377' >>"$work/mask.pgm"
+for case in BrantRGB.8bf NUX3QX_MX.8bf NUX3QX_PX.8bf QORVA62.8bf:Glass QORVA62.8bf:Vardane QORVA62.8bf:Pigmora \
+            QORVA62.8bf:Ornavel; do
+    module=${case%%:*}
+    args=()
+    [ "$module" = "$case" ] || args=(--filter "${case#*:}" --mask "$(win "$work/mask.pgm")" --fresh)
     for _ in $(seq 1 150); do desktop_up || break; sleep 0.1; done
     desktop_up && { fail "Wine's desktop did not end"; break; }
-    run "$(win "$work/m/$module")" --size 64x48 --out "$out"
-    expect "$module" 0
-    desktop_up && fail "$module, which shows no window, started Wine's desktop"
+    WINEDEBUG=-all,+process run "$(win "$work/m/$module")" "${args[@]}" --size 64x64 --out "$out"
+    started=$(grep -c 'explorer\.exe.*/desktop' <<<"$said")
+    said=$(grep -v ':trace:' <<<"$said")
+    expect "$case" 0
+    { [ "$started" -gt 0 ] || desktop_up; } && fail "$case, which shows no window, started Wine's desktop"
     rm -f "$work/o.png"
 done
 
