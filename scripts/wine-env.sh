@@ -53,15 +53,27 @@ wine_env_start() {
   if [ ! -f "$WINEPREFIX/.suite-ready" ]; then
     echo "wine-env: making Wine's prefix in $WINEPREFIX (once; a minute or two)" >&2
     # A prefix that is not ready is no other run's (they wait for the lock): a server left by a
-    # making cut short goes first, so that its end can be awaited.
+    # making cut short goes first, so that its end can be awaited. One of ours (marked when it was
+    # begun in an empty folder) is begun again from nothing: Wine may take one cut short for made and
+    # never run a program in it. Another prefix (one named by WINEPREFIX_OVERRIDE that Wine made) is
+    # made ready as it is.
     WINE_ENV_CLOSE=$WINE_ENV_MAKING wine_env_quiet wineserver -k || true
-    if ! wine_env_prefix_ready "$keep" "$WINE_ENV_MAKING" || ! wine_env_settings "$WINE_ENV_MAKING"; then
+    local ours=0
+    if [ -f "$WINEPREFIX/.suite-unfinished" ]; then
+      ours=1
+      wine_env_empty_prefix
+    elif [ -z "$(ls -A "$WINEPREFIX" | grep -vx .suite-runs)" ]; then
+      ours=1
+    fi
+    [ "$ours" = 0 ] || : >"$WINEPREFIX/.suite-unfinished"
+    if ! wine_env_prefix_ready "$keep" "$WINE_ENV_MAKING" "$ours" || ! wine_env_settings "$WINE_ENV_MAKING"; then
       exec {WINE_ENV_MAKING}>&-
       WINE_ENV_MAKING=""
       echo "wine-env: Wine could not make its prefix in $WINEPREFIX (three tries)" >&2
       return 1
     fi
     : >"$WINEPREFIX/.suite-ready"
+    rm -f "$WINEPREFIX/.suite-unfinished"
   fi
   exec {WINE_ENV_MAKING}>&-
   WINE_ENV_MAKING=""
@@ -115,11 +127,13 @@ wine_env_quiet() {
 # may not find the system's DLLs ("could not load kernel32.dll"). So the prefix is made first and
 # everything Wine started for it has ended (its server too), and then a program must run in it;
 # three tries. KEEP (seconds; empty: not kept): the server is kept from then on, that long after its
-# last program. LOCK: a lock's file descriptor, which no Wine process may keep.
+# last program. LOCK: a lock's file descriptor, which no Wine process may keep. FRESH=1: the prefix
+# is ours, made from nothing: a try that failed is emptied before the next one.
 wine_env_prefix_ready() {
-  local keep=${1:-} i
+  local keep=${1:-} fresh=${3:-1} i
   local WINE_ENV_CLOSE=${2:-}
   for i in 1 2 3; do
+    [ "$i" -gt 1 ] && [ "$fresh" = 1 ] && wine_env_empty_prefix
     wine_env_quiet env -u DISPLAY "$WINE64" wineboot -i
     wine_env_quiet wineserver -w
     [ -n "$keep" ] && wine_env_quiet wineserver -p"$keep"
@@ -127,6 +141,12 @@ wine_env_prefix_ready() {
     wine_env_quiet wineserver -k
   done
   return 1
+}
+
+# Empties $WINEPREFIX but for the list of runs that use it (see wine_env_start).
+wine_env_empty_prefix() {
+  mkdir -p "$WINEPREFIX"
+  find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .suite-runs -exec rm -rf {} +
 }
 
 # No window manager runs on the virtual display: Wine places its windows itself instead of waiting

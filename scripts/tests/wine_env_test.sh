@@ -92,6 +92,19 @@ expected="kill boot await keep(600) check kill boot await keep(600) check kill b
 ( . "$top/scripts/wine-env.sh"; WINEPREFIX_OVERRIDE="$work/kept" WINE_ENV_HEADLESS=1; wine_env_start; wine_env_stop )
 [ "$(steps)" = "keep(600) " ] || fail "a ready prefix: $(steps)"
 
+# A prefix of ours that a making cut short left is begun again from nothing (Wine may take it for
+# made); one that Wine made for someone else (no mark of ours) is made ready as it is.
+mkdir -p "$work/unfinished" "$work/theirs"
+: >"$work/unfinished/.suite-unfinished"
+echo half >"$work/unfinished/system.reg"
+echo theirs >"$work/theirs/system.reg"
+for p in unfinished theirs; do
+    ( . "$top/scripts/wine-env.sh"; WINEPREFIX_OVERRIDE="$work/$p" WINE_ENV_HEADLESS=1; wine_env_start; wine_env_stop )
+    [ -f "$work/$p/.suite-ready" ] && [ ! -e "$work/$p/.suite-unfinished" ] || fail "$p: not made ready"
+done
+[ -e "$work/unfinished/system.reg" ] && fail "a prefix of ours cut short was not begun again"
+[ "$(cat "$work/theirs/system.reg" 2>/dev/null)" = theirs ] || fail "a prefix not ours was emptied"
+
 # No program ever runs: not ready, and said.
 : >"$STUB_LOG"
 echo 99 >"$work/fails"
