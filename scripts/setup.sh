@@ -70,8 +70,6 @@ fetch_debian_source() {
     if ! fetch_debian_source_now "$package" "$dest"; then
       echo "setup: kept $package $have in ${dest#"$top"/}; the update is tried again next time" >&2
       setup_retry=1
-    elif dpkg --compare-versions "$(debian_source_version "$dest")" lt "$want"; then
-      echo "setup: Debian's sources have $package $(debian_source_version "$dest") only, not yet $want" >&2
     fi
     return 0
   fi
@@ -143,13 +141,15 @@ fetch_debian_source_now() {
     return 1
   fi
   # The newest version first; should one of its files not be served, the newest of each suite.
-  local want unpacked=""
+  local want unpacked="" newest=""
   for want in "$package" $(awk -v p="$package" '{ print p "/" $3 }' "$tmp/targets" | sort -r); do
     rm -rf "$tmp/src" && mkdir "$tmp/src"
     if (cd "$tmp/src" && "${apt[@]}" source "$want" >>"$tmp/log" 2>&1); then
       unpacked="$(find "$tmp/src" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
       [ -n "$unpacked" ] && break
     fi
+    # (the newest version, as the index names it, for the note below)
+    [ -n "$newest" ] || newest="$(sed -n 's/^Get:[0-9]* .* \([^ ]*\) (dsc).*/\1/p; s/^Err:[0-9]* .* \([^ ]*\) (dsc).*/\1/p' "$tmp/log" | head -n 1)"
     echo "setup: $want could not be fetched; trying the next suite" >>"$tmp/log"
   done
   if [ -z "$unpacked" ]; then
@@ -161,6 +161,15 @@ fetch_debian_source_now() {
   local dsc
   dsc="$(find "$tmp/src" -maxdepth 1 -name '*.dsc' | head -n 1)"
   basename "$dsc" .dsc >"$unpacked/.debian-source"
+  if [ "$want" != "$package" ]; then
+    echo "setup: note: the newest source of $package${newest:+ ($newest)} could not be fetched (the archive did not serve its files: $(grep -m 1 '^E: ' "$tmp/log")); the newest of ${want#*/} is used" >&2
+  fi
+  # The same version as the copy kept: the copy stays as it is (nothing to build again).
+  if [ -f "$dest/.debian-source" ] && cmp -s "$dest/.debian-source" "$unpacked/.debian-source"; then
+    rm -rf "$tmp"
+    echo "setup: kept $(cat "$dest/.debian-source")" >&2
+    return 0
+  fi
   # (the unpacked files keep their dates of long ago: a new version is newer for the build too)
   find "$unpacked" -exec touch {} +
   rm -rf "$dest"
