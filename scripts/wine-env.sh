@@ -57,15 +57,16 @@ wine_env_start() {
     # begun in an empty folder) is begun again from nothing: Wine may take one cut short for made and
     # never run a program in it. Another prefix (one named by WINEPREFIX_OVERRIDE that Wine made) is
     # made ready as it is.
-    WINE_ENV_CLOSE=$WINE_ENV_MAKING wine_env_quiet wineserver -k || true
+    # (Debian's Wine writes the name of its servers' folder, "wineserver", into the prefix for any
+    # call, `wineserver -k` too.)
     local ours=0
-    if [ -f "$WINEPREFIX/.suite-unfinished" ]; then
+    if [ -f "$WINEPREFIX/.suite-unfinished" ] ||
+       [ -z "$(ls -A "$WINEPREFIX" | grep -vx -e .suite-runs -e wineserver)" ]; then
       ours=1
-      wine_env_empty_prefix
-    elif [ -z "$(ls -A "$WINEPREFIX" | grep -vx .suite-runs)" ]; then
-      ours=1
+      : >"$WINEPREFIX/.suite-unfinished"
     fi
-    [ "$ours" = 0 ] || : >"$WINEPREFIX/.suite-unfinished"
+    WINE_ENV_CLOSE=$WINE_ENV_MAKING wine_env_quiet wineserver -k || true
+    [ "$ours" = 0 ] || wine_env_empty_prefix
     if ! wine_env_prefix_ready "$keep" "$WINE_ENV_MAKING" "$ours" || ! wine_env_settings "$WINE_ENV_MAKING"; then
       exec {WINE_ENV_MAKING}>&-
       WINE_ENV_MAKING=""
@@ -105,15 +106,17 @@ wine_env_find_wine() {
   export WINE64
 }
 
-# Runs a command with no input or output, in the background of a shell that waits for it, so that a
-# signal the shell traps (a Ctrl-C) runs the trap at once instead of when the command ends. The
-# command's status; a file descriptor named in WINE_ENV_CLOSE is closed for it (a lock: Wine's
-# services, started by the command, would keep it for minutes).
+# Runs a command with no input and its output in the file WINE_ENV_LOG (none when that is empty), in
+# the background of a shell that waits for it, so that a signal the shell traps (a Ctrl-C) runs the
+# trap at once instead of when the command ends. The command's status; a file descriptor named in
+# WINE_ENV_CLOSE is closed for it (a lock: Wine's services, started by the command, would keep it
+# for minutes).
 wine_env_quiet() {
+  local log=${WINE_ENV_LOG:-/dev/null}
   if [ -n "${WINE_ENV_CLOSE:-}" ]; then
-    "$@" </dev/null >/dev/null 2>&1 {WINE_ENV_CLOSE}>&- &
+    "$@" </dev/null >>"$log" 2>&1 {WINE_ENV_CLOSE}>&- &
   else
-    "$@" </dev/null >/dev/null 2>&1 &
+    "$@" </dev/null >>"$log" 2>&1 &
   fi
   WINE_ENV_CHILD=$!
   local status=0
@@ -129,24 +132,34 @@ wine_env_quiet() {
 # three tries. KEEP (seconds; empty: not kept): the server is kept from then on, that long after its
 # last program. LOCK: a lock's file descriptor, which no Wine process may keep. FRESH=1: the prefix
 # is ours, made from nothing: a try that failed is emptied before the next one.
+# A prefix where no program runs is said, with what Wine said (its errors too) at the last try.
 wine_env_prefix_ready() {
-  local keep=${1:-} fresh=${3:-1} i
-  local WINE_ENV_CLOSE=${2:-}
+  local keep=${1:-} fresh=${3:-1} i status=1
+  local WINE_ENV_CLOSE=${2:-} WINE_ENV_LOG
+  WINE_ENV_LOG=$(mktemp /tmp/suite-prefix.XXXXXX)
   for i in 1 2 3; do
     [ "$i" -gt 1 ] && [ "$fresh" = 1 ] && wine_env_empty_prefix
-    wine_env_quiet env -u DISPLAY "$WINE64" wineboot -i
+    : >"$WINE_ENV_LOG"
+    wine_env_quiet env -u DISPLAY WINEDEBUG=-all,err+all "$WINE64" wineboot -i
     wine_env_quiet wineserver -w
     [ -n "$keep" ] && wine_env_quiet wineserver -p"$keep"
-    wine_env_quiet env -u DISPLAY "$WINE64" cmd /c exit && return 0
+    wine_env_quiet env -u DISPLAY WINEDEBUG=-all,err+all "$WINE64" cmd /c exit && { status=0; break; }
+    echo "(a program's exit status: $?)" >>"$WINE_ENV_LOG"
     wine_env_quiet wineserver -k
   done
-  return 1
+  if [ "$status" != 0 ]; then
+    echo "wine-env: no program runs in the Wine prefix $WINEPREFIX (three tries); Wine said at the last:" >&2
+    tail -n 30 "$WINE_ENV_LOG" >&2
+  fi
+  rm -f "$WINE_ENV_LOG"
+  return "$status"
 }
 
-# Empties $WINEPREFIX but for the list of runs that use it (see wine_env_start).
+# Empties $WINEPREFIX but for the list of runs that use it and the mark of an unfinished prefix (see
+# wine_env_start).
 wine_env_empty_prefix() {
   mkdir -p "$WINEPREFIX"
-  find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .suite-runs -exec rm -rf {} +
+  find "$WINEPREFIX" -mindepth 1 -maxdepth 1 ! -name .suite-runs ! -name .suite-unfinished -exec rm -rf {} +
 }
 
 # No window manager runs on the virtual display: Wine places its windows itself instead of waiting

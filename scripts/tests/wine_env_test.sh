@@ -3,7 +3,7 @@
 # stand-ins for Wine's programs (no Wine runs; the stand-ins log what they are asked):
 # - a prefix made ready: wineboot, the end of everything it started awaited, then a program must
 #   run in it; tried three times; one where no program runs is never taken for ready, and that is
-#   said;
+#   said with Wine's own words;
 # - every server kept is kept for a time, never for ever;
 # - runs side by side in one kept prefix: a run that ends leaves the server to the others; one that
 #   was cancelled ends it only when it is alone;
@@ -46,16 +46,19 @@ case "$*" in
     n=$(cat "$STUB_DIR/fails" 2>/dev/null || echo 0)
     if [ "$n" -gt 0 ]; then
         echo $((n - 1)) >"$STUB_DIR/fails"
+        echo "wine: could not load kernel32.dll, status c0000135" >&2
         exit 1
     fi
     ;;
 esac
 exit 0
 STUB
-# wineserver: -p answers "a server runs already" (2), -k "none ran" (1).
+# wineserver: -p answers "a server runs already" (2), -k "none ran" (1); as Debian's, it writes the
+# name of its servers' folder into the prefix.
 cat >"$work/bin/wineserver" <<'STUB'
 #!/bin/bash
 echo "wineserver $*" >>"$STUB_LOG"
+[ -d "$WINEPREFIX" ] && echo wine-stub >"$WINEPREFIX/wineserver"
 case "$1" in
 -p*) exit 2 ;;
 -k) exit 1 ;;
@@ -99,7 +102,7 @@ mkdir -p "$work/unfinished" "$work/theirs"
 echo half >"$work/unfinished/system.reg"
 echo theirs >"$work/theirs/system.reg"
 for p in unfinished theirs; do
-    ( . "$top/scripts/wine-env.sh"; WINEPREFIX_OVERRIDE="$work/$p" WINE_ENV_HEADLESS=1; wine_env_start; wine_env_stop )
+    ( . "$top/scripts/wine-env.sh"; WINEPREFIX_OVERRIDE="$work/$p" WINE_ENV_HEADLESS=1; wine_env_start; wine_env_stop ) 2>/dev/null
     [ -f "$work/$p/.suite-ready" ] && [ ! -e "$work/$p/.suite-unfinished" ] || fail "$p: not made ready"
 done
 [ -e "$work/unfinished/system.reg" ] && fail "a prefix of ours cut short was not begun again"
@@ -115,7 +118,8 @@ said=$(
     wine_env_stop
 )
 [[ "$said" == *started* ]] && fail "a prefix where no program runs was started"
-[[ "$said" == *"could not make its prefix in $work/broken"* ]] || fail "a prefix where no program runs: said $said"
+[[ "$said" == *"could not make its prefix in $work/broken"* && "$said" == *"could not load kernel32.dll"* ]] ||
+    fail "a prefix where no program runs: said $said"
 [ -f "$work/broken/.suite-ready" ] && fail "a prefix where no program runs was taken for ready"
 [ "$(grep -c wineboot "$STUB_LOG")" -eq 3 ] || fail "a prefix where no program runs: $(grep -c wineboot "$STUB_LOG") tries"
 rm -f "$work/fails"
