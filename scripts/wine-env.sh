@@ -128,8 +128,8 @@ wine_env_quiet() {
 # Makes $WINEPREFIX (whose Wine is $WINE64) ready for programs: Wine makes a prefix for the first
 # program that runs in it, and on a loaded machine a program started while that is still going on
 # may not find the system's DLLs ("could not load kernel32.dll"). So the prefix is made first and
-# everything Wine started for it has ended (its server too), and then a program must run in it;
-# three tries. KEEP (seconds; empty: not kept): the server is kept from then on, that long after its
+# everything Wine started for it has ended (its server too; two minutes at most), and then a program
+# must run in it; three tries. KEEP (seconds; empty: not kept): the server is kept from then on, that long after its
 # last program. LOCK: a lock's file descriptor, which no Wine process may keep. FRESH=1: the prefix
 # is ours, made from nothing: a try that failed is emptied before the next one.
 # A prefix where no program runs is said, with what Wine said (its errors too) at the last try.
@@ -141,7 +141,11 @@ wine_env_prefix_ready() {
     [ "$i" -gt 1 ] && [ "$fresh" = 1 ] && wine_env_empty_prefix
     : >"$WINE_ENV_LOG"
     wine_env_quiet env -u DISPLAY WINEDEBUG=-all,err+all "$WINE64" wineboot -i
-    wine_env_quiet wineserver -w
+    # (not for ever: a program of Wine's start-up that hangs ends with the server)
+    if ! wine_env_quiet timeout 120 wineserver -w; then
+      echo "(Wine's programs had not ended 2 minutes after wineboot: ended)" >>"$WINE_ENV_LOG"
+      wine_env_quiet wineserver -k
+    fi
     [ -n "$keep" ] && wine_env_quiet wineserver -p"$keep"
     wine_env_quiet env -u DISPLAY WINEDEBUG=-all,err+all "$WINE64" cmd /c exit && { status=0; break; }
     echo "(a program's exit status: $?)" >>"$WINE_ENV_LOG"
