@@ -27,17 +27,15 @@ win() { echo "Z:$(echo "$1" | tr / '\\')"; }
 # Wine makes a prefix for the first program that runs in it, and on a loaded machine a program
 # started while that is still going on may not find the system's DLLs ("could not load
 # kernel32.dll"). So the prefix is made first and everything Wine started for it has ended (its
-# server too) before the test starts; a program must then run in it. `prefix_ready keep`: the
-# prefix's server is then kept until the end of the test (Wine starts the next program at once).
+# server too) before the test starts; a program must then run in it (wine_env_prefix_ready, as
+# ./run.sh makes its prefix). `prefix_ready keep`: the prefix's server is then kept, so that Wine
+# starts the next program at once, until TEST_LIB_KEEP_SECONDS (60) after its last program: a test
+# killed outright (CTest's time-out) leaves no server running for ever.
+. "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 prefix_ready() {
-    local i
-    for i in 1 2 3; do
-        env -u DISPLAY "$wine" wineboot -i >/dev/null 2>&1
-        wineserver -w
-        [ "${1:-}" = keep ] && { wineserver -p >/dev/null 2>&1; }
-        env -u DISPLAY "$wine" cmd /c exit >/dev/null 2>&1 && return 0
-        wineserver -k >/dev/null 2>&1
-    done
+    local keep=""
+    [ "${1:-}" = keep ] && keep=${TEST_LIB_KEEP_SECONDS:-60}
+    WINE64=$wine wine_env_prefix_ready "$keep" && return 0
     echo "FAIL: no Wine prefix could be made in $WINEPREFIX"
     exit 1
 }

@@ -13,8 +13,10 @@ fail() {
 prefix_ready
 
 # A fresh prefix knows no configuration: show fails and names the key it looked for.
-out=$("$wine" "$qconfig" show 2>&1 | tr -d '\r')
-[ $? -ne 0 ] || true
+out=$("$wine" "$qconfig" show 2>&1)
+status=$?
+out=$(echo "$out" | tr -d '\r')
+[ "$status" -ne 0 ] || fail "show succeeded before install: $out"
 echo "$out" | grep -q 'HKEY_LOCAL_MACHINE\\SOFTWARE\\Quendal\\Velloran\\7.0' || fail "no warning before install: $out"
 
 "$wine" "$qconfig" install 'C:\Suite\Config' --host 'C:\Suite\Host' || fail "install failed"
