@@ -3,13 +3,19 @@
 # out, on pictures of 0.5, 1, 2, 4, 8 and 24 megapixels, with the time a megapixel at each size, so
 # that a cost that grows faster than the picture shows at once. Not a test: run it by hand.
 #
-#   host/bench_ladder.sh [--repeat N] [--threads N] [--out ppm|png] [--only REGEX] [--sizes LIST]
+#   host/bench_ladder.sh [--repeat N] [--threads N] [--out ppm|png|bmp] [--only REGEX] [--sizes LIST]
+#                        [--work DIR]
 #
 #   --repeat N    runs of each filter at each size; the best is taken (default 3)
 #   --threads N   fhost's threads (default: every core)
-#   --out KIND    the output files' kind: ppm (default; pgm for grey, pam for CMYK) or png
+#   --out KIND    the output files' kind: ppm (default; pgm for grey, pam for CMYK), png or bmp
+#                 (PAM for CMYK with either)
 #   --only REGEX  the filters whose names match (default: all)
 #   --sizes LIST  megapixels, comma-separated (default 0.5,1,2,4,8,24)
+#   --work DIR    where the pictures and outputs are (default: build/bench, on the disk of the
+#                 source tree, as users' files are; a memory file system such as /dev/shm costs
+#                 differently: fhost maps a large Netpbm output, and holds a smaller one in memory
+#                 until it is written, which is faster on a disk and slower in /dev/shm)
 #
 # For each filter, a row a size: the whole run's wall time (best of N), the same less the filter's
 # floor (a whole run on a 64 x 64 picture: Wine's start, loading the module, its settings) a
@@ -26,7 +32,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 
-repeat=3 threads="" kind=ppm only="" sizes="0.5,1,2,4,8,24"
+repeat=3 threads="" kind=ppm only="" sizes="0.5,1,2,4,8,24" parent="$top/build/bench"
 while [ $# -gt 0 ]; do
   case "$1" in
     --repeat) repeat="$2"; shift 2 ;;
@@ -34,14 +40,16 @@ while [ $# -gt 0 ]; do
     --out) kind="$2"; shift 2 ;;
     --only) only="$2"; shift 2 ;;
     --sizes) sizes="$2"; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --work) parent="$2"; shift 2 ;;
+    -h|--help) sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench_ladder: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
-case "$kind" in ppm|png) ;; *) echo "bench_ladder: --out takes ppm or png" >&2; exit 2 ;; esac
+case "$kind" in ppm|png|bmp) ;; *) echo "bench_ladder: --out takes ppm, png or bmp" >&2; exit 2 ;; esac
+mkdir -p "$parent" || { echo "bench_ladder: cannot make the work folder $parent" >&2; exit 2; }
 
 . "$top/scripts/bench-lib.sh"
-bench_fhost ladder
+bench_fhost ladder "$parent"
 fhost() { "$WINE64" "$bin/fhost.exe" "$@"; }
 thread_args=()
 [ -n "$threads" ] && thread_args=(--threads "$threads")
@@ -103,7 +111,7 @@ for mp in "${mps[@]}"; do
 done
 
 out_name() {  # mode -> the output file's name
-  if [ "$kind" = png ] && [ "$1" != cmyk ]; then echo "$work/out.png"; return; fi
+  if [ "$kind" != ppm ] && [ "$1" != cmyk ]; then echo "$work/out.$kind"; return; fi
   case "$1" in grey) echo "$work/out.pgm" ;; cmyk) echo "$work/out.pam" ;; *) echo "$work/out.ppm" ;; esac
 }
 # One filter at one picture: "wall_ms filter_ms worst_wall_ms worst_filter_ms" (the best and the
@@ -136,7 +144,7 @@ run_best() {  # module mode tag extra...
   echo "$bw $bf $ww $wf"
 }
 
-echo "fhost run, whole processes, best of $repeat; threads: ${threads:-every core}; output: $kind"
+echo "fhost run, whole processes, best of $repeat; threads: ${threads:-every core}; output: $kind in $work ($(stat -f -c %T "$work"))"
 [ -r /proc/loadavg ] && echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg) (other work on the machine makes the times vary)"
 status=0
 for f in "${filters[@]}"; do
