@@ -212,6 +212,13 @@ ctrl_attempt() {
         # it (the run went on to its end). Not allowed even there: exit status 0 and no word with
         # the old output (Wine's own handler ran, not fhost's).
         kind="ok wine"
+    elif [ "$mode" = wine64 ] && [ "$at" = starting ] && [ "$status" -eq 139 ] && [[ "$said" == *cancelled* ]] &&
+         [ "$output" = old ] && [ -z "$left" ]; then
+        # fhost had cancelled the run and was ending its process when Wine's own process died of a
+        # segmentation fault: once in some hundreds of Ctrl-Cs in Wine's start-up, under load (a
+        # thread of Wine's start-up killed in the middle of its work). The run's end is fhost's;
+        # ./run.sh tells it as cancelled.
+        kind="ok wine"
     fi
     echo "$kind: $mode, Ctrl-C after $delay ms ($at): exit $status: ${said:-(nothing said)} [output: $output]${left:+ [also left: $left]}" \
         >"$d/verdict"
