@@ -392,13 +392,19 @@ wine_env_fhost() {
     exec {writer}>&-
     wait "$sifter" 2>/dev/null || true
   fi
-  eval "${saved:-trap - INT}"
+  # (The shell's own handling of a Ctrl-C comes back only as this returns: one that comes once fhost
+  # has ended, while its end is looked at, must not end the shell and turn a complete run into a
+  # killed one.)
   if [ "$interrupted" = 1 ] && { [ "$status" = 0 ] || [ "$status" -gt 128 ]; }; then
     [ -n "$sift" ] && rm -rf "$sift"
     # The new output is a new file in the old one's place: then the run was complete.
     [ -n "$out" ] && after=$(stat -L -c %d:%i "$out" 2>/dev/null || true)
-    if [ -n "$after" ] && [ "$after" != "$before" ]; then return 0; fi
+    if [ -n "$after" ] && [ "$after" != "$before" ]; then
+      eval "${saved:-trap - INT}"
+      return 0
+    fi
     echo "fhost: cancelled" >&2
+    eval "${saved:-trap - INT}"
     return 1
   fi
   if [ "$interrupted" = 0 ]; then
@@ -424,6 +430,7 @@ wine_env_fhost() {
     fi
   fi
   [ -n "$sift" ] && rm -rf "$sift"
+  eval "${saved:-trap - INT}"
   return "$status"
 }
 

@@ -9,7 +9,9 @@
 #   was cancelled ends it only when it is alone;
 # - a Ctrl-C while the set-up or Wine's start-up runs (programs that take no notice of it) ends
 #   ./run.sh and ./test.sh at once, with words, and leaves none of their processes, no virtual
-#   display and no throwaway prefix.
+#   display and no throwaway prefix;
+# - a Ctrl-C that comes once fhost has ended, while wine_env_fhost looks at its end, leaves the
+#   complete run complete.
 #
 #   wine_env_test.sh
 set -u
@@ -271,6 +273,32 @@ if command -v Xvfb >/dev/null; then
     [ "$(ls -d /tmp/suite-wine.* 2>/dev/null)" = "$before" ] || fail "test.sh: Ctrl-C in wineboot: a throwaway prefix was left"
 fi
 rm -f "$work/block"
+
+# ---- Ctrl-C once fhost has ended -----------------------------------------------------------------
+# fhost (a stand-in) wrote its output and ended; the Ctrl-C comes while wine_env_fhost looks at how it
+# ended (held there by a stand-in of its look at the server): the run stays complete, exit status 0,
+# the new output, no "cancelled" (the shell once went back to its own handling of a Ctrl-C first, and
+# died of it: exit status 130).
+cat >"$work/fhost-wine" <<'STUB'
+#!/bin/bash
+for a in "$@"; do out=$a; done
+printf 'new\n' >"$out.tmp" && mv "$out.tmp" "$out"
+: >"$STUB_DIR/ended"
+exit 0
+STUB
+chmod +x "$work/fhost-wine"
+printf 'old\n' >"$work/out.png"
+rm -f "$work/ended"
+ctrl_c bash -c '. "$1"; shift
+    wine_env_server() {
+        if [ -e "$STUB_DIR/ended" ]; then echo "$BASHPID" >>"$STUB_DIR/blocked"; sleep 30; fi
+        echo server
+    }
+    WINE64=$STUB_DIR/fhost-wine WINEPREFIX=$STUB_DIR/kept wine_env_fhost fhost.exe run M --out "$1"' - \
+    "$top/scripts/wine-env.sh" "$work/out.png"
+[ "$status" = 0 ] && [ "$(cat "$work/out.png")" = new ] && [[ "$said" != *cancelled* ]] ||
+    fail "a Ctrl-C once fhost had ended: status $status, said: $said, output: $(cat "$work/out.png")"
+nothing_left "a Ctrl-C once fhost had ended"
 
 [ "$failures" -eq 0 ] && echo "PASS"
 [ "$failures" -eq 0 ]
