@@ -177,6 +177,18 @@ group=$!
 finish "$group" "side by side: --dialog without a display"
 status=$?
 [ "$status" = 2 ] || fail "side by side: --dialog without a display: status $status, said: $(cat "$work/refused.said")"
+# Wine keeps one desktop a prefix, and the one the runs above started on a display that cannot be
+# reached has none: a window program of the prefix started within a second or so of their end joins
+# it and can make no window (fhost: "DISPLAY names one that cannot be reached"). The about run waits
+# until it has gone.
+for _ in $(seq 1 300); do
+    desktop=""
+    for p in $(pgrep -f 'explorer\.exe /desktop'); do
+        { tr '\0' '\n' <"/proc/$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && desktop=$p
+    done
+    [ -z "$desktop" ] && break
+    sleep 0.1
+done
 start about "${display:-unset}" run BrantRGB.8bf --about --size 64x64 --out "$work/about.png"
 about=$!
 shown=0
