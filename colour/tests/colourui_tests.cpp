@@ -66,6 +66,17 @@ protected:
         ColorUiSetBaseUnitsSource(nullptr);
         PaletteStoreTest::TearDown();
     }
+    // Another procedure holds the colour control's class name, so that registering it fails, until
+    // FreeTheColourControlsName.
+    void HoldTheColourControlsName()
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = ControlsResourceInstance();
+        wc.lpszClassName = COLORCTRL_CLASS_NAME;
+        ASSERT_NE(RegisterClassA(&wc), 0);
+    }
+    void FreeTheColourControlsName() { UnregisterClassA(COLORCTRL_CLASS_NAME, ControlsResourceInstance()); }
     ColourContext* Open(GfxDisplay* display = nullptr)
     {
         ColourContext* c = ColorUiOpen(hostIni_.c_str(), nullptr, 5, display);
@@ -203,12 +214,7 @@ TEST_F(ColourUiTest, MixingAreaBitmapsWithoutDriveAreTakenInTheCustomFolder)
 
 TEST_F(ColourUiTest, AClassThatCannotBeRegisteredFailsTheOpenAndLeavesNothingRegistered)
 {
-    // Another procedure already holds the colour control's class name.
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = ControlsResourceInstance();
-    wc.lpszClassName = COLORCTRL_CLASS_NAME;
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_NO_FATAL_FAILURE(HoldTheColourControlsName());
     const size_t blocks = QHeapLiveBlocks();
     EXPECT_EQ(Open(), nullptr);
     EXPECT_EQ(ColorUiUseCount(), 0);
@@ -220,7 +226,7 @@ TEST_F(ColourUiTest, AClassThatCannotBeRegisteredFailsTheOpenAndLeavesNothingReg
         EXPECT_FALSE(Registered(classes[i].name)) << classes[i].name;
     }
     // Once the name is free again the next open succeeds.
-    UnregisterClassA(COLORCTRL_CLASS_NAME, ControlsResourceInstance());
+    FreeTheColourControlsName();
     ASSERT_NE(Open(), nullptr);
     EXPECT_EQ(ColorUiUseCount(), 1);
 }
@@ -288,18 +294,14 @@ TEST_F(ColourUiTest, AContextWhoseWindowsCannotStartStaysAsItWas)
 {
     ColourContext* c = ColorUiMakeContext(hostIni_.c_str(), nullptr, 5);
     ASSERT_NE(c, nullptr);
-    WNDCLASSA wc = {};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = ControlsResourceInstance();
-    wc.lpszClassName = COLORCTRL_CLASS_NAME;
-    ASSERT_NE(RegisterClassA(&wc), 0);
+    ASSERT_NO_FATAL_FAILURE(HoldTheColourControlsName());
     const size_t blocks = QHeapLiveBlocks();
     EXPECT_EQ(ColorUiStartContext(c, nullptr), 0);
     EXPECT_EQ(ColorUiUseCount(), 0);
     EXPECT_EQ(c->display, nullptr);
     EXPECT_EQ(QHeapLiveBlocks(), blocks);
     // Once the name is free again the windows start.
-    UnregisterClassA(COLORCTRL_CLASS_NAME, ControlsResourceInstance());
+    FreeTheColourControlsName();
     ASSERT_EQ(ColorUiStartContext(c, nullptr), 1);
     EXPECT_NE(c->display, nullptr);
     ColorUiStopContext(c);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 using namespace fhost;
 using fhost_test::BinPath;
@@ -550,6 +551,32 @@ TEST(Run, TheHostMovesAFewBytesAPixelWhateverThePicturesSize) {
     }
 }
 
+namespace {
+
+// The test filter's run over `before` into the file `path` through the file's row store, as fhost's
+// run command makes it: the store begun (BeginImageFileRows, `budget`), the run into it, its end
+// and the file committed. `begun` looks at the store before the run.
+void RunIntoFile(PluginModule& m, const Image& before, const std::string& path, size_t budget,
+                 const std::function<void(RowStore&)>& begun = nullptr) {
+    std::string error;
+    AtomicFileWriter out;
+    ASSERT_TRUE(out.Open(path, error)) << error;
+    Image shape = before;
+    shape.pixels.clear();
+    auto rows = BeginImageFileRows(path, shape, out, false, budget);
+    ASSERT_TRUE(rows);
+    if (begun) begun(*rows);
+    RunOptions opt;
+    opt.original = before.pixels.data();
+    opt.store = rows.get();
+    const RunResult r = RunFilter(m, m.filters()[0], shape, opt);
+    ASSERT_EQ(r.result, 0) << r.hostError;
+    ASSERT_TRUE(rows->Finish(error)) << error;
+    ASSERT_TRUE(out.Commit(error)) << error;
+}
+
+}  // namespace
+
 // The result of a filter that walks the picture in tiles of one plane (as the Gaussian's column pass
 // asks for columns once its row pass wrote every row) goes to a PNG file deflated once, when the
 // file is written, as is that of one that writes bands of rows in order, or the whole picture in
@@ -571,20 +598,8 @@ TEST(Run, APngResultIsDeflatedOnce) {
         ASSERT_EQ(RunFilter(*m, m->filters()[0], expect, RunOptions()).result, 0);
         std::string error;
         ASSERT_TRUE(SaveImageFile(dir + "\\saved.png", expect, error)) << error;
-        AtomicFileWriter out;
-        ASSERT_TRUE(out.Open(dir + "\\out.png", error)) << error;
-        Image shape = before;
-        shape.pixels.clear();
         const uint64_t deflated = PngBytesDeflated();
-        auto rows = BeginImageFileRows(dir + "\\out.png", shape, out, false);
-        ASSERT_TRUE(rows);
-        RunOptions opt;
-        opt.original = before.pixels.data();
-        opt.store = rows.get();
-        const RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
-        ASSERT_EQ(r.result, 0) << r.hostError;
-        ASSERT_TRUE(rows->Finish(error)) << error;
-        ASSERT_TRUE(out.Commit(error)) << error;
+        ASSERT_NO_FATAL_FAILURE(RunIntoFile(*m, before, dir + "\\out.png", kRowsInMemory));
         EXPECT_EQ(PngBytesDeflated() - deflated, uint64_t(before.rowBytes() + 1) * before.height);
         std::vector<unsigned char> want, got;
         ASSERT_TRUE(ReadFileBytes(dir + "\\saved.png", want, 64 << 20, error)) << error;
@@ -612,21 +627,10 @@ TEST(Run, ARawFileResultIsTheSameHeldInMemoryOrMapped) {
         ASSERT_EQ(RunFilter(*m, m->filters()[0], expect, RunOptions()).result, 0);
         for (size_t budget : {kRowsInMemory, size_t(1) << 20}) {
             SCOPED_TRACE(std::string(c.steer) + (budget == kRowsInMemory ? " held in memory" : " mapped"));
+            ASSERT_NO_FATAL_FAILURE(RunIntoFile(*m, before, dir + "\\out.ppm", budget, [&](RowStore& rows) {
+                EXPECT_EQ(rows.Rows() != nullptr, budget != kRowsInMemory);
+            }));
             std::string error;
-            AtomicFileWriter out;
-            ASSERT_TRUE(out.Open(dir + "\\out.ppm", error)) << error;
-            Image shape = before;
-            shape.pixels.clear();
-            auto rows = BeginImageFileRows(dir + "\\out.ppm", shape, out, false, budget);
-            ASSERT_TRUE(rows);
-            EXPECT_EQ(rows->Rows() != nullptr, budget != kRowsInMemory);
-            RunOptions opt;
-            opt.original = before.pixels.data();
-            opt.store = rows.get();
-            const RunResult r = RunFilter(*m, m->filters()[0], shape, opt);
-            ASSERT_EQ(r.result, 0) << r.hostError;
-            ASSERT_TRUE(rows->Finish(error)) << error;
-            ASSERT_TRUE(out.Commit(error)) << error;
             Image got;
             ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.ppm", got, error)) << error;
             EXPECT_TRUE(got.pixels == expect.pixels);
