@@ -109,9 +109,10 @@ bool OrnavelParamsUsable(const OrnavelParams* block) {
     for (double v : {block->previewScale[0], block->previewScale[1], block->aspect})
         if (!std::isfinite(v)) return false;
     // Fractions out of their ranges would place the cell elsewhere in the source, or shift the tile
-    // by an offset no pixel count holds. (Each test below is false for a NaN.)
+    // by an offset no pixel count holds; a box with no height or no width (an edge on the one across
+    // from it) holds nothing to tile. (Each test below is false for a NaN.)
     const double* f = block->areaFractions;
-    auto edges = [](double low, double high) { return 0 <= low && low <= high && high <= 1 + kOrnavelAreaSlack; };
+    auto edges = [](double low, double high) { return 0 <= low && low < high && high <= 1 + kOrnavelAreaSlack; };
     if (!edges(f[0], f[2]) || !edges(f[1], f[3])) return false;
     if (!(std::fabs(f[4]) <= kOrnavelMostShear)) return false;
     for (double offset : block->offsetFractions)

@@ -113,10 +113,12 @@ void AreaFromFractions(const double fractions[5], double out[5], double width, d
 void OrnavelFlipArea(OrnavelParams* block);
 // The block's opacity held to 1-100.
 int32_t OrnavelOpacityOf(const OrnavelParams* block);
-// The ranges of the block's fractions. The patch's box lies in the source, its edges in order: 0
-// to 1 of the source's height and width, with the slack of one pixel of the smallest source (14
-// pixels a side) past the far edges, where the dialog's rounding of the box to whole pixels, edge
-// and size each, may put them. The shear, over the patch height, is at most the patch's width
+// The ranges of the block's fractions. The patch's box lies in the source, its edges in order and
+// apart (the dialog rounds the box to a pixel of the source at least, either way; on a smaller
+// source, say another picture, it may span less than a pixel, which the run widens to the least
+// cell): 0 to 1 of the source's height and width, with the slack of one pixel of the smallest
+// source (14 pixels a side) past the far edges, where the dialog's rounding of the box to whole
+// pixels, edge and size each, may put them. The shear, over the patch height, is at most the patch's width
 // (the dialog keeps it so), itself at most the widest source (32767 pixels), over the least patch
 // height (10 pixels), either way. The offset moves the tile by at most the largest tile (32767
 // pixels) over the least filter area (50 pixels), either way.
@@ -125,7 +127,7 @@ constexpr double kOrnavelMostShear = 32767.0 / 10;
 constexpr double kOrnavelMostOffset = 32767.0 / 50;
 // Whether a run can use the block's values: a symmetry type of 1 to 17, a blend mode of 1 to 9, an
 // opacity of 1 to 100, a feather percent of 0 to 100, a source kind of 1 or 2, area, shear and
-// offset fractions within their ranges above, scale and aspect finite numbers (a NaN would pass
+// offset fractions within their ranges above (a box with some height and width), scale and aspect finite numbers (a NaN would pass
 // every size test as false and place the cell nowhere), and a source path that ends inside its
 // field.
 bool OrnavelParamsUsable(const OrnavelParams* block);

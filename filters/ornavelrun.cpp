@@ -402,6 +402,10 @@ void OrnavelResetEngineState(FilterRecord* record) {
 
 int OrnavelPrepare(FilterRecord* record) {
     g_filterModule.currentRecord = record;
+    // An area too small is said first, whatever the block holds: the defaults of an area under 3
+    // pixels a side give a box of no height, which is no damage of the user's settings.
+    const Rect16& r = record->filterRect;
+    if (r.right - r.left < kOrnavelLeastArea || r.bottom - r.top < kOrnavelLeastArea) return AreaTooSmall(record);
     // Values no run can use are refused as the block is read, with their own message: a cell
     // placed by NaN fractions would otherwise be taken for an image too small.
     const OrnavelParams* block = OrnavelParamsOf(record);
@@ -411,8 +415,6 @@ int OrnavelPrepare(FilterRecord* record) {
         OrnavelError(text);
         return kResultBlockReported;
     }
-    const Rect16& r = record->filterRect;
-    if (r.right - r.left < kOrnavelLeastArea || r.bottom - r.top < kOrnavelLeastArea) return AreaTooSmall(record);
     OrnavelBudget();
     g_ornavel.lastResult = 0;
     return 0;

@@ -1429,11 +1429,11 @@ TEST(Qorva62Cli, OrnavelRefusesASourceFileItCannotRead) {
 
 // Ornavel's kept settings with a value outside its range (a blend mode, an opacity, a feather
 // percent, a source kind none of the dialog's choices gives, area, offset or shear fractions out
-// of reach) are refused as damaged: the run says so, answers that it told the user, writes no
-// picture and leaves the kept settings as they were, byte for byte. (An unknown blend mode used to
+// of reach, an area of no height or width) are refused as damaged: the run says so, answers that
+// it told the user, writes no picture and leaves the kept settings as they were, byte for byte. (An unknown blend mode used to
 // leave the picture as it was with exit status 0, source kind 7 was taken for the image, opacity 0
-// ran at 1 and was written back so, area fractions of 1e9 tiled from another place, and an offset
-// fraction of 1e300 was run and written back as 0.)
+// ran at 1 and was written back so, area fractions of 1e9 tiled from another place, an offset
+// fraction of 1e300 was run and written back as 0, and an area of no height gave a striped tile.)
 TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
     std::string dir = fhost_test::TempDir("q62ornranges"), error;
     const std::string module = Quote(BinPath("QORVA62.8bf")), photo = Quote(DataPath("photo.png"));
@@ -1456,6 +1456,8 @@ TEST(Qorva62Cli, OrnavelRefusesKeptValuesOutOfTheirRanges) {
         {"area fractions of 1e9", [](OrnavelParams& b) { b.areaFractions[2] = b.areaFractions[3] = 1e9; }},
         {"an offset fraction of 1e300", [](OrnavelParams& b) { b.offsetFractions[0] = 1e300; }},
         {"a shear fraction of -1e9", [](OrnavelParams& b) { b.symmetryType = 1, b.areaFractions[4] = -1e9; }},
+        {"a kept area of no height", [](OrnavelParams& b) { b.areaFractions[2] = b.areaFractions[0]; }},
+        {"a kept area of no width", [](OrnavelParams& b) { b.areaFractions[1] = b.areaFractions[3]; }},
     };
     const std::string out = dir + "\\o.png";
     for (const Case& c : cases) {

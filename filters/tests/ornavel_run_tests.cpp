@@ -20,6 +20,7 @@
 #include "filters/fltdlg.h"
 #include "filters/ornavel.h"
 #include "filters/ornavelrun.h"
+#include "filters/ornvdlg.h"
 #include "filters/symmetry.h"
 #include "filters/tileblend.h"
 #include "filters/tileengine.h"
@@ -170,7 +171,8 @@ TEST_F(OrnavelRun, SmallAreasAreRefusedAtPrepare) {
         int w, h;
         int16_t result;
     };
-    for (const Case& c : {Case{49, 200, 9993}, Case{200, 49, 9993}, Case{49, 49, 9993}, Case{50, 50, 0}}) {
+    // (Under 3 pixels a side the defaults' box has no height: still the area is what is said.)
+    for (const Case& c : {Case{49, 200, 9993}, Case{200, 49, 9993}, Case{49, 49, 9993}, Case{2, 2, 9993}, Case{50, 50, 0}}) {
         TestHost host(c.w + 10, c.h + 10, 3);
         host.SetFilterRect(5, 5, 5 + c.w, 5 + c.h);
         ShownBoxes().clear();
@@ -464,6 +466,16 @@ TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
         {"a left edge of -1e-9", [](OrnavelParams* b) { b->areaFractions[1] = -1e-9; }, false},
         {"a bottom above the top", [](OrnavelParams* b) { std::swap(b->areaFractions[0], b->areaFractions[2]); },
          false},
+        // A box of no height or no width holds nothing to tile; one of less than a pixel of this
+        // source (the dialog's box on a larger picture) is some area, and runs as the least cell.
+        {"a bottom on the top", [](OrnavelParams* b) { b->areaFractions[2] = b->areaFractions[0]; }, false},
+        {"a right on the left", [](OrnavelParams* b) { b->areaFractions[3] = b->areaFractions[1]; }, false},
+        {"a box of a tenth of a pixel",
+         [](OrnavelParams* b) {
+             b->areaFractions[2] = b->areaFractions[0] + 0.1 / 80;
+             b->areaFractions[3] = b->areaFractions[1] + 0.1 / 100;
+         },
+         true},
         // The shear (type 1 alone has one) at its reach either way, and past it.
         {"the largest shear", [](OrnavelParams* b) { b->symmetryType = 1, b->areaFractions[4] = kOrnavelMostShear; },
          true},
@@ -498,6 +510,34 @@ TEST_F(OrnavelRun, BlockValuesOutsideTheirRanges) {
             EXPECT_EQ(ShownBoxes().size(), 1u) << c.what;  // the user is told why
             EXPECT_EQ(h.host.image, h.before.pixels) << c.what;
         }
+    }
+}
+
+// What the dialog's OK writes always has some height and width: the box is at least a pixel of the
+// source preview either way, and the preview never magnifies, so at least a pixel of the source.
+// The smallest outline there is (every point in one spot), on a preview at 1:1 and on one a
+// fifth of the source, of the image or of a source file's area, gives a block a run takes.
+TEST_F(OrnavelRun, TheDialogWritesNoBoxOfNoHeightOrWidth) {
+    struct Case { const char* what; uint32_t kind; double scale; };
+    for (const Case& c : {Case{"the image at 1:1", kOrnavelSourceImage, 1.0}, Case{"the image", kOrnavelSourceImage, 0.2},
+                          Case{"a file's area", kOrnavelSourceFile, 0.2}}) {
+        SCOPED_TRACE(c.what);
+        TestHost host(1000, 700, 3);
+        OrnavelParams b{};
+        OrnavelDefaults(&host.rec, &b);
+        b.sourceKind = c.kind;
+        b.sourceArea = OrnavelRect{100, 50, 600, 450};
+        const int32_t w = c.kind == kOrnavelSourceFile ? 500 : 1000, h = c.kind == kOrnavelSourceFile ? 400 : 700;
+        b.previewScale[0] = b.previewScale[1] = c.scale;
+        b.previewRect = OrnavelRect{3, 3, 3 + int32_t(w * c.scale), 3 + int32_t(h * c.scale)};
+        b.pointCount = 5;
+        for (OrnavelPoint& p : b.outline) p = OrnavelPoint{b.previewRect.right - 1, b.previewRect.bottom - 1};
+        OrnavelOutlineToGeometry(&b, nullptr, 0);
+        EXPECT_LT(b.areaFractions[0], b.areaFractions[2]);
+        EXPECT_LT(b.areaFractions[1], b.areaFractions[3]);
+        EXPECT_GE((b.areaFractions[2] - b.areaFractions[0]) * h, 1.0 - 1e-9);
+        EXPECT_GE((b.areaFractions[3] - b.areaFractions[1]) * w, 1.0 - 1e-9);
+        EXPECT_TRUE(OrnavelParamsUsable(&b));
     }
 }
 
