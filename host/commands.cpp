@@ -2,6 +2,7 @@
 
 #include "faults.h"
 #include "files.h"
+#include "image_decode.h"
 #include "image_files.h"
 #include "module.h"
 #include "progress.h"
@@ -33,6 +34,15 @@ int Fail(const std::string& message) {
 // A line for the user about what became of a file's contents (16-bit samples, transparency).
 void Note(const std::string& note) {
     if (!note.empty()) std::fprintf(stderr, "fhost: note: %s\n", note.c_str());
+}
+
+// What the user is told once a file was read (`read`) or refused: a setting of the host's that the
+// reading could not use (said once in the process, before the refusal's words), and what became
+// of the file's samples. Returns `read`.
+bool NoteRead(bool read, const std::string& path, const Image& image) {
+    Note(TakeSettingNote());
+    if (read) Note(ReadNote(path, image));
+    return read;
 }
 
 std::string BaseName(const std::string& path) {
@@ -72,13 +82,59 @@ bool TakeOriginalPixels(Prepared& p, std::string& error) {
     return true;
 }
 
+std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+// The sample picture's size without --in: --size, or the command's own; false when --size says
+// none (Prepare says so).
+bool SampleSize(const Args& a, int wh[2]) {
+    const bool bench = a.command == "bench";
+    wh[0] = bench ? 2000 : 640;
+    wh[1] = bench ? 1500 : 480;
+    std::string size = a.size;
+    std::replace(size.begin(), size.end(), 'x', ',');
+    return size.empty() || (ParseInts(size, wh, 2) && ImageSizeInRange(wh[0], wh[1]));
+}
+
+// Whether the filter rectangle selects some pixel of an image of this size: false, with the words,
+// for one that is empty (or reversed) or lies wholly outside the image, which the user is told as a
+// mistake of the command line. One partly outside is cut to the image by the run.
+bool RectSelectsAPixel(const int r[4], int width, int height, std::string& error) {
+    const std::string rect = "--rect " + std::to_string(r[0]) + "," + std::to_string(r[1]) + "," +
+                             std::to_string(r[2]) + "," + std::to_string(r[3]);
+    if (r[2] <= r[0] || r[3] <= r[1]) {
+        error = rect + " holds no pixel: R must be more than L and B more than T (R and B are the first column and "
+                       "row past it); the image is " + SizeText(width, height) + " pixels";
+        return false;
+    }
+    if (r[2] <= 0 || r[3] <= 0 || r[0] >= width || r[1] >= height) {
+        error = rect + " lies outside the image, which is " + SizeText(width, height) + " pixels (--rect 0,0," +
+                std::to_string(width) + "," + std::to_string(height) + " is all of it)";
+        return false;
+    }
+    return true;
+}
+
+// --rect, read and held against the image's size before the module is loaded: the size of the input
+// file from its header, or the sample picture's. (Where the header cannot be read, the reading of
+// the file says why, and the rectangle is held against the image read.)
+bool CheckRect(const Args& a, RunOptions& opt, std::string& error) {
+    if (a.rect.empty() || a.about) return true;
+    if (!ParseInts(a.rect, opt.rect, 4)) {
+        error = "--rect needs L,T,R,B";
+        return false;
+    }
+    opt.haveRect = true;
+    int wh[2];
+    if (a.in.empty() ? !SampleSize(a, wh) : !ReadImageFileSize(a.in, wh[0], wh[1])) return true;
+    return RectSelectsAPixel(opt.rect, wh[0], wh[1], error);
+}
+
 // Whether the mask selects some pixel of the filter rectangle (the whole image without --rect).
 bool SelectsAPixel(const ImageView& mask, const RunOptions& opt) {
     int left = 0, top = 0, right = mask.width, bottom = mask.height;
-    if (opt.haveRect) {
+    if (opt.haveRect) {  // (one that selects a pixel: see RectSelectsAPixel)
         left = std::clamp(opt.rect[0], 0, mask.width), top = std::clamp(opt.rect[1], 0, mask.height);
         right = std::clamp(opt.rect[2], 0, mask.width), bottom = std::clamp(opt.rect[3], 0, mask.height);
-        if (right <= left || bottom <= top) return true;  // (the run says what is wrong with the rectangle)
     }
     for (int y = top; y < bottom; ++y) {
         const uint8_t* row = mask.row(y);
@@ -98,6 +154,7 @@ bool CheckMode(const Args& a, const FilterInfo& filter, Mode mode, std::string& 
 // `mapOnly`: a raw input file whose pixels the image keeps as they stand is only mapped; the image
 // then has no pixels of its own (see TakeOriginalPixels).
 bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = false) {
+    RunOptions& opt = p.options;
     // The modules' worker pools read the thread count from the environment when they start.
     if (!a.threads.empty()) SetEnvironmentVariableA("FILTER_THREADS", a.threads.c_str());
     // A dialog or an about box needs a display: without one (or with one that cannot be reached)
@@ -107,6 +164,9 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
                 (a.dialog ? "dialog" : "about box") + ", and " + WhyNoDisplay();
         return false;
     }
+    // A filter rectangle that selects no pixel is the user's mistake, found before the module is
+    // loaded (and so before any work).
+    if (!CheckRect(a, opt, error)) return false;
     p.module = PluginModule::Load(a.module, error);
     if (!p.module) return false;
     // The module's message boxes that cannot be shown have their words on the terminal.
@@ -130,7 +190,6 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
         }
     }
     const FilterInfo& filter = *p.filter;
-    RunOptions& opt = p.options;
     Mode mode = Mode::RGB;
     const bool haveMode = !a.mode.empty();
     if (haveMode && !ParseMode(a.mode, mode)) {
@@ -140,11 +199,8 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
     if (!a.about) {
         if (haveMode && !CheckMode(a, filter, mode, error)) return false;
         if (a.in.empty()) {
-            const bool bench = a.command == "bench";
-            int wh[2] = {bench ? 2000 : 640, bench ? 1500 : 480};
-            std::string size = a.size;
-            std::replace(size.begin(), size.end(), 'x', ',');
-            if (!size.empty() && (!ParseInts(size, wh, 2) || !ImageSizeInRange(wh[0], wh[1]))) {
+            int wh[2];
+            if (!SampleSize(a, wh)) {
                 error = "--size needs WIDTHxHEIGHT (1..30000 each)";
                 return false;
             }
@@ -159,11 +215,9 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
                 return false;
             }
         } else if (haveMode) {
-            if (!LoadImageFile(a.in, mode, p.image, error, &p.original)) return false;
-            Note(ReadNote(a.in, p.image));
+            if (!NoteRead(LoadImageFile(a.in, mode, p.image, error, &p.original), a.in, p.image)) return false;
         } else {
-            if (!LoadImageFileAsIs(a.in, p.image, error, &p.original, mapOnly)) return false;
-            Note(ReadNote(a.in, p.image));
+            if (!NoteRead(LoadImageFileAsIs(a.in, p.image, error, &p.original, mapOnly), a.in, p.image)) return false;
             const bool grey = p.image.mode == Mode::RGB &&
                               (p.image.pixels.empty() && p.original.data
                                    ? HoldsOnlyGrey(p.original.data, size_t(p.image.width) * p.image.height)
@@ -186,23 +240,18 @@ bool Prepare(const Args& a, Prepared& p, std::string& error, bool mapOnly = fals
         // The file's pixels stand for the image as it was before the run: no copy of it is kept.
         opt.original = p.original.data;
         if (!a.mask.empty()) {
-            if (!LoadMaskFile(a.mask, p.mask, error, &p.maskFile)) return false;
-            Note(ReadNote(a.mask, p.mask));
+            if (!NoteRead(LoadMaskFile(a.mask, p.mask, error, &p.maskFile), a.mask, p.mask)) return false;
             if (p.mask.width != p.image.width || p.mask.height != p.image.height) {
-                error = "the mask " + a.mask + " is not the size of the image";
+                error = "the mask " + a.mask + " is " + SizeText(p.mask.width, p.mask.height) +
+                        " pixels, not the size of the image (" + SizeText(p.image.width, p.image.height) + " pixels)";
                 return false;
             }
             p.maskView = ImageView(p.mask, p.mask.pixels.empty() ? p.maskFile.data : p.mask.pixels.data());
             opt.mask = &p.maskView;
         }
         TimingMark("read input");
-        if (!a.rect.empty()) {
-            if (!ParseInts(a.rect, opt.rect, 4)) {
-                error = "--rect needs L,T,R,B";
-                return false;
-            }
-            opt.haveRect = true;
-        }
+        // (Held against the image read too: its header may have been out of reach before.)
+        if (opt.haveRect && !RectSelectsAPixel(opt.rect, p.image.width, p.image.height, error)) return false;
         // A selection with nothing in it is refused, as a paint program says that no pixels are
         // selected rather than run the filter for nothing.
         if (opt.mask && !SelectsAPixel(*opt.mask, opt)) {
@@ -311,6 +360,12 @@ int Run(const Args& a, Prepared& p, bool& written) {
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
     out.CompletesRun();  // (a Ctrl-C cancels the run until the output is renamed over the old one)
     if (!Prepare(a, p, error, true)) return Fail(error);
+    // A file whose size is known before the run (Netpbm) that the disk has not the room for is
+    // refused before the work, not found when it is written at the end.
+    if (!a.about) {
+        const uint64_t bytes = ImageFileBytes(a.out, p.image);
+        if (bytes && !out.HasRoomFor(bytes, error)) return Fail(error);
+    }
     // The result goes to the output file as the filter writes it, where the file can take it so (a
     // raw file that holds the picture as it stands; PNG, unless the run keeps the result to a
     // selection, which reads it back): the filter reads the input's pixels (a raw input file's where
@@ -361,7 +416,7 @@ int Run(const Args& a, Prepared& p, bool& written) {
     if (outRows ? !outRows->Finish(error) || !out.Commit(error) : !SaveImageFile(a.out, p.image, out, error))
         return Fail(error);
     written = true;
-    Note(WriteNote(a.out, p.image));  // (the input's transparency went along in p.image.alpha)
+    for (const std::string& note : WriteNotes(a.out, p.image)) Note(note);  // (its alpha is the input's)
     TimingMark("write output");
     if (TimingOn()) {
         const uint64_t copied = PixelBytesCounted();

@@ -139,24 +139,52 @@ uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
     return bytes;
 }
 
-// The host's limit on the coefficient arrays of a file of `size` bytes; set: FHOST_JPEG_MEMORY was.
-uint64_t CoefficientLimit(size_t size, bool& set) {
-    set = false;
-    if (const char* text = std::getenv("FHOST_JPEG_MEMORY")) {
-        char* end = nullptr;
-        const unsigned long long megabytes = std::strtoull(text, &end, 10);
-        if (end != text && *end == '\0' && megabytes > 0 && megabytes < (uint64_t(1) << 40)) {
-            set = true;
-            return megabytes << 20;
-        }
-    }
-    return std::max(kCoefficientBytes, kCoefficientsPerByte * uint64_t(size));
-}
-
 std::string Megabytes(uint64_t bytes) { return std::to_string((bytes + (uint64_t(1) << 20) - 1) >> 20) + " MB"; }
 
 std::string Kilobytes(uint64_t bytes) {
     return bytes < 1024 ? std::to_string(bytes) + " bytes" : std::to_string((bytes + 512) / 1024) + " KB";
+}
+
+// The most megabytes FHOST_JPEG_MEMORY may name (their bytes must fit in 64 bits).
+constexpr uint64_t kMostMegabytes = (uint64_t(1) << 40) - 1;
+
+// What the host says once in the process about a FHOST_JPEG_MEMORY it cannot use (TakeSettingNote).
+std::string g_settingNote;
+bool g_settingNoted = false;
+
+// The host's limit on the coefficient arrays of a file of `size` bytes; set: FHOST_JPEG_MEMORY was.
+// A value that names no number of megabytes the host can use is said (once), and the host's own
+// limit is used in its place. (An empty one counts as unset.)
+uint64_t CoefficientLimit(size_t size, bool& set) {
+    set = false;
+    const uint64_t own = std::max(kCoefficientBytes, kCoefficientsPerByte * uint64_t(size));
+    const char* text = std::getenv("FHOST_JPEG_MEMORY");
+    if (!text || !*text) return own;
+    uint64_t megabytes = 0;
+    bool digits = true, tooMany = false;
+    for (const char* p = text; *p && digits; ++p) {
+        digits = *p >= '0' && *p <= '9';
+        if (digits && !tooMany) {
+            megabytes = megabytes * 10 + uint64_t(*p - '0');
+            tooMany = megabytes > kMostMegabytes;
+        }
+    }
+    if (digits && !tooMany && megabytes > 0) {
+        set = true;
+        return megabytes << 20;
+    }
+    if (!g_settingNoted) {
+        g_settingNoted = true;
+        std::string shown(text);
+        if (shown.size() > 40) shown = shown.substr(0, 40) + "...";
+        g_settingNote = "FHOST_JPEG_MEMORY=" + shown +
+                        (digits && tooMany ? " is more megabytes than the host can count (at most " +
+                                                 std::to_string(kMostMegabytes) + ")"
+                                           : std::string(" is not a number of megabytes (a whole number, 1 or more)")) +
+                        "; the host's own limit is used instead: " + Megabytes(own) + " for a file of " +
+                        Kilobytes(size);
+    }
+    return own;
 }
 
 // Whether the data after the first scan's header (`bits` of it) can hold a Huffman-coded picture.
@@ -358,6 +386,12 @@ bool DataHolds(const uint8_t* data, size_t size, std::string& error) {
 }
 
 }  // namespace
+
+std::string TakeSettingNote() {
+    std::string note;
+    note.swap(g_settingNote);
+    return note;
+}
 
 bool JpegDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error) {
     if (size > 0x7FFFFFFFu) {  // (the memory source takes an unsigned long)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace fhost {
@@ -124,6 +125,22 @@ bool DeleteOnClose(HANDLE h, bool on) {
 // "permission denied").
 constexpr ULONGLONG kHeldWaitMs = 5000;
 ULONGLONG g_heldWaitMs = kHeldWaitMs;
+
+// ---- The room on the disk ----------------------------------------------------------------------
+FreeSpaceProbe g_freeSpaceProbe = nullptr;
+
+bool SystemFreeSpace(const std::string& folder, uint64_t& bytes) {
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
+    bytes = available.QuadPart;
+    return true;
+}
+
+// The folder a file is in, as GetDiskFreeSpaceEx takes it (ending with a backslash).
+std::string FolderOfFile(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string(".\\") : path.substr(0, slash + 1);
+}
 
 bool SharingConflict(DWORD e) { return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION; }
 
@@ -368,11 +385,9 @@ uint8_t* AtomicFileWriter::Map(uint64_t size) {
     LARGE_INTEGER written;
     if (!GetFileSizeEx(H(handle_), &written) || written.QuadPart < 0) return nullptr;
     if (size > uint64_t(written.QuadPart)) {
-        const size_t slash = temp_.find_last_of("/\\");
-        const std::string folder = slash == std::string::npos ? std::string(".\\") : temp_.substr(0, slash + 1);
-        ULARGE_INTEGER available;
-        if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr) ||
-            available.QuadPart < size - uint64_t(written.QuadPart) + (uint64_t(64) << 20))
+        uint64_t available = 0;
+        if (!FreeSpace(FolderOfFile(temp_), available) ||
+            available < size - uint64_t(written.QuadPart) + (uint64_t(64) << 20))
             return nullptr;
     }
     LARGE_INTEGER end;
@@ -382,6 +397,18 @@ uint8_t* AtomicFileWriter::Map(uint64_t size) {
     if (!view) return nullptr;
     view_ = static_cast<uint8_t*>(view);
     return view_;
+}
+
+bool AtomicFileWriter::HasRoomFor(uint64_t size, std::string& error) {
+    if (!handle_) return true;
+    LARGE_INTEGER written;
+    uint64_t available = 0;
+    if (!GetFileSizeEx(H(handle_), &written) || written.QuadPart < 0 || size <= uint64_t(written.QuadPart) ||
+        !FreeSpace(FolderOfFile(temp_), available) || available >= size - uint64_t(written.QuadPart))
+        return true;
+    error = "cannot write " + path_ + ": there is not the room for it on the disk: it takes " + ByteCountText(size) +
+            ", and the disk has " + ByteCountText(available) + " free";
+    return false;
 }
 
 bool AtomicFileWriter::Commit(std::string& error) {
@@ -452,6 +479,29 @@ std::string OpenErrorText(unsigned long code, const std::string& path) {
     case ERROR_BAD_NETPATH: return "no such file";
     default: return WriteErrorText(code, path);
     }
+}
+
+bool FreeSpace(const std::string& folder, uint64_t& bytes) {
+    return (g_freeSpaceProbe ? g_freeSpaceProbe : SystemFreeSpace)(folder, bytes);
+}
+
+FreeSpaceProbe SetFreeSpaceProbe(FreeSpaceProbe probe) {
+    const FreeSpaceProbe was = g_freeSpaceProbe;
+    g_freeSpaceProbe = probe;
+    return was;
+}
+
+std::string ByteCountText(uint64_t bytes) {
+    std::string count = std::to_string(bytes);
+    for (size_t at = count.size(); at > 3; at -= 3) count.insert(at - 3, ",");
+    if (bytes < 1024) return count + (bytes == 1 ? " byte" : " bytes");
+    static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    while (value >= 1024 && unit < 3) value /= 1024, ++unit;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+    return std::string(text) + " (" + count + " bytes)";
 }
 
 unsigned long SetHeldFileWait(unsigned long milliseconds) {

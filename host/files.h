@@ -80,6 +80,11 @@ public:
     // Reads back `size` bytes that were written at `offset`; false (without failing the writer)
     // when they cannot be read.
     bool ReadAt(uint64_t offset, void* data, size_t size);
+    // Whether the disk has the room for the file to grow to `size` bytes (the bytes written so far
+    // have theirs). False, with the words ("cannot write PATH: there is not the room for it on the
+    // disk: it takes ..., and the disk has ... free"), when it has not; true when the room cannot be
+    // told (the writes then say what they meet).
+    bool HasRoomFor(uint64_t size, std::string& error);
     // Makes the file `size` bytes long (what was written stays; the rest reads zero) and maps all
     // of it into memory for writing, for the caller to change or fill in before Commit (WriteAt and
     // ReadAt see the same bytes). Null when the file cannot be mapped, or the disk has not the room
@@ -114,6 +119,16 @@ private:
 std::string WriteErrorText(unsigned long code, const std::string& path);
 // What went wrong opening `path` to read it, in words ("no such file", "it is a folder", ...).
 std::string OpenErrorText(unsigned long code, const std::string& path);
+
+// The room on the disk of a folder for new bytes; false when it cannot be told. What the system
+// says (GetDiskFreeSpaceEx), unless a test set an answer of its own: SetFreeSpaceProbe(probe)
+// returns the one before (null: the system's).
+using FreeSpaceProbe = bool (*)(const std::string& folder, uint64_t& bytes);
+bool FreeSpace(const std::string& folder, uint64_t& bytes);
+FreeSpaceProbe SetFreeSpaceProbe(FreeSpaceProbe probe);
+
+// A count of bytes as a user reads it: "2.0 MB (2,100,015 bytes)", "512 bytes".
+std::string ByteCountText(uint64_t bytes);
 
 // How long a file that another handle holds is waited for, when it is to be read or replaced
 // (5 s); the value it had. For tests.

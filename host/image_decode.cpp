@@ -27,6 +27,12 @@ bool ImageBuilder::CheckSize(int64_t width, int64_t height, std::string& error) 
                 " pixels is more than this reader's limit of " + std::to_string(mostPixels_) + " pixels";
         return false;
     }
+    if (sizeOnly_) {
+        sizeFound_ = true;
+        foundWidth_ = width, foundHeight_ = height;
+        error = "(only the size was read)";
+        return false;
+    }
     return true;
 }
 

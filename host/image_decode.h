@@ -32,8 +32,16 @@ public:
         : keepMode_(keepMode), keepAlpha_(keepAlpha), want_(want) {}
 
     // Whether a picture of this size is read: within the host's limits (CheckFileImageSize) and the
-    // builder's own (LimitPixels). False with the reason.
+    // builder's own (LimitPixels). False with the reason; and false once the size is known when the
+    // builder wants only that (SizeOnly).
     bool CheckSize(int64_t width, int64_t height, std::string& error) const;
+    // Only the picture's size is wanted: every reader checks it (CheckSize) as soon as its header
+    // is read, before the work of its data, and the reading ends there. SizeFound then has it.
+    void SizeOnly() { sizeOnly_ = true; }
+    bool SizeFound(int& width, int& height) const {
+        width = int(foundWidth_), height = int(foundHeight_);
+        return sizeFound_;
+    }
     // A lower limit than the host's on the pixels of a picture (the fuzz target's, so that each
     // input costs little); a larger picture is refused as out of range.
     void LimitPixels(uint64_t most) { mostPixels_ = most; }
@@ -78,6 +86,9 @@ private:
     bool keepMode_, keepAlpha_;
     Mode want_;
     uint64_t mostPixels_ = kMaxFilePixels;
+    bool sizeOnly_ = false;
+    mutable bool sizeFound_ = false;
+    mutable int64_t foundWidth_ = 0, foundHeight_ = 0;
     Mode fileMode_ = Mode::RGB;
     bool alpha_ = false;
     bool external_ = false;  // BeginWithout: the rows are elsewhere
@@ -105,6 +116,11 @@ bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
 bool TgaDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
 // PAM, PGM, PPM (raw), plain PBM, PGM and PPM (P1, P2, P3) and raw PBM (P4).
 bool NetpbmDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error, RawRows* raw);
+
+// What a reader has to tell the user about a setting of the host's it could not use (a
+// FHOST_JPEG_MEMORY that names no number of megabytes, in whose place the host's own limit was
+// used), once in the process: the words the first time, then empty. The host prints them as a note.
+std::string TakeSettingNote();
 
 // The message for a file that ends before its picture does.
 extern const char* const kEndsTooEarly;

@@ -149,6 +149,17 @@ bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FileP
     return Load(path, false, Mode::Grey, out, error, pixels, pixels != nullptr, false);
 }
 
+bool ReadImageFileSize(const std::string& path, int& width, int& height) {
+    FileReader file;
+    FileMapping mapping;
+    std::string error;
+    if (!file.Open(path, error) || file.size() == 0 || !mapping.Map(file)) return false;
+    ImageBuilder builder(true, Mode::RGB);
+    builder.SizeOnly();
+    DecodeImage(mapping.data(), size_t(file.size()), builder, error);
+    return builder.SizeFound(width, height);
+}
+
 std::string ReadNote(const std::string& path, const Image& image) {
     if (image.fileSampleBits <= 8) return {};
     return path + " has " + std::to_string(image.fileSampleBits) + "-bit samples; they were reduced to 8 bits";
@@ -159,9 +170,23 @@ bool FileHoldsAlpha(const std::string& path) {
     return ext == "png" || ext == "pam";
 }
 
-std::string WriteNote(const std::string& path, const Image& image) {
-    if (FileHoldsAlpha(path) || !HasTransparency(image.alpha)) return {};
-    return path + " cannot hold transparency; it was dropped";
+std::vector<std::string> WriteNotes(const std::string& path, const Image& image) {
+    std::vector<std::string> notes;
+    if (Extension(path) == "pgm" && image.mode != Mode::Grey)
+        notes.push_back(path + " holds grey only; the " + (image.mode == Mode::RGB ? "RGB" : "CMYK") +
+                        " result was made grey");
+    if (!FileHoldsAlpha(path) && HasTransparency(image.alpha))
+        notes.push_back(path + " cannot hold transparency; it was dropped");
+    return notes;
+}
+
+uint64_t ImageFileBytes(const std::string& path, const Image& image) {
+    const std::string ext = Extension(path);
+    if (ext != "pam" && ext != "pgm" && ext != "ppm") return 0;
+    const Mode mode = ext == "pgm" ? Mode::Grey : ext == "ppm" ? Mode::RGB : image.mode;
+    const bool alpha = ext == "pam" && HasAlphaPlane(image);
+    return NetpbmHeaderText(ext, image.width, image.height, mode, alpha).size() +
+           uint64_t(image.width) * uint64_t(image.height) * uint64_t(PlanesOf(mode) + (alpha ? 1 : 0));
 }
 
 bool WritableImageFile(const std::string& path, std::string& error) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fhost {
 
@@ -45,6 +46,10 @@ bool LoadImageFile(const std::string& path, Mode want, Image& out, std::string& 
 // pixels, `pixels` has them.
 bool LoadMaskFile(const std::string& path, Image& out, std::string& error, FilePixels* pixels = nullptr);
 
+// The size of the picture in an image file, from its header alone (the reading stops there): false
+// when the file cannot be opened or its header read (reading the file says why).
+bool ReadImageFileSize(const std::string& path, int& width, int& height);
+
 // Whether fhost writes files of this name's type (by extension); false with a message saying which.
 bool WritableImageFile(const std::string& path, std::string& error);
 // What a user is told about an image read from `path`: that its 16-bit samples were reduced to 8
@@ -52,13 +57,17 @@ bool WritableImageFile(const std::string& path, std::string& error);
 std::string ReadNote(const std::string& path, const Image& image);
 // Whether a file of this kind (by extension) keeps an image's alpha: PNG and PAM do.
 bool FileHoldsAlpha(const std::string& path);
-// What a user is told about writing `image` to `path`: that the file cannot hold its transparency,
-// which is dropped. Empty when there is nothing to tell (no transparency, or a file that holds it).
-std::string WriteNote(const std::string& path, const Image& image);
+// What a user is told about writing `image` to `path`, a line each: that a PGM file holds grey
+// only, so that a colour result was made grey; that the file cannot hold its transparency, which
+// is dropped. None when nothing is lost.
+std::vector<std::string> WriteNotes(const std::string& path, const Image& image);
+// The bytes of the file that `image` makes at `path` (SaveImageFile, BeginImageFileRows), where they
+// are known before it is written: a Netpbm file's header and samples. 0 for the other kinds.
+uint64_t ImageFileBytes(const std::string& path, const Image& image);
 
 // Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the
 // conversion to RGB. The alpha plane goes into PNG (grey and alpha, RGBA) and PAM (GRAYSCALE_ALPHA,
-// RGB_ALPHA, CMYK_ALPHA) files; the other kinds cannot hold it (see WriteNote). The file is written to a temporary name and renamed over the target.
+// RGB_ALPHA, CMYK_ALPHA) files; the other kinds cannot hold it (see WriteNotes). The file is written to a temporary name and renamed over the target.
 bool SaveImageFile(const std::string& path, const Image& image, std::string& error);
 // The same into `out`, opened on `path` and not yet written to (say before a run, so that an output
 // that cannot be written is found before the work), and committed.

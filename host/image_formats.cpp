@@ -109,9 +109,11 @@ HeaderResult ParseNetpbmHeader(const uint8_t* buf, size_t size, NetpbmHeader& he
         error = "damaged image (MAXVAL " + std::to_string(maxval) + " is outside 1..65535)";
         return HeaderResult::Damaged;
     }
+    // The tuple type says what the samples are; without one, DEPTH does. Another type at a depth
+    // that fits (YCbCr, say) holds samples of another meaning, which the host does not read.
     header.alpha = false;
-    if (depth == 1) header.mode = Mode::Grey;
-    else if (depth == 3) header.mode = Mode::RGB;
+    if (depth == 1 && (tupl == "GRAYSCALE" || tupl == "BLACKANDWHITE" || tupl.empty())) header.mode = Mode::Grey;
+    else if (depth == 3 && (tupl == "RGB" || tupl.empty())) header.mode = Mode::RGB;
     else if (depth == 4 && (tupl == "CMYK" || tupl.empty())) header.mode = Mode::CMYK;
     else if (depth == 2 && (tupl == "GRAYSCALE_ALPHA" || tupl == "BLACKANDWHITE_ALPHA"))
         header.mode = Mode::Grey, header.alpha = true;

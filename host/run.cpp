@@ -739,7 +739,9 @@ RunResult RunFilter(PluginModule& module, FilterInfo& filter, Image& image, cons
 
     if (options.mask && (options.mask->width != image.width || options.mask->height != image.height)) {
         result.result = filterBadParameters;
-        result.hostError = "the mask is not the size of the image";
+        result.hostError = "the mask is " + std::to_string(options.mask->width) + " x " +
+                           std::to_string(options.mask->height) + " pixels, not the size of the image (" +
+                           std::to_string(image.width) + " x " + std::to_string(image.height) + " pixels)";
         return result;
     }
     if (image.width > 32767 || image.height > 32767) {

@@ -7,7 +7,10 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -169,6 +172,8 @@ TEST(Cli, PngFilesAreTheSameForAnyThreadCount) {
 TEST(Cli, RefusesBadInputWithOneClearLine) {
     std::string dir = fhost_test::TempDir("clibad"), error;
     ASSERT_TRUE(WriteFileAtomically(dir + "\\junk.png", "garbage", 7, error));
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.png", GenerateSample(30, 20, Mode::RGB), error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\small.pgm", GenerateSample(10, 5, Mode::Grey), error)) << error;
     std::string mod = Quote(BinPath("TestInvert.8bf"));
     struct Case { std::string args; int status; std::string says; };
     const Case cases[] = {
@@ -189,6 +194,12 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         {"run " + mod + " --mask " + Quote(dir) + " --out " + Quote(dir + "\\o.png"), 2,
          "cannot open " + dir + ": it is a folder"},
         {"run " + mod + " --in " + Quote(dir + "\\junk.png") + " --out " + Quote(dir + "\\o.png"), 2, "not a readable image"},
+        // A mask of another size than the image names both sizes.
+        {"run " + mod + " --in " + Quote(dir + "\\in.png") + " --mask " + Quote(dir + "\\small.pgm") + " --out " +
+             Quote(dir + "\\o.png"),
+         2, "fhost: the mask " + dir + "\\small.pgm is 10 x 5 pixels, not the size of the image (30 x 20 pixels)\n"},
+        {"bench " + mod + " --size 64x48 --mask " + Quote(dir + "\\small.pgm"), 2,
+         "fhost: the mask " + dir + "\\small.pgm is 10 x 5 pixels, not the size of the image (64 x 48 pixels)\n"},
         {"run " + mod + " --filter Nope --out " + Quote(dir + "\\o.png"), 2, "no filter 'Nope'"},
         {"run " + mod + " --mode lab --out " + Quote(dir + "\\o.png"), 2, "unknown mode"},
         {"run " + mod + " --rect 1,2,3 --out " + Quote(dir + "\\o.png"), 2, "--rect needs"},
@@ -208,7 +219,7 @@ TEST(Cli, RefusesBadInputWithOneClearLine) {
         SCOPED_TRACE(c.args);
         auto r = RunProcess(Fhost(c.args));
         EXPECT_EQ(r.exitCode, c.status) << r.output;
-        EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+        EXPECT_NE(Unix(r.output).find(c.says), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << "one line: " << r.output;
     }
     EXPECT_EQ(GetFileAttributesA((dir + "\\o.png").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -264,11 +275,17 @@ TEST(Cli, InputNotesAndRefusals) {
             dht[i + 19] = dht[i + 20] = 0xFF;
             break;
         }
+    const std::string pam = "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCbCr\nENDHDR\n123456";
+    const std::vector<uint8_t> ycbcr(pam.begin(), pam.end());
     struct Case { const char* name; std::vector<uint8_t> file; const char* says; };
     const Case cases[] = {
         {"huge.png", huge, "image size out of range: 30000 x 30000 pixels is more than the host's limit of 268435456 pixels (268 megapixels)"},
         {"cut.jpg", cut, "damaged image (the file ends too early)"},
         {"dht.jpg", dht, "damaged image (Bogus Huffman table definition)"},
+        // A PAM whose tuple type names samples of another meaning is not read as grey or RGB.
+        {"ycbcr.pam", ycbcr,
+         "not a readable image (a PAM of DEPTH 3 and TUPLTYPE YCbCr; the host reads GRAYSCALE, BLACKANDWHITE, RGB and "
+         "CMYK tuples, each also with _ALPHA)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,6 +541,198 @@ TEST(Cli, AMaskThatSelectsNoPixelIsRefused) {
         if (h != INVALID_HANDLE_VALUE) FindClose(h);
         EXPECT_EQ(left.size(), 4u) << "files beside the inputs";
     }
+}
+
+namespace {
+
+// The names of the files in a folder.
+std::vector<std::string> FilesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+    for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
+        if (found.cFileName[0] != '.') names.push_back(found.cFileName);
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// A filter rectangle that selects no pixel of the image (wholly outside it, empty or reversed) is
+// the user's mistake, refused before the module is loaded (FHOST_TIMING shows no load): exit status
+// 2, the rectangle and the image's size in the words, nothing written (no output, no settings, no
+// temporary file); for run and bench, on an input file (its size from its header) or the sample
+// picture. An input whose header cannot be read is refused by its reading, as ever. A rectangle
+// partly outside is cut to the image: the filter works inside that part, the rest stays.
+TEST(Cli, ARectangleThatSelectsNoPixelIsRefusedBeforeTheModuleIsLoaded) {
+    std::string dir = fhost_test::TempDir("clirect"), error;
+    const Image in = GenerateSample(40, 30, Mode::RGB);
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.pam", in, error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\in.png", in, error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(dir + "\\junk.png", "garbage", 7, error));
+    const std::vector<std::string> inputs = FilesIn(dir);
+    const std::string pam = " --in " + Quote(dir + "\\in.pam"), png = " --in " + Quote(dir + "\\in.png");
+    const std::string outside = " lies outside the image, which is 40 x 30 pixels (--rect 0,0,40,30 is all of it)\n";
+    const std::string empty = " holds no pixel: R must be more than L and B more than T (R and B are the first column "
+                              "and row past it); the image is 40 x 30 pixels\n";
+    struct Case {
+        const char* command;
+        std::string args, words;
+        bool loads;  // the module is loaded before the refusal
+    };
+    const Case cases[] = {
+        {"run", pam + " --rect 40,0,50,10", "fhost: --rect 40,0,50,10" + outside, false},
+        {"run", png + " --rect 0,30,40,31", "fhost: --rect 0,30,40,31" + outside, false},
+        {"run", pam + " --rect -9,-9,0,30", "fhost: --rect -9,-9,0,30" + outside, false},
+        {"run", png + " --rect 20,5,10,25", "fhost: --rect 20,5,10,25" + empty, false},
+        {"run", pam + " --rect 10,5,10,25", "fhost: --rect 10,5,10,25" + empty, false},
+        {"run", pam + " --rect 10,25,30,25", "fhost: --rect 10,25,30,25" + empty, false},
+        {"run", " --size 64x48 --rect 64,0,70,48",
+         "fhost: --rect 64,0,70,48 lies outside the image, which is 64 x 48 pixels (--rect 0,0,64,48 is all of it)\n",
+         false},
+        {"bench", pam + " --rect 50,50,60,60", "fhost: --rect 50,50,60,60" + outside, false},
+        {"bench", " --rect 2000,0,2001,10",
+         "fhost: --rect 2000,0,2001,10 lies outside the image, which is 2000 x 1500 pixels (--rect 0,0,2000,1500 is "
+         "all of it)\n",
+         false},
+        {"run", " --in " + Quote(dir + "\\junk.png") + " --rect 50,50,60,60",
+         "fhost: " + dir + "\\junk.png: not a readable image (unknown format)\n", true},
+    };
+    SetEnvironmentVariableA("FHOST_TIMING", "1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + c.args);
+        const bool run = std::string(c.command) == "run";
+        auto r = RunProcess(Fhost(std::string(c.command) + " " + Quote(BinPath("TestInvert.8bf")) + c.args +
+                                  (run ? " --out " + Quote(dir + "\\out.pam") : " --repeat 1")));
+        const std::string said = Unix(r.output);
+        EXPECT_EQ(r.exitCode, 2) << said;
+        EXPECT_EQ(said.substr(0, said.find("fhost: timing:")), c.words);
+        EXPECT_EQ(said.find("timing: load module") != std::string::npos, c.loads) << said;
+        EXPECT_EQ(FilesIn(dir), inputs) << "nothing written";
+    }
+    SetEnvironmentVariableA("FHOST_TIMING", nullptr);
+
+    // Partly outside: cut to the image, 0,20 to 15,30.
+    auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + pam + " --rect -10,20,15,40 --out " +
+                              Quote(dir + "\\out.pam")));
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    Image out;
+    ASSERT_TRUE(LoadImageFileAsIs(dir + "\\out.pam", out, error)) << error;
+    ASSERT_EQ(out.pixels.size(), in.pixels.size());
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t was = in.row(y)[x * 3 + k];
+                ASSERT_EQ(out.row(y)[x * 3 + k], x < 15 && y >= 20 ? 255 - was : was) << x << "," << y;
+            }
+}
+
+// What a run's result loses in the file it is written to is told, a line each, and nothing is told
+// where nothing is lost: a PGM file holds grey only (a colour result is made grey, as a paint
+// program's conversion to greyscale does), a PPM file no transparency.
+TEST(Cli, WhatTheOutputFileLosesIsTold) {
+    std::string dir = fhost_test::TempDir("cliconv"), error;
+    Image colour = GenerateSample(21, 14, Mode::RGB), clear = colour;
+    clear.alpha.assign(21 * 14, 0);
+    ASSERT_TRUE(SaveImageFile(dir + "\\colour.png", colour, error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\clear.png", clear, error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\grey.png", GenerateSample(21, 14, Mode::Grey), error)) << error;
+    ASSERT_TRUE(SaveImageFile(dir + "\\inks.pam", KnownInks(21, 14), error)) << error;
+    struct Case { const char* in; const char* out; std::vector<std::string> notes; };
+    const Case cases[] = {
+        {"colour.png", "out.pgm", {"%OUT% holds grey only; the RGB result was made grey"}},
+        {"inks.pam", "out.pgm", {"%OUT% holds grey only; the CMYK result was made grey"}},
+        {"clear.png", "out.pgm",
+         {"%OUT% holds grey only; the RGB result was made grey", "%OUT% cannot hold transparency; it was dropped"}},
+        {"grey.png", "out.pgm", {}},
+        {"colour.png", "out.ppm", {}},
+        {"grey.png", "out.ppm", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.in) + " to " + c.out);
+        const std::string out = dir + "\\" + c.out;
+        auto r = RunProcess(Fhost("run " + Quote(BinPath("TestInvert.8bf")) + " --in " + Quote(dir + "\\" + c.in) +
+                                  " --out " + Quote(out)));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        std::string words;
+        for (std::string note : c.notes) {
+            for (size_t at; (at = note.find("%OUT%")) != std::string::npos;) note.replace(at, 5, out);
+            words += "fhost: note: " + note + "\n";
+        }
+        EXPECT_EQ(Unix(r.output), words);
+    }
+}
+
+// A Netpbm output's size is known before the run: one the disk has not the room for is refused
+// before the filter is called (the hooks' bind, which comes just before it, is never reached), with
+// the room it takes and the room there is (the free space answered through the test seam), exit
+// status 2, nothing written; one that fits runs. Other kinds are found when they are written.
+TEST(Cli, ANetpbmOutputTheDiskHasNoRoomForIsRefusedBeforeTheRun) {
+    std::string dir = fhost_test::TempDir("cliroom"), error;
+    static std::string asked;
+    const FreeSpaceProbe was = SetFreeSpaceProbe([](const std::string& folder, uint64_t& bytes) {
+        asked = folder;
+        bytes = 1000000;
+        return true;
+    });
+    bool bound = false;
+    SetRunHooks({[&bound](RunOptions&) { bound = true; }, {}, {}, {}});
+    struct Case { const char* out; const char* mode; std::string words; };
+    const Case cases[] = {
+        {"out.ppm", "rgb",
+         "fhost: cannot write %OUT%: there is not the room for it on the disk: it takes 2.0 MB (2,100,016 bytes), and "
+         "the disk has 976.6 KB (1,000,000 bytes) free\n"},
+        {"out.pam", "cmyk",
+         "fhost: cannot write %OUT%: there is not the room for it on the disk: it takes 2.7 MB (2,800,065 bytes), and "
+         "the disk has 976.6 KB (1,000,000 bytes) free\n"},
+        {"out.pgm", "rgb",
+         "fhost: note: %OUT% holds grey only; the RGB result was made grey\n"},  // 700,016 bytes: it fits
+        {"out.pgm", "grey", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.out) + " " + c.mode);
+        const std::string out = dir + "\\" + c.out;
+        const char* argv[] = {"fhost", "run", "", "--size", "1000x700", "--mode", c.mode, "--fresh", "--out", ""};
+        const std::string module = BinPath("TestInvert.8bf");
+        argv[2] = module.c_str();
+        argv[9] = out.c_str();
+        Args a;
+        ASSERT_TRUE(ParseArgs(10, argv, a, error)) << error;
+        bound = false;
+        asked.clear();
+        // Standard error into a file for the length of the command.
+        const std::string said = dir + "\\said.txt";
+        std::fflush(stderr);
+        const int saved = _dup(2);
+        FILE* file = std::fopen(said.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        _dup2(_fileno(file), 2);
+        const int status = RunCommand(a);
+        std::fflush(stderr);
+        _dup2(saved, 2);
+        _close(saved);
+        std::fclose(file);
+        std::vector<unsigned char> bytes;
+        ASSERT_TRUE(ReadFileBytes(said, bytes, 1 << 16, error)) << error;
+        DeleteFileA(said.c_str());
+        std::string words = c.words;
+        for (size_t at; (at = words.find("%OUT%")) != std::string::npos;) words.replace(at, 5, out);
+        EXPECT_EQ(Unix(std::string(bytes.begin(), bytes.end())), words);
+        const bool fits = words.find("cannot write") == std::string::npos;
+        EXPECT_EQ(status, fits ? 0 : 2);
+        EXPECT_EQ(bound, fits) << "whether the filter was called";
+        EXPECT_EQ(asked, dir + "\\") << "the room asked for is the output's folder's";
+        EXPECT_EQ(GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES, fits);
+        if (!fits) {
+            EXPECT_EQ(FilesIn(dir), std::vector<std::string>{}) << "nothing written";
+        }
+        DeleteFileA(out.c_str());
+        DeleteFileA((dir + "\\fhost-TestInvert-0.params").c_str());
+    }
+    SetRunHooks({});
+    SetFreeSpaceProbe(was);
 }
 
 // What `fhost run` copies of a picture's pixels grows with the picture, not faster, whatever the

@@ -204,3 +204,53 @@ TEST(Files, AFileHeldByAnotherHandleIsWaitedForThenReadOrReplacedWhole) {
         EXPECT_EQ(OtherFiles(dir, "kept.params"), 0) << "no temporary file left";
     }
 }
+
+// The room on the disk, through the seam that answers the free space in a test: a file that is to
+// grow past it is refused before it is written, in words that give the room it takes and the room
+// there is (the bytes written so far have theirs); one that fits, or a disk whose room cannot be
+// told, is let through. Mapping a file for writing keeps 64 MB spare besides.
+TEST(Files, TheRoomAFileTakesIsCheckedBeforeItIsWritten) {
+    std::string dir = fhost_test::TempDir("room"), error;
+    static uint64_t room = 0;
+    static bool told = true;
+    const FreeSpaceProbe was = SetFreeSpaceProbe([](const std::string&, uint64_t& bytes) {
+        bytes = room;
+        return told;
+    });
+    const std::string path = dir + "\\out.ppm";
+    AtomicFileWriter w;
+    ASSERT_TRUE(w.Open(path, error)) << error;
+    struct Case { uint64_t free; bool told; uint64_t size; const char* says; };  // says null: room
+    const Case cases[] = {
+        {1000, true, 1000, nullptr},
+        {1000, true, 1001, "it takes 1,001 bytes, and the disk has 1,000 bytes free"},
+        {0, true, 1, "it takes 1 byte, and the disk has 0 bytes free"},
+        {1000000, true, 300000017, "it takes 286.1 MB (300,000,017 bytes), and the disk has 976.6 KB (1,000,000 bytes) free"},
+        {uint64_t(5) << 30, true, uint64_t(6) << 30,
+         "it takes 6.0 GB (6,442,450,944 bytes), and the disk has 5.0 GB (5,368,709,120 bytes) free"},
+        {0, false, uint64_t(1) << 40, nullptr},  // the room cannot be told
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        room = c.free;
+        told = c.told;
+        error.clear();
+        EXPECT_EQ(w.HasRoomFor(c.size, error), c.says == nullptr);
+        EXPECT_EQ(error, c.says ? "cannot write " + path + ": there is not the room for it on the disk: " + c.says : "");
+    }
+    // Written bytes have their room: 600 written, 1,500 in all takes 900 more.
+    told = true;
+    room = 1000;
+    ASSERT_TRUE(w.Write(std::string(600, 'x').data(), 600));
+    EXPECT_TRUE(w.HasRoomFor(1500, error)) << error;
+    EXPECT_FALSE(w.HasRoomFor(1601, error));
+    EXPECT_EQ(error, "cannot write " + path + ": there is not the room for it on the disk: it takes 1.6 KB (1,601 "
+                     "bytes), and the disk has 1,000 bytes free");
+    EXPECT_EQ(w.Map(1500), nullptr) << "a mapping keeps 64 MB spare";
+    room = uint64_t(64) << 20;
+    EXPECT_EQ(w.Map(1500), nullptr);
+    room += 900;
+    EXPECT_NE(w.Map(1500), nullptr);
+    SetFreeSpaceProbe(was);
+    EXPECT_EQ(OtherFiles(dir, ""), 1) << "only the temporary file";
+}

@@ -388,6 +388,26 @@ TEST(Image, NetpbmHeadersAreParsedFromTheFirstBytes) {
          Mode::RGB, 0, "not a readable image (a PAM of DEPTH 4 and TUPLTYPE GRAYSCALE_ALPHA;"},
         {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE_ALPHA\nENDHDR\n", HeaderResult::Ok, 2, 1,
          Mode::Grey, 73, ""},
+        // The tuple types of grey and RGB at their depths, or none; another type (samples of another
+        // meaning), or one at a depth not its own, is not read.
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n", HeaderResult::Ok, 2, 1,
+         Mode::Grey, 65, ""},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n", HeaderResult::Ok, 2, 1,
+         Mode::Grey, 67, ""},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", HeaderResult::Ok, 2, 1, Mode::RGB, 59, ""},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n", HeaderResult::Ok, 2, 1, Mode::RGB, 46, ""},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE YCbCr\nENDHDR\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0,
+         "not a readable image (a PAM of DEPTH 3 and TUPLTYPE YCbCr; the host reads GRAYSCALE, BLACKANDWHITE, RGB and "
+         "CMYK tuples, each also with _ALPHA)"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE LABEL\nENDHDR\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0, "not a readable image (a PAM of DEPTH 1 and TUPLTYPE LABEL;"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE GRAYSCALE\nENDHDR\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0, "not a readable image (a PAM of DEPTH 3 and TUPLTYPE GRAYSCALE;"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0, "not a readable image (a PAM of DEPTH 1 and TUPLTYPE RGB;"},
+        {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE rgb\nENDHDR\n", HeaderResult::Damaged, 0, 0,
+         Mode::RGB, 0, "not a readable image (a PAM of DEPTH 3 and TUPLTYPE rgb;"},
         {"P7\nCOLOUR 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field COLOUR"},
         // A field's bytes as a message can show them, and no more than 32 of them.
         {"P7\nWI\x01\xE9TH\\ 2\nENDHDR\n", HeaderResult::Damaged, 0, 0, Mode::RGB, 0, "unknown PAM header field WI\\x01\\xE9TH\\x5C"},
@@ -982,6 +1002,52 @@ TEST(Image, JpegCostIsBoundedByItsPictureItsScansAndTheHostsLimits) {
     EXPECT_TRUE(ok) << error;
 }
 
+// A FHOST_JPEG_MEMORY that names no number of megabytes the host can use is said, with the limit
+// used in its place (the host's own for the file), once in a run that reads two files of several
+// scans (the input and the mask), before the refusal of a file past that limit; an empty one is no
+// setting.
+TEST(Image, AJpegMemorySettingTheHostCannotUseIsSaid) {
+    using fhost_test::Fhost;
+    using fhost_test::Quote;
+    std::string dir = fhost_test::TempDir("jpegsetting"), error;
+    const std::vector<uint8_t> small = Jpeg(64, 48, kProgressive, {{1, 1}}, Zeros(64)),
+                               large = Jpeg(8000, 8000, kArithmeticProgressive, {{1, 1}, {1, 1}, {1, 1}}, Zeros(1000));
+    ASSERT_LT(small.size(), 1024u);
+    const std::string smallPath = WriteBytes(dir, "small.jpg", small.data(), small.size()),
+                      largePath = WriteBytes(dir, "large.jpg", large.data(), large.size());
+    const std::string ownSmall = "; the host's own limit is used instead: 256 MB for a file of " +
+                                 std::to_string(small.size()) + " bytes\n";
+    const std::string notNumber = " is not a number of megabytes (a whole number, 1 or more)";
+    const std::string refused = "fhost: " + largePath + ": a progressive JPEG of 8000 x 8000 pixels needs 367 MB of memory "
+                                "for its coefficients, more than the host's limit of 256 MB for a file of 1 KB; set "
+                                "FHOST_JPEG_MEMORY=367 (megabytes) to lift it\n";
+    struct Case { const char* value; const std::string& in; std::string words; };
+    const Case cases[] = {
+        {"abc", smallPath, "fhost: note: FHOST_JPEG_MEMORY=abc" + notNumber + ownSmall},
+        {"0", smallPath, "fhost: note: FHOST_JPEG_MEMORY=0" + notNumber + ownSmall},
+        {"-5", smallPath, "fhost: note: FHOST_JPEG_MEMORY=-5" + notNumber + ownSmall},
+        {"99999999999999999999", smallPath,
+         "fhost: note: FHOST_JPEG_MEMORY=99999999999999999999 is more megabytes than the host can count (at most "
+         "1099511627775)" + ownSmall},
+        {"512MB", largePath,
+         "fhost: note: FHOST_JPEG_MEMORY=512MB" + notNumber +
+             "; the host's own limit is used instead: 256 MB for a file of 1 KB\n" + refused},
+        {"", largePath, refused},
+        {"16", smallPath, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("FHOST_JPEG_MEMORY=") + c.value);
+        SetEnvironmentVariableA("FHOST_JPEG_MEMORY", c.value);
+        // (The small picture is its own mask: mid-grey selects every pixel.)
+        auto r = fhost_test::RunProcess(Fhost("run " + Quote(fhost_test::BinPath("TestInvert.8bf")) + " --in " +
+                                              Quote(c.in) + (&c.in == &smallPath ? " --mask " + Quote(smallPath) : "") +
+                                              " --out " + Quote(dir + "\\out.png")));
+        SetEnvironmentVariableA("FHOST_JPEG_MEMORY", nullptr);
+        EXPECT_EQ(r.exitCode, &c.in == &smallPath ? 0 : 2) << r.output;
+        EXPECT_EQ(fhost_test::Unix(r.output), c.words);
+    }
+}
+
 // Transparency as the files hold it: PNG alpha and tRNS colours, TGA's 32-bit alpha, GIF's
 // transparent colour, BMP's alpha mask, PAM's alpha tuples; written back into PNG and PAM files,
 // told as dropped for the kinds that cannot hold it; a mask never takes a file's alpha.
@@ -1037,12 +1103,17 @@ TEST(Image, KeepsAlphaWhereTheFilesHoldIt) {
             if (holds && (mode != Mode::CMYK || std::string(ext) == "pam")) {
                 EXPECT_EQ(back.pixels, img.pixels);
             }
-            EXPECT_EQ(WriteNote(path, img), holds ? "" : path + " cannot hold transparency; it was dropped");
+            std::vector<std::string> notes;  // (a PGM file also makes a colour image grey)
+            if (std::string(ext) == "pgm" && mode != Mode::Grey)
+                notes.push_back(path + " holds grey only; the " + (mode == Mode::RGB ? "RGB" : "CMYK") +
+                                " result was made grey");
+            if (!holds) notes.push_back(path + " cannot hold transparency; it was dropped");
+            EXPECT_EQ(WriteNotes(path, img), notes);
         }
     }
     Image opaque = GenerateSample(3, 3, Mode::RGB);
     opaque.alpha.assign(9, 255);
-    EXPECT_EQ(WriteNote("x.ppm", opaque), "") << "nothing is lost with an opaque alpha";
+    EXPECT_TRUE(WriteNotes("x.ppm", opaque).empty()) << "nothing is lost with an opaque alpha";
 }
 
 // Samples of 16 bits are rounded to 8 and the host says so, for PNG and plain Netpbm files.

@@ -269,7 +269,7 @@ TEST(Run, HostRefusesRequestsItCannotServe) {
     opt.mask = &otherView;
     RunResult r = RunFilter(*m, m->filters()[0], img, opt);
     EXPECT_EQ(r.result, -30100);
-    EXPECT_NE(r.hostError.find("mask"), std::string::npos);
+    EXPECT_EQ(r.hostError, "the mask is 10 x 10 pixels, not the size of the image (20 x 20 pixels)");
     RunOptions outside;
     outside.haveRect = true;
     outside.rect[0] = 30; outside.rect[1] = 0; outside.rect[2] = 40; outside.rect[3] = 10;
