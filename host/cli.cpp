@@ -44,7 +44,10 @@ const std::vector<OptionSpec>& Options() {
          "image mode handed to the filter (default: the input's; for the sample\n"
          "picture one the filter lists); a mode the filter does not list is refused",
          &Args::mode, nullptr, nullptr},
-        {"--rect", "L,T,R,B", "filter rectangle (right and bottom exclusive)", &Args::rect, nullptr, nullptr},
+        {"--rect", "L,T,R,B",
+         "filter rectangle (right and bottom exclusive), cut to the image; one that\n"
+         "holds no pixel of it is refused",
+         &Args::rect, nullptr, nullptr},
         {"--res", "DPI", "image resolution (default: from the file, else 72)", &Args::res, nullptr, nullptr},
         {"--fg", "R,G,B", "foreground colour", &Args::fg, nullptr, nullptr},
         {"--bg", "R,G,B", "background colour", &Args::bg, nullptr, nullptr},
