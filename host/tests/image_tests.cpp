@@ -1336,7 +1336,7 @@ TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
     // 61 x 5 1-bit palette indices: rows of 8 bytes and a filter byte; and the same interlaced
     // (passes of 8, 8, 16, 15, 31, 30 and 61 columns in 1, 1, 1, 2, 1, 3 and 2 rows of 2, 2, 3, 3,
     // 5, 5 and 9 bytes).
-    const uint64_t rows = 9 * 5, passRows = 2 + 2 + 3 + 3 * 2 + 5 + 5 * 3 + 9 * 2;
+    const uint64_t rowBytes = 9 * 5, passBytes = 2 + 2 + 3 + 3 * 2 + 5 + 5 * 3 + 9 * 2;
     auto png = [](std::vector<PngChunk> data, bool interlaced = false) {
         std::vector<PngChunk> chunks = {{"IHDR", {0, 0, 0, 61, 0, 0, 0, 5, 1, 3, 0, 0, uint8_t(interlaced)}},
                                         {"PLTE", {0, 0, 0, 255, 255, 255}}};
@@ -1345,7 +1345,7 @@ TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
         return JoinPng(chunks);
     };
     auto idat = [](std::vector<uint8_t> data) { return std::vector<PngChunk>{{"IDAT", std::move(data)}}; };
-    const std::vector<uint8_t> good = DeflatedZeros(rows);
+    const std::vector<uint8_t> good = DeflatedZeros(rowBytes);
     std::vector<PngChunk> bytes;  // an IDAT chunk for each byte, and an empty one after the first
     for (uint8_t b : good) bytes.push_back({"IDAT", {b}});
     bytes.insert(bytes.begin() + 1, PngChunk{"IDAT", {}});
@@ -1356,7 +1356,7 @@ TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
     auto cut = [](std::vector<uint8_t> file, size_t n) { return file.resize(file.size() - n), file; };
     std::vector<uint8_t> lastRow(9, 0);
     lastRow[0] = 5;
-    // 7488 x 35 grey, rows of 7489 bytes, in stored blocks: in five blocks the rows end 3 bytes
+    // 7488 x 35 grey, rows of 7489 bytes, in stored blocks: in five blocks the rows end 2 bytes
     // before the reader's first 256 KB piece of the chunk does, and the Adler-32 crosses into the
     // next piece; in four, both are in the first piece.
     std::vector<uint8_t> greyHeader = {0, 0, 0x1D, 0x40, 0, 0, 0, 35, 8, 0, 0, 0, 0};
@@ -1370,10 +1370,10 @@ TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
     const Case cases[] = {
         {"one IDAT chunk", png(idat(good)), nullptr},
         {"an IDAT chunk for each byte, one empty", png(bytes), nullptr},
-        {"interlaced", png(idat(DeflatedZeros(passRows)), true), nullptr},
+        {"interlaced", png(idat(DeflatedZeros(passBytes)), true), nullptr},
         {"interlaced, an IDAT chunk for each byte", [&] {
              std::vector<PngChunk> c;
-             for (uint8_t b : DeflatedZeros(passRows)) c.push_back({"IDAT", {b}});
+             for (uint8_t b : DeflatedZeros(passBytes)) c.push_back({"IDAT", {b}});
              return png(c, true);
          }(), nullptr},
         {"an empty IDAT chunk after the stream's end", png(with(idat(good), {{"IDAT", {}}})), nullptr},
@@ -1386,11 +1386,11 @@ TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
              return f;
          }(), nullptr},
         {"bytes after the stream's end in its chunk", png(idat(Then(good, {7, 7, 7}))), nullptr},
-        {"more data than the rows", png(idat(DeflatedZeros(rows + 1000))), nullptr},
+        {"more data than the rows", png(idat(DeflatedZeros(rowBytes + 1000))), nullptr},
         {"an Adler-32 wrong by one bit", png(idat(BadAdler(good))), "damaged image (bad image data: incorrect data check)"},
         {"an Adler-32 wrong, bytes after it", png(idat(Then(BadAdler(good), {7, 7}))),
          "damaged image (bad image data: incorrect data check)"},
-        {"interlaced, an Adler-32 wrong", png(idat(BadAdler(DeflatedZeros(passRows))), true),
+        {"interlaced, an Adler-32 wrong", png(idat(BadAdler(DeflatedZeros(passBytes))), true),
          "damaged image (bad image data: incorrect data check)"},
         {"an Adler-32 wrong in an IDAT chunk of its own", [&] {
              const std::vector<uint8_t> bad = BadAdler(good);
@@ -1399,19 +1399,19 @@ TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
         {"an Adler-32 wrong across the reader's pieces of a chunk", grey(BadAdler(StoredZlib(greyRows, 52423))), nullptr},
         {"an Adler-32 wrong in the piece the rows end in", grey(BadAdler(StoredZlib(greyRows))),
          "damaged image (bad image data: incorrect data check)"},
-        {"more data than the rows, its Adler-32 wrong", png(idat(BadAdler(DeflatedZeros(rows + 1000)))), nullptr},
+        {"more data than the rows, its Adler-32 wrong", png(idat(BadAdler(DeflatedZeros(rowBytes + 1000)))), nullptr},
         {"a tEXt chunk between IDAT chunks", png(TextBetween(good, long(good.size() / 2))),
          "damaged image (the image data ends too early)"},
         {"a tEXt chunk before the stream's end", png(TextBetween(good, -8)), "damaged image (the image data ends too early)"},
         {"a tEXt chunk before the Adler-32", png(TextBetween(good, -4)), "damaged image (the image data ends too early)"},
-        {"a stream that ends before the rows", png(idat(DeflatedZeros(rows - 1))), "damaged image (the image data ends too early)"},
+        {"a stream that ends before the rows", png(idat(DeflatedZeros(rowBytes - 1))), "damaged image (the image data ends too early)"},
         {"the file ending in the Adler-32", cut(png(idat(good)), 12 + 4 + 2), "damaged image (the file ends too early)"},
         {"a bad CRC in the IDAT chunk of the stream's end", [&] {
              std::vector<uint8_t> f = png({{"IDAT", {good.begin(), good.end() - 4}}, {"IDAT", {good.end() - 4, good.end()}}});
              f[f.size() - 12 - 1] ^= 0x55;
              return f;
          }(), "damaged image (bad checksum in the image data)"},
-        {"the last row's filter bad", png(idat(DeflatedZeros(rows - 9, lastRow))), "damaged image (bad row filter)"},
+        {"the last row's filter bad", png(idat(DeflatedZeros(rowBytes - 9, lastRow))), "damaged image (bad row filter)"},
         {"a window past 32 KB in the stream's header", [&] {
              std::vector<uint8_t> d = good;
              d[0] = 0x88;
