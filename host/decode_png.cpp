@@ -90,7 +90,8 @@ struct Header {
     png_uint_32 xPerMetre = 0, yPerMetre = 0;
 };
 
-// Compressed data is read this many bytes at a time.
+// libpng reads the image data this many bytes of a chunk at a time (its compression buffer size);
+// so does ImageDataCheck.
 constexpr size_t kDataBlock = 256 * 1024;
 
 // Compressed data (deflate) holds at most 1032 bytes a byte.
@@ -98,34 +99,23 @@ constexpr uint64_t kDeflateMostPerByte = 1032;
 
 uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// Calls fn(bytes, count, crc) with the data of each IDAT chunk in turn, up to IEND or the file's end
-// (the part of a chunk the file holds; crc: where its CRC is, null when the file ends first); false
-// when the file ends before IEND.
-template <class Fn>
-bool EachImageDataChunk(const uint8_t* data, size_t size, Fn&& fn) {
+// The bytes of every IDAT chunk up to IEND or the file's end (the part of a chunk the file holds).
+// libpng reads only the first run of them (see ImageDataCheck), so this is at most the image data
+// it reads; libpng says what is wrong with the chunks.
+uint64_t ImageDataBytes(const uint8_t* data, size_t size) {
+    uint64_t total = 0;
     for (size_t pos = 8; size - pos >= 8;) {
         const uint32_t length = Be32(data + pos);
         const bool idat = std::memcmp(data + pos + 4, "IDAT", 4) == 0;
-        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) return true;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0) break;
         if (length > size - pos - 8) {
-            if (idat) fn(data + pos + 8, size - pos - 8, nullptr);
-            return false;
+            if (idat) total += size - pos - 8;
+            break;
         }
-        const bool crc = size - pos - 8 - length >= 4;
-        if (idat && !fn(data + pos + 8, size_t(length), crc ? data + pos + 8 + length : nullptr)) return true;
-        if (!crc) return false;
+        if (idat) total += length;
+        if (size - pos - 8 - length < 4) break;
         pos += 12 + size_t(length);
     }
-    return false;
-}
-
-// The compressed image data's length (libpng says what is wrong with the chunks).
-uint64_t ImageDataBytes(const uint8_t* data, size_t size) {
-    uint64_t total = 0;
-    EachImageDataChunk(data, size, [&](const uint8_t*, size_t n, const uint8_t*) {
-        total += n;
-        return true;
-    });
     return total;
 }
 
@@ -156,64 +146,181 @@ InflatedRows InflatedRowsOf(const Header& h) {
     return r;
 }
 
-// Inflates the image data without keeping it, to the bytes of the picture's rows: false, with the
-// reason, when it ends first or is bad, when a row's filter byte is none of the five, or when a
-// chunk of it fails its checksum (as libpng would find while reading the rows). Its memory stays
-// small whatever the picture's size.
-bool ImageDataHolds(const uint8_t* data, size_t size, const InflatedRows& raw, std::string& error) {
-    z_stream z{};
-    std::unique_ptr<uint8_t[]> sink(new (std::nothrow) uint8_t[kDataBlock]);
-    if (!sink || inflateInit(&z) != Z_OK) {
-        error = "out of memory";
-        return false;
+// The image data taken as libpng's sequential reader takes it while the host reads a picture's rows
+// (pngrutil.c: png_read_IDAT_data for each row, png_read_finish_IDAT after the last one), step by
+// step, without keeping the rows: the same chunks read in the same pieces (kDataBlock bytes of a
+// chunk at most), inflated into rows of the same lengths, so that it fails where libpng fails, and
+// only there, with libpng's message in `ctx` (ReadError words it):
+//   - with the rows: an inflate error (zlib's words; a bad Adler-32 among them when the stream's
+//     end is in the piece of data that ends the rows), a stream that ends before the rows, a row
+//     filter that is none of the five;
+//   - with the chunks: the file ending, an IDAT chunk's CRC, the chunk after an IDAT chunk when
+//     more data is wanted: "Not enough image data" unless it is IDAT too (or a header libpng
+//     refuses);
+//   - after the last row, the rest of the stream is inflated up to its end, the chunks as above;
+//     what goes wrong in the stream there (a bad Adler-32, data past the rows) is a warning to
+//     libpng, which the host ignores. Then the rest of that chunk and its CRC: the chunks after it
+//     are never read (the host does not read on to IEND).
+class ImageDataCheck {
+public:
+    // `pos`: where the first IDAT chunk's data begins (libpng has read its header).
+    ImageDataCheck(const uint8_t* data, size_t size, size_t pos, Context& ctx)
+        : data_(data), size_(size), pos_(pos), chunkStart_(pos - 4), chunkLeft_(Be32(data + pos - 8)),
+          chunkType_(Be32(data + pos - 4)), ctx_(ctx) {}
+    ~ImageDataCheck() {
+        if (zReady_) inflateEnd(&z_);
     }
-    const uint64_t need = raw.Total();
-    uint64_t got = 0;
-    // Where the next row's filter byte is in the inflated bytes, and in which pass.
-    uint64_t filterAt = 0, rowsLeft = raw.rows[0];
-    int pass = 0;
-    bool badFilter = false, badChecksum = false;
-    int status = Z_OK;
-    const bool whole = EachImageDataChunk(data, size, [&](const uint8_t* bytes, size_t n, const uint8_t* crc) {
-        // (The CRC covers the chunk's type and its bytes.)
-        if (crc && uint32_t(crc32(crc32(0, reinterpret_cast<const Bytef*>("IDAT"), 4), bytes, uInt(n))) != Be32(crc)) {
-            badChecksum = true;
-            return false;
-        }
-        z.next_in = const_cast<Bytef*>(bytes);
-        z.avail_in = uInt(n);
-        while (got < need && status == Z_OK && z.avail_in) {
-            z.next_out = sink.get();
-            z.avail_out = uInt(std::min<uint64_t>(kDataBlock, need - got));
-            status = inflate(&z, Z_NO_FLUSH);
-            const uint64_t from = got;
-            got += uint64_t(z.next_out - sink.get());
-            while (filterAt < got && !badFilter) {
-                badFilter = sink[size_t(filterAt - from)] > 4;
-                filterAt += raw.bytes[pass];
-                if (--rowsLeft == 0 && pass + 1 < raw.passes) rowsLeft = raw.rows[++pass];
+
+    bool Holds(const InflatedRows& raw) {
+        uint64_t longest = 0;
+        for (int p = 0; p < raw.passes; ++p) longest = std::max(longest, raw.bytes[p]);
+        std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(longest)]);
+        // (windowBits 0: the window the stream's header names, as libpng asks.)
+        if (!row || inflateInit2(&z_, 0) != Z_OK) return Fail("out of memory");
+        zReady_ = true;
+        for (int p = 0; p < raw.passes; ++p)
+            for (uint64_t r = 0; r < raw.rows[p]; ++r) {
+                if (!Inflate(row.get(), raw.bytes[p])) return false;
+                if (row[0] > PNG_FILTER_VALUE_PAETH) return Fail("bad adaptive filter value");
             }
-            if (status == Z_BUF_ERROR) status = Z_OK;  // (no progress: the chunk's bytes are used up)
+        if (!ended_ && !Inflate(nullptr, 0)) return false;
+        z_.avail_in = 0;
+        return CrcFinish(chunkLeft_);
+    }
+
+private:
+    static constexpr uint32_t kIdat = 0x49444154;
+
+    bool Fail(const char* message) {
+        CopyText(ctx_.message, message);
+        ctx_.ioState = ioState_;
+        return false;
+    }
+    // png_chunk_error's message: the chunk's name (a byte that is no letter as [hex]), then the words.
+    bool ChunkFail(const char* message) {
+        std::string named;
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            const int c = int(chunkType_ >> shift & 0xFF);
+            if (c < 65 || c > 122 || (c > 90 && c < 97)) {
+                named += '[';
+                named += "0123456789ABCDEF"[c >> 4];
+                named += "0123456789ABCDEF"[c & 15];
+                named += ']';
+            } else {
+                named += char(c);
+            }
         }
-        return got < need && status == Z_OK && !badFilter;
-    });
-    const std::string why = z.msg ? z.msg : "";
-    inflateEnd(&z);
-    if (badChecksum) {
-        error = "damaged image (bad checksum in the image data)";
-        return false;
+        return Fail((named + ": " + message).c_str());
     }
-    if (badFilter) {
-        error = "damaged image (bad row filter)";
-        return false;
+    // The reader's read of n bytes (ReadData).
+    bool Read(size_t n) {
+        if (n > size_ - pos_) return Fail("the file ends too early");
+        pos_ += n;
+        return true;
     }
-    if (got >= need) return true;
-    if (status == Z_OK || status == Z_STREAM_END)
-        error = whole ? "damaged image (the image data ends too early)" : kEndsTooEarly;
-    else
-        error = "damaged image (bad image data: " + (why.empty() ? std::string("inflate error") : why) + ")";
-    return false;
-}
+    // The rest of the chunk, `skip` bytes, then its CRC (of its type and data).
+    bool CrcFinish(uint32_t skip) {
+        if (!Read(skip)) return false;
+        ioState_ = PNG_IO_READING | PNG_IO_CHUNK_CRC;
+        if (!Read(4)) return false;
+        const uint32_t crc = uint32_t(crc32(0, data_ + chunkStart_, uInt(pos_ - 4 - chunkStart_)));
+        if (crc != Be32(data_ + pos_ - 4)) return ChunkFail("CRC error");
+        return true;
+    }
+    // The next chunk's header: its length below 2^31, its name of letters (the length's limit is only
+    // a warning).
+    bool NextHeader() {
+        ioState_ = PNG_IO_READING | PNG_IO_CHUNK_HDR;
+        if (!Read(8)) return false;
+        const uint32_t length = Be32(data_ + pos_ - 8);
+        if (length > PNG_UINT_31_MAX) return Fail("PNG unsigned integer out of range");
+        chunkType_ = Be32(data_ + pos_ - 4);
+        chunkStart_ = pos_ - 4;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int c = int(chunkType_ >> shift & 0xFF);
+            if (c < 65 || c > 122 || (c > 90 && c < 97)) return ChunkFail("invalid chunk type");
+        }
+        chunkLeft_ = length;
+        ioState_ = PNG_IO_READING | PNG_IO_CHUNK_DATA;
+        return true;
+    }
+    // libpng's inflate: a window size past 32 KB in the stream's header is refused before zlib sees it.
+    int InflateStep() {
+        if (!started_ && z_.avail_in > 0) {
+            if (*z_.next_in >> 4 > 7) {
+                z_.msg = const_cast<char*>("invalid window size (libpng)");
+                return Z_DATA_ERROR;
+            }
+            started_ = true;
+        }
+        return inflate(&z_, Z_NO_FLUSH);
+    }
+    // png_read_IDAT_data: `n` bytes into `out` (a row); or, with no `out`, the rest of the stream
+    // after the last row, 1 KB at a time, up to its end.
+    bool Inflate(uint8_t* out, uint64_t n) {
+        uint8_t spare[1024];
+        z_.next_out = out;
+        uint64_t left = out ? n : 0;  // (without `out`: the bytes past the rows)
+        do {
+            if (z_.avail_in == 0) {
+                while (chunkLeft_ == 0) {
+                    if (!CrcFinish(0) || !NextHeader()) return false;
+                    if (chunkType_ != kIdat) return Fail("Not enough image data");
+                }
+                const uint32_t piece = uint32_t(std::min<uint64_t>(kDataBlock, chunkLeft_));
+                if (!Read(piece)) return false;
+                chunkLeft_ -= piece;
+                z_.next_in = const_cast<Bytef*>(data_ + pos_ - piece);
+                z_.avail_in = piece;
+            }
+            if (out) {
+                z_.avail_out = uInt(left);  // (a row is far below 4 GB)
+                left = 0;
+            } else {
+                z_.next_out = spare;
+                z_.avail_out = sizeof spare;
+            }
+            const int status = InflateStep();
+            left += out ? z_.avail_out : sizeof spare - z_.avail_out;
+            z_.avail_out = 0;
+            if (status == Z_STREAM_END) {
+                ended_ = true;  // (compressed data after its end: a warning)
+                break;
+            }
+            if (status != Z_OK) {
+                if (!out) return true;  // (a warning)
+                return ChunkFail(ZlibMessage(status));
+            }
+        } while (left > 0);
+        if (left > 0 && out) return Fail("Not enough image data");
+        return true;  // (more data than the rows: a warning)
+    }
+    // zlib's words for an error, or libpng's when zlib has none.
+    const char* ZlibMessage(int status) const {
+        if (z_.msg) return z_.msg;
+        switch (status) {
+        case Z_STREAM_END: return "unexpected end of LZ stream";
+        case Z_NEED_DICT: return "missing LZ dictionary";
+        case Z_ERRNO: return "zlib IO error";
+        case Z_STREAM_ERROR: return "bad parameters to zlib";
+        case Z_DATA_ERROR: return "damaged LZ stream";
+        case Z_MEM_ERROR: return "insufficient memory";
+        case Z_BUF_ERROR: return "truncated";
+        case Z_VERSION_ERROR: return "unsupported zlib version";
+        default: return "unexpected zlib return code";
+        }
+    }
+
+    const uint8_t* data_;
+    size_t size_, pos_;
+    size_t chunkStart_;   // where the current chunk's type is (its CRC covers type and data)
+    uint32_t chunkLeft_;  // the current chunk's bytes not yet read
+    uint32_t chunkType_;
+    png_uint_32 ioState_ = PNG_IO_READING | PNG_IO_CHUNK_DATA;
+    Context& ctx_;
+    z_stream z_{};
+    bool zReady_ = false, started_ = false, ended_ = false;
+};
 
 // Splits rows of interleaved pixels and alpha.
 void SplitAlpha(const uint8_t* src, size_t count, int planes, uint8_t* pixels, uint8_t* alpha) {
@@ -225,7 +332,7 @@ void SplitAlpha(const uint8_t* src, size_t count, int planes, uint8_t* pixels, u
 
 }  // namespace
 
-bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error) {
+bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error, PngCheckAhead checkAhead) {
     Context ctx{};
     Source src{data, size, 0};
     ReadStruct rs;
@@ -299,11 +406,19 @@ bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::str
         return false;
     }
     // libpng reads an interlaced picture whole, into memory of its own, and the rows of a picture
-    // far larger than its compressed data take memory as they come: the image data is first
-    // inflated without keeping it, so that data that ends early or is bad costs no memory.
-    if ((h.interlaced || ChecksAhead(builder.BytesFor(width, height, mode, alpha), dataBytes)) &&
-        !ImageDataHolds(data, size, raw, error))
-        return false;
+    // far larger than its compressed data take memory as they come: the image data is first taken
+    // as libpng would take it, without keeping it, so that data that ends early or is bad (to the
+    // stream's end) costs no memory, and is refused in libpng's words.
+    const bool ahead = checkAhead == PngCheckAhead::Always ||
+                       (checkAhead == PngCheckAhead::WhenNeeded &&
+                        (h.interlaced || ChecksAhead(builder.BytesFor(width, height, mode, alpha), dataBytes)));
+    if (ahead) {
+        Context checkCtx{};
+        if (!ImageDataCheck(data, size, src.pos, checkCtx).Holds(raw)) {
+            error = ReadError(checkCtx);
+            return false;
+        }
+    }
     if (!builder.Begin(width, height, mode, error, alpha)) return false;
     if (h.fileDepth == 16) builder.SetFileSampleBits(16);
 

@@ -109,7 +109,13 @@ struct RawRows {
 bool DecodeImage(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error, RawRows* raw = nullptr);
 
 // The readers of each kind (decode_*.cpp), on the whole file's bytes.
-bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
+// A PNG's image data is taken once without being kept, as libpng takes it, before the picture takes
+// memory: when the picture needs it (interlaced, or far larger than its data: ChecksAhead), always,
+// or never. A file it refuses is one libpng refuses, in the same words (the tests and the fuzz
+// target read files both ways).
+enum class PngCheckAhead { WhenNeeded, Always, Never };
+bool PngDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error,
+               PngCheckAhead checkAhead = PngCheckAhead::WhenNeeded);
 bool JpegDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
 bool GifDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);
 bool BmpDecode(const uint8_t* data, size_t size, ImageBuilder& builder, std::string& error);

@@ -3,7 +3,9 @@
 // left in place (a run), converted to CMYK with every row copied (--mode), and as a selection mask
 // (grey, no alpha). Checks, beyond the sanitizers: the three agree on whether the file is read and
 // on its size; a picture read is whole (every row, and an alpha plane of its size or none) and in
-// the host's limits; raw rows left in place lie inside the bytes; a refusal says why. Pictures go up
+// the host's limits; raw rows left in place lie inside the bytes; a refusal says why; a PNG read
+// with its image data checked ahead of libpng and without is read alike or refused in the same
+// words (the check refuses only what libpng refuses, as libpng says it). Pictures go up
 // to kMostPixels a read (the host's own limit is 268 megapixels: each input would cost seconds, and
 // few would be tried), and the run's memory limit (tools/fuzz/targets.cmake: 512 MB for inputs of
 // at most 4 KB) catches a reader that takes memory for what a file claims rather than for what its
@@ -12,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace fhost;
@@ -66,6 +69,19 @@ Result Read(const uint8_t* data, size_t size, bool keepMode, Mode want, bool kee
     return r;
 }
 
+// A PNG read with its image data checked ahead of libpng (as a large picture's is) and without.
+void CheckPngAhead(const uint8_t* data, size_t size) {
+    if (size < 8 || std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) != 0) return;
+    ImageBuilder ahead(true, Mode::RGB, true), direct(true, Mode::RGB, true);
+    ahead.LimitPixels(kMostPixels);
+    direct.LimitPixels(kMostPixels);
+    std::string aheadError, directError;
+    const bool aheadOk = PngDecode(data, size, ahead, aheadError, PngCheckAhead::Always);
+    const bool directOk = PngDecode(data, size, direct, directError, PngCheckAhead::Never);
+    Check(aheadOk == directOk && aheadError == directError);
+    Check(!aheadOk || (ahead.image().pixels == direct.image().pixels && ahead.image().alpha == direct.image().alpha));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -79,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(run.ok == converted.ok && run.ok == mask.ok);
     Check(run.width == converted.width && run.width == mask.width);
     Check(run.height == converted.height && run.height == mask.height);
+    CheckPngAhead(data, size);
     return 0;
 }

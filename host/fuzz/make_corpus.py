@@ -6,8 +6,9 @@ interlacing, a picture smaller than its screen and a second frame; TGA uncompres
 colour-mapped, grey and 16-bit; BMP in every depth, top-down, RLE8 and RLE4, bit masks and the core
 header; Netpbm plain, bitmap, raw of other MAXVALs and PAM with alpha; and files of at most 4 KB that
 claim more than their data holds: a tiny GIF picture on a huge screen, run-length codes that end
-the picture before the file's bytes do, compressed data that ends early or turns bad, JPEG data too
-short for its picture, of many scans or missing a restart marker).
+the picture before the file's bytes do, compressed data that ends early or turns bad, PNG image
+data with no proper end (a bad Adler-32, a chunk between its IDAT chunks), JPEG data too short for
+its picture, of many scans or missing a restart marker).
 
     host/fuzz/make_corpus.py host/fuzz/corpus/images
 """
@@ -343,6 +344,27 @@ def jpeg_runs_of_blocks(scans):
     return out + (jpeg_scan([0], 1, 63) + bytes(2)) * scans
 
 
+def flip_adler(data):
+    """A zlib stream whose Adler-32 (its last four bytes) is wrong by one bit."""
+    return data[:-1] + bytes([data[-1] ^ 1])
+
+
+def png_of_data(w, h, rows, chunks, flushed=False):
+    """A PNG of 1-bit palette indices whose compressed rows go through chunks(data): a list of the
+    data of each IDAT chunk, and b"tEXt" for a tEXt chunk between them. flushed: the rows' codes
+    end on a byte of their own (a flush), before the end of the stream."""
+    z = zlib.compressobj(9)
+    data = z.compress(b"".join(b"\x00" + r for r in rows(w, h)))
+    data += (z.flush(zlib.Z_SYNC_FLUSH) if flushed else b"") + z.flush()
+    body = b"".join(png_chunk(b"tEXt", b"Comment\x00between") if c == b"tEXt" else png_chunk(b"IDAT", c) for c in chunks(data))
+    return b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 1, 3, 0, 0, 0)) + \
+        png_chunk(b"PLTE", bytes([0, 0, 0, 255, 255, 255])) + body + png_chunk(b"IEND", b"")
+
+
+def rows_1bit(w, h):
+    return [bytes((w + 7) // 8)] * h
+
+
 def hostile_files():
     """Files that claim more than their data holds, within the target's picture limit (512 x 512)."""
     pal = bytes([0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0])
@@ -365,6 +387,17 @@ def hostile_files():
         "hostile-png-palette-cut.png": png(512, 500, 3, 1, [bytes(64)] * 500,
                                             png_chunk(b"PLTE", bytes([0, 0, 0, 255, 255, 255])) + png_chunk(b"tRNS", b"\x00"),
                                             cut=10),
+        # 1-bit palette indices whose image data has no proper end: its Adler-32 wrong by one bit
+        # (refused), then with bytes after it (refused), or in an IDAT chunk of its own (read: libpng
+        # finds it only after the rows, a warning); a tEXt chunk between its IDAT chunks, in the
+        # rows or before the stream's end (refused); bytes after the stream's end (read).
+        "hostile-png-bad-adler.png": png_of_data(512, 500, rows_1bit, lambda d: [flip_adler(d)]),
+        "hostile-png-bad-adler-then-bytes.png": png_of_data(512, 500, rows_1bit, lambda d: [flip_adler(d) + bytes(40)]),
+        "hostile-png-bad-adler-own-chunk.png": png_of_data(512, 500, rows_1bit, lambda d: [flip_adler(d)[:-4], flip_adler(d)[-4:]],
+                                                           flushed=True),
+        "hostile-png-text-between-idat.png": png_of_data(512, 500, rows_1bit, lambda d: [d[:len(d) // 2], b"tEXt", d[len(d) // 2:]]),
+        "hostile-png-end-after-text.png": png_of_data(512, 500, rows_1bit, lambda d: [d[:-8], b"tEXt", d[-8:]]),
+        "png-bytes-after-the-end.png": png_of_data(512, 500, rows_1bit, lambda d: [d + b"\x07" * 30]),
         # JPEG: a progressive 512 x 512 picture whose first scan codes a component of a sixteenth
         # of its blocks in too few bytes; 512 x 512 grey with 130 scans of runs of blocks after its DC
         # scan (past the 128 passes the host allows) and 256 x 256 with 100 (read); arithmetic-coded

@@ -2,6 +2,7 @@
 #include "codecs.h"
 #include "host.h"
 #include "test_support.h"
+#include "image_decode.h"
 #include "image_formats.h"
 #include "small_images.h"
 
@@ -1345,14 +1346,170 @@ std::vector<uint8_t> DeflatedZeros(uint64_t zeros, const std::vector<uint8_t>& t
 }
 
 // A 16384-pixel-wide PNG of 1-bit palette indices with a transparent colour (tRNS), `height` rows,
-// of this image data.
-std::vector<uint8_t> PalettePng(uint32_t height, const std::vector<uint8_t>& data) {
+// of these chunks of image data (IDAT, and others between them); or of this image data in one IDAT.
+std::vector<uint8_t> PalettePng(uint32_t height, const std::vector<PngChunk>& data) {
     std::vector<uint8_t> header = {0, 0, 0x40, 0, 0, 0, 0, 0, 1, 3, 0, 0, 0};
     for (int i = 0; i < 4; ++i) header[4 + i] = uint8_t(height >> (24 - 8 * i));
-    return JoinPng({{"IHDR", header}, {"PLTE", {0, 0, 0, 255, 255, 255}}, {"tRNS", {0}}, {"IDAT", data}, {"IEND", {}}});
+    std::vector<PngChunk> chunks = {{"IHDR", header}, {"PLTE", {0, 0, 0, 255, 255, 255}}, {"tRNS", {0}}};
+    chunks.insert(chunks.end(), data.begin(), data.end());
+    chunks.push_back({"IEND", {}});
+    return JoinPng(chunks);
+}
+std::vector<uint8_t> PalettePng(uint32_t height, const std::vector<uint8_t>& data) {
+    return PalettePng(height, std::vector<PngChunk>{{"IDAT", data}});
+}
+
+// Image data cut in two IDAT chunks at `at` (from its end when negative), a tEXt chunk between them.
+std::vector<PngChunk> TextBetween(const std::vector<uint8_t>& data, long at) {
+    const auto cut = data.begin() + (at < 0 ? long(data.size()) + at : at);
+    return {{"IDAT", {data.begin(), cut}}, {"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'}}, {"IDAT", {cut, data.end()}}};
+}
+
+// These bytes, then those.
+std::vector<uint8_t> Then(std::vector<uint8_t> first, const std::vector<uint8_t>& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// A zlib stream whose Adler-32 (its last four bytes) is wrong by one bit.
+std::vector<uint8_t> BadAdler(std::vector<uint8_t> data) {
+    data.back() ^= 1;
+    return data;
+}
+
+// A zlib stream of these bytes in stored blocks of at most `block` bytes.
+std::vector<uint8_t> StoredZlib(const std::vector<uint8_t>& raw, size_t block = 65535) {
+    std::vector<uint8_t> out = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min(block, raw.size() - at);
+        out.insert(out.end(), {uint8_t(at + n == raw.size()), uint8_t(n), uint8_t(n >> 8), uint8_t(~n), uint8_t(~n >> 8)});
+        out.insert(out.end(), raw.begin() + long(at), raw.begin() + long(at + n));
+        at += n;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : raw) a = (a + v) % 65521, b = (b + a) % 65521;
+    PutBe32(out, b << 16 | a);
+    return out;
 }
 
 }  // namespace
+
+// Image data with no proper end, or with more than the rows, is taken ahead of libpng as libpng
+// takes it: a PNG read with its data checked ahead (as a picture far larger than its data is, or an
+// interlaced one) and read by libpng alone is read alike, or refused in the same words, libpng's.
+// libpng inflates the stream to its end after the last row, but only what it finds with the rows
+// (in the piece of data that ends them, 256 KB at most of a chunk) is an error; a bad Adler-32
+// past them, more data than the rows, or bytes after the stream's end are warnings the host
+// ignores. It reads no chunk after the one the stream ends in, and a chunk that is not IDAT where
+// it wants data ends the data.
+TEST(Image, PngDataCheckedAheadIsReadAsLibpngReadsIt) {
+    // 61 x 5 1-bit palette indices: rows of 8 bytes and a filter byte; and the same interlaced
+    // (passes of 8, 8, 16, 15, 31, 30 and 61 columns in 1, 1, 1, 2, 1, 3 and 2 rows of 2, 2, 3, 3,
+    // 5, 5 and 9 bytes).
+    const uint64_t rowBytes = 9 * 5, passBytes = 2 + 2 + 3 + 3 * 2 + 5 + 5 * 3 + 9 * 2;
+    auto png = [](std::vector<PngChunk> data, bool interlaced = false) {
+        std::vector<PngChunk> chunks = {{"IHDR", {0, 0, 0, 61, 0, 0, 0, 5, 1, 3, 0, 0, uint8_t(interlaced)}},
+                                        {"PLTE", {0, 0, 0, 255, 255, 255}}};
+        chunks.insert(chunks.end(), data.begin(), data.end());
+        chunks.push_back({"IEND", {}});
+        return JoinPng(chunks);
+    };
+    auto idat = [](std::vector<uint8_t> data) { return std::vector<PngChunk>{{"IDAT", std::move(data)}}; };
+    const std::vector<uint8_t> good = DeflatedZeros(rowBytes);
+    std::vector<PngChunk> bytes;  // an IDAT chunk for each byte, and an empty one after the first
+    for (uint8_t b : good) bytes.push_back({"IDAT", {b}});
+    bytes.insert(bytes.begin() + 1, PngChunk{"IDAT", {}});
+    auto with = [](std::vector<PngChunk> chunks, std::vector<PngChunk> more) {
+        chunks.insert(chunks.end(), more.begin(), more.end());
+        return chunks;
+    };
+    auto cut = [](std::vector<uint8_t> file, size_t n) { return file.resize(file.size() - n), file; };
+    std::vector<uint8_t> lastRow(9, 0);
+    lastRow[0] = 5;
+    // 7488 x 35 grey, rows of 7489 bytes, in stored blocks: in five blocks the rows end 2 bytes
+    // before the reader's first 256 KB piece of the chunk does, and the Adler-32 crosses into the
+    // next piece; in four, both are in the first piece.
+    std::vector<uint8_t> greyHeader = {0, 0, 0x1D, 0x40, 0, 0, 0, 35, 8, 0, 0, 0, 0};
+    const std::vector<uint8_t> greyRows(35 * 7489, 0);
+    auto grey = [&](std::vector<uint8_t> data) { return JoinPng({{"IHDR", greyHeader}, {"IDAT", data}, {"IEND", {}}}); };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> file;
+        const char* says;  // null: read
+    };
+    const Case cases[] = {
+        {"one IDAT chunk", png(idat(good)), nullptr},
+        {"an IDAT chunk for each byte, one empty", png(bytes), nullptr},
+        {"interlaced", png(idat(DeflatedZeros(passBytes)), true), nullptr},
+        {"interlaced, an IDAT chunk for each byte", [&] {
+             std::vector<PngChunk> c;
+             for (uint8_t b : DeflatedZeros(passBytes)) c.push_back({"IDAT", {b}});
+             return png(c, true);
+         }(), nullptr},
+        {"an empty IDAT chunk after the stream's end", png(with(idat(good), {{"IDAT", {}}})), nullptr},
+        {"an IDAT chunk of other bytes after it", png(with(idat(good), {{"IDAT", {1, 2, 3}}})), nullptr},
+        {"a tEXt chunk, then an IDAT chunk, after it",
+         png(with(idat(good), {{"tEXt", {'a', 0, 'b'}}, {"IDAT", {1, 2, 3}}})), nullptr},
+        {"a bad CRC in an IDAT chunk after it", [&] {
+             std::vector<uint8_t> f = png(with(idat(good), {{"IDAT", {1, 2, 3}}}));
+             f[f.size() - 12 - 1] ^= 0x55;
+             return f;
+         }(), nullptr},
+        {"bytes after the stream's end in its chunk", png(idat(Then(good, {7, 7, 7}))), nullptr},
+        {"more data than the rows", png(idat(DeflatedZeros(rowBytes + 1000))), nullptr},
+        {"an Adler-32 wrong by one bit", png(idat(BadAdler(good))), "damaged image (bad image data: incorrect data check)"},
+        {"an Adler-32 wrong, bytes after it", png(idat(Then(BadAdler(good), {7, 7}))),
+         "damaged image (bad image data: incorrect data check)"},
+        {"interlaced, an Adler-32 wrong", png(idat(BadAdler(DeflatedZeros(passBytes))), true),
+         "damaged image (bad image data: incorrect data check)"},
+        {"an Adler-32 wrong in an IDAT chunk of its own", [&] {
+             const std::vector<uint8_t> bad = BadAdler(good);
+             return png({{"IDAT", {bad.begin(), bad.end() - 4}}, {"IDAT", {bad.end() - 4, bad.end()}}});
+         }(), nullptr},
+        {"an Adler-32 wrong across the reader's pieces of a chunk", grey(BadAdler(StoredZlib(greyRows, 52423))), nullptr},
+        {"an Adler-32 wrong in the piece the rows end in", grey(BadAdler(StoredZlib(greyRows))),
+         "damaged image (bad image data: incorrect data check)"},
+        {"more data than the rows, its Adler-32 wrong", png(idat(BadAdler(DeflatedZeros(rowBytes + 1000)))), nullptr},
+        {"a tEXt chunk between IDAT chunks", png(TextBetween(good, long(good.size() / 2))),
+         "damaged image (the image data ends too early)"},
+        {"a tEXt chunk before the stream's end", png(TextBetween(good, -8)), "damaged image (the image data ends too early)"},
+        {"a tEXt chunk before the Adler-32", png(TextBetween(good, -4)), "damaged image (the image data ends too early)"},
+        {"a stream that ends before the rows", png(idat(DeflatedZeros(rowBytes - 1))), "damaged image (the image data ends too early)"},
+        {"the file ending in the Adler-32", cut(png(idat(good)), 12 + 4 + 2), "damaged image (the file ends too early)"},
+        {"a bad CRC in the IDAT chunk of the stream's end", [&] {
+             std::vector<uint8_t> f = png({{"IDAT", {good.begin(), good.end() - 4}}, {"IDAT", {good.end() - 4, good.end()}}});
+             f[f.size() - 12 - 1] ^= 0x55;
+             return f;
+         }(), "damaged image (bad checksum in the image data)"},
+        {"the last row's filter bad", png(idat(DeflatedZeros(rowBytes - 9, lastRow))), "damaged image (bad row filter)"},
+        {"a window past 32 KB in the stream's header", [&] {
+             std::vector<uint8_t> d = good;
+             d[0] = 0x88;
+             return png(idat(d));
+         }(), "damaged image (bad image data: invalid window size (libpng))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (PngCheckAhead ahead : {PngCheckAhead::Always, PngCheckAhead::Never}) {
+            SCOPED_TRACE(ahead == PngCheckAhead::Always ? "checked ahead" : "libpng alone");
+            ImageBuilder builder(true, Mode::RGB);
+            std::string error;
+            const bool read = PngDecode(c.file.data(), c.file.size(), builder, error, ahead);
+            if (c.says) {
+                EXPECT_FALSE(read);
+                EXPECT_EQ(error, c.says);
+                // Checked ahead: refused before the picture is begun.
+                if (ahead == PngCheckAhead::Always) {
+                    EXPECT_EQ(builder.image().width, 0);
+                }
+            } else {
+                EXPECT_TRUE(read) << error;
+                EXPECT_TRUE(builder.Complete());
+            }
+        }
+    }
+}
 
 // Small files that claim a large picture are read as the picture they hold, or refused, in a
 // process whose memory stays far below what the picture would take: whole `fhost run`s, each
@@ -1425,6 +1582,17 @@ TEST(Image, SmallFilesClaimingLargePicturesCostLittleMemory) {
          "damaged image (the image data ends too early)"},
         {"PNG of 33 KB, 16384 x 16384, its last row's filter bad",
          PalettePng(kSide, DeflatedZeros(2049 * (kSide - 1), lastRow)), "damaged image (bad row filter)"},
+        // Image data with no proper end: inflated to the stream's end, its Adler-32 checked, and
+        // taken from the IDAT chunks up to the first other chunk, as libpng takes it.
+        {"PNG of 33 KB, 16384 x 16384, its Adler-32 wrong by one bit", PalettePng(kSide, BadAdler(DeflatedZeros(2049 * kSide))),
+         "damaged image (bad image data: incorrect data check)"},
+        {"PNG of 33 KB, 16384 x 16384, its Adler-32 wrong, bytes after it",
+         PalettePng(kSide, Then(BadAdler(DeflatedZeros(2049 * kSide)), std::vector<uint8_t>(100, 7))),
+         "damaged image (bad image data: incorrect data check)"},
+        {"PNG of 33 KB, 16384 x 16384, a tEXt chunk between its IDAT chunks",
+         PalettePng(kSide, TextBetween(DeflatedZeros(2049 * kSide), 30000)), "damaged image (the image data ends too early)"},
+        {"PNG of 33 KB, 16384 x 16384, its stream's end after a tEXt chunk",
+         PalettePng(kSide, TextBetween(DeflatedZeros(2049 * kSide), -8)), "damaged image (the image data ends too early)"},
         // JPEG data that holds a fraction of the blocks its picture has: sequential Huffman data of
         // 530 KB (a quarter of the 4 million blocks), a progressive DC scan of 200 KB for one of three
         // components of 4 x 4 blocks, and arithmetic-coded data of 33 KB for 1.5 million blocks of a
