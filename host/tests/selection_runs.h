@@ -78,7 +78,9 @@ inline SelectionCase WithARect(const fhost::Image& picture) {
 
 // The picture tiled, mirrored, into one of 4.5 MB of rows or more, with the soft selection made
 // from it: at 8 threads the host keeps the result to the selection in bands of rows on its threads
-// (one band for each 4 MB and one more), two at least here.
+// (one band for each 4 MB and one more), two at least here. To the Netpbm file of its mode, whose
+// rows the host keeps to the selection in the file or in memory, as the filter asked for them (in
+// CMYK in memory, as it keeps those of a PNG or BMP output).
 inline SelectionCase InBands(const fhost::Image& picture) {
     constexpr size_t kBytes = size_t(9) << 19;  // 4.5 MB
     int n = 1;
@@ -97,7 +99,7 @@ inline SelectionCase InBands(const fhost::Image& picture) {
     }
     SelectionCase c{"a picture of " + std::to_string(big.width) + " x " + std::to_string(big.height) + ", in bands",
                     big, SoftSelectionOf(big), {}};
-    c.runs.kinds = {"netpbm", "bmp"};
+    c.runs.kinds = {"netpbm"};
     c.runs.threads = {"8"};
     c.runs.leastBands = 2;
     return c;
