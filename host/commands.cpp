@@ -422,6 +422,8 @@ int Run(const Args& a, Prepared& p, bool& written) {
         const uint64_t copied = PixelBytesCounted();
         std::fprintf(stderr, "fhost: timing: pixel bytes copied %12llu  (%.1f a pixel)\n", (unsigned long long)copied,
                      double(copied) / (double(p.image.width) * p.image.height));
+        if (r.selectionBands > 0)
+            std::fprintf(stderr, "fhost: timing: selection kept in %d band(s) of rows\n", r.selectionBands);
     }
     const auto save = g_hooks.saveParams ? g_hooks.saveParams
                                          : [](FilterInfo& f, const std::string& path, std::string& e) {

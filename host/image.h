@@ -98,8 +98,9 @@ uint64_t PixelBytesCounted();
 constexpr size_t kRowsInMemory = size_t(256) << 20;
 
 // Runs fn(first, end) over bands of the rows [0, rows) on a few threads of the host's own (one when
-// the work is small or the machine has one core); returns when every band is done.
-void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn);
+// the work is small or the machine has one core); returns when every band is done, with the number
+// of bands (1: the rows were done on the calling thread alone; 0: there were none).
+int ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn);
 
 // The host's range of image sizes: 1..30000 pixels a side.
 constexpr int kMaxImageSide = 30000;

@@ -6,8 +6,8 @@
 
 namespace fhost {
 
-void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn) {
-    if (rows <= 0) return;
+int ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int first, int end)>& fn) {
+    if (rows <= 0) return 0;
     // A band of less than a few megabytes costs more to hand to a thread than to do here. The
     // threads are the host's own pool's, made once for the process (as many as FILTER_THREADS or
     // the processors say).
@@ -16,13 +16,14 @@ void ForRowBands(int rows, size_t bytesPerRow, const std::function<void(int firs
     const int bands = int(std::min<size_t>({size_t(workpool::Threads()), size_t(rows), total / kBandBytes + 1}));
     if (bands <= 1) {
         fn(0, rows);
-        return;
+        return 1;
     }
     workpool::Run(bands, [&](int band) {
         int32_t first, end;
         workpool::Share(0, rows, bands, band, &first, &end);
         fn(first, end);
     });
+    return bands;
 }
 
 }  // namespace fhost

@@ -482,7 +482,7 @@ size_t KeepRowToSelection(const RunState& s, int y, uint8_t* row, const uint8_t*
 void KeepToSelection(RunState& s) {
     if (s.store || !KeepsToSelection(s)) return;  // (a store's rows are kept once the run completed)
     const size_t rowBytes = s.image->rowBytes();
-    ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+    s.result->selectionBands = ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
         uint64_t bytes = 0;
         for (int y = first; y < end; ++y)
             bytes += KeepRowToSelection(s, y, s.rows + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
@@ -496,7 +496,7 @@ bool KeepStoredRowsToSelection(RunState& s) {
     if (!KeepsToSelection(s)) return true;
     const size_t rowBytes = s.image->rowBytes();
     if (s.held) {  // (every row is there)
-        ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+        s.result->selectionBands = ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
             uint64_t bytes = 0;
             for (int y = first; y < end; ++y)
                 bytes += KeepRowToSelection(s, y, s.held + size_t(y) * rowBytes, s.sourceRows + size_t(y) * rowBytes);
@@ -505,7 +505,7 @@ bool KeepStoredRowsToSelection(RunState& s) {
         return true;
     }
     std::atomic<bool> good{true};
-    ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
+    s.result->selectionBands = ForRowBands(s.image->height, rowBytes, [&](int first, int end) {
         constexpr int kRows = 64;
         std::vector<uint8_t> rows;
         try {

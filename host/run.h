@@ -64,6 +64,9 @@ struct RunResult {
     // bytes a pixel whatever the picture's size; a figure a pixel that grows with the size is a cost
     // that grows faster than the picture. (Also counted in CountPixelBytes.)
     uint64_t bytesMoved = 0;
+    // The bands of rows the host kept the result to the selection in, on its threads (1: on the
+    // calling thread alone; 0: the result was not kept to a selection). FHOST_TIMING tells it.
+    int selectionBands = 0;
 };
 
 // Runs the filter over `image` (changed in place). The filter's parameters handle and data word live

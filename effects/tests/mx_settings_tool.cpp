@@ -3,8 +3,9 @@
 // the eight effect records at their defaults.
 //   nx_mx_settings FOLDER EFFECT [DIAL [MODE]]   (EFFECT: edge gaus glas nois pxfx sctr drip kscp)
 // DIAL, when given, is the effect's intensity dial (1..1000, as the dialog's dial sets it: the
-// Gaussian's 1000 is a blur of 20 pixels); MODE its 'efct' choice (the Gaussian's 0 Blur, 1 Weave,
-// 2 Block, 3 Diamond).
+// Gaussian's 1000 is a blur of 20 pixels; Twirl's 500 is an angle of 0, which turns nothing, as its
+// defaults do, and 1000 one of 180 degrees); MODE its 'efct' choice (the Gaussian's 0 Blur,
+// 1 Weave, 2 Block, 3 Diamond; Twirl's 1 Prismora, whose slices the dial then sets).
 #include "mx_settings.h"
 
 #include <cstdio>
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
         set.state = nxrec::SEffectState{effect, nxrec::kNormalMode, 0, 1};
         CNavProcess* process = set.ProcessOf(effect);
         const long dial = static_cast<long>(vx::FourCC("inty")), mode = static_cast<long>(vx::FourCC("efct"));
-        if (process && argc >= 4) process->SetParameter(dial, 0, std::atol(argv[3]), 0, 0);
+        // The mode first: Twirl's dial sets its angle or its slices by its mode. The dialog hands a
+        // dial's value in both of the command's first two values.
         if (process && argc >= 5) process->SetParameter(mode, 0, std::atol(argv[4]), 0, 0);
+        if (process && argc >= 4) process->SetParameter(dial, 0, std::atol(argv[3]), std::atol(argv[3]), 0);
         items = mxtest::ItemsOf(set);
     }
     std::string error;

@@ -249,11 +249,15 @@ TEST(MxThroughFhost, TheSameBytesWithAnyThreadCount) {
 // A soft selection made from the photo keeps each of the eight effects to it, through every kind
 // of output and with one thread and eight: 0 keeps the photo's pixel, 255 takes the effect's, and the
 // values between blend them. Each effect is the stored one, run through one of the entry points in
-// turn (entry 1 to 7, then the registered one).
+// turn (entry 1 to 7, then the registered one). The Gaussian, which asks for columns (so that the
+// host holds every row of a Netpbm output in memory), also with --rect beside the mask, and on a
+// picture large enough that the host keeps the result to the selection in bands of rows on its
+// threads.
 TEST(MxThroughFhost, EveryEffectKeepsToASoftSelection) {
     ModuleFolder folder("mxsoft");
-    const fhost::Image input = Photo(fhost::Mode::RGB);
-    const fhost::Image mask = fhost_test::SoftSelectionOf(input);
+    const fhost::Image photo = Photo(fhost::Mode::RGB);
+    const fhost_test::SelectionCase asItIs = fhost_test::AsItIs(photo), withARect = fhost_test::WithARect(photo),
+                                    inBands = fhost_test::InBands(photo);
     const fhost_test::FhostRunner answering = [](const std::string& line) {
         const BoxedRun r = RunAnsweringBoxes(line);
         fhost_test::ProcessResult result{r.exitCode, r.output};
@@ -266,9 +270,12 @@ TEST(MxThroughFhost, EveryEffectKeepsToASoftSelection) {
         StoreCase(folder, c);
         ++entry;
         const std::string through = entry <= 7 ? " --entry " + std::to_string(entry) : "";
-        EXPECT_TRUE(fhost_test::KeepsToASoftSelection(
-            folder.dir, "run " + Quote(folder.Path("NUX3QX_MX.8bf")) + through, input, mask, answering))
-            << through;
+        std::vector<const fhost_test::SelectionCase*> cases = {&asItIs};
+        if (std::string(c.effect) == "gaus") cases.insert(cases.end(), {&withARect, &inBands});
+        for (const fhost_test::SelectionCase* sc : cases)
+            EXPECT_TRUE(fhost_test::KeepsToASoftSelection(folder.dir, "run " + Quote(folder.Path("NUX3QX_MX.8bf")) + through,
+                                                          *sc, answering))
+                << through << ", " << sc->what;
     }
 }
 

@@ -248,18 +248,22 @@ TEST(PxThroughFhost, TheSameBytesWithAnyThreadCount) {
 
 // A soft selection made from the photo keeps the default texture to it, through every kind of
 // output and with one thread and eight: 0 keeps the photo's pixel, 255 takes the texture's, and
-// the values between blend them.
+// the values between blend them; and with --rect beside the mask, nothing changes outside the
+// rectangle.
 TEST(PxThroughFhost, TheTextureKeepsToASoftSelection) {
     ModuleFolder folder("pxsoft");
-    const fhost::Image input = Photo(fhost::Mode::RGB);
+    const fhost::Image photo = Photo(fhost::Mode::RGB);
     const fhost_test::FhostRunner answering = [](const std::string& line) {
         const BoxedRun r = RunAnsweringBoxes(line);
         fhost_test::ProcessResult result{r.exitCode, r.output};
         if (!r.boxes.empty()) result = {-1, "a box: " + r.boxes[0].text};
         return result;
     };
-    EXPECT_TRUE(fhost_test::KeepsToASoftSelection(folder.dir, "run " + Quote(folder.Path("NUX3QX_PX.8bf")), input,
-                                                  fhost_test::SoftSelectionOf(input), answering));
+    for (const fhost_test::SelectionCase& c :
+         {fhost_test::AsItIs(photo), fhost_test::WithARect(photo)})
+        EXPECT_TRUE(fhost_test::KeepsToASoftSelection(folder.dir, "run " + Quote(folder.Path("NUX3QX_PX.8bf")), c,
+                                                      answering))
+            << c.what;
 }
 
 // An apply mode with a mix blends the rendering with the host pixels, tile by tile as over the

@@ -264,12 +264,18 @@ TEST_P(ModuleTest, HeadlessRunCorrectsToneBandedAndWholeAlike) {
 // Through `fhost run --mask`: the filter leaves autoMask set, so the host keeps the correction to
 // the selection: the run with a soft mask made from the picture gives the unmasked run's pixels
 // blended with the original by the mask value, and nothing changes where the mask is 0, through
-// every kind of output and with one thread and eight.
+// every kind of output and with one thread and eight; with --rect beside the mask, nothing changes
+// outside the rectangle either. In RGB (whose rows go into a Netpbm output as the filter writes
+// them) and CMYK (which the host keeps in memory) also on a picture large enough that the host keeps
+// the correction to the selection in bands of rows on its threads.
 TEST_P(ModuleTest, ASelectionThroughTheHostKeepsTheCorrectionToIt) {
     const fhost::Image src = Sample(160, 120);
-    EXPECT_TRUE(fhost_test::KeepsToASoftSelection(fhost_test::TempDir("enhmask"),
-                                                  "run " + fhost_test::Quote(BinPath(B().module)) + " --fresh", src,
-                                                  fhost_test::SoftSelectionOf(src)));
+    std::vector<fhost_test::SelectionCase> cases = {fhost_test::AsItIs(src), fhost_test::WithARect(src)};
+    if (B().mode != fhost::Mode::Grey) cases.push_back(fhost_test::InBands(src));
+    for (const fhost_test::SelectionCase& c : cases)
+        EXPECT_TRUE(fhost_test::KeepsToASoftSelection(fhost_test::TempDir("enhmask"),
+                                                      "run " + fhost_test::Quote(BinPath(B().module)) + " --fresh", c))
+            << c.what;
 }
 
 TEST_P(ModuleTest, WrongModeAndSmallAreaAreRefused) {

@@ -816,21 +816,29 @@ TEST(Qorva62Cli, OrnavelTilesThePhoto) {
 
 // Pigmora and Ornavel are not registered as changing pixels outside the selection: a soft
 // selection made from the photo keeps each to it, through every kind of output and with one thread
-// and eight (0 keeps the photo's pixel, 255 takes the filter's, the values between blend them).
-// Pigmora paints each row of its input buffer in place before it copies it out; the blend takes the
-// photo as it was.
+// and eight (0 keeps the photo's pixel, 255 takes the filter's, the values between blend them), and
+// so does --rect beside the mask (nothing changes outside the rectangle). Pigmora paints each row of
+// its input buffer in place before it copies it out; the blend takes the photo as it was, also on a
+// picture large enough that the host keeps the result to the selection in bands of rows on its
+// threads (Pigmora's rows, one a call, go into a Netpbm output as it writes them).
 TEST(Qorva62Cli, PigmoraAndOrnavelKeepToASoftSelection) {
     Image photo;
     std::string error;
     ASSERT_TRUE(LoadImageFile(DataPath("photo.png"), Mode::RGB, photo, error)) << error;
-    const Image mask = fhost_test::SoftSelectionOf(photo);
-    for (const char* filter : {"Pigmora", "Ornavel"}) {
-        EXPECT_TRUE(fhost_test::KeepsToASoftSelection(fhost_test::TempDir("q62soft"),
-                                                      "run " + Quote(BinPath("QORVA62.8bf")) + " --filter " + filter +
-                                                          " --fresh",
-                                                      photo, mask))
-            << filter;
-    }
+    const fhost_test::SelectionCase asItIs = fhost_test::AsItIs(photo), withARect = fhost_test::WithARect(photo);
+    struct Case {
+        const char* filter;
+        std::vector<const fhost_test::SelectionCase*> selections;
+    };
+    const fhost_test::SelectionCase inBands = fhost_test::InBands(photo);
+    const Case cases[] = {{"Pigmora", {&asItIs, &withARect, &inBands}}, {"Ornavel", {&asItIs, &withARect}}};
+    for (const Case& c : cases)
+        for (const fhost_test::SelectionCase* selection : c.selections)
+            EXPECT_TRUE(fhost_test::KeepsToASoftSelection(fhost_test::TempDir("q62soft"),
+                                                          "run " + Quote(BinPath("QORVA62.8bf")) + " --filter " +
+                                                              c.filter + " --fresh",
+                                                          *selection))
+                << c.filter << ", " << selection->what;
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <cstdio>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 using namespace fhost;
@@ -488,7 +491,8 @@ TEST(Cli, ASelectionKeepsTheChangeInsideAndBlendsItsEdge) {
 }
 
 // A mask that selects no pixel (of the filter rectangle, with --rect) is refused before the filter
-// is called: exit status 2, the words, and nothing written, neither the output nor the settings. One
+// is called: exit status 2, the words, and nothing written, neither the output nor the settings; an
+// output and a settings file already there (those of the run before) are left byte for byte. One
 // selected pixel is enough to run.
 TEST(Cli, AMaskThatSelectsNoPixelIsRefused) {
     std::string dir = fhost_test::TempDir("cliempty"), error;
@@ -500,6 +504,13 @@ TEST(Cli, AMaskThatSelectsNoPixelIsRefused) {
     ASSERT_TRUE(SaveImageFile(dir + "\\black.png", mask, error)) << error;
     mask.row(25)[35] = 1;  // one pixel, outside the rectangle below
     ASSERT_TRUE(SaveImageFile(dir + "\\one.png", mask, error)) << error;
+    const std::string out = dir + "\\out.png", params = dir + "\\fhost-TestInvert-0.params";
+    // A file's bytes; false when there is no such file.
+    auto bytesOf = [](const std::string& path, std::string& bytes) {
+        std::ifstream f(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        return bool(f);
+    };
     struct Case {
         const char* command;
         const char* mask;
@@ -512,34 +523,42 @@ TEST(Cli, AMaskThatSelectsNoPixelIsRefused) {
          "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere inside --rect 0,0,20,20\n"},
         {"bench", "black.png", "", "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere\n"},
         {"run", "one.png", "", nullptr},
+        // From here the output and the settings of the run above are there.
+        {"run", "black.pgm", "", "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere\n"},
+        {"run", "one.png", " --rect 0,0,20,20",
+         "fhost: the mask selects no pixel: %MASK% is 0 (black) everywhere inside --rect 0,0,20,20\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.mask + c.rect);
-        const std::string maskPath = dir + "\\" + c.mask, out = dir + "\\out.png";
+        const std::string maskPath = dir + "\\" + c.mask;
+        std::string outBefore, paramsBefore, outAfter, paramsAfter;
+        const bool hadOut = bytesOf(out, outBefore), hadParams = bytesOf(params, paramsBefore);
+        SCOPED_TRACE(std::string(c.command) + " " + c.mask + c.rect + (hadOut ? " over an output" : "") +
+                     (hadParams ? " and its settings" : ""));
         auto r = RunProcess(Fhost(std::string(c.command) + " " + Quote(BinPath("TestInvert.8bf")) + " --in " +
                                   Quote(dir + "\\in.ppm") + " --mask " + Quote(maskPath) +
                                   (std::string(c.command) == "run" ? " --out " + Quote(out) : " --repeat 1") + c.rect));
-        const bool outWritten = GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES;
-        const bool paramsWritten =
-            GetFileAttributesA((dir + "\\fhost-TestInvert-0.params").c_str()) != INVALID_FILE_ATTRIBUTES;
+        const bool hasOut = bytesOf(out, outAfter), hasParams = bytesOf(params, paramsAfter);
         if (!c.words) {
             EXPECT_EQ(r.exitCode, 0) << r.output;
-            EXPECT_TRUE(outWritten);
+            EXPECT_TRUE(hasOut);
+            EXPECT_TRUE(hasParams);
             continue;
         }
         std::string words = c.words;
         words.replace(words.find("%MASK%"), 6, maskPath);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_EQ(Unix(r.output), words);
-        EXPECT_FALSE(outWritten);
-        EXPECT_FALSE(paramsWritten);
+        EXPECT_EQ(hasOut, hadOut);
+        EXPECT_TRUE(outAfter == outBefore) << "the output is not as it was";
+        EXPECT_EQ(hasParams, hadParams);
+        EXPECT_TRUE(paramsAfter == paramsBefore) << "the settings file is not as it was";
         std::vector<std::string> left;  // no temporary file either
         WIN32_FIND_DATAA found;
         HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
         for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &found))
             if (found.cFileName[0] != '.') left.push_back(found.cFileName);
         if (h != INVALID_HANDLE_VALUE) FindClose(h);
-        EXPECT_EQ(left.size(), 4u) << "files beside the inputs";
+        EXPECT_EQ(left.size(), 4u + hadOut + hadParams) << "files beside the inputs";
     }
 }
 

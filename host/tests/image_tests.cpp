@@ -549,17 +549,18 @@ TEST(Image, RowBandsCoverEveryRowOnce) {
     for (const Case& c : {Case{1, 1 << 24}, Case{3, 1 << 24}, Case{4001, 18000}, Case{4001, 3}, Case{97, 1 << 20}}) {
         std::vector<std::atomic<int>> seen(size_t(c.rows));
         std::atomic<int> calls{0};
-        ForRowBands(c.rows, c.bytesPerRow, [&](int first, int end) {
+        const int bands = ForRowBands(c.rows, c.bytesPerRow, [&](int first, int end) {
             ++calls;
             EXPECT_LT(first, end);
             for (int y = first; y < end; ++y) ++seen[size_t(y)];
         });
+        EXPECT_EQ(bands, calls.load()) << "the count of bands it answers";
         for (int y = 0; y < c.rows; ++y) ASSERT_EQ(seen[size_t(y)].load(), 1) << c.rows << " rows, row " << y;
         if (size_t(c.rows) * c.bytesPerRow < (size_t(4) << 20)) {
             EXPECT_EQ(calls.load(), 1) << "small work stays on one thread";
         }
     }
-    ForRowBands(0, 100, [](int, int) { ADD_FAILURE() << "no rows, no call"; });
+    EXPECT_EQ(ForRowBands(0, 100, [](int, int) { ADD_FAILURE() << "no rows, no call"; }), 0);
 }
 
 namespace {

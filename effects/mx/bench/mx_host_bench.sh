@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Times NUX3QX_MX in the host program, one effect after the other at its default settings
 # (`fhost bench NUX3QX_MX.8bf --repeat N` on one picture, the effect chosen through the settings
-# file with the tests' nx_mx_settings helper), beside the peer commands of vips and ImageMagick
-# for the same kind of work, on the same picture and pinned to the same core, one thread each.
-# Not a test: run it by hand on a quiet machine.
+# file with the tests' nx_mx_settings helper; Twirl, whose defaults turn nothing, with its dial at
+# 1000, an angle of 180 degrees, beside `convert -swirl 180`), beside the peer commands of
+# vips and ImageMagick for the same kind of work, on the same picture and pinned to the same core,
+# one thread each. Not a test: run it by hand on a quiet machine.
+#
+# An effect whose `fhost run` output has the input's pixels did no work, and its time says nothing:
+# it gets no row; it is said, and the script ends with status 1.
 #
 #   effects/mx/bench/mx_host_bench.sh [--size WxH] [--repeat N] [--core N]
 #
@@ -21,7 +25,7 @@ while [ $# -gt 0 ]; do
     --size) size="$2"; shift 2 ;;
     --repeat) repeat="$2"; shift 2 ;;
     --core) core="$2"; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "mx_host_bench: unknown argument '$1' (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -75,13 +79,30 @@ row() {  # effect, fhost ms, label, tool floor, command...
     "$(awk -v a="$fms" -v b="$net" 'BEGIN { printf "%.2f", a / b }')"
 }
 
+# The pixels of a PPM file of the picture's size (its last bytes: the headers may differ).
+pixel_bytes=$((w * h * 3))
+same_pixels() { cmp -s <(tail -c "$pixel_bytes" "$1") <(tail -c "$pixel_bytes" "$2"); }
+
+idle=()
 for effect in edge gaus glas nois pxfx sctr drip kscp; do
-  "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mods")" "$effect"
+  dial=()
+  [ "$effect" = kscp ] && dial=(1000)
+  "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mods")" "$effect" "${dial[@]}"
+  rm -f "$work/out.ppm"
+  run_ms=$(best "$WINE64" "$bin/fhost.exe" run "$(winpath "$work/mods/NUX3QX_MX.8bf")" \
+             --in "$(winpath "$work/in.ppm")" --out "$(winpath "$work/out.ppm")")
+  if [ ! -s "$work/out.ppm" ]; then
+    echo "mx_host_bench: fhost run of '$effect' wrote no output" >&2
+    exit 1
+  fi
+  if same_pixels "$work/in.ppm" "$work/out.ppm"; then
+    echo "mx_host_bench: '$effect' changed no pixel of the picture with these settings: no row for it" >&2
+    idle+=("$effect")
+    continue
+  fi
   line=$("${pin[@]}" "$WINE64" "$bin/fhost.exe" bench "$(winpath "$work/mods/NUX3QX_MX.8bf")" \
            --in "$(winpath "$work/in.ppm")" --repeat "$repeat")
   fms=$(echo "$line" | sed -n 's/.*median \([0-9.]*\) ms.*/\1/p')
-  run_ms=$(best "$WINE64" "$bin/fhost.exe" run "$(winpath "$work/mods/NUX3QX_MX.8bf")" \
-             --in "$(winpath "$work/in.ppm")" --out "$(winpath "$work/out.ppm")")
   case "$effect" in
     edge) row edge "$fms" "vips sobel" "$vips_floor" vips sobel "$work/in.v" "$work/o.v"
           row edge "$fms" "convert -edge 1" "$im_floor" $im "$work/in.mpc" -edge 1 "$work/o.mpc" ;;
@@ -95,3 +116,7 @@ for effect in edge gaus glas nois pxfx sctr drip kscp; do
     kscp) row twirl "$fms" "convert -swirl 180" "$im_floor" $im "$work/in.mpc" -swirl 180 "$work/o.mpc" ;;
   esac
 done
+if [ ${#idle[@]} -gt 0 ]; then
+  echo "mx_host_bench: no row for ${idle[*]}: the effect changed nothing, so its time says nothing" >&2
+  exit 1
+fi
