@@ -63,7 +63,10 @@ mx_effects=(edge gaus glas nois pxfx sctr drip kscp)
 for e in "${mx_effects[@]}"; do
   mkdir "$work/mx-$e"
   cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_MX.8bf" "$work/mx-$e/"
-  "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mx-$e")" "$e" >/dev/null
+  # (Twirl's kept defaults turn nothing: its dial at 1000, an angle of 180 degrees)
+  dial=()
+  [ "$e" = kscp ] && dial=(1000)
+  "$WINE64" "$bin/nx_mx_settings.exe" "$(winpath "$work/mx-$e")" "$e" "${dial[@]}" >/dev/null
 done
 mkdir "$work/px"
 cp "$bin/NUX3QXHUB.dll" "$bin/NUX3QX_PX.8bf" "$work/px/"
