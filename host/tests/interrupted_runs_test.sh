@@ -4,9 +4,11 @@
 #   into memory): "the input file changed while it was read", exit status 2, nothing written;
 # - killed: the process is killed (SIGKILL) while it writes its output: the temporary file it was
 #   writing is gone with it.
-# Each of these is tried at moments found by halving (too early, too late) until one hits the run
-# while it works; every attempt must end in one of the ways allowed, and nothing is left behind but
-# a whole output.
+# Each of these is done once to a run held at its first band in the test filter (FHOST_TESTPLUGIN
+# hold: the input mapped, the temporary output made), which it must hit; then to the enhancement
+# filter's runs at moments found by halving (too early, too late) until one hits the run while it
+# works (on a loaded machine the moments wander: a hit there is not required). Every attempt must end
+# in one of the ways allowed, and nothing is left behind but a whole output.
 # - ctrl-c: Ctrl-C (SIGINT to the process group, as a terminal sends it) at moments spread from the
 #   start of the Wine process to past the end of its run, several runs at once (Wine starts slowly
 #   on a loaded machine). Each must end within a minute "cancelled", exit status 1, with the old
@@ -15,6 +17,7 @@
 #   (wine_env_fhost), where this holds from the first moment, and as `wine64 fhost.exe` alone, where
 #   before fhost has made its output Wine's start-up may also kill the process (exit status 130,
 #   the old output) or drop the Ctrl-C (the run completes); never exit status 0 and no word.
+#   Besides, a run through each way held in the test filter at work must end cancelled.
 #
 #   interrupted_runs_test.sh WINE64 BIN_DIR
 set -u
@@ -38,16 +41,29 @@ fhost run "$(win "$bin/TestInvert.8bf")" --size 6000x4000 --out "$(win "$work/bi
     fail "could not make the picture"
 
 # One attempt: the run, the action after `delay` ms, and what it left. Sets status, said, left, before.
+# Delay "held": the test filter's run, the action once it is held at its first band, then let go.
 attempt() {
-    local way=$1 delay=$2
+    local way=$1 delay=$2 module=BrantRGB.8bf steer="" when="after $2 ms"
+    [ "$delay" = held ] && module=TestInvert.8bf steer="hold=$(win "$work/hold")" when="while held"
     cp "$work/big.ppm" "$work/in.ppm"
-    rm -f "$work"/out*
-    fhost run "$(win "$bin/BrantRGB.8bf")" --threads 1 --fresh --in "$(win "$work/in.ppm")" \
+    rm -f "$work"/out* "$work"/hold.*
+    FHOST_TESTPLUGIN=$steer fhost run "$(win "$bin/$module")" --threads 1 --fresh --in "$(win "$work/in.ppm")" \
         --out "$(win "$work/out.png")" >"$work/said" 2>&1 &
     local pid=$!
+    if [ "$delay" = held ]; then
+        local end=$((SECONDS + 300))
+        while [ ! -e "$work/hold.held" ] && kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
+            sleep 0.1
+        done
+        if [ ! -e "$work/hold.held" ]; then
+            pkill -KILL -f "fhost.exe run .*$(basename "$work")"
+            wait "$pid"
+            fail "$way: the test filter was never held: $(cat "$work/said")"
+        fi
+        delay=0
     # The input's change is timed from the moment fhost maps the file (as Linux shows it in the
     # process's maps), so that a loaded machine's slow start does not move the moment sought.
-    if [ "$way" = changed ]; then
+    elif [ "$way" = changed ]; then
         for _ in $(seq 1 3000); do
             local p
             for p in $(pgrep -f "fhost.exe run .*$(basename "$work")"); do
@@ -63,12 +79,13 @@ attempt() {
     changed) : >"$work/in.ppm" ;;
     killed) pkill -KILL -f "fhost.exe run .*$(basename "$work")" ;;
     esac
+    : >"$work/hold.go"
     wait "$pid"
     status=$?
     sleep 0.2  # (a killed process's files are closed by the Wine server)
     said=$(tr -d '\r' <"$work/said")
     left=$(cd "$work" && ls out* 2>/dev/null | tr '\n' ' ')
-    echo "$way after $delay ms: exit $status: ${said:-(nothing said)}${before:+ [before: $before]}${left:+ [left: $left]}"
+    echo "$way $when: exit $status: ${said:-(nothing said)}${before:+ [before: $before]}${left:+ [left: $left]}"
 }
 
 # Judges an attempt: hit, early, late; anything else fails the test.
@@ -90,6 +107,8 @@ judge() {
 }
 
 for way in changed killed; do
+    attempt "$way" held
+    judge "$way" || fail "$way: the run held at work was not hit"
     early=0 late=0 hit=0 delay=1500  # milliseconds after the start; late 0: not yet known
     [ "$way" = changed ] && delay=0   # (after the mapping)
     for n in $(seq 1 24); do
@@ -108,7 +127,7 @@ for way in changed killed; do
         2) late=$delay ;;
         esac
     done
-    [ "$hit" -eq 1 ] || fail "$way: never hit the run while it worked"
+    [ "$hit" -eq 1 ] || echo "$way: the timed attempts never hit the run while it worked (the held one did)"
 done
 
 # ---- Ctrl-C ------------------------------------------------------------------------------------
@@ -121,8 +140,8 @@ mkfifo "$work/never"  # (nothing is ever written to it: waits without a process)
 # a command (the Ctrl-C goes to the whole group; SIGINT as the terminal leaves it): $! is the group.
 # MODE run.sh: through wine_env_fhost, as ./run.sh runs it; wine64: `wine64 fhost.exe` alone.
 ctrl_start() {
-    local mode=$1 d=$2
-    local a=(run "$(win "$bin/BrantRGB.8bf")" --threads 1 --fresh --in "$(win "$work/big.ppm")"
+    local mode=$1 d=$2 module=${3:-BrantRGB.8bf}
+    local a=(run "$(win "$bin/$module")" --threads 1 --fresh --in "$(win "$work/big.ppm")"
              --out "$(win "$d/out.png")")
     if [ "$mode" = run.sh ]; then
         setsid env --default-signal=INT bash -c '. "$1"; shift; wine_env_fhost "$@"' - "$top/scripts/wine-env.sh" \
@@ -150,30 +169,44 @@ done
 cp "$work/ref1/out.png" "$work/new.png"
 echo "ctrl-c: a whole run takes up to $longest ms with four at once"
 
-# One attempt, in the background: the Ctrl-C DELAY ms after the Wine process started; the verdict in
+# One attempt, in the background: the Ctrl-C DELAY ms after the Wine process started (DELAY "held":
+# the test filter's run, once it is held at its first band, which must end cancelled); the verdict in
 # DIR/verdict: "ok KIND ..." (KIND cancelled, complete, or wine: a Ctrl-C that Wine's start-up had,
 # where that is allowed) or "FAIL ...".
 ctrl_attempt() {
     local mode=$1 d=$2 delay=$3
     mkdir -p "$d"
     cp "$work/old.png" "$d/out.png"
-    ctrl_start "$mode" "$d"
+    local hold="$work/hold-$(basename "$d")" when="after $delay ms"
+    if [ "$delay" = held ]; then
+        when="while held"
+        FHOST_TESTPLUGIN="hold=$(win "$hold")" ctrl_start "$mode" "$d" TestInvert.8bf
+    else
+        ctrl_start "$mode" "$d"
+    fi
     local group=$! _ p stat kids=""
-    # Moment 0: the Wine process has started (through the shell: its child; the shell's other
-    # children are shells). Watched and waited for without starting a process (which takes tens of
-    # milliseconds on a loaded machine).
-    for _ in $(seq 1 5000); do
-        kids=""
-        read -r kids 2>/dev/null <"/proc/$group/task/$group/children"  # (one line with no end)
-        for p in "$group" $kids; do
-            read -r stat 2>/dev/null <"/proc/$p/stat" || continue
-            [[ "$stat" == *"(wine"* || "$stat" == *"(fhost.exe)"* ]] && break 2
+    if [ "$delay" = held ]; then
+        local end=$((SECONDS + 300))
+        while [ ! -e "$hold.held" ] && [ -e "/proc/$group" ] && [ "$SECONDS" -lt "$end" ]; do
+            read -r -t 0.1 _ <>"$work/never"
         done
-        [ -e "/proc/$group" ] || break
-        read -r -t 0.002 _ <>"$work/never"
-    done
-    local ms=00$((delay % 1000))
-    read -r -t "$((delay / 1000)).${ms: -3}" _ <>"$work/never"
+    else
+        # Moment 0: the Wine process has started (through the shell: its child; the shell's other
+        # children are shells). Watched and waited for without starting a process (which takes tens
+        # of milliseconds on a loaded machine).
+        for _ in $(seq 1 5000); do
+            kids=""
+            read -r kids 2>/dev/null <"/proc/$group/task/$group/children"  # (one line with no end)
+            for p in "$group" $kids; do
+                read -r stat 2>/dev/null <"/proc/$p/stat" || continue
+                [[ "$stat" == *"(wine"* || "$stat" == *"(fhost.exe)"* ]] && break 2
+            done
+            [ -e "/proc/$group" ] || break
+            read -r -t 0.002 _ <>"$work/never"
+        done
+        local ms=00$((delay % 1000))
+        read -r -t "$((delay / 1000)).${ms: -3}" _ <>"$work/never"
+    fi
     # Where the run was when the Ctrl-C went: starting (no temporary output yet: Wine's start-up, or
     # fhost's before it makes its output), working (its temporary output made), written (the new
     # output in place).
@@ -200,7 +233,9 @@ ctrl_attempt() {
     left=$(cd "$d" && ls | grep -v -x -e said -e out.png | tr '\n' ' ')
     cmp -s "$d/out.png" "$work/old.png" && output=old
     cmp -s "$d/out.png" "$work/new.png" && output=new
-    if [ "$hung" -eq 1 ]; then
+    if [ "$delay" = held ] && [ ! -e "$hold.held" ]; then
+        said="(the test filter was never held) $said"
+    elif [ "$hung" -eq 1 ]; then
         said="(did not end within a minute of the Ctrl-C) $said"
     elif [ "$status" -eq 1 ] && [[ "$said" == *cancelled* ]] && [ "$output" = old ] && [ -z "$left" ]; then
         kind="ok cancelled"
@@ -220,7 +255,7 @@ ctrl_attempt() {
         # ./run.sh tells it as cancelled.
         kind="ok wine"
     fi
-    echo "$kind: $mode, Ctrl-C after $delay ms ($at): exit $status: ${said:-(nothing said)} [output: $output]${left:+ [also left: $left]}" \
+    echo "$kind: $mode, Ctrl-C $when ($at): exit $status: ${said:-(nothing said)} [output: $output]${left:+ [also left: $left]}" \
         >"$d/verdict"
 }
 
@@ -240,6 +275,12 @@ for ((i = 0; i < ${#early[@]}; i++)); do
     done
     wait
 done
+# And a run through each way held at work.
+for mode in run.sh wine64; do
+    n=$((n + 1))
+    ctrl_attempt "$mode" "$work/ctrl$n" held &
+done
+wait
 failed=0
 for ((k = 1; k <= n; k++)); do
     cat "$work/ctrl$k/verdict"

@@ -9,6 +9,9 @@
 #   at once in fhost's own refusal, exit status 2, and no virtual display is started;
 # - a run with --about on a display (a virtual one of the test's own), started beside a run of the
 #   same tree and ended by a Ctrl-C while another runs: both other runs end well.
+# The runs that a Ctrl-C must find at work, or that must be at work beside one, are the test filter's,
+# held at its first band until the test lets them go (FHOST_TESTPLUGIN=hold=...): on a loaded machine
+# a short run can begin and end between two looks at the processes.
 #
 #   run_sh_test.sh WINE64 BIN_DIR
 set -u
@@ -84,6 +87,19 @@ await() {
     done
     return 1
 }
+# The hold of run NAME (the test filter's files: NAME.held once it is held, NAME.go lets it go), as
+# FHOST_TESTPLUGIN gives it.
+hold() { echo "hold=Z:$(echo "$work/$1" | tr / '\\')"; }
+# Waits (five minutes at most) until run NAME of the group is held, or the group ends.
+await_held() {
+    local group=$1 name=$2 end=$((SECONDS + 300))
+    while [ "$SECONDS" -lt "$end" ]; do
+        [ -e "$work/$name.held" ] && return 0
+        kill -0 "$group" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
 # Waits for the end of the group (a minute at most: then it hangs, and is killed); its status.
 finish() {
     local group=$1 _
@@ -120,14 +136,17 @@ status=$?
 left_nothing "first call, Ctrl-C in wineboot"
 [ -f "$prefix/.suite-ready" ] && fail "first call, Ctrl-C in wineboot: the prefix was taken for ready"
 
-start first unset
+# (fhost held in the filter, with its temporary output made)
+FHOST_TESTPLUGIN=$(hold first) start first unset run TestInvert.8bf --size 64x64 --out "$work/first.png"
 group=$!
-await "$group" 'fhost\.exe' || fail "first call: fhost never ran: $(cat "$work/first.said")"
+await_held "$group" first || fail "first call: fhost never ran the filter: $(cat "$work/first.said")"
 kill -INT -- "-$group"
 finish "$group" "first call, Ctrl-C in fhost"
 status=$?
 [ "$status" = 1 ] && grep -q 'cancelled' "$work/first.said" ||
     fail "first call, Ctrl-C in fhost: status $status, said: $(cat "$work/first.said")"
+left=$(cd "$work" && ls -d first.png* 2>/dev/null)
+[ -z "$left" ] || fail "first call, Ctrl-C in fhost: left $left"
 left_nothing "first call, Ctrl-C in fhost"
 
 start first unset
@@ -164,13 +183,15 @@ done
 # A headless run; beside it a run with --dialog without a display, and one with --about on a display
 # of the test's own (no other test's windows lose the focus to its box; without Xvfb, its refusal);
 # once the about box is shown, another headless run; the about run's Ctrl-C while that one runs.
+# The headless runs are held in the filter until then: the Ctrl-C and the about run's end (which
+# ends the prefix's server only when no other call uses it) come while both surely run.
 display=""
 if command -v Xvfb >/dev/null && command -v xwininfo >/dev/null; then
     wine_env_start_xvfb >/dev/null 2>&1 && display=$DISPLAY
 fi
-start side1 unset run BrantRGB.8bf --size 3000x3000 --out "$work/side1.png"
+FHOST_TESTPLUGIN=$(hold side1) start side1 unset run TestInvert.8bf --size 3000x3000 --out "$work/side1.png"
 side1=$!
-await "$side1" 'fhost\.exe run .*side1' || fail "side by side: the first run never ran fhost: $(cat "$work/side1.said")"
+await_held "$side1" side1 || fail "side by side: the first run never ran the filter: $(cat "$work/side1.said")"
 # (one without a display too: refused, as above, and nothing else)
 start refused unset run BrantRGB.8bf --dialog --size 64x64 --out "$work/refused.png"
 group=$!
@@ -204,9 +225,9 @@ if [ -n "$display" ]; then
     done
     [ "$shown" = 1 ] || fail "side by side: the about box was never shown: $(cat "$work/about.said")"
 fi
-start side2 unset run BrantRGB.8bf --size 2000x2000 --out "$work/side2.png"
+FHOST_TESTPLUGIN=$(hold side2) start side2 unset run TestInvert.8bf --size 2000x2000 --out "$work/side2.png"
 side2=$!
-await "$side2" 'fhost\.exe run .*side2' || fail "side by side: the second run never ran fhost: $(cat "$work/side2.said")"
+await_held "$side2" side2 || fail "side by side: the second run never ran the filter: $(cat "$work/side2.said")"
 if [ "$shown" = 1 ]; then
     kill -INT -- "-$about"
     finish "$about" "side by side: the about run's Ctrl-C"
@@ -218,7 +239,9 @@ else
     status=$?
     [ "$status" = 2 ] || fail "side by side: the about run without a display: status $status, said: $(cat "$work/about.said")"
 fi
+# The held runs go on to their end.
 for run in side1 side2; do
+    : >"$work/$run.go"
     finish "${!run}" "side by side: $run"
     status=$?
     [ "$status" = 0 ] && [ -s "$work/$run.png" ] || fail "side by side: $run: status $status, said: $(cat "$work/$run.said")"

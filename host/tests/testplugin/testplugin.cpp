@@ -25,12 +25,20 @@
 // the system catches and goes on from (Windows and Wine do so for timer callbacks), after it asked
 // the dialog to cancel: the selector then answers a cancel; "fault=thread" does so on a thread of
 // its own at the parameters selector, which waits for it.
+// "hold=PATH" (a path without a comma, as the filter sees it: Z:\... under Wine) holds the run at
+// its first continue call, before it works a pixel (the host has made its temporary output and
+// mapped its input by then): the filter makes the file PATH.held and waits until the file PATH.go
+// exists, asking the host's abortProc every 5 ms as it does between bands, so that an abort (a
+// Ctrl-C) cancels the run there. A test thus acts while the filter surely runs, however slowly a
+// loaded machine starts it; a hold never released fails the run after ten minutes.
 #include "filter_api.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -56,19 +64,24 @@ struct State {
     int faultSelector;  // the selector that faults (-1 none)
     int faultInDialog;  // the parameters selector faults: 1 in its dialog's procedure, 2 in a timer's
                         // callback of the dialog, 3 on a thread of its own
+    std::string hold;   // the path of the hold's files (empty: no hold)
 };
 
 int g_tileStep;  // Tiles: the step under way (from call to call)
+bool g_held;     // the run under way has been held (from call to call; cleared at start)
 
 void ReadSteering(State& s) {
     s.band = 16;
     s.forcedResult = 0;
     s.forcedSelector = -1;
     s.faultSelector = -1;
-    char text[128];
-    DWORD n = GetEnvironmentVariableA("FHOST_TESTPLUGIN", text, sizeof text);
-    if (!n || n >= sizeof text) return;
-    for (char* item = std::strtok(text, ","); item; item = std::strtok(nullptr, ",")) {
+    // (as long as the variable is: a hold's path may take most of the 32767 characters it can hold)
+    const DWORD size = GetEnvironmentVariableA("FHOST_TESTPLUGIN", nullptr, 0);
+    if (!size) return;
+    std::vector<char> text(size);
+    const DWORD n = GetEnvironmentVariableA("FHOST_TESTPLUGIN", text.data(), size);
+    if (!n || n >= size) return;
+    for (char* item = std::strtok(text.data(), ","); item; item = std::strtok(nullptr, ",")) {
         if (std::strncmp(item, "result=", 7) == 0) {
             char* at = nullptr;
             s.forcedResult = int(std::strtol(item + 7, &at, 10));
@@ -112,6 +125,8 @@ void ReadSteering(State& s) {
             s.faultInDialog = 3;
         } else if (std::strncmp(item, "fault=", 6) == 0) {
             s.faultSelector = int(std::strtol(item + 6, nullptr, 10));
+        } else if (std::strncmp(item, "hold=", 5) == 0) {
+            s.hold = item + 5;
         } else if (std::strncmp(item, "band=", 5) == 0) {
             int b = int(std::strtol(item + 5, nullptr, 10));
             if (b > 0) s.band = b;
@@ -228,9 +243,29 @@ void InvertBand(FilterRecord* r, bool applyMask) {
     }
 }
 
+// The hold: PATH.held made, then waiting for PATH.go, for the host's abort, or ten minutes (a test
+// that never lets the run go: the run fails rather than goes on by itself).
+int16 Hold(FilterRecord* r, const std::string& path) {
+    const std::string held = path + ".held", go = path + ".go";
+    HANDLE f = CreateFileA(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return filterBadParameters;
+    CloseHandle(f);
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (r->abortProc && r->abortProc()) return userCanceled;
+        if (GetFileAttributesA(go.c_str()) != INVALID_FILE_ATTRIBUTES) return noErr;
+        if (GetTickCount() - start > 10 * 60 * 1000) return filterBadParameters;
+        Sleep(5);
+    }
+}
+
 int16 Continue(State& s) {
     FilterRecord* r = s.rec;
     int total = r->filterRect.bottom - r->filterRect.top;
+    if (!s.hold.empty() && !g_held) {
+        g_held = true;
+        if (int16 e = Hold(r, s.hold)) return e;
+    }
     for (;;) {
         if (r->abortProc && r->abortProc()) return userCanceled;
         switch (s.op) {
@@ -439,6 +474,7 @@ int16 Dispatch(int16 selector, void* record, intptr_t* data) {
         // It applies the mask itself: the host must not apply it again.
         if (s.op == State::Invert && r->haveMask && !s.leaveAutoMask) r->autoMask = 0;
         *data = 1;
+        g_held = false;
         if (s.op == State::Tiles)
             SetTileStep(r, s.tile, g_tileStep = 0);
         else
