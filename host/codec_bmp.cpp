@@ -20,10 +20,14 @@ void PutLe32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
+uint64_t BmpFileBytes(int width, int height) {
+    return 54 + uint64_t((size_t(width) * 3 + 3) & ~size_t(3)) * uint64_t(height);
+}
+
 bool BmpEncode(const Image& image, AtomicFileWriter& out, std::string& error) {
     ImageStrips strips(image, Mode::RGB);
     const size_t stride = (size_t(image.width) * 3 + 3) & ~size_t(3);
-    const uint64_t pixelBytes = uint64_t(stride) * uint64_t(image.height);
+    const uint64_t pixelBytes = BmpFileBytes(image.width, image.height) - 54;
     if (pixelBytes > 0xFFFFFFFFull - 54) {
         error = "the image is too large for a BMP file";
         return false;

@@ -95,8 +95,10 @@ private:
 // counts once; the tests count it).
 uint64_t PngBytesDeflated();
 
-// BMP written as 24-bit BGR with the resolution in its header (codec_bmp.cpp).
+// BMP written as 24-bit BGR with the resolution in its header (codec_bmp.cpp), whatever the
+// image's mode; BmpFileBytes: the bytes of the file it writes for a picture of that size.
 bool BmpEncode(const Image& image, AtomicFileWriter& out, std::string& error);
+uint64_t BmpFileBytes(int width, int height);
 
 }  // namespace fhost
 

@@ -360,7 +360,7 @@ int Run(const Args& a, Prepared& p, bool& written) {
     if (!a.about && (!WritableImageFile(a.out, error) || !out.Open(a.out, error))) return Fail(error);
     out.CompletesRun();  // (a Ctrl-C cancels the run until the output is renamed over the old one)
     if (!Prepare(a, p, error, true)) return Fail(error);
-    // A file whose size is known before the run (Netpbm) that the disk has not the room for is
+    // A file whose size is known before the run (Netpbm, BMP) that the disk has not the room for is
     // refused before the work, not found when it is written at the end.
     if (!a.about) {
         const uint64_t bytes = ImageFileBytes(a.out, p.image);

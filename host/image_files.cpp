@@ -182,6 +182,7 @@ std::vector<std::string> WriteNotes(const std::string& path, const Image& image)
 
 uint64_t ImageFileBytes(const std::string& path, const Image& image) {
     const std::string ext = Extension(path);
+    if (ext == "bmp") return BmpFileBytes(image.width, image.height);
     if (ext != "pam" && ext != "pgm" && ext != "ppm") return 0;
     const Mode mode = ext == "pgm" ? Mode::Grey : ext == "ppm" ? Mode::RGB : image.mode;
     const bool alpha = ext == "pam" && HasAlphaPlane(image);

@@ -62,7 +62,8 @@ bool FileHoldsAlpha(const std::string& path);
 // is dropped. None when nothing is lost.
 std::vector<std::string> WriteNotes(const std::string& path, const Image& image);
 // The bytes of the file that `image` makes at `path` (SaveImageFile, BeginImageFileRows), where they
-// are known before it is written: a Netpbm file's header and samples. 0 for the other kinds.
+// are known before it is written: a Netpbm file's header and samples, a BMP file's header and
+// padded rows. 0 for PNG, whose size only its deflating tells.
 uint64_t ImageFileBytes(const std::string& path, const Image& image);
 
 // Writes by extension: .png, .bmp, .pam (any mode), .pgm/.ppm. CMYK goes to PNG/BMP through the

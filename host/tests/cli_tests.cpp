@@ -684,10 +684,10 @@ TEST(Cli, WhatTheOutputFileLosesIsTold) {
     }
 }
 
-// A Netpbm output's size is known before the run: one the disk has not the room for is refused
+// A Netpbm or BMP output's size is known before the run: one the disk has not the room for is refused
 // before the filter is called (the hooks' bind, which comes just before it, is never reached), with
 // the room it takes and the room there is (the free space answered through the test seam), exit
-// status 2, nothing written; one that fits runs. Other kinds are found when they are written.
+// status 2, nothing written; one that fits runs. A PNG file is found when it is written.
 TEST(Cli, ANetpbmOutputTheDiskHasNoRoomForIsRefusedBeforeTheRun) {
     std::string dir = fhost_test::TempDir("cliroom"), error;
     static std::string asked;
@@ -709,6 +709,9 @@ TEST(Cli, ANetpbmOutputTheDiskHasNoRoomForIsRefusedBeforeTheRun) {
         {"out.pgm", "rgb",
          "fhost: note: %OUT% holds grey only; the RGB result was made grey\n"},  // 700,016 bytes: it fits
         {"out.pgm", "grey", ""},
+        {"out.bmp", "grey",  // (24 bits a pixel, whatever the picture's mode)
+         "fhost: cannot write %OUT%: there is not the room for it on the disk: it takes 2.0 MB (2,100,054 bytes), and "
+         "the disk has 976.6 KB (1,000,000 bytes) free\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.out) + " " + c.mode);

@@ -2,8 +2,8 @@
 # Whole runs whose output goes to a full disk (a small tmpfs mounted for the test; skipped, exit
 # status 77, where the test cannot mount one): every kind of output, written as the filter works or
 # after it, is refused with exit status 2 and leaves the old output byte for byte, with no temporary
-# file and no kept settings beside it. PNG and BMP files say "cannot write OUT: the disk is full";
-# a Netpbm file, whose size is known before the run, is refused before the filter is called (the
+# file and no kept settings beside it. PNG files say "cannot write OUT: the disk is full"; a Netpbm
+# or BMP file, whose size is known before the run, is refused before the filter is called (the
 # filter is steered to fail at its first call, which would say so), with the room it takes and the
 # room there is. A Netpbm file that fits is written.
 #
@@ -24,9 +24,9 @@ prefix_ready keep
 # Noise compresses to nothing less than itself: 2 MB of it in any kind of file fills 256 KB.
 { printf 'P6\n1000 700\n255\n'; head -c 2100000 /dev/urandom; } >"$work/noise.ppm"
 
-# Output, the room it takes (a Netpbm file, refused before the run; "-" for the others), options:
-# the PNG and PPM files are written as the filter works (a PNG file's deflated rows kept until the
-# end, a PPM file's rows at their place), the others after it.
+# Output, the room it takes (a Netpbm or BMP file, refused before the run; "-" for PNG), options:
+# the PNG files are written as the filter works (their deflated rows kept until the end), one of
+# them kept to a rectangle.
 while read -r name takes options; do
     out="$work/full/$name"
     printf 'the old output\n' >"$out"
@@ -54,7 +54,7 @@ while read -r name takes options; do
 done <<'EOF'
 out.png -
 out.png - --rect 0,0,500,700
-out.bmp -
+out.bmp 2.0_MB_(2,100,054_bytes)
 out.ppm 2.0_MB_(2,100,016_bytes)
 out.pgm 683.6_KB_(700,016_bytes)
 out.pam 2.7_MB_(2,800,065_bytes) --mode cmyk
