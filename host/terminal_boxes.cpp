@@ -1,6 +1,7 @@
 #include "terminal_boxes.h"
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstring>
@@ -173,11 +174,53 @@ std::string DisplayName() {
     return n > 0 && n < sizeof name ? std::string(name, n) : std::string();
 }
 
+// Wine's desktop program (explorer.exe /desktop) is started by the first program of a session that
+// needs a window, which waits ten seconds at most for it to be ready and then goes on without it.
+// On a busy machine its start can take longer, and the desktop is then left with no display driver:
+// no program can make a window on it ("no driver could be loaded") until it closes. So before its
+// first window the host waits for a desktop program that is starting, or starts one itself when none
+// runs, as long as that takes (two minutes at most).
+void AwaitWineDesktop() {
+    std::vector<HANDLE> shells;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32W entry;
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+            if (_wcsicmp(entry.szExeFile, L"explorer.exe") != 0) continue;
+            if (HANDLE p = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, entry.th32ProcessID))
+                shells.push_back(p);
+        }
+        CloseHandle(snapshot);
+    }
+    if (shells.empty()) {
+        wchar_t folder[MAX_PATH];
+        const UINT n = GetSystemDirectoryW(folder, MAX_PATH);
+        if (n == 0 || n >= MAX_PATH - 16) return;
+        const std::wstring program = std::wstring(folder, n) + L"\\explorer.exe";
+        std::wstring command = L"\"" + program + L"\" /desktop";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info = {};
+        if (!CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &info))
+            return;
+        CloseHandle(info.hThread);
+        shells.push_back(info.hProcess);
+    }
+    // (a program that has ended, or was never of this desktop, answers at once)
+    for (HANDLE shell : shells) {
+        WaitForInputIdle(shell, 120000);
+        CloseHandle(shell);
+    }
+}
+
 bool ProbeDisplay() {
     if (!UnderWine()) return true;
     // With no display named there is nothing to try (and a try would start Wine's desktop only to
     // be told so).
     if (DisplayName().empty() && !WineOnMac()) return false;
+    AwaitWineDesktop();
     // Wine's window system connects a process to the display with its first window, and makes no
     // window where it cannot: a display that does not answer, or a desktop started without one.
     HWND window = CreateWindowExA(WS_EX_TOOLWINDOW, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
