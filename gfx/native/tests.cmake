@@ -1,5 +1,6 @@
 # The native sanitizer tree (gfx/native) in the cross build's CTest. native_sanitizers_build
-# configures and builds it once, with a timeout for a cold build on a small, busy machine; each
+# configures and builds it once, with a timeout for a cold build on a small, busy machine (on two
+# cores shared with eight other busy processes it took more than 45 minutes); each
 # subsystem's test then runs only its own label's test programs there, under a timeout for
 # running tests alone.
 #   suite_add_native_sanitizer_test(NAME LABEL)
@@ -14,7 +15,7 @@ function(suite_add_native_sanitizer_test name label)
     set_property(GLOBAL PROPERTY SUITE_NATIVE_SANITIZERS_BUILD ON)
     add_test(NAME native_sanitizers_build COMMAND ${run} build ${out})
     set_tests_properties(native_sanitizers_build PROPERTIES
-      TIMEOUT 2700 COST 10000 PROCESSORS ${SUITE_NATIVE_JOBS}
+      TIMEOUT 5400 COST 10000 PROCESSORS ${SUITE_NATIVE_JOBS}
       ENVIRONMENT "GFX_NATIVE_JOBS=${SUITE_NATIVE_JOBS}"
       LABELS native FIXTURES_SETUP native_sanitizers)
   endif()
