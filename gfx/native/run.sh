@@ -23,8 +23,8 @@ build() {
   cmake --build "$out" -- -j "$jobs"
 }
 
-# One test program may take at most 600 s (a hang fails it by name; the longest, alone on an idle
-# machine, takes under 100 s).
+# One test program may take at most 1500 s (a hang fails it by name; the longest, alone on an idle
+# machine, takes under 100 s, and on two cores shared with eight other busy processes more than 600).
 run_tests() {
   local out="$1"
   shift
@@ -32,7 +32,7 @@ run_tests() {
     echo "native sanitizer run: $out is not built (run.sh build $out)" >&2
     exit 1
   fi
-  ctest --test-dir "$out" --output-on-failure --no-tests=error --timeout 600 -j "$jobs" "$@"
+  ctest --test-dir "$out" --output-on-failure --no-tests=error --timeout 1500 -j "$jobs" "$@"
 }
 
 case "${1:-}" in
