@@ -81,6 +81,9 @@ const int kMaxCalls = 100000;
 
 RunStats RunTiled(CNavProcess& p, Picture& picture, const CiRect& area, bool sliced) {
     RunStats stats;
+    // A tile in one call, as in the filter's own runs: a slice of the process's own length (a few
+    // milliseconds of the real clock) would end it early on a busy machine.
+    if (!sliced) p.SetRenderPeriod(0xFFFFFFFFUL);
     const Picture original = picture;
     CNavProcess::CProcessData run(nullptr, nullptr, nullptr, C2iVector(picture.width, picture.height), area);
     long padding = 0;
@@ -110,6 +113,9 @@ void RunWhole(CNavProcess& p, Picture& picture, const CiRect& area, bool preview
     CNavProcess::CProcessData run(&in.nav, &out.nav, nullptr, C2iVector(picture.width, picture.height), area, all, area);
     p.ClearStatus();
     p.SetPreview(preview ? 1 : 0);
+    // One call does it all, as in the filter's own runs: a slice of the process's own length (a few
+    // milliseconds of the real clock) would end it early on a busy machine.
+    p.SetRenderPeriod(0xFFFFFFFFUL);
     p.MarkDirty(1);
     p.ProcessNavs(run);
     out.WriteBack(picture);

@@ -47,7 +47,8 @@ struct RunStats {
 // The process walks its tiles over `area` (AdvanceProcessAreas); every tile gets fresh buffers as
 // a host hands them over: the input with the original pixels of the read area, the output with
 // the picture's current pixels of the tile, rows padded by a few bytes; ClearStatus, ProcessNavs
-// (until the process is clean when sliced), and the output goes back into the picture.
+// (until the process is clean when sliced; one call, with no slice limit, when not), and the output
+// goes back into the picture.
 RunStats RunTiled(CNavProcess& p, Picture& picture, const CiRect& area, bool sliced);
 // One call for the whole area: the input over the whole picture, the output over the area.
 void RunWhole(CNavProcess& p, Picture& picture, const CiRect& area, bool preview);
