@@ -23,8 +23,9 @@ build() {
   cmake --build "$out" -- -j "$jobs"
 }
 
-# One test program may take at most 1500 s (a hang fails it by name; the longest, alone on an idle
-# machine, takes under 100 s, and on two cores shared with eight other busy processes more than 600).
+# One test program may take at most 3000 s (a hang fails it by name; the longest, alone on an idle
+# machine, takes under 100 s; on two cores shared with eight other busy processes one of the tile
+# cache's shards took 17 minutes for its 81 s of processor time, with no wait in it).
 run_tests() {
   local out="$1"
   shift
@@ -32,7 +33,7 @@ run_tests() {
     echo "native sanitizer run: $out is not built (run.sh build $out)" >&2
     exit 1
   fi
-  ctest --test-dir "$out" --output-on-failure --no-tests=error --timeout 1500 -j "$jobs" "$@"
+  ctest --test-dir "$out" --output-on-failure --no-tests=error --timeout 3000 -j "$jobs" "$@"
 }
 
 case "${1:-}" in

@@ -2,7 +2,8 @@
 # configures and builds it once, with a timeout for a cold build on a small, busy machine (on two
 # cores shared with eight other busy processes it took more than 45 minutes); each
 # subsystem's test then runs only its own label's test programs there, under a timeout that
-# allows for the same machine (each program's own timeout is run.sh's).
+# allows for the same machine (each program's own timeout is run.sh's; there the graphics label's
+# four tile cache shards took 11 to 17 minutes each).
 #   suite_add_native_sanitizer_test(NAME LABEL)
 include_guard(GLOBAL)
 include(${CMAKE_CURRENT_LIST_DIR}/jobs.cmake)
@@ -21,7 +22,7 @@ function(suite_add_native_sanitizer_test name label)
   endif()
   add_test(NAME ${name} COMMAND ${run} test ${out} ${label})
   set_tests_properties(${name} PROPERTIES
-    TIMEOUT 3600 PROCESSORS ${SUITE_NATIVE_JOBS}
+    TIMEOUT 5400 PROCESSORS ${SUITE_NATIVE_JOBS}
     ENVIRONMENT "GFX_NATIVE_JOBS=${SUITE_NATIVE_JOBS}"
     LABELS native FIXTURES_REQUIRED native_sanitizers)
 endfunction()
