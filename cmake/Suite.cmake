@@ -75,7 +75,10 @@ function(suite_add_gtest)
     set(T_WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} --gtest_brief=1 WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 900)
+  # A hang guard: the longest programs take 2 to 4 minutes on an idle machine and can take ten times
+  # that on two cores shared with other busy work (there, beside another test program, one got a
+  # hundredth of a core).
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT 2400)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
