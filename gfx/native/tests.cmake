@@ -1,6 +1,8 @@
 # The native sanitizer tree (gfx/native) in the cross build's CTest. native_sanitizers_build
-# configures and builds it once, with a timeout for a cold build on a small, busy machine (on two
-# cores shared with eight other busy processes it took more than 45 minutes); each
+# configures and builds it once. A build ends by itself, so its timeout only bounds a run on a
+# machine too busy to bear it: a cold build takes 5 minutes on two idle cores, and on two cores
+# shared with eight busy Wine processes (each of whose helpers the kernel schedules as a session of
+# its own, so that the whole test run got a thirtieth of the cores) half of it took an hour; each
 # subsystem's test then runs only its own label's test programs there, under a timeout that
 # allows for the same machine (each program's own timeout is run.sh's; there the graphics label's
 # four tile cache shards took 11 to 17 minutes each).
@@ -16,7 +18,7 @@ function(suite_add_native_sanitizer_test name label)
     set_property(GLOBAL PROPERTY SUITE_NATIVE_SANITIZERS_BUILD ON)
     add_test(NAME native_sanitizers_build COMMAND ${run} build ${out})
     set_tests_properties(native_sanitizers_build PROPERTIES
-      TIMEOUT 5400 COST 10000 PROCESSORS ${SUITE_NATIVE_JOBS}
+      TIMEOUT 14400 COST 10000 PROCESSORS ${SUITE_NATIVE_JOBS}
       ENVIRONMENT "GFX_NATIVE_JOBS=${SUITE_NATIVE_JOBS}"
       LABELS native FIXTURES_SETUP native_sanitizers)
   endif()
