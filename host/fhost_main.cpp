@@ -1,6 +1,7 @@
 // fhost: runs the suite's filter plug-ins on image files.
 #include "host.h"
 #include "maker_host.h"
+#include "process_end.h"
 #include "terminal_boxes.h"
 #include "timing.h"
 
@@ -98,11 +99,11 @@ int main(int argc, char** argv) {
     std::string error;
     if (!fhost::ParseArgs(argc, argv, args, error)) {
         std::fprintf(stderr, "fhost: %s\n", error.c_str());
-        return 2;
+        EndProcessAtOnce(2);
     }
     if (args.command == "help") {
         std::fputs(fhost::UsageText().c_str(), stdout);
-        return 0;
+        EndProcessAtOnce(0);
     }
     Command command{&args, 2};
     if (HANDLE thread = CreateThread(nullptr, 0, RunCommandThread, &command, 0, nullptr)) {
@@ -114,5 +115,6 @@ int main(int argc, char** argv) {
     fhost::EndOtherThreads();
     fhost::TimingMark("release");
     fhost::TimingReport();
-    return command.status;
+    // (at once: see process_end.h)
+    EndProcessAtOnce(command.status);
 }

@@ -13,6 +13,7 @@
 #include "controls/ioutils.h"
 #include "controls/msgbox.h"
 #include "controls/qconfig/install.h"
+#include "process_end.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ int Show() {
 
 int main(int argc, char** argv) {
     ControlsSetMessageBox(PrintBox);
-    if (argc >= 2 && strcmp(argv[1], "install") == 0) return Install(argc, argv);
-    if (argc == 2 && strcmp(argv[1], "show") == 0) return Show();
-    return Usage();
+    if (argc >= 2 && strcmp(argv[1], "install") == 0) EndProcessAtOnce(Install(argc, argv));
+    if (argc == 2 && strcmp(argv[1], "show") == 0) EndProcessAtOnce(Show());
+    EndProcessAtOnce(Usage());
 }

@@ -7,12 +7,13 @@
 // defaults do, and 1000 one of 180 degrees); MODE its 'efct' choice (the Gaussian's 0 Blur,
 // 1 Weave, 2 Block, 3 Diamond; Twirl's 1 Prismora, whose slices the dial then sets).
 #include "mx_settings.h"
+#include "process_end.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     if (argc < 3 || argc > 5 || std::strlen(argv[2]) != 4) {
         std::fprintf(stderr,
                      "usage: nx_mx_settings FOLDER EFFECT [DIAL [MODE]] (edge gaus glas nois pxfx sctr drip kscp)\n");
@@ -47,3 +48,6 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+// (The end at once: see process_end.h.)
+int main(int argc, char** argv) { EndProcessAtOnce(Run(argc, argv)); }

@@ -7,11 +7,12 @@
 #include "imaging/texture/CTextureProcess.h"
 #include "imaging/texture/VxTextureRecord.h"
 #include "mx_settings.h"
+#include "process_end.h"
 
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char** argv) {
+static int Run(int argc, char** argv) {
     if (argc != 3 || (std::strcmp(argv[2], "default") != 0 && std::strcmp(argv[2], "cellular") != 0 &&
                       std::strcmp(argv[2], "damaged") != 0)) {
         std::fprintf(stderr, "usage: nx_px_texture FOLDER default|cellular|damaged\n");
@@ -53,3 +54,6 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+// (The end at once: see process_end.h.)
+int main(int argc, char** argv) { EndProcessAtOnce(Run(argc, argv)); }
