@@ -49,9 +49,10 @@ esac
 
 # Each program and its status: a run, a filter that stops, bad usage; the settings tool's usage; a
 # test helper's usage; a test program whose tests pass.
+plugin=$(win "$bin/TestInvert.8bf")
 in=$(win "$work/in.ppm")
 out=$(win "$work/out.ppm")
-"$wine" "$bin/fhost.exe" run "$(win "$bin/TestInvert.8bf")" --size 64x48 --out "$in" >/dev/null 2>&1 ||
+"$wine" "$bin/fhost.exe" run "$plugin" --size 64x48 --out "$in" >/dev/null 2>&1 ||
     { echo "FAIL: no input picture"; exit 1; }
 check() {
     local want="$1" words="$2"
@@ -60,14 +61,14 @@ check() {
     [ "$status" = "$want" ] || fail "$*: exit $status, not $want: $(head -n 5 "$work/said")"
     [ -z "$words" ] || grep -q -- "$words" "$work/said" || fail "$*: does not say \"$words\": $(head -n 5 "$work/said")"
 }
-check 0 "" "$bin/fhost.exe" run "$(win "$bin/TestInvert.8bf")" --in "$in" --out "$out"
+check 0 "" "$bin/fhost.exe" run "$plugin" --in "$in" --out "$out"
 python3 -c 'import sys; a, b = (open(f, "rb").read()[-64 * 48 * 3:] for f in sys.argv[1:])
 sys.exit(any(x ^ 255 != y for x, y in zip(a, b)))' "$work/in.ppm" "$work/out.ppm" ||
     fail "the run's output is not the input inverted"
 FHOST_TESTPLUGIN="result=-30100@3" check 1 "the filter stopped" \
-    "$bin/fhost.exe" run "$(win "$bin/TestInvert.8bf")" --in "$in" --out "$(win "$work/stopped.ppm")"
+    "$bin/fhost.exe" run "$plugin" --in "$in" --out "$(win "$work/stopped.ppm")"
 [ ! -e "$work/stopped.ppm" ] || fail "a run the filter stopped wrote its output"
-check 2 "fhost: " "$bin/fhost.exe" run "$(win "$bin/TestInvert.8bf")" --size 64x48x --out "$out"
+check 2 "fhost: " "$bin/fhost.exe" run "$plugin" --size 64x48x --out "$out"
 check 0 "" "$bin/fhost.exe" help
 check 1 "usage: qconfig" "$bin/qconfig.exe"
 if [ -e "$bin/nx_mx_settings.exe" ]; then check 2 "" "$bin/nx_mx_settings.exe"; fi
